@@ -1,0 +1,1195 @@
+#include "ZelDispatch.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+/*
+ * Threading overview.
+ *
+ * Pool. One pool of threads serves two run queues (high priority first,
+ * then default). A run-queue item is either a block of a global queue or a
+ * serial queue to drain. Whenever an item is queued and there are fewer idle
+ * threads than queued items, a thread is started (up to kMaxPoolThreads), so
+ * blocked threads never starve queued work. Idle threads retire after
+ * kIdleRetireTime.
+ *
+ * Serial queues. A serial queue has at most one owner at a time (`owned`):
+ * either its drain item in the pool (queued or running) or a thread inside
+ * ZelDispatch_sync. Invariant: when `owned` is false, `items` is empty. The
+ * owner holds one reference on the queue, taken when `owned` becomes true and
+ * dropped when it becomes false; that is how a queue with pending blocks keeps
+ * itself alive. A sync caller that finds the queue owned appends a barrier
+ * item; when the drainer reaches it, ownership passes to the sync caller,
+ * which runs its block inline and then hands the queue back to the pool (or
+ * frees it when empty).
+ *
+ * Timers. One scheduler thread keeps an ordered map of deadlines. An entry is
+ * either an `after` block (holding a queue reference) or a timer fire
+ * (holding a timer reference). A timer has at most one entry, named by a
+ * unique sequence number in `entryKey`; removing or replacing the entry
+ * changes `entryKey`, so a fire already taken out of the map by the
+ * scheduler thread sees it is stale and does nothing. At most one event block
+ * of a timer is queued or running (`eventQueued`); fires meanwhile coalesce
+ * into `fireMissed`.
+ *
+ * Lock order: timer mutex, then scheduler mutex. Queue, group and semaphore
+ * mutexes are leaves, and so is the pool mutex. User code (blocks, handlers,
+ * the wake handler) never runs with any of these held.
+ */
+
+namespace
+{
+
+constexpr size_t kMaxPoolThreads = 1024;
+constexpr std::chrono::seconds kIdleRetireTime{5};
+// A drainer runs at most this many blocks of one serial queue before it puts
+// the queue back at the end of the run queue, so other queued work gets a turn.
+constexpr int kSerialDrainBudget = 64;
+
+enum class QueueType
+{
+	Serial,
+	Global,
+	Main,
+};
+
+struct SyncWaiter;
+
+} // namespace
+
+struct ZelDispatchObjectInternal
+{
+	explicit ZelDispatchObjectInternal(bool isImmortal = false) : immortal(isImmortal) {}
+	virtual ~ZelDispatchObjectInternal() = default;
+
+	std::atomic<long> references{1};
+	const bool immortal; ///< Global queues and the main queue ignore retain and release.
+};
+
+namespace
+{
+
+/// One entry of a serial or main queue: a block, or (serial only) the place
+/// of a ZelDispatch_sync caller waiting for its turn.
+struct QueueItem
+{
+	ZelDispatchBlock block;
+	SyncWaiter *waiter = nullptr;
+};
+
+} // namespace
+
+struct ZelDispatchQueueInternal : ZelDispatchObjectInternal
+{
+	ZelDispatchQueueInternal(QueueType queueType, const char *queueLabel, ZelDispatchPriority queuePriority, bool isImmortal)
+		: ZelDispatchObjectInternal(isImmortal), type(queueType), label(queueLabel ? queueLabel : ""), priority(queuePriority)
+	{
+	}
+
+	const QueueType type;
+	const std::string label;
+	const ZelDispatchPriority priority;
+
+	std::mutex mutex;             ///< Guards items and owned.
+	std::deque<QueueItem> items;  ///< Serial and main queues.
+	bool owned = false;           ///< Serial queues: see the overview.
+	std::condition_variable posted; ///< Main queue: signalled on every post.
+};
+
+struct ZelDispatchGroupInternal : ZelDispatchObjectInternal
+{
+	std::mutex mutex;
+	std::condition_variable emptied;
+	long count = 0;
+	std::vector<std::pair<ZelDispatchQueue, ZelDispatchBlock>> notifications; ///< Each holds a queue reference.
+
+	~ZelDispatchGroupInternal() override
+	{
+		for (auto &notification : notifications)
+			ZelDispatch_release(notification.first);
+	}
+};
+
+struct ZelDispatchSemaphoreInternal : ZelDispatchObjectInternal
+{
+	std::mutex mutex;
+	std::condition_variable signalled;
+	long value = 0;
+	long waiters = 0;
+};
+
+namespace
+{
+
+typedef std::pair<ZelDispatchTime, uint64_t> SchedulerKey; ///< Deadline and a unique sequence number.
+
+} // namespace
+
+struct ZelDispatchTimerInternal : ZelDispatchObjectInternal
+{
+	std::mutex mutex; ///< Guards everything below.
+	ZelDispatchQueue queue = nullptr; ///< Retained.
+	std::shared_ptr<ZelDispatchBlock> eventHandler;
+	std::shared_ptr<ZelDispatchBlock> cancelHandler;
+	uint64_t interval = 0;
+	ZelDispatchTime nextFire = ZelDispatchTimeForever;
+	int suspendCount = 1;
+	bool cancelled = false;
+	bool selfRetained = false;        ///< The reference a resumed, uncancelled timer holds on itself.
+	bool eventQueued = false;         ///< An event block is submitted or running.
+	bool fireMissed = false;          ///< A fire came while an event block was queued, or while suspended.
+	bool cancelHandlerQueued = false;
+	SchedulerKey entryKey{0, 0};      ///< The scheduler entry; sequence 0 means none.
+
+	~ZelDispatchTimerInternal() override { ZelDispatch_release(queue); }
+};
+
+namespace
+{
+
+// ---------------------------------------------------------------- helpers
+
+/// The queue each running block belongs to, innermost first, linked through
+/// the stack frames of the threads that run them.
+struct CurrentQueueScope
+{
+	explicit CurrentQueueScope(ZelDispatchQueueInternal *q) : queue(q), previous(top) { top = this; }
+	~CurrentQueueScope() { top = previous; }
+	CurrentQueueScope(const CurrentQueueScope &) = delete;
+	CurrentQueueScope &operator=(const CurrentQueueScope &) = delete;
+
+	static bool isInside(ZelDispatchQueueInternal *q)
+	{
+		for (CurrentQueueScope *scope = top; scope; scope = scope->previous)
+			if (scope->queue == q)
+				return true;
+		return false;
+	}
+
+	ZelDispatchQueueInternal *queue;
+	CurrentQueueScope *previous;
+	static thread_local CurrentQueueScope *top;
+};
+thread_local CurrentQueueScope *CurrentQueueScope::top = nullptr;
+
+struct SyncWaiter
+{
+	std::mutex mutex;
+	std::condition_variable turn;
+	bool go = false;
+
+	void wait()
+	{
+		std::unique_lock lock(mutex);
+		turn.wait(lock, [this] { return go; });
+	}
+	/// Notifies under the lock: the waiter's frame may vanish as soon as it is released.
+	void signal()
+	{
+		std::lock_guard lock(mutex);
+		go = true;
+		turn.notify_one();
+	}
+};
+
+/// Waits on `cv` until `ready` holds or `deadline` passes; returns `ready()`.
+template <typename Predicate>
+bool waitUntilDeadline(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, ZelDispatchTime deadline, Predicate ready)
+{
+	// Deadlines past the signed range (centuries away) are as good as forever.
+	if (deadline > static_cast<ZelDispatchTime>(INT64_MAX))
+	{
+		cv.wait(lock, ready);
+		return true;
+	}
+	std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(static_cast<int64_t>(deadline))};
+	return cv.wait_until(lock, until, ready);
+}
+
+ZelDispatchTime addSaturating(ZelDispatchTime base, uint64_t delta)
+{
+	return delta >= ZelDispatchTimeForever - base ? ZelDispatchTimeForever : base + delta;
+}
+
+void setThreadName(const char *name)
+{
+	pthread_setname_np(pthread_self(), name);
+}
+
+// ---------------------------------------------------------------- pool
+
+struct PoolItem
+{
+	ZelDispatchQueueInternal *queue = nullptr; ///< A serial queue to drain, or the global queue of `block`.
+	ZelDispatchBlock block;
+};
+
+struct Pool
+{
+	std::mutex mutex;
+	std::condition_variable workAvailable;
+	std::deque<PoolItem> runQueues[2]; ///< Indexed by priority; high is served first.
+	size_t threads = 0;                ///< Started and not retired.
+	size_t idle = 0;                   ///< Waiting on workAvailable.
+};
+
+Pool &pool()
+{
+	static Pool *shared = new Pool; // Never freed: detached threads use it until the process ends.
+	return *shared;
+}
+
+void drainSerialQueue(ZelDispatchQueueInternal *queue);
+
+void runPoolItem(PoolItem &item)
+{
+	if (item.queue->type == QueueType::Serial)
+		drainSerialQueue(item.queue);
+	else
+	{
+		CurrentQueueScope scope(item.queue);
+		item.block();
+	}
+}
+
+void poolThreadMain()
+{
+	setThreadName("zel-pool");
+	Pool &p = pool();
+	std::unique_lock lock(p.mutex);
+	for (;;)
+	{
+		std::deque<PoolItem> *source = !p.runQueues[1].empty() ? &p.runQueues[1] : !p.runQueues[0].empty() ? &p.runQueues[0] : nullptr;
+		if (source)
+		{
+			PoolItem item = std::move(source->front());
+			source->pop_front();
+			lock.unlock();
+			runPoolItem(item);
+			item = PoolItem(); // The block's captures die outside the pool lock.
+			lock.lock();
+			continue;
+		}
+		++p.idle;
+		bool hasWork = p.workAvailable.wait_for(lock, kIdleRetireTime, [&p] { return !p.runQueues[0].empty() || !p.runQueues[1].empty(); });
+		--p.idle;
+		if (!hasWork)
+		{
+			// Nothing is queued (checked under the lock), so no item counts on this thread.
+			--p.threads;
+			return;
+		}
+	}
+}
+
+/// Queues an item for the pool. `callerServesNext` is set by a pool thread
+/// that is about to return to the run queue itself, so it counts as idle.
+void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNext = false)
+{
+	Pool &p = pool();
+	bool spawn = false;
+	bool wake = false;
+	{
+		std::lock_guard lock(p.mutex);
+		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
+		size_t queued = p.runQueues[0].size() + p.runQueues[1].size();
+		wake = p.idle > 0;
+		if (queued > p.idle + (callerServesNext ? 1 : 0) && p.threads < kMaxPoolThreads)
+		{
+			++p.threads;
+			spawn = true;
+		}
+	}
+	// Outside the lock, so the woken thread does not block on it at once (the pool is never freed).
+	if (wake)
+		p.workAvailable.notify_one();
+	if (!spawn)
+		return;
+	try
+	{
+		std::thread(poolThreadMain).detach();
+	}
+	catch (const std::system_error &)
+	{
+		// Out of threads: the item stays queued for the threads there are.
+		std::lock_guard lock(p.mutex);
+		--p.threads;
+	}
+}
+
+// ---------------------------------------------------------------- serial queues
+
+/// Gives up ownership of a serial queue: hands it to the pool when blocks
+/// are waiting, otherwise marks it free and drops the owner's reference.
+void relinquishSerialQueue(ZelDispatchQueueInternal *queue, bool fromDrainer)
+{
+	bool blocksWaiting;
+	{
+		std::lock_guard lock(queue->mutex);
+		blocksWaiting = !queue->items.empty();
+		if (!blocksWaiting)
+			queue->owned = false;
+	}
+	if (blocksWaiting)
+		poolSubmit(queue->priority, PoolItem{queue, {}}, fromDrainer); // Still owned: the owner's reference moves to the new drain item.
+	else
+		ZelDispatch_release(queue);
+}
+
+void drainSerialQueue(ZelDispatchQueueInternal *queue)
+{
+	CurrentQueueScope scope(queue);
+	for (int ran = 0; ran < kSerialDrainBudget; ++ran)
+	{
+		QueueItem item;
+		{
+			std::unique_lock lock(queue->mutex);
+			if (queue->items.empty())
+			{
+				queue->owned = false;
+				lock.unlock();
+				ZelDispatch_release(queue); // The owner's reference; may free the queue.
+				return;
+			}
+			item = std::move(queue->items.front());
+			queue->items.pop_front();
+		}
+		if (item.waiter)
+		{
+			// Ownership (and the owner's reference) passes to the sync caller.
+			item.waiter->signal();
+			return;
+		}
+		item.block();
+	}
+	relinquishSerialQueue(queue, true); // Out of budget: back to the end of the run queue.
+}
+
+void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBlock &block)
+{
+	if (CurrentQueueScope::isInside(queue))
+	{
+		// This thread already owns the queue (a block syncing onto its own queue,
+		// directly or through other queues): waiting would never end, and
+		// running now keeps the queue's order since nothing else can run on it.
+		CurrentQueueScope scope(queue);
+		block();
+		return;
+	}
+
+	SyncWaiter waiter;
+	bool mustWait = false;
+	{
+		std::lock_guard lock(queue->mutex);
+		if (queue->owned)
+		{
+			queue->items.push_back(QueueItem{{}, &waiter});
+			mustWait = true;
+		}
+		else
+		{
+			queue->owned = true;
+			ZelDispatch_retain(queue);
+		}
+	}
+	if (mustWait)
+		waiter.wait();
+
+	struct Relinquish
+	{
+		ZelDispatchQueueInternal *queue;
+		~Relinquish() { relinquishSerialQueue(queue, false); }
+	} relinquish{queue};
+	CurrentQueueScope scope(queue);
+	block();
+}
+
+// ---------------------------------------------------------------- main queue
+
+std::atomic<std::thread::id> mainThreadId{};
+
+std::mutex wakeHandlerMutex;
+std::shared_ptr<std::function<void()>> wakeHandler;
+
+void postToMainQueue(ZelDispatchQueueInternal *mainQueue, ZelDispatchBlock block)
+{
+	{
+		std::lock_guard lock(mainQueue->mutex);
+		mainQueue->items.push_back(QueueItem{std::move(block), nullptr});
+		mainQueue->posted.notify_all();
+	}
+	std::shared_ptr<std::function<void()>> handler;
+	{
+		std::lock_guard lock(wakeHandlerMutex);
+		handler = wakeHandler;
+	}
+	if (handler && *handler)
+		(*handler)();
+}
+
+// ---------------------------------------------------------------- scheduler
+
+struct SchedulerEntry
+{
+	ZelDispatchTimerInternal *timer = nullptr; ///< Retained; or null for an `after` block.
+	ZelDispatchQueueInternal *queue = nullptr; ///< Retained, for an `after` block.
+	ZelDispatchBlock block;
+};
+
+struct Scheduler
+{
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::map<SchedulerKey, SchedulerEntry> entries;
+	uint64_t nextSequence = 1;
+	bool threadStarted = false;
+};
+
+Scheduler &scheduler()
+{
+	static Scheduler *shared = new Scheduler; // Never freed, like the pool.
+	return *shared;
+}
+
+void fireTimer(ZelDispatchTimerInternal *timer, uint64_t sequence);
+
+void schedulerThreadMain()
+{
+	setThreadName("zel-timer");
+	Scheduler &s = scheduler();
+	std::unique_lock lock(s.mutex);
+	for (;;)
+	{
+		if (s.entries.empty())
+		{
+			s.changed.wait(lock);
+			continue;
+		}
+		auto first = s.entries.begin();
+		ZelDispatchTime deadline = first->first.first;
+		if (deadline > ZelDispatch_now())
+		{
+			// Wakes for a new earliest entry, or at the deadline.
+			if (deadline > static_cast<ZelDispatchTime>(INT64_MAX))
+				s.changed.wait(lock);
+			else
+				s.changed.wait_until(lock, std::chrono::steady_clock::time_point{std::chrono::nanoseconds(static_cast<int64_t>(deadline))});
+			continue;
+		}
+		uint64_t sequence = first->first.second;
+		SchedulerEntry entry = std::move(first->second);
+		s.entries.erase(first);
+		lock.unlock();
+		if (entry.timer)
+			fireTimer(entry.timer, sequence);
+		else
+		{
+			ZelDispatch_async(entry.queue, std::move(entry.block));
+			ZelDispatch_release(entry.queue);
+		}
+		entry = SchedulerEntry();
+		lock.lock();
+	}
+}
+
+/// Adds an entry (whose references the scheduler now owns) and returns its key.
+SchedulerKey schedulerAdd(ZelDispatchTime when, SchedulerEntry entry)
+{
+	Scheduler &s = scheduler();
+	bool start = false;
+	SchedulerKey key;
+	{
+		std::lock_guard lock(s.mutex);
+		key = SchedulerKey(when, s.nextSequence++);
+		auto inserted = s.entries.emplace(key, std::move(entry)).first;
+		if (inserted == s.entries.begin())
+			s.changed.notify_one();
+		if (!s.threadStarted)
+			start = s.threadStarted = true;
+	}
+	if (start)
+		std::thread(schedulerThreadMain).detach();
+	return key;
+}
+
+/// Removes an entry; true when it was still there (its reference is then the caller's to drop).
+bool schedulerRemove(SchedulerKey key)
+{
+	Scheduler &s = scheduler();
+	std::lock_guard lock(s.mutex);
+	return s.entries.erase(key) > 0;
+}
+
+// ---------------------------------------------------------------- timers
+
+/// Work decided under a timer's lock and done after it is released.
+struct TimerFollowUp
+{
+	bool submitEvent = false;
+	bool submitCancel = false;
+	int releases = 0;
+};
+
+void timerFollowUp(ZelDispatchTimerInternal *timer, const TimerFollowUp &followUp);
+
+/// Removes the timer's scheduler entry, if any.
+void timerDisarmLocked(ZelDispatchTimerInternal *timer, TimerFollowUp &followUp)
+{
+	if (timer->entryKey.second == 0)
+		return;
+	if (schedulerRemove(timer->entryKey))
+		++followUp.releases;
+	timer->entryKey = SchedulerKey(0, 0);
+}
+
+/// Puts the timer's next fire in the scheduler when it is resumed, uncancelled and has one.
+void timerArmLocked(ZelDispatchTimerInternal *timer, TimerFollowUp &followUp)
+{
+	timerDisarmLocked(timer, followUp);
+	if (timer->cancelled || timer->suspendCount > 0 || timer->nextFire == ZelDispatchTimeForever)
+		return;
+	ZelDispatch_retain(timer);
+	timer->entryKey = schedulerAdd(timer->nextFire, SchedulerEntry{timer, nullptr, {}});
+}
+
+/// Decides whether the cancel handler can be queued now: after cancel, once no event block is queued or running.
+void timerCheckCancelLocked(ZelDispatchTimerInternal *timer, TimerFollowUp &followUp)
+{
+	if (timer->cancelled && !timer->eventQueued && !timer->cancelHandlerQueued)
+	{
+		timer->cancelHandlerQueued = true;
+		followUp.submitCancel = true;
+	}
+}
+
+/// After an event block ends: cancel, or deliver a fire that came meanwhile.
+void timerEventEndedLocked(ZelDispatchTimerInternal *timer, TimerFollowUp &followUp)
+{
+	timer->eventQueued = false;
+	if (timer->cancelled)
+		timerCheckCancelLocked(timer, followUp);
+	else if (timer->fireMissed && timer->suspendCount == 0)
+	{
+		timer->fireMissed = false;
+		timer->eventQueued = true;
+		followUp.submitEvent = true;
+	}
+}
+
+void runTimerEvent(ZelDispatchTimerInternal *timer)
+{
+	std::shared_ptr<ZelDispatchBlock> handler;
+	bool deliver = false;
+	TimerFollowUp followUp;
+	{
+		std::lock_guard lock(timer->mutex);
+		if (timer->cancelled)
+			timerEventEndedLocked(timer, followUp);
+		else if (timer->suspendCount > 0)
+		{
+			// Delivered on resume.
+			timer->eventQueued = false;
+			timer->fireMissed = true;
+		}
+		else
+		{
+			deliver = true;
+			handler = timer->eventHandler;
+		}
+	}
+	if (deliver)
+	{
+		if (handler && *handler)
+			(*handler)();
+		std::lock_guard lock(timer->mutex);
+		timerEventEndedLocked(timer, followUp);
+	}
+	followUp.releases += 1; // The event block's reference.
+	timerFollowUp(timer, followUp);
+}
+
+void runTimerCancel(ZelDispatchTimerInternal *timer)
+{
+	std::shared_ptr<ZelDispatchBlock> handler;
+	{
+		std::lock_guard lock(timer->mutex);
+		handler = std::move(timer->cancelHandler);
+		timer->eventHandler.reset(); // The handlers' captures are freed once the timer is done.
+	}
+	if (handler && *handler)
+		(*handler)();
+	ZelDispatch_release(timer);
+}
+
+void timerFollowUp(ZelDispatchTimerInternal *timer, const TimerFollowUp &followUp)
+{
+	// Each submission holds a reference; the caller still holds one here, so
+	// nothing below can free the timer before the releases at the end.
+	if (followUp.submitEvent)
+	{
+		ZelDispatch_retain(timer);
+		ZelDispatch_async(timer->queue, [timer] { runTimerEvent(timer); });
+	}
+	if (followUp.submitCancel)
+	{
+		ZelDispatch_retain(timer);
+		ZelDispatch_async(timer->queue, [timer] { runTimerCancel(timer); });
+	}
+	for (int i = 0; i < followUp.releases; ++i)
+		ZelDispatch_release(timer);
+}
+
+/// Called on the scheduler thread with the entry's reference, which it drops.
+void fireTimer(ZelDispatchTimerInternal *timer, uint64_t sequence)
+{
+	TimerFollowUp followUp;
+	followUp.releases = 1;
+	{
+		std::lock_guard lock(timer->mutex);
+		if (timer->entryKey.second == sequence)
+		{
+			timer->entryKey = SchedulerKey(0, 0);
+			ZelDispatchTime fired = timer->nextFire;
+			if (timer->interval == 0)
+				timer->nextFire = ZelDispatchTimeForever;
+			else
+			{
+				// The next point of the schedule after now; fires missed meanwhile coalesce.
+				ZelDispatchTime now = ZelDispatch_now();
+				uint64_t steps = now > fired ? (now - fired) / timer->interval + 1 : 1;
+				uint64_t delta = steps > UINT64_MAX / timer->interval ? UINT64_MAX : steps * timer->interval;
+				timer->nextFire = addSaturating(fired, delta);
+			}
+			timerArmLocked(timer, followUp);
+			if (timer->eventQueued)
+				timer->fireMissed = true;
+			else
+			{
+				timer->eventQueued = true;
+				followUp.submitEvent = true;
+			}
+		}
+		// Otherwise the entry was replaced or removed after the scheduler took it.
+	}
+	timerFollowUp(timer, followUp);
+}
+
+// ---------------------------------------------------------------- fixed queues
+
+ZelDispatchQueueInternal *globalQueue(ZelDispatchPriority priority)
+{
+	static ZelDispatchQueueInternal *defaultQueue = new ZelDispatchQueueInternal(QueueType::Global, "qoba.global.default", ZelDispatchPriority_Default, true);
+	static ZelDispatchQueueInternal *highQueue = new ZelDispatchQueueInternal(QueueType::Global, "qoba.global.high", ZelDispatchPriority_High, true);
+	return priority == ZelDispatchPriority_High ? highQueue : defaultQueue;
+}
+
+ZelDispatchQueueInternal *mainQueue()
+{
+	static ZelDispatchQueueInternal *queue = new ZelDispatchQueueInternal(QueueType::Main, "qoba.main", ZelDispatchPriority_High, true);
+	return queue;
+}
+
+} // namespace
+
+// ==================================================================== times
+
+ZelDispatchTime ZelDispatch_now(void)
+{
+	int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+	return ns > 0 ? static_cast<ZelDispatchTime>(ns) : 1; // 0 means "now" in deadlines.
+}
+
+ZelDispatchTime ZelDispatch_time(ZelDispatchTime base, int64_t deltaNanoseconds)
+{
+	if (base == ZelDispatchTimeForever)
+		return ZelDispatchTimeForever;
+	if (base == ZelDispatchTimeNow)
+		base = ZelDispatch_now();
+	if (deltaNanoseconds >= 0)
+		return addSaturating(base, static_cast<uint64_t>(deltaNanoseconds));
+	uint64_t back = static_cast<uint64_t>(-(deltaNanoseconds + 1)) + 1; // |delta| without overflow at INT64_MIN.
+	return back >= base ? 1 : base - back;
+}
+
+ZelDispatchTime ZelDispatch_timeAfterSeconds(double seconds)
+{
+	ZelDispatchTime now = ZelDispatch_now();
+	if (std::isnan(seconds) || seconds <= 0)
+		return now;
+	double nanoseconds = seconds * static_cast<double>(ZelDispatchNanosecondsPerSecond);
+	if (nanoseconds >= 0x1p63) // Infinity, and anything centuries away.
+		return ZelDispatchTimeForever;
+	return addSaturating(now, static_cast<uint64_t>(nanoseconds));
+}
+
+// ==================================================================== objects
+
+void ZelDispatch_retain(void *object)
+{
+	auto *o = static_cast<ZelDispatchObjectInternal *>(object);
+	if (!o || o->immortal)
+		return;
+	o->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ZelDispatch_release(void *object)
+{
+	auto *o = static_cast<ZelDispatchObjectInternal *>(object);
+	if (!o || o->immortal)
+		return;
+	if (o->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		delete o;
+}
+
+// ==================================================================== queues
+
+ZelDispatchQueue ZelDispatch_createSerialQueue(const char *label, ZelDispatchPriority priority)
+{
+	return new ZelDispatchQueueInternal(QueueType::Serial, label, priority == ZelDispatchPriority_High ? ZelDispatchPriority_High : ZelDispatchPriority_Default, false);
+}
+
+ZelDispatchQueue ZelDispatch_getGlobalQueue(ZelDispatchPriority priority)
+{
+	return globalQueue(priority);
+}
+
+ZelDispatchQueue ZelDispatch_getMainQueue(void)
+{
+	return mainQueue();
+}
+
+const char *ZelDispatch_getLabel(ZelDispatchQueue queue)
+{
+	return queue ? queue->label.c_str() : "";
+}
+
+const char *ZelDispatch_getCurrentLabel(void)
+{
+	CurrentQueueScope *scope = CurrentQueueScope::top;
+	return scope ? scope->queue->label.c_str() : "";
+}
+
+bool ZelDispatch_isCurrentQueue(ZelDispatchQueue queue)
+{
+	if (!queue)
+		return false;
+	if (queue->type == QueueType::Main)
+		return ZelDispatch_isMainThread();
+	return CurrentQueueScope::top && CurrentQueueScope::top->queue == queue;
+}
+
+void ZelDispatch_async(ZelDispatchQueue queue, ZelDispatchBlock block)
+{
+	ZelDispatchQueueInternal *q = queue;
+	if (!q || !block)
+		return;
+	switch (q->type)
+	{
+	case QueueType::Global:
+		poolSubmit(q->priority, PoolItem{q, std::move(block)});
+		return;
+	case QueueType::Main:
+		postToMainQueue(q, std::move(block));
+		return;
+	case QueueType::Serial:
+	{
+		bool schedule = false;
+		{
+			std::lock_guard lock(q->mutex);
+			q->items.push_back(QueueItem{std::move(block), nullptr});
+			if (!q->owned)
+			{
+				q->owned = schedule = true;
+				ZelDispatch_retain(q); // The owner's reference.
+			}
+		}
+		if (schedule)
+			poolSubmit(q->priority, PoolItem{q, {}});
+		return;
+	}
+	}
+}
+
+void ZelDispatch_sync(ZelDispatchQueue queue, ZelDispatchBlock block)
+{
+	ZelDispatchQueueInternal *q = queue;
+	if (!q || !block)
+		return;
+	switch (q->type)
+	{
+	case QueueType::Global:
+	{
+		CurrentQueueScope scope(q);
+		block();
+		return;
+	}
+	case QueueType::Serial:
+		runSyncOnSerialQueue(q, block);
+		return;
+	case QueueType::Main:
+	{
+		// On the main thread, or inside a main-queue block (a drain on another thread): at once.
+		if (ZelDispatch_isMainThread() || CurrentQueueScope::isInside(q))
+		{
+			CurrentQueueScope scope(q);
+			block();
+			return;
+		}
+		std::mutex mutex;
+		std::condition_variable doneChanged;
+		bool done = false;
+		postToMainQueue(q, [&] {
+			block();
+			std::lock_guard lock(mutex); // Notify under the lock: this frame ends once `done` is seen.
+			done = true;
+			doneChanged.notify_one();
+		});
+		std::unique_lock lock(mutex);
+		doneChanged.wait(lock, [&] { return done; });
+		return;
+	}
+	}
+}
+
+void ZelDispatch_after(ZelDispatchTime when, ZelDispatchQueue queue, ZelDispatchBlock block)
+{
+	if (!queue || !block || when == ZelDispatchTimeForever)
+		return;
+	if (when == ZelDispatchTimeNow || when <= ZelDispatch_now())
+	{
+		ZelDispatch_async(queue, std::move(block));
+		return;
+	}
+	ZelDispatch_retain(queue);
+	schedulerAdd(when, SchedulerEntry{nullptr, queue, std::move(block)});
+}
+
+void ZelDispatch_apply(size_t iterations, std::function<void(size_t)> block)
+{
+	if (iterations == 0 || !block)
+		return;
+	struct State
+	{
+		std::atomic<size_t> next{0};
+		std::mutex mutex;
+		std::condition_variable finished;
+		size_t workersLeft = 0;
+	} state;
+	size_t workers = std::min<size_t>(iterations, std::max(1u, std::thread::hardware_concurrency()));
+	state.workersLeft = workers;
+	auto work = [&state, &block, iterations] {
+		for (size_t i = state.next++; i < iterations; i = state.next++)
+			block(i);
+		std::lock_guard lock(state.mutex); // Notify under the lock: `state` ends with the caller's frame.
+		if (--state.workersLeft == 0)
+			state.finished.notify_one();
+	};
+	// The caller is one of the workers, so a nested apply always progresses.
+	for (size_t i = 1; i < workers; ++i)
+		ZelDispatch_async(globalQueue(ZelDispatchPriority_Default), work);
+	{
+		CurrentQueueScope scope(globalQueue(ZelDispatchPriority_Default));
+		work();
+	}
+	std::unique_lock lock(state.mutex);
+	state.finished.wait(lock, [&state] { return state.workersLeft == 0; });
+}
+
+// ==================================================================== main queue
+
+void ZelDispatch_setMainThread(void)
+{
+	mainThreadId.store(std::this_thread::get_id());
+}
+
+bool ZelDispatch_isMainThread(void)
+{
+	return mainThreadId.load() == std::this_thread::get_id();
+}
+
+void ZelDispatch_setMainQueueWakeHandler(std::function<void()> handler)
+{
+	auto shared = handler ? std::make_shared<std::function<void()>>(std::move(handler)) : nullptr;
+	std::lock_guard lock(wakeHandlerMutex);
+	wakeHandler = std::move(shared);
+}
+
+size_t ZelDispatch_drainMainQueue(void)
+{
+	ZelDispatchQueueInternal *q = mainQueue();
+	size_t waiting;
+	{
+		std::lock_guard lock(q->mutex);
+		waiting = q->items.size();
+	}
+	// Only the blocks waiting now: one that posts again runs on the next drain.
+	CurrentQueueScope scope(q);
+	size_t ran = 0;
+	while (ran < waiting)
+	{
+		QueueItem item;
+		{
+			std::lock_guard lock(q->mutex);
+			if (q->items.empty())
+				break; // A nested drain ran them.
+			item = std::move(q->items.front());
+			q->items.pop_front();
+		}
+		item.block();
+		++ran;
+	}
+	return ran;
+}
+
+bool ZelDispatch_waitForMainQueue(ZelDispatchTime deadline)
+{
+	ZelDispatchQueueInternal *q = mainQueue();
+	std::unique_lock lock(q->mutex);
+	return waitUntilDeadline(q->posted, lock, deadline, [q] { return !q->items.empty(); });
+}
+
+// ==================================================================== groups
+
+ZelDispatchGroup ZelDispatchGroup_create(void)
+{
+	return new ZelDispatchGroupInternal;
+}
+
+void ZelDispatchGroup_enter(ZelDispatchGroup group)
+{
+	if (!group)
+		return;
+	std::lock_guard lock(group->mutex);
+	++group->count;
+}
+
+void ZelDispatchGroup_leave(ZelDispatchGroup group)
+{
+	if (!group)
+		return;
+	std::vector<std::pair<ZelDispatchQueue, ZelDispatchBlock>> notifications;
+	{
+		std::lock_guard lock(group->mutex);
+		if (group->count == 0)
+			return; // A leave without an enter: ignored, so the count stays sound.
+		if (--group->count > 0)
+			return;
+		notifications.swap(group->notifications);
+		group->emptied.notify_all();
+	}
+	for (auto &notification : notifications)
+	{
+		ZelDispatch_async(notification.first, std::move(notification.second));
+		ZelDispatch_release(notification.first);
+	}
+}
+
+void ZelDispatchGroup_async(ZelDispatchGroup group, ZelDispatchQueue queue, ZelDispatchBlock block)
+{
+	if (!group || !queue || !block)
+		return;
+	ZelDispatchGroup_enter(group);
+	ZelDispatch_retain(group);
+	ZelDispatch_async(queue, [group, block = std::move(block)] {
+		block();
+		ZelDispatchGroup_leave(group);
+		ZelDispatch_release(group);
+	});
+}
+
+long ZelDispatchGroup_wait(ZelDispatchGroup group, ZelDispatchTime deadline)
+{
+	if (!group)
+		return 0;
+	std::unique_lock lock(group->mutex);
+	return waitUntilDeadline(group->emptied, lock, deadline, [group] { return group->count == 0; }) ? 0 : 1;
+}
+
+void ZelDispatchGroup_notify(ZelDispatchGroup group, ZelDispatchQueue queue, ZelDispatchBlock block)
+{
+	if (!group || !queue || !block)
+		return;
+	{
+		std::lock_guard lock(group->mutex);
+		if (group->count > 0)
+		{
+			ZelDispatch_retain(queue);
+			group->notifications.emplace_back(queue, std::move(block));
+			return;
+		}
+	}
+	ZelDispatch_async(queue, std::move(block));
+}
+
+// ==================================================================== semaphores
+
+ZelDispatchSemaphore ZelDispatchSemaphore_create(long value)
+{
+	auto *semaphore = new ZelDispatchSemaphoreInternal;
+	semaphore->value = std::max(0L, value);
+	return semaphore;
+}
+
+long ZelDispatchSemaphore_wait(ZelDispatchSemaphore semaphore, ZelDispatchTime deadline)
+{
+	if (!semaphore)
+		return 1;
+	std::unique_lock lock(semaphore->mutex);
+	++semaphore->waiters;
+	bool taken = waitUntilDeadline(semaphore->signalled, lock, deadline, [semaphore] { return semaphore->value > 0; });
+	--semaphore->waiters;
+	if (!taken)
+		return 1;
+	--semaphore->value;
+	return 0;
+}
+
+long ZelDispatchSemaphore_signal(ZelDispatchSemaphore semaphore)
+{
+	if (!semaphore)
+		return 0;
+	std::lock_guard lock(semaphore->mutex);
+	if (semaphore->value < LONG_MAX)
+		++semaphore->value;
+	if (semaphore->waiters == 0)
+		return 0;
+	semaphore->signalled.notify_one();
+	return 1;
+}
+
+// ==================================================================== timers
+
+ZelDispatchTimer ZelDispatchTimer_create(ZelDispatchQueue queue)
+{
+	auto *timer = new ZelDispatchTimerInternal;
+	timer->queue = queue ? queue : globalQueue(ZelDispatchPriority_Default);
+	ZelDispatch_retain(timer->queue);
+	return timer;
+}
+
+void ZelDispatchTimer_setTimer(ZelDispatchTimer timer, ZelDispatchTime start, uint64_t intervalNanoseconds, uint64_t leewayNanoseconds)
+{
+	(void)leewayNanoseconds; // Every timer fires as close to its time as the scheduler thread manages.
+	if (!timer)
+		return;
+	TimerFollowUp followUp;
+	{
+		std::lock_guard lock(timer->mutex);
+		timer->nextFire = start == ZelDispatchTimeNow ? ZelDispatch_now() : start;
+		timer->interval = intervalNanoseconds;
+		timer->fireMissed = false;
+		timerArmLocked(timer, followUp);
+	}
+	timerFollowUp(timer, followUp);
+}
+
+void ZelDispatchTimer_setEventHandler(ZelDispatchTimer timer, ZelDispatchBlock handler)
+{
+	if (!timer)
+		return;
+	auto shared = std::make_shared<ZelDispatchBlock>(std::move(handler));
+	std::lock_guard lock(timer->mutex);
+	if (!timer->cancelHandlerQueued)
+		timer->eventHandler = std::move(shared);
+}
+
+void ZelDispatchTimer_setCancelHandler(ZelDispatchTimer timer, ZelDispatchBlock handler)
+{
+	if (!timer)
+		return;
+	auto shared = std::make_shared<ZelDispatchBlock>(std::move(handler));
+	std::lock_guard lock(timer->mutex);
+	if (!timer->cancelHandlerQueued)
+		timer->cancelHandler = std::move(shared);
+}
+
+void ZelDispatchTimer_resume(ZelDispatchTimer timer)
+{
+	if (!timer)
+		return;
+	TimerFollowUp followUp;
+	{
+		std::lock_guard lock(timer->mutex);
+		if (timer->suspendCount == 0)
+			return; // Unbalanced resume: ignored.
+		if (--timer->suspendCount > 0 || timer->cancelled)
+			return;
+		if (!timer->selfRetained)
+		{
+			timer->selfRetained = true;
+			ZelDispatch_retain(timer);
+		}
+		timerArmLocked(timer, followUp);
+		if (timer->fireMissed && !timer->eventQueued)
+		{
+			timer->fireMissed = false;
+			timer->eventQueued = true;
+			followUp.submitEvent = true;
+		}
+	}
+	timerFollowUp(timer, followUp);
+}
+
+void ZelDispatchTimer_suspend(ZelDispatchTimer timer)
+{
+	if (!timer)
+		return;
+	TimerFollowUp followUp;
+	{
+		std::lock_guard lock(timer->mutex);
+		if (timer->suspendCount++ == 0)
+			timerDisarmLocked(timer, followUp);
+	}
+	timerFollowUp(timer, followUp);
+}
+
+void ZelDispatchTimer_cancel(ZelDispatchTimer timer)
+{
+	if (!timer)
+		return;
+	TimerFollowUp followUp;
+	{
+		std::lock_guard lock(timer->mutex);
+		if (timer->cancelled)
+			return;
+		timer->cancelled = true;
+		timer->fireMissed = false;
+		timerDisarmLocked(timer, followUp);
+		if (timer->selfRetained)
+		{
+			timer->selfRetained = false;
+			++followUp.releases;
+		}
+		timerCheckCancelLocked(timer, followUp);
+	}
+	timerFollowUp(timer, followUp);
+}
+
+bool ZelDispatchTimer_isCancelled(ZelDispatchTimer timer)
+{
+	if (!timer)
+		return true;
+	std::lock_guard lock(timer->mutex);
+	return timer->cancelled;
+}
+
+size_t ZelDispatch_getPoolThreadCount(void)
+{
+	Pool &p = pool();
+	std::lock_guard lock(p.mutex);
+	return p.threads;
+}

@@ -1,0 +1,53 @@
+#pragma once
+/**
+ * Reference counting for heap values shared between modules.
+ *
+ * A value is registered once, with the function that frees it, at a count of
+ * 0: registering holds no reference. ZelRetain adds one reference and
+ * ZelRelease removes one; the release that brings the count back to 0 runs
+ * the deallocator. So a retain followed at once by a release frees a value
+ * that nobody else holds, which is how modules drop their temporaries.
+ *
+ * The counts live in a side table keyed by pointer, so any heap block (a bare
+ * malloc'ed string included) can be counted. The entry is removed before the
+ * deallocator runs and no lock is held while it runs: a deallocator may
+ * release other values and the address may be reused at once.
+ *
+ * NULL is ignored everywhere. Retaining or releasing a pointer that is not
+ * registered logs one error line and changes nothing. All functions may be
+ * called from any thread.
+ */
+
+#include <cstddef>
+
+// The counting functions never read or write the memory they are given.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZEL_HEAP_NO_ACCESS __attribute__((access(none, 1)))
+#else
+#define ZEL_HEAP_NO_ACCESS
+#endif
+
+extern "C" {
+
+typedef void (*ZelDeallocateFunction)(void *heapPointer);
+
+/// Registers `heapPointer` with a count of 0. The four labels are for diagnostics only.
+/// Returns 0 on success, -1 when the pointer is NULL or already registered (logged).
+ZEL_HEAP_NO_ACCESS int ZelRegisterF(const void *heapPointer, ZelDeallocateFunction deallocate, const char *file, unsigned int line, const char *function, const char *pointerName);
+/// Registers a value that is never freed; retain and release accept it and do nothing.
+ZEL_HEAP_NO_ACCESS int ZelRegisterSingletonF(const void *heapPointer, const char *file, unsigned int line, const char *function, const char *pointerName);
+/// Adds one reference. Returns the new count, or -1 for NULL and unregistered pointers.
+ZEL_HEAP_NO_ACCESS int ZelRetain(const void *heapPointer);
+/// Removes one reference, freeing the value at 0. Returns the new count, or -1 for
+/// NULL and unregistered pointers (and for a release below 0, which is logged).
+ZEL_HEAP_NO_ACCESS int ZelRelease(const void *heapPointer);
+
+/// For tests and diagnostics: the number of registered values not yet freed (singletons included).
+size_t ZelHeap_getRegisteredCount(void);
+/// For tests and diagnostics: the count of a registered value, or -1 when it is not registered.
+ZEL_HEAP_NO_ACCESS int ZelHeap_getReferenceCount(const void *heapPointer);
+
+}
+
+#define ZelRegister(pointer, deallocate) ZelRegisterF((pointer), (deallocate), __FILE_NAME__, __LINE__, __func__, #pointer)
+#define ZelRegisterSingleton(pointer) ZelRegisterSingletonF((pointer), __FILE_NAME__, __LINE__, __func__, #pointer)

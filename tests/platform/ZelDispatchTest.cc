@@ -1,0 +1,798 @@
+#include "ZelDispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <latch>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace
+{
+
+// Generous bound on every wait, so a broken implementation fails instead of hanging.
+constexpr auto kWatchdog = 30s;
+
+constexpr int64_t kMillisecond = 1000000;
+
+/// Counts down to zero; waits with a time-out. Notifies under its lock, so
+/// the waiter may destroy it as soon as the wait returns.
+class Countdown
+{
+public:
+	explicit Countdown(int count = 1) : left(count) {}
+
+	void countDown()
+	{
+		std::lock_guard lock(mutex);
+		if (--left == 0)
+			reachedZero.notify_all();
+	}
+	bool wait(std::chrono::milliseconds timeOut = kWatchdog)
+	{
+		std::unique_lock lock(mutex);
+		return reachedZero.wait_for(lock, timeOut, [this] { return left <= 0; });
+	}
+
+private:
+	std::mutex mutex;
+	std::condition_variable reachedZero;
+	int left;
+};
+
+struct Releaser
+{
+	void operator()(void *object) const { ZelDispatch_release(object); }
+};
+template <typename Handle>
+using Owned = std::unique_ptr<std::remove_pointer_t<Handle>, Releaser>;
+
+/// Waits on `queue` until everything submitted to it before has run.
+void flush(ZelDispatchQueue queue)
+{
+	Countdown done;
+	ZelDispatch_async(queue, [&done] { done.countDown(); });
+	ASSERT_TRUE(done.wait());
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ serial queues
+
+TEST(ZelDispatchSerialQueue, RunsBlocksInOrderOneAtATimeAndOutlivesItsLastRelease)
+{
+	constexpr int kCount = 2000;
+	ZelDispatchQueue queue = ZelDispatch_createSerialQueue("test.serial");
+	EXPECT_STREQ(ZelDispatch_getLabel(queue), "test.serial");
+
+	std::vector<int> order; // Unguarded on purpose: only the queue's one-at-a-time rule protects it.
+	std::atomic<int> inside{0};
+	std::atomic<int> overlaps{0};
+	std::string label;
+	bool isCurrent = false;
+	Countdown done;
+	for (int i = 0; i < kCount; ++i)
+		ZelDispatch_async(queue, [&, i, queue] {
+			if (inside.fetch_add(1) != 0)
+				++overlaps;
+			if (i == 0)
+			{
+				label = ZelDispatch_getCurrentLabel();
+				isCurrent = ZelDispatch_isCurrentQueue(queue);
+			}
+			order.push_back(i);
+			if (i % 64 == 0)
+				std::this_thread::yield(); // Gives a queue that ran blocks in parallel the chance to overlap.
+			inside.fetch_sub(1);
+			if (i == kCount - 1)
+				done.countDown();
+		});
+	// The queue must stay alive while it has pending blocks.
+	ZelDispatch_release(queue);
+
+	ASSERT_TRUE(done.wait());
+	EXPECT_EQ(overlaps.load(), 0);
+	ASSERT_EQ(order.size(), size_t(kCount));
+	for (int i = 0; i < kCount; ++i)
+		ASSERT_EQ(order[i], i);
+	EXPECT_EQ(label, "test.serial");
+	EXPECT_TRUE(isCurrent);
+	EXPECT_STREQ(ZelDispatch_getCurrentLabel(), "");
+}
+
+TEST(ZelDispatchSerialQueue, ManyQueuesFromManyThreadsKeepPerSubmitterOrder)
+{
+	constexpr int kQueues = 8;
+	constexpr int kSubmitters = 4;
+	static constexpr int kPerSubmitter = 500;
+	std::vector<Owned<ZelDispatchQueue>> queues;
+	std::vector<std::vector<int>> seen(kQueues); // seen[q] is touched only by blocks of queue q.
+	for (int q = 0; q < kQueues; ++q)
+		queues.emplace_back(ZelDispatch_createSerialQueue(("test.many." + std::to_string(q)).c_str(), q % 2 ? ZelDispatchPriority_High : ZelDispatchPriority_Default));
+
+	std::vector<std::thread> submitters;
+	for (int s = 0; s < kSubmitters; ++s)
+		submitters.emplace_back([&, s] {
+			for (int i = 0; i < kPerSubmitter; ++i)
+				for (int q = 0; q < kQueues; ++q)
+					ZelDispatch_async(queues[q].get(), [&seen, q, s, i] { seen[q].push_back(s * kPerSubmitter + i); });
+		});
+	for (auto &t : submitters)
+		t.join();
+	for (auto &queue : queues)
+		flush(queue.get());
+
+	for (int q = 0; q < kQueues; ++q)
+	{
+		ASSERT_EQ(seen[q].size(), size_t(kSubmitters * kPerSubmitter));
+		std::vector<int> last(kSubmitters, -1);
+		for (int value : seen[q])
+		{
+			int s = value / kPerSubmitter;
+			EXPECT_GT(value, last[s]) << "queue " << q << " reordered blocks of submitter " << s;
+			last[s] = value;
+		}
+	}
+}
+
+// ------------------------------------------------------------------ sync
+
+TEST(ZelDispatchSync, RunsInlineAfterEarlierBlocksAndHoldsLaterOnesOff)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.sync"));
+	Countdown earlierMayFinish;
+	bool earlierDone = false; // Guarded by the queue.
+	ZelDispatch_async(queue.get(), [&] {
+		earlierMayFinish.wait();
+		earlierDone = true;
+	});
+	std::thread releaser([&] {
+		std::this_thread::sleep_for(20ms); // Gives a sync that did not wait for the earlier block the chance to run.
+		earlierMayFinish.countDown();
+	});
+
+	std::thread::id ranOn;
+	bool sawEarlierDone = false;
+	bool laterRanDuringSync = true;
+	bool isCurrent = false;
+	std::string label;
+	std::atomic<bool> laterRan{false};
+	Countdown laterDone;
+	ZelDispatch_sync(queue.get(), [&] {
+		ranOn = std::this_thread::get_id();
+		sawEarlierDone = earlierDone;
+		label = ZelDispatch_getCurrentLabel();
+		isCurrent = ZelDispatch_isCurrentQueue(queue.get());
+		std::thread([&] {
+			ZelDispatch_async(queue.get(), [&] {
+				laterRan = true;
+				laterDone.countDown();
+			});
+		}).join();
+		std::this_thread::sleep_for(20ms); // Gives the later block the chance to run too early.
+		laterRanDuringSync = laterRan.load();
+	});
+	releaser.join();
+
+	EXPECT_EQ(ranOn, std::this_thread::get_id());
+	EXPECT_TRUE(sawEarlierDone);
+	EXPECT_FALSE(laterRanDuringSync);
+	EXPECT_EQ(label, "test.sync");
+	EXPECT_TRUE(isCurrent);
+	EXPECT_STREQ(ZelDispatch_getCurrentLabel(), "");
+	EXPECT_FALSE(ZelDispatch_isCurrentQueue(queue.get()));
+	ASSERT_TRUE(laterDone.wait());
+
+	// On an idle queue, and on a global queue, the block also runs on the caller's thread.
+	for (ZelDispatchQueue target : {queue.get(), ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default)})
+	{
+		std::thread::id idleRanOn;
+		ZelDispatch_sync(target, [&] { idleRanOn = std::this_thread::get_id(); });
+		EXPECT_EQ(idleRanOn, std::this_thread::get_id()) << ZelDispatch_getLabel(target);
+	}
+}
+
+TEST(ZelDispatchSync, OntoAQueueTheThreadIsAlreadyRunningDoesNotDeadlock)
+{
+	Owned<ZelDispatchQueue> outer(ZelDispatch_createSerialQueue("test.outer"));
+	Owned<ZelDispatchQueue> inner(ZelDispatch_createSerialQueue("test.inner"));
+	std::vector<std::string> labels; // Guarded by `outer`.
+	Countdown done;
+	ZelDispatch_async(outer.get(), [&] {
+		ZelDispatch_sync(outer.get(), [&] { labels.push_back(ZelDispatch_getCurrentLabel()); });
+		ZelDispatch_sync(inner.get(), [&] {
+			labels.push_back(ZelDispatch_getCurrentLabel());
+			ZelDispatch_sync(outer.get(), [&] { labels.push_back(ZelDispatch_getCurrentLabel()); });
+			labels.push_back(ZelDispatch_getCurrentLabel());
+		});
+		labels.push_back(ZelDispatch_getCurrentLabel());
+		done.countDown();
+	});
+	ASSERT_TRUE(done.wait());
+	EXPECT_EQ(labels, (std::vector<std::string>{"test.outer", "test.inner", "test.outer", "test.inner", "test.outer"}));
+}
+
+// ------------------------------------------------------------------ pool
+
+TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
+{
+	constexpr int kBlocked = 300;
+	Countdown started(kBlocked);
+	Countdown finished(kBlocked);
+	std::latch release(1);
+	for (int i = 0; i < kBlocked; ++i)
+		ZelDispatch_async(ZelDispatch_getGlobalQueue(i % 3 ? ZelDispatchPriority_Default : ZelDispatchPriority_High), [&] {
+			started.countDown();
+			release.wait();
+			finished.countDown();
+		});
+	bool allStarted = started.wait();
+	size_t threadsWhileBlocked = ZelDispatch_getPoolThreadCount();
+
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.one-more"));
+	Countdown oneMoreRan;
+	ZelDispatch_async(queue.get(), [&] { oneMoreRan.countDown(); });
+	bool ranWhileBlocked = oneMoreRan.wait();
+
+	release.count_down();
+	ASSERT_TRUE(finished.wait()); // Before any assertion returns: the blocks use this frame.
+	EXPECT_TRUE(allStarted);
+	EXPECT_GE(threadsWhileBlocked, size_t(kBlocked));
+	EXPECT_TRUE(ranWhileBlocked);
+}
+
+TEST(ZelDispatchPool, ApplyRunsEveryIterationOnceAndNests)
+{
+	constexpr size_t kOuter = 16;
+	constexpr size_t kInner = 200;
+	std::vector<std::atomic<int>> runs(kOuter * kInner);
+	ZelDispatch_apply(kOuter, [&](size_t outer) {
+		ZelDispatch_apply(kInner, [&](size_t inner) { runs[outer * kInner + inner].fetch_add(1); });
+	});
+	for (size_t i = 0; i < runs.size(); ++i)
+		ASSERT_EQ(runs[i].load(), 1) << "iteration " << i;
+	ZelDispatch_apply(0, [](size_t) { FAIL() << "no iteration expected"; });
+}
+
+TEST(ZelDispatchPool, FixedQueuesHaveLabelsAndIgnoreRelease)
+{
+	ZelDispatchQueue fixed[] = {
+		ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default),
+		ZelDispatch_getGlobalQueue(ZelDispatchPriority_High),
+		ZelDispatch_getMainQueue(),
+	};
+	EXPECT_NE(fixed[0], fixed[1]);
+	for (ZelDispatchQueue queue : fixed)
+	{
+		EXPECT_STRNE(ZelDispatch_getLabel(queue), "");
+		ZelDispatch_release(queue);
+		ZelDispatch_release(queue);
+		EXPECT_STRNE(ZelDispatch_getLabel(queue), ""); // Still alive (ASan reports a freed one).
+	}
+	for (ZelDispatchPriority priority : {ZelDispatchPriority_Default, ZelDispatchPriority_High})
+	{
+		ZelDispatchQueue queue = ZelDispatch_getGlobalQueue(priority);
+		std::string label;
+		bool isCurrent = false;
+		Countdown done;
+		ZelDispatch_async(queue, [&] {
+			label = ZelDispatch_getCurrentLabel();
+			isCurrent = ZelDispatch_isCurrentQueue(queue);
+			done.countDown();
+		});
+		ASSERT_TRUE(done.wait());
+		EXPECT_EQ(label, ZelDispatch_getLabel(queue));
+		EXPECT_TRUE(isCurrent);
+	}
+}
+
+// ------------------------------------------------------------------ groups
+
+TEST(ZelDispatchGroup, WaitsForEveryBlockAndThenNotifies)
+{
+	constexpr int kBlocks = 64;
+	Owned<ZelDispatchGroup> group(ZelDispatchGroup_create());
+	Owned<ZelDispatchQueue> serial(ZelDispatch_createSerialQueue("test.group"));
+	std::atomic<int> finished{0};
+	for (int i = 0; i < kBlocks; ++i)
+		ZelDispatchGroup_async(group.get(), i % 2 ? serial.get() : ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [&, i] {
+			if (i % 8 == 0)
+				std::this_thread::sleep_for(1ms); // Keeps some blocks running while the wait starts.
+			++finished;
+		});
+	int finishedAtNotify = -1;
+	Countdown notified;
+	ZelDispatchGroup_notify(group.get(), serial.get(), [&] {
+		finishedAtNotify = finished.load();
+		notified.countDown();
+	});
+
+	EXPECT_EQ(ZelDispatchGroup_wait(group.get(), ZelDispatchTimeForever), 0);
+	EXPECT_EQ(finished.load(), kBlocks);
+	ASSERT_TRUE(notified.wait());
+	EXPECT_EQ(finishedAtNotify, kBlocks);
+
+	// Notify on an empty group runs at once.
+	Countdown notifiedWhenEmpty;
+	ZelDispatchGroup_notify(group.get(), serial.get(), [&] { notifiedWhenEmpty.countDown(); });
+	EXPECT_TRUE(notifiedWhenEmpty.wait());
+}
+
+TEST(ZelDispatchGroup, WaitTimesOutNotEarlierThanTheDeadline)
+{
+	Owned<ZelDispatchGroup> group(ZelDispatchGroup_create());
+	EXPECT_EQ(ZelDispatchGroup_wait(group.get(), ZelDispatchTimeNow), 0);
+
+	ZelDispatchGroup_enter(group.get());
+	EXPECT_NE(ZelDispatchGroup_wait(group.get(), ZelDispatchTimeNow), 0);
+	ZelDispatchTime deadline = ZelDispatch_time(ZelDispatchTimeNow, 30 * kMillisecond);
+	EXPECT_NE(ZelDispatchGroup_wait(group.get(), deadline), 0);
+	EXPECT_GE(ZelDispatch_now(), deadline);
+
+	// A leave from another thread ends a wait without time-out.
+	std::thread leaver([&] {
+		std::this_thread::sleep_for(10ms); // Lets the wait start first.
+		ZelDispatchGroup_leave(group.get());
+	});
+	EXPECT_EQ(ZelDispatchGroup_wait(group.get(), ZelDispatchTimeForever), 0);
+	leaver.join();
+
+	// A leave without an enter is ignored: the next enter still makes the group busy.
+	ZelDispatchGroup_leave(group.get());
+	ZelDispatchGroup_enter(group.get());
+	EXPECT_NE(ZelDispatchGroup_wait(group.get(), ZelDispatchTimeNow), 0);
+	ZelDispatchGroup_leave(group.get());
+	EXPECT_EQ(ZelDispatchGroup_wait(group.get(), ZelDispatchTimeNow), 0);
+}
+
+// ------------------------------------------------------------------ semaphores
+
+TEST(ZelDispatchSemaphore, TryWaitTakesOnlyWhatThereIs)
+{
+	struct Case
+	{
+		long initial;
+		int available;
+	};
+	for (Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{-3, 0}})
+	{
+		Owned<ZelDispatchSemaphore> semaphore(ZelDispatchSemaphore_create(c.initial));
+		for (int i = 0; i < c.available; ++i)
+			EXPECT_EQ(ZelDispatchSemaphore_wait(semaphore.get(), ZelDispatchTimeNow), 0) << "initial " << c.initial;
+		EXPECT_NE(ZelDispatchSemaphore_wait(semaphore.get(), ZelDispatchTimeNow), 0) << "initial " << c.initial;
+		EXPECT_EQ(ZelDispatchSemaphore_signal(semaphore.get()), 0); // Nobody waits.
+		EXPECT_EQ(ZelDispatchSemaphore_wait(semaphore.get(), ZelDispatchTimeNow), 0) << "initial " << c.initial;
+		EXPECT_NE(ZelDispatchSemaphore_wait(semaphore.get(), ZelDispatchTimeNow), 0) << "initial " << c.initial;
+	}
+}
+
+TEST(ZelDispatchSemaphore, TimedWaitAndWakingAWaiter)
+{
+	Owned<ZelDispatchSemaphore> semaphore(ZelDispatchSemaphore_create(0));
+	ZelDispatchTime deadline = ZelDispatch_time(ZelDispatchTimeNow, 20 * kMillisecond);
+	EXPECT_NE(ZelDispatchSemaphore_wait(semaphore.get(), deadline), 0);
+	EXPECT_GE(ZelDispatch_now(), deadline);
+
+	Countdown woken;
+	long result = -1;
+	std::thread waiter([&] {
+		result = ZelDispatchSemaphore_wait(semaphore.get(), ZelDispatchTimeForever);
+		woken.countDown();
+	});
+	std::this_thread::sleep_for(10ms); // Lets the waiter block first.
+	ZelDispatchSemaphore_signal(semaphore.get());
+	bool wasWoken = woken.wait();
+	if (!wasWoken)
+		ZelDispatchSemaphore_signal(semaphore.get()); // Frees the thread so the test can end.
+	waiter.join();
+	EXPECT_TRUE(wasWoken);
+	EXPECT_EQ(result, 0);
+}
+
+TEST(ZelDispatchSemaphore, CountOfOneWorksAsALock)
+{
+	constexpr int kBlocks = 16;
+	constexpr int kIncrements = 500;
+	Owned<ZelDispatchSemaphore> lock(ZelDispatchSemaphore_create(1));
+	Owned<ZelDispatchGroup> group(ZelDispatchGroup_create());
+	long counter = 0; // Guarded by the semaphore only; ThreadSanitizer checks it.
+	for (int b = 0; b < kBlocks; ++b)
+		ZelDispatchGroup_async(group.get(), ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [&] {
+			for (int i = 0; i < kIncrements; ++i)
+			{
+				ZelDispatchSemaphore_wait(lock.get(), ZelDispatchTimeForever);
+				++counter;
+				ZelDispatchSemaphore_signal(lock.get());
+			}
+		});
+	EXPECT_EQ(ZelDispatchGroup_wait(group.get(), ZelDispatchTimeForever), 0);
+	EXPECT_EQ(counter, long(kBlocks) * kIncrements);
+}
+
+// ------------------------------------------------------------------ timers
+
+namespace
+{
+
+/// Counts a timer's event and cancel handlers; the handlers use it after
+/// the test released the timer, so it outlives them.
+struct TimerProbe
+{
+	std::atomic<int> events{0};
+	std::atomic<int> cancels{0};
+	std::atomic<int> inEvent{0};
+	std::atomic<int> overlaps{0};
+	std::atomic<int> eventsAtCancel{-1};
+	std::atomic<bool> eventRunningAtCancel{false};
+	Countdown cancelled;
+
+	void install(ZelDispatchTimer timer, std::function<void(int)> onEvent = nullptr)
+	{
+		ZelDispatchTimer_setEventHandler(timer, [this, onEvent] {
+			if (inEvent.fetch_add(1) != 0)
+				++overlaps;
+			int count = ++events;
+			if (onEvent)
+				onEvent(count);
+			inEvent.fetch_sub(1);
+		});
+		ZelDispatchTimer_setCancelHandler(timer, [this] {
+			eventsAtCancel = events.load();
+			eventRunningAtCancel = inEvent.load() != 0;
+			++cancels;
+			cancelled.countDown();
+		});
+	}
+};
+
+/// Waits until `when` has passed and `queue` has run what was queued by then.
+void waitPast(ZelDispatchTime when, ZelDispatchQueue queue)
+{
+	Countdown passed;
+	ZelDispatch_after(when, queue, [&passed] { passed.countDown(); });
+	ASSERT_TRUE(passed.wait());
+	flush(queue);
+}
+
+} // namespace
+
+TEST(ZelDispatchTimer, CancelledOneShotNeverFiresAndCancelsOnce)
+{
+	for (bool resumed : {true, false})
+	{
+		SCOPED_TRACE(resumed ? "resumed" : "never resumed");
+		Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.timer.cancelled"));
+		TimerProbe probe;
+		ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
+		probe.install(timer);
+		ZelDispatchTime start = ZelDispatch_time(ZelDispatchTimeNow, 50 * kMillisecond);
+		ZelDispatchTimer_setTimer(timer, start, 0, 0);
+		if (resumed)
+			ZelDispatchTimer_resume(timer);
+		ZelDispatchTimer_cancel(timer);
+		ZelDispatchTimer_cancel(timer); // A second cancel changes nothing.
+		EXPECT_TRUE(ZelDispatchTimer_isCancelled(timer));
+		ZelDispatch_release(timer);
+
+		ASSERT_TRUE(probe.cancelled.wait());
+		waitPast(ZelDispatch_time(start, 20 * kMillisecond), queue.get()); // The fire time has passed.
+		EXPECT_EQ(probe.events.load(), 0);
+		EXPECT_EQ(probe.cancels.load(), 1);
+	}
+}
+
+TEST(ZelDispatchTimer, CancelStopsAnEventAlreadyWaitingOnTheQueue)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.timer.busy"));
+	Owned<ZelDispatchQueue> other(ZelDispatch_createSerialQueue("test.timer.other"));
+	Countdown unblock;
+	ZelDispatch_async(queue.get(), [&unblock] { unblock.wait(); });
+
+	TimerProbe probe;
+	ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
+	probe.install(timer);
+	ZelDispatchTime start = ZelDispatch_time(ZelDispatchTimeNow, 5 * kMillisecond);
+	ZelDispatchTimer_setTimer(timer, start, 0, 0);
+	ZelDispatchTimer_resume(timer);
+	// The scheduler hands the fire to the (busy) queue before this later deadline passes.
+	waitPast(ZelDispatch_time(start, 5 * kMillisecond), other.get());
+	ZelDispatchTimer_cancel(timer);
+	ZelDispatch_release(timer);
+	unblock.countDown();
+
+	ASSERT_TRUE(probe.cancelled.wait());
+	flush(queue.get());
+	EXPECT_EQ(probe.events.load(), 0);
+	EXPECT_EQ(probe.cancels.load(), 1);
+}
+
+TEST(ZelDispatchTimer, TimerWithoutEventHandlerStillCancels)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.timer.bare"));
+	Countdown cancelled;
+	ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
+	ZelDispatchTimer_setCancelHandler(timer, [&cancelled] { cancelled.countDown(); });
+	ZelDispatchTime start = ZelDispatch_time(ZelDispatchTimeNow, 1 * kMillisecond);
+	ZelDispatchTimer_setTimer(timer, start, 1 * kMillisecond, 0);
+	ZelDispatchTimer_resume(timer);
+	waitPast(ZelDispatch_time(start, 5 * kMillisecond), queue.get()); // Several fires with nothing to run.
+	ZelDispatchTimer_cancel(timer);
+	ZelDispatch_release(timer);
+	EXPECT_TRUE(cancelled.wait());
+}
+
+TEST(ZelDispatchTimer, OneShotFiresOnceNotEarlierThanItsStart)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.timer.oneshot"));
+	TimerProbe probe;
+	ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
+	ZelDispatchTime firedAt = 0;
+	Countdown fired;
+	probe.install(timer, [&](int) {
+		firedAt = ZelDispatch_now();
+		fired.countDown();
+	});
+	ZelDispatchTime start = ZelDispatch_time(ZelDispatchTimeNow, 20 * kMillisecond);
+	ZelDispatchTimer_setTimer(timer, start, 0, 0);
+	ZelDispatchTimer_resume(timer);
+	ASSERT_TRUE(fired.wait());
+	EXPECT_GE(firedAt, start);
+
+	waitPast(ZelDispatch_time(start, 40 * kMillisecond), queue.get());
+	EXPECT_EQ(probe.events.load(), 1);
+	EXPECT_EQ(probe.cancels.load(), 0);
+
+	ZelDispatchTimer_cancel(timer);
+	ZelDispatch_release(timer);
+	ASSERT_TRUE(probe.cancelled.wait());
+	EXPECT_EQ(probe.cancels.load(), 1);
+}
+
+TEST(ZelDispatchTimer, RepeatingFiresUntilCancelled)
+{
+	constexpr int kFiresBeforeCancel = 4;
+	for (bool fromHandler : {false, true})
+	{
+		SCOPED_TRACE(fromHandler ? "cancelled from its handler" : "cancelled from outside");
+		Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.timer.repeating"));
+		TimerProbe probe;
+		ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
+		Countdown enoughFires;
+		probe.install(timer, [&, timer](int count) {
+			if (count != kFiresBeforeCancel)
+				return;
+			if (fromHandler)
+				ZelDispatchTimer_cancel(timer);
+			enoughFires.countDown();
+		});
+		ZelDispatchTimer_setTimer(timer, ZelDispatch_time(ZelDispatchTimeNow, 2 * kMillisecond), 2 * kMillisecond, 0);
+		ZelDispatchTimer_resume(timer);
+		ASSERT_TRUE(enoughFires.wait());
+		if (!fromHandler)
+			ZelDispatchTimer_cancel(timer);
+		ZelDispatch_release(timer);
+
+		ASSERT_TRUE(probe.cancelled.wait());
+		int eventsAtCancel = probe.eventsAtCancel.load();
+		EXPECT_FALSE(probe.eventRunningAtCancel.load());
+		if (fromHandler)
+			EXPECT_EQ(eventsAtCancel, kFiresBeforeCancel);
+		else
+			EXPECT_GE(eventsAtCancel, kFiresBeforeCancel);
+
+		// Several intervals later: no more events, and the cancel handler ran once.
+		waitPast(ZelDispatch_time(ZelDispatchTimeNow, 20 * kMillisecond), queue.get());
+		EXPECT_EQ(probe.events.load(), eventsAtCancel);
+		EXPECT_EQ(probe.cancels.load(), 1);
+	}
+}
+
+TEST(ZelDispatchTimer, EventHandlersNeverOverlapOnAConcurrentQueue)
+{
+	TimerProbe probe;
+	ZelDispatchTimer timer = ZelDispatchTimer_create(ZelDispatch_getGlobalQueue(ZelDispatchPriority_High));
+	Countdown enoughFires;
+	probe.install(timer, [&](int count) {
+		std::this_thread::sleep_for(3ms); // Longer than the interval: later fires must wait, not overlap.
+		if (count == 5)
+			enoughFires.countDown();
+	});
+	ZelDispatchTimer_setTimer(timer, ZelDispatchTimeNow, 1 * kMillisecond, 0);
+	ZelDispatchTimer_resume(timer);
+	ASSERT_TRUE(enoughFires.wait());
+	ZelDispatchTimer_cancel(timer);
+	ZelDispatch_release(timer);
+	ASSERT_TRUE(probe.cancelled.wait());
+	EXPECT_EQ(probe.overlaps.load(), 0);
+	EXPECT_FALSE(probe.eventRunningAtCancel.load());
+}
+
+TEST(ZelDispatchTimer, SuspendedTimerHoldsItsFireUntilResumed)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.timer.suspended"));
+	TimerProbe probe;
+	ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
+	Countdown fired;
+	probe.install(timer, [&](int) { fired.countDown(); });
+	ZelDispatchTime start = ZelDispatch_time(ZelDispatchTimeNow, 10 * kMillisecond);
+	ZelDispatchTimer_setTimer(timer, start, 0, 0);
+	ZelDispatchTimer_resume(timer);
+	ZelDispatchTimer_suspend(timer);
+	waitPast(ZelDispatch_time(start, 20 * kMillisecond), queue.get());
+	EXPECT_EQ(probe.events.load(), 0);
+
+	ZelDispatchTimer_resume(timer);
+	ASSERT_TRUE(fired.wait());
+	ZelDispatchTimer_cancel(timer);
+	ZelDispatch_release(timer);
+	ASSERT_TRUE(probe.cancelled.wait());
+	EXPECT_EQ(probe.events.load(), 1);
+}
+
+// ------------------------------------------------------------------ after
+
+TEST(ZelDispatchAfter, RunsNoEarlierThanAsked)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.after"));
+	const int64_t delays[] = {30 * kMillisecond, 0, 10 * kMillisecond, -5 * kMillisecond};
+	std::vector<ZelDispatchTime> deadlines, ranAt(std::size(delays));
+	Countdown allRan{int(std::size(delays))};
+	ZelDispatchTime base = ZelDispatch_now();
+	for (size_t i = 0; i < std::size(delays); ++i)
+	{
+		ZelDispatchTime when = ZelDispatch_time(base, delays[i]);
+		deadlines.push_back(when);
+		ZelDispatch_after(when, queue.get(), [&, i] {
+			ranAt[i] = ZelDispatch_now();
+			allRan.countDown();
+		});
+	}
+	ASSERT_TRUE(allRan.wait());
+	for (size_t i = 0; i < std::size(delays); ++i)
+		EXPECT_GE(ranAt[i], deadlines[i]) << "delay " << delays[i];
+}
+
+// ------------------------------------------------------------------ main queue
+
+TEST(ZelDispatchMainQueue, RunsOnlyWhenDrainedAndWakesOnEveryPost)
+{
+	ZelDispatch_setMainThread();
+	ASSERT_TRUE(ZelDispatch_isMainThread());
+	ASSERT_TRUE(ZelDispatch_isCurrentQueue(ZelDispatch_getMainQueue()));
+	std::atomic<int> wakes{0};
+	ZelDispatch_setMainQueueWakeHandler([&wakes] { ++wakes; });
+	ZelDispatchQueue mainQueue = ZelDispatch_getMainQueue();
+
+	std::vector<int> order;
+	std::atomic<int> ranOffMainThread{0};
+	std::thread poster([&] {
+		EXPECT_FALSE(ZelDispatch_isMainThread());
+		EXPECT_FALSE(ZelDispatch_isCurrentQueue(mainQueue));
+		for (int i = 0; i < 3; ++i)
+			ZelDispatch_async(mainQueue, [&, i] {
+				if (!ZelDispatch_isMainThread())
+					++ranOffMainThread;
+				order.push_back(i);
+			});
+	});
+	poster.join();
+	EXPECT_EQ(wakes.load(), 3);
+	std::this_thread::sleep_for(20ms); // Gives a queue that ran blocks on its own the chance to.
+	EXPECT_TRUE(order.empty());
+
+	EXPECT_TRUE(ZelDispatch_waitForMainQueue(ZelDispatchTimeNow));
+	EXPECT_EQ(ZelDispatch_drainMainQueue(), 3u);
+	EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+	EXPECT_EQ(ranOffMainThread.load(), 0);
+	EXPECT_EQ(ZelDispatch_drainMainQueue(), 0u);
+
+	ZelDispatchTime deadline = ZelDispatch_time(ZelDispatchTimeNow, 20 * kMillisecond);
+	EXPECT_FALSE(ZelDispatch_waitForMainQueue(deadline));
+	EXPECT_GE(ZelDispatch_now(), deadline);
+
+	// A block that posts again runs once per drain, so a drain always ends.
+	int runs = 0;
+	std::function<void()> repost = [&] {
+		if (++runs < 3)
+			ZelDispatch_async(mainQueue, repost);
+	};
+	ZelDispatch_async(mainQueue, repost);
+	for (int drain = 1; drain <= 3; ++drain)
+	{
+		EXPECT_EQ(ZelDispatch_drainMainQueue(), 1u);
+		EXPECT_EQ(runs, drain);
+	}
+	EXPECT_EQ(ZelDispatch_drainMainQueue(), 0u);
+
+	ZelDispatch_setMainQueueWakeHandler(nullptr);
+}
+
+TEST(ZelDispatchMainQueue, SyncRunsAtOnceOnTheMainThreadAndWaitsElsewhere)
+{
+	ZelDispatch_setMainThread();
+	ZelDispatchQueue mainQueue = ZelDispatch_getMainQueue();
+
+	bool ranAtOnce = false;
+	ZelDispatch_sync(mainQueue, [&] { ranAtOnce = ZelDispatch_isMainThread(); });
+	EXPECT_TRUE(ranAtOnce);
+
+	std::atomic<bool> syncReturned{false};
+	std::thread::id ranOn;
+	std::atomic<bool> blockRanBeforeReturn{false};
+	std::thread caller([&] {
+		bool ran = false;
+		ZelDispatch_sync(mainQueue, [&] {
+			ranOn = std::this_thread::get_id();
+			ran = true;
+		});
+		blockRanBeforeReturn = ran;
+		syncReturned = true;
+	});
+	// The main loop: wait for posts and drain them until the caller is served.
+	ZelDispatchTime giveUp = ZelDispatch_time(ZelDispatchTimeNow, 30 * int64_t(ZelDispatchNanosecondsPerSecond));
+	while (!syncReturned && ZelDispatch_now() < giveUp)
+	{
+		if (ZelDispatch_waitForMainQueue(ZelDispatch_time(ZelDispatchTimeNow, 10 * kMillisecond)))
+			ZelDispatch_drainMainQueue();
+	}
+	caller.join();
+	EXPECT_TRUE(blockRanBeforeReturn.load());
+	EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// ------------------------------------------------------------------ times
+
+TEST(ZelDispatchTime, SaturatesAndKeepsNowApart)
+{
+	constexpr ZelDispatchTime kForever = ZelDispatchTimeForever;
+	struct Case
+	{
+		ZelDispatchTime base;
+		int64_t delta;
+		ZelDispatchTime expected;
+	};
+	const Case cases[] = {
+		{100, 50, 150},
+		{100, -50, 50},
+		{100, -100, 1},
+		{100, -1000, 1},
+		{100, std::numeric_limits<int64_t>::min(), 1},
+		{1, std::numeric_limits<int64_t>::max(), 1 + uint64_t(std::numeric_limits<int64_t>::max())},
+		{kForever - 10, 20, kForever},
+		{kForever - 10, 9, kForever - 1},
+		{kForever, -1000, kForever},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(ZelDispatch_time(c.base, c.delta), c.expected) << c.base << " + " << c.delta;
+
+	ZelDispatchTime before = ZelDispatch_now();
+	ZelDispatchTime fromNow = ZelDispatch_time(ZelDispatchTimeNow, 5 * kMillisecond);
+	ZelDispatchTime half = ZelDispatch_timeAfterSeconds(0.5);
+	ZelDispatchTime nan = ZelDispatch_timeAfterSeconds(std::nan(""));
+	ZelDispatchTime negative = ZelDispatch_timeAfterSeconds(-3);
+	ZelDispatchTime after = ZelDispatch_now();
+	EXPECT_GT(before, ZelDispatchTimeNow);
+	EXPECT_GE(fromNow, before + 5 * kMillisecond);
+	EXPECT_LE(fromNow, after + 5 * kMillisecond);
+	EXPECT_GE(half, before + ZelDispatchNanosecondsPerSecond / 2);
+	EXPECT_LE(half, after + ZelDispatchNanosecondsPerSecond / 2);
+	for (ZelDispatchTime t : {nan, negative})
+	{
+		EXPECT_GE(t, before);
+		EXPECT_LE(t, after);
+	}
+	EXPECT_EQ(ZelDispatch_timeAfterSeconds(std::numeric_limits<double>::infinity()), kForever);
+	EXPECT_EQ(ZelDispatch_timeAfterSeconds(1e300), kForever);
+	ZelDispatchTime minusInfinity = ZelDispatch_timeAfterSeconds(-std::numeric_limits<double>::infinity());
+	EXPECT_LE(minusInfinity, ZelDispatch_now());
+}

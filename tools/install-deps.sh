@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing QOBA needs.
+# Safe to run again: packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  # toolchain and test frameworks
+  build-essential cmake ninja-build pkg-config python3 git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # libraries the program links
+  libjson-c-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
+  libfreeimage-dev
+  libcurl4-openssl-dev ca-certificates
+  libxml2-dev
+  libmuparser-dev
+  librtaudio-dev
+  libhttp-parser-dev
+  libstb-dev
+  zlib1g-dev
+  libzmq3-dev
+  # windows, OpenGL and input
+  libglfw3-dev libegl-dev libgl-dev libgles-dev libegl1 libgl1-mesa-dri libglx-mesa0
+  libx11-dev libxrandr-dev
+  # text, fonts and locale
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev
+  fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
+  # headless display and test fixtures
+  xvfb xauth ffmpeg
+  # the C library's locale data (strftime / strptime with localised names)
+  locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Locales that the tests pin (date and time formats in en_US and de_DE).
+# Generated only when `locale -a` lacks them.
+for loc in en_US de_DE; do
+  if ! locale -a 2>/dev/null | grep -qix "${loc}.utf-\?8"; then
+    echo "install-deps: generating ${loc}.UTF-8"
+    $sudo localedef -i "$loc" -c -f UTF-8 -A /usr/share/locale/locale.alias "${loc}.UTF-8"
+  fi
+done

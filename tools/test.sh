@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the test suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs it all; then builds the concurrency
+# tests with ThreadSanitizer and runs them again. Tests that need a display
+# run under Xvfb when there is none.
+#
+#   tools/test.sh                 everything
+#   tools/test.sh -R ZelHeap      only the tests whose names match (passed to ctest)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+bash tools/install-deps.sh
+
+jobs=$(nproc)
+[ "$jobs" -gt 32 ] && jobs=32
+
+run_ctest() {
+  local dir=$1; shift
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+  else
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+  fi
+}
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TZ=${QOBA_TEST_TZ:-UTC}
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOBA_SANITIZER=address -DQOBA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/test -j "$jobs"
+run_ctest build/test "$@"
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOBA_SANITIZER=thread -DQOBA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target qoba_concurrency_tests
+run_ctest build/tsan -L concurrency "$@"
