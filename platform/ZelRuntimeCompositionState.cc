@@ -1,0 +1,117 @@
+#include "ZelRuntimeCompositionState.h"
+
+#include "ZelLog.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#define RUNTIME_LOG(...) ZelLog(ZelLog_moduleName(), "ZelRuntimeCompositionState", __LINE__, __func__, __VA_ARGS__)
+
+namespace
+{
+thread_local std::vector<CompositionState *> currentStates;
+}
+
+extern "C" {
+
+CompositionState *zelCreateCompositionState(ZelRuntimeState *runtimeState, const char *compositionIdentifier)
+{
+	CompositionState *state = static_cast<CompositionState *>(malloc(sizeof(CompositionState)));
+	if (!state)
+		return nullptr;
+	state->runtimeState = runtimeState;
+	state->compositionIdentifier = compositionIdentifier;
+	return state;
+}
+
+void zelFreeCompositionState(CompositionState *compositionState)
+{
+	free(compositionState);
+}
+
+ZelRuntimeState *zelGetCompositionStateRuntimeState(CompositionState *compositionState)
+{
+	return compositionState ? compositionState->runtimeState : nullptr;
+}
+
+const char *zelGetCompositionStateCompositionIdentifier(CompositionState *compositionState)
+{
+	return compositionState ? compositionState->compositionIdentifier : nullptr;
+}
+
+char *zelConcatenateStrings2(const char *first, const char *second)
+{
+	if (!first)
+		first = "";
+	if (!second)
+		second = "";
+	size_t a = strlen(first), b = strlen(second);
+	char *joined = static_cast<char *>(malloc(a + b + 1));
+	if (!joined)
+		return nullptr;
+	memcpy(joined, first, a);
+	memcpy(joined + a, second, b + 1);
+	return joined;
+}
+
+void zelAddCompositionStateToThreadLocalStorage(CompositionState *compositionState)
+{
+	currentStates.push_back(compositionState);
+}
+
+void zelRemoveCompositionStateFromThreadLocalStorage(void)
+{
+	if (currentStates.empty())
+	{
+		RUNTIME_LOG("Error: No composition state is current on this thread.");
+		return;
+	}
+	currentStates.pop_back();
+}
+
+CompositionState *zelGetCurrentCompositionStateFromThreadLocalStorage(void)
+{
+	return currentStates.empty() ? nullptr : currentStates.back();
+}
+
+CompositionState *zelCopyCompositionStateFromThreadLocalStorage(void)
+{
+	CompositionState *current = zelGetCurrentCompositionStateFromThreadLocalStorage();
+	if (!current)
+		return nullptr;
+	const char *identifier = current->compositionIdentifier ? current->compositionIdentifier : "";
+	size_t length = strlen(identifier);
+	char *block = static_cast<char *>(malloc(sizeof(CompositionState) + length + 1));
+	if (!block)
+		return nullptr;
+	CompositionState *copy = reinterpret_cast<CompositionState *>(block);
+	char *identifierCopy = block + sizeof(CompositionState);
+	memcpy(identifierCopy, identifier, length + 1);
+	copy->runtimeState = current->runtimeState;
+	copy->compositionIdentifier = identifierCopy;
+	return copy;
+}
+
+uint64_t zelGetCompositionUniqueIdentifier(CompositionState *compositionState)
+{
+	if (!compositionState)
+		return 0;
+	static std::mutex mutex;
+	static std::map<std::pair<const void *, std::string>, uint64_t> numbers;
+	std::lock_guard<std::mutex> lock(mutex);
+	auto key = std::make_pair(static_cast<const void *>(compositionState->runtimeState),
+							  std::string(compositionState->compositionIdentifier ? compositionState->compositionIdentifier : ""));
+	auto found = numbers.find(key);
+	if (found != numbers.end())
+		return found->second;
+	uint64_t number = numbers.size() + 1;
+	numbers.emplace(std::move(key), number);
+	return number;
+}
+
+}

@@ -1,0 +1,34 @@
+#pragma once
+/**
+ * Event ids and node locks.
+ *
+ * Each node of a composition (per composition identifier and node index) has
+ * one lock, owned by an event id. Locking a node that the same event already
+ * holds returns at once; one unlock frees the node however often its event
+ * locked it. Sets are taken in the order given, which callers keep ascending
+ * so that two events never wait on each other in a cycle.
+ *
+ * Locks block the calling thread (never the main thread: the main thread must
+ * not take node locks). Unknown compositions and out-of-range indices are
+ * logged and ignored. Any thread.
+ */
+
+#include "ZelRuntimeCompositionState.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+/// A new event id, unique in the process, never 0.
+uint64_t zelGetNextEventId(CompositionState *compositionState);
+
+void zelLockNode(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId);
+void zelLockNodes(CompositionState *compositionState, const uint64_t *nodeIndices, size_t count, uint64_t eventId);
+void zelUnlockNode(CompositionState *compositionState, uint64_t nodeIndex);
+void zelUnlockNodes(CompositionState *compositionState, const uint64_t *nodeIndices, size_t count);
+
+/// For tests and diagnostics: the event holding the node, 0 when free.
+uint64_t zelGetNodeLockOwner(CompositionState *compositionState, uint64_t nodeIndex);
+
+}

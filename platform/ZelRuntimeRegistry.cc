@@ -1,0 +1,146 @@
+#include "ZelRuntimeRegistry.h"
+
+#include "ZelLog.h"
+#include "ZelRuntimeState.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#define RUNTIME_LOG(...) ZelLog(ZelLog_moduleName(), "ZelRuntimeRegistry", __LINE__, __func__, __VA_ARGS__)
+
+ZelRuntimeRegistry::~ZelRuntimeRegistry()
+{
+	for (auto &entry : records)
+	{
+		ZelCompositionRecord *record = entry.second.get();
+		for (ZelNodeRecord &node : record->nodes)
+			ZelRuntime_destroyNodeContext(node.context);
+		ZelRuntime_destroyNodeContext(record->ownContext);
+	}
+}
+
+ZelCompositionRecord *ZelRuntimeRegistry::find(std::string_view identifier) const
+{
+	std::shared_lock<std::shared_mutex> lock(mutex);
+	auto found = records.find(identifier);
+	return found == records.end() ? nullptr : found->second.get();
+}
+
+ZelCompositionRecord *ZelRuntimeRegistry::findOrCreate(std::string_view identifier)
+{
+	std::unique_lock<std::shared_mutex> lock(mutex);
+	auto found = records.find(identifier);
+	if (found != records.end())
+		return found->second.get();
+	auto record = std::make_unique<ZelCompositionRecord>(std::string(identifier));
+	ZelCompositionRecord *result = record.get();
+	records.emplace(std::string(identifier), std::move(record));
+	return result;
+}
+
+static bool isInTree(std::string_view candidate, std::string_view identifier)
+{
+	if (candidate == identifier)
+		return true;
+	return candidate.size() > identifier.size() && candidate.compare(0, identifier.size(), identifier) == 0
+		&& candidate[identifier.size()] == '/';
+}
+
+std::vector<ZelCompositionRecord *> ZelRuntimeRegistry::findTree(std::string_view identifier) const
+{
+	std::vector<ZelCompositionRecord *> tree;
+	{
+		std::shared_lock<std::shared_mutex> lock(mutex);
+		for (auto &entry : records)
+			if (isInTree(entry.first, identifier))
+				tree.push_back(entry.second.get());
+	}
+	// Parents before children: a parent's identifier is shorter.
+	std::sort(tree.begin(), tree.end(), [](ZelCompositionRecord *a, ZelCompositionRecord *b) {
+		if (a->identifier.size() != b->identifier.size())
+			return a->identifier.size() < b->identifier.size();
+		return a->identifier < b->identifier;
+	});
+	return tree;
+}
+
+void ZelRuntimeRegistry::removeTree(std::string_view identifier)
+{
+	std::unique_lock<std::shared_mutex> lock(mutex);
+	for (auto it = records.begin(); it != records.end();)
+	{
+		if (isInTree(it->first, identifier))
+			it = records.erase(it);
+		else
+			++it;
+	}
+}
+
+NodeContext *ZelRuntime_findCompositionContext(ZelRuntimeState *runtimeState, std::string_view identifier)
+{
+	if (!runtimeState)
+		return nullptr;
+	ZelRuntimeRegistry &registry = runtimeState->getRegistry();
+	size_t slash = identifier.rfind('/');
+	if (slash == std::string_view::npos)
+	{
+		ZelCompositionRecord *record = registry.find(identifier);
+		return record && record->contextsReady.load(std::memory_order_acquire) ? record->ownContext : nullptr;
+	}
+	ZelCompositionRecord *parent = registry.find(identifier.substr(0, slash));
+	if (!parent || !parent->contextsReady.load(std::memory_order_acquire))
+		return nullptr;
+	auto found = parent->nodesByIdentifier.find(identifier.substr(slash + 1));
+	if (found == parent->nodesByIdentifier.end())
+		return nullptr;
+	return parent->nodes[found->second].context;
+}
+
+ZelCompositionRecord *ZelRuntime_findRecord(CompositionState *compositionState, const char *caller)
+{
+	if (!compositionState || !compositionState->runtimeState || !compositionState->compositionIdentifier)
+	{
+		RUNTIME_LOG("Error: %s: no composition state or runtime state.", caller);
+		return nullptr;
+	}
+	ZelCompositionRecord *record = compositionState->runtimeState->getRegistry().find(compositionState->compositionIdentifier);
+	if (!record)
+		RUNTIME_LOG("Error: %s: no composition \"%s\" is registered.", caller, compositionState->compositionIdentifier);
+	return record;
+}
+
+void ZelRuntime_destroyPortContext(PortContext *portContext)
+{
+	if (!portContext)
+		return;
+	free(portContext->data);
+	if (portContext->triggerQueue)
+		ZelDispatch_release(portContext->triggerQueue);
+	if (portContext->triggerSemaphore)
+		ZelDispatch_release(portContext->triggerSemaphore);
+	delete portContext;
+}
+
+void ZelRuntime_destroyNodeContext(NodeContext *nodeContext)
+{
+	if (!nodeContext)
+		return;
+	for (size_t i = 0; i < nodeContext->portCount; ++i)
+		ZelRuntime_destroyPortContext(nodeContext->ports[i]);
+	free(nodeContext->ports);
+	free(nodeContext->instanceData);
+	if (nodeContext->executingGroup)
+		ZelDispatch_release(nodeContext->executingGroup);
+	delete nodeContext;
+}
+
+void ZelRuntime_forgetSpunOffEvent(NodeContext *compositionContext, uint64_t eventId)
+{
+	if (!compositionContext || !compositionContext->isSubcomposition)
+		return;
+	std::lock_guard<std::mutex> lock(compositionContext->executingMutex);
+	auto spunOff = compositionContext->spunOffEvents.find(eventId);
+	if (spunOff != compositionContext->spunOffEvents.end())
+		compositionContext->spunOffEvents.erase(spunOff);
+}

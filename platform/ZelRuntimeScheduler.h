@@ -1,0 +1,141 @@
+#pragma once
+/**
+ * Scheduling of trigger and chain workers, the end of events, and pause.
+ *
+ * Every event is known by (composition identifier, event id): a
+ * subcomposition's event reuses its parent's id under its own identifier, and
+ * its chains are numbered from 0 again. The runtime keeps one record per such
+ * key from zelScheduleTriggerWorker (which gives the number of chains) until
+ * the event ends:
+ *   - when every chain has returned its threads, or
+ *   - when the trigger worker returns its own threads without running a chain
+ *     (an event with no chains, or one dropped while paused).
+ * At its end the runtime reports "event finished" to telemetry, unless the
+ * generated code has reported it already (zelSendEventFinished).
+ *
+ * A chain runs once all the chains it waits for, of the same event in the
+ * same composition, have returned their threads; a chain that waits for a
+ * chain not yet scheduled waits until that one has run too. Thread grants are
+ * kept as bookkeeping only: the pool grows as work arrives, so budgets never
+ * hold a chain back.
+ *
+ * Scheduling calls never block. Any thread.
+ */
+
+#include "ZelDispatch.h"
+#include "ZelRuntimeCompositionState.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+typedef void (*ZelWorkerFunction)(void *context);
+
+/// The record made by zelCreateTriggerWorkerContext; the worker reads its
+/// fields in this order.
+struct ZelTriggerWorkerContext
+{
+	CompositionState *compositionState;
+	void *dataCopy;
+	uint64_t *eventIdPtr;
+};
+
+extern "C" {
+
+/// A malloc'ed ZelTriggerWorkerContext. It takes over `dataCopy` and `eventIdPtr` (both malloc'ed, dataCopy may be NULL).
+void *zelCreateTriggerWorkerContext(CompositionState *compositionState, void *dataCopy, uint64_t *eventIdPtr);
+/// Frees the context with its value copy and event-id box (not the composition state).
+void zelFreeTriggerWorkerContext(void *triggerWorkerContext);
+
+/// Runs worker(context) once on `triggerQueue` (the default global queue,
+/// logged, when it is NULL) and records the event with its chain count.
+/// Threads -1 and -1 mean threads lent by a parent. Never blocks.
+void zelScheduleTriggerWorker(CompositionState *compositionState, ZelDispatchQueue triggerQueue, void *context,
+							  ZelWorkerFunction worker, int minThreadsNeeded, int maxThreadsNeeded, uint64_t eventId,
+							  uint64_t chainCount);
+/// The runtime's group of trigger workers that are scheduled and not yet finished.
+ZelDispatchGroup zelGetTriggerWorkersScheduled(CompositionState *compositionState);
+/// Runs worker(context) once on `chainQueue` after the listed chains of this
+/// event have returned their threads. Takes over the malloc'ed upstream array.
+void zelScheduleChainWorker(CompositionState *compositionState, ZelDispatchQueue chainQueue, void *context,
+							ZelWorkerFunction worker, int minThreadsNeeded, int maxThreadsNeeded, uint64_t eventId,
+							uint64_t chainIndex, uint64_t *upstreamChainIndices, size_t upstreamChainIndicesCount);
+/// The chain runs inline on the trigger worker's thread.
+void zelGrantThreadsToChain(CompositionState *compositionState, int minThreadsNeeded, int maxThreadsNeeded, uint64_t eventId, uint64_t chainIndex);
+void zelGrantThreadsToSubcomposition(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex, const char *subcompositionIdentifier);
+void zelReturnThreadsForChainWorker(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex);
+void zelReturnThreadsForTriggerWorker(CompositionState *compositionState, uint64_t eventId);
+
+/// True while the runtime state is paused or stopping. False (logged) without a runtime state.
+bool zelIsPaused(CompositionState *compositionState);
+
+}
+
+class ZelRuntimeState;
+
+/// The per-runtime-state bookkeeping behind the functions above.
+class ZelRuntimeScheduler
+{
+public:
+	explicit ZelRuntimeScheduler(ZelRuntimeState *runtimeState) : runtimeState(runtimeState) {}
+
+	void triggerWorkerScheduled(const char *compositionIdentifier, uint64_t eventId, uint64_t chainCount);
+	void scheduleChain(CompositionState *compositionState, ZelDispatchQueue queue, void *context, ZelWorkerFunction worker,
+					   uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream);
+	void chainGranted(const char *compositionIdentifier, uint64_t eventId, uint64_t chainIndex);
+	void chainReturned(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex);
+	void triggerWorkerReturned(CompositionState *compositionState, uint64_t eventId);
+	/// Notes that "event finished" was reported for the event, so its end reports nothing more.
+	void eventFinishedReported(const char *compositionIdentifier, uint64_t eventId);
+
+	/// Events scheduled and not yet ended, in all compositions.
+	size_t getEventsInFlight() const;
+	/// Waits until no event is in flight or the deadline passes; true when none is.
+	bool waitUntilNoEventsInFlight(ZelDispatchTime deadline);
+
+private:
+	struct Key
+	{
+		std::string compositionIdentifier;
+		uint64_t eventId;
+		bool operator==(const Key &other) const = default;
+	};
+	struct KeyHash
+	{
+		size_t operator()(const Key &key) const
+		{
+			return std::hash<std::string>{}(key.compositionIdentifier) ^ (std::hash<uint64_t>{}(key.eventId) * 0x9e3779b97f4a7c15ull);
+		}
+	};
+	struct PendingChain
+	{
+		uint64_t chainIndex;
+		std::vector<uint64_t> upstream;
+		ZelDispatchQueue queue;
+		void *context;
+		ZelWorkerFunction worker;
+	};
+	struct EventRecord
+	{
+		bool chainCountKnown = false;
+		uint64_t chainCount = 0;
+		std::set<uint64_t> finishedChains;
+		std::set<uint64_t> runningChains;
+		std::vector<PendingChain> pendingChains;
+		bool finishedReported = false;
+	};
+
+	/// Ends the event when nothing of it runs or waits any more; called with `mutex` held.
+	bool endIfDone(EventRecord &record, bool triggerWorkerReturned) const;
+	void finishEvent(CompositionState *compositionState, const Key &key, bool report);
+
+	ZelRuntimeState *runtimeState;
+	mutable std::mutex mutex;
+	std::condition_variable idleCondition;
+	std::unordered_map<Key, EventRecord, KeyHash> events;
+};

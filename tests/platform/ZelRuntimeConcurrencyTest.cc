@@ -1,0 +1,486 @@
+// Node locks, chain scheduling under load, and the runtime thread's lifecycle.
+// Every test that could deadlock runs under a watchdog that fails the test
+// (and ends the process) instead of hanging.
+
+#include "ZelDispatch.h"
+#include "ZelHeap.h"
+#include "ZelRuntimeCompositionState.h"
+#include "ZelRuntimeContexts.h"
+#include "ZelRuntimeNodeLocks.h"
+#include "ZelRuntimeScheduler.h"
+#include "ZelRuntimeState.h"
+#include "ZelRuntimeTelemetry.h"
+
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+void underWatchdog(const char *what, std::function<void()> body, int seconds = 120)
+{
+	std::packaged_task<void()> task(std::move(body));
+	std::future<void> done = task.get_future();
+	std::thread runner(std::move(task));
+	if (done.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready)
+	{
+		fprintf(stderr, "Watchdog: %s did not finish within %d s (deadlock?)\n", what, seconds);
+		fflush(stderr);
+		ADD_FAILURE() << what << " hung";
+		_exit(1);
+	}
+	runner.join();
+	done.get();
+}
+
+NodeContext *plainContext(uint64_t)
+{
+	return zelCreateNodeContext(false, false, 0);
+}
+
+/// A composition of `count` nodes without ports, enough for locks.
+void registerPlainNodes(CompositionState *state, int count)
+{
+	for (int i = 0; i < count; ++i)
+	{
+		std::string id = "N";
+		id += std::to_string(i);
+		zelAddNodeMetadata(state, id.c_str(), plainContext, nullptr, nullptr, nullptr, nullptr);
+	}
+	zelInitContextForTopLevelComposition(state, true, 0);
+}
+
+class ZelRuntimeLockTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		top = zelCreateCompositionState(&runtime, "Top");
+		registerPlainNodes(top, 8);
+	}
+	void TearDown() override
+	{
+		zelFiniContextForTopLevelComposition(top);
+		zelFreeCompositionState(top);
+	}
+	ZelRuntimeState runtime;
+	CompositionState *top = nullptr;
+};
+
+TEST_F(ZelRuntimeLockTest, ReentrantForTheSameEventAndOneUnlockFrees)
+{
+	underWatchdog("re-entrant locking", [&] {
+		uint64_t first = zelGetNextEventId(top), second = zelGetNextEventId(top);
+		EXPECT_NE(first, second);
+		const uint64_t set[] = {1, 2, 3};
+		zelLockNodes(top, set, 3, first);
+		zelLockNode(top, 2, first);  // held already: returns at once
+		zelLockNodes(top, set, 3, first);
+		EXPECT_EQ(zelGetNodeLockOwner(top, 2), first);
+
+		std::atomic<bool> acquired{false};
+		std::thread other([&] {
+			zelLockNode(top, 2, second);
+			acquired = true;
+		});
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		EXPECT_FALSE(acquired);
+		zelUnlockNode(top, 2);  // one unlock, although locked three times
+		other.join();
+		EXPECT_TRUE(acquired);
+		EXPECT_EQ(zelGetNodeLockOwner(top, 2), second);
+		zelUnlockNode(top, 2);
+		const uint64_t rest[] = {1, 3};
+		zelUnlockNodes(top, rest, 2);
+		for (uint64_t n = 0; n < 8; ++n)
+			EXPECT_EQ(zelGetNodeLockOwner(top, n), 0u);
+	});
+}
+
+TEST_F(ZelRuntimeLockTest, LocksAreSeparatePerComposition)
+{
+	CompositionState *child = zelCreateCompositionState(&runtime, "Top/Child");
+	registerPlainNodes(child, 2);
+	underWatchdog("per-composition locks", [&] {
+		zelLockNode(top, 1, 5);
+		zelLockNode(child, 1, 6);  // same index, other composition: does not wait
+		EXPECT_EQ(zelGetNodeLockOwner(top, 1), 5u);
+		EXPECT_EQ(zelGetNodeLockOwner(child, 1), 6u);
+		zelUnlockNode(top, 1);
+		zelUnlockNode(child, 1);
+	});
+	LogCapture log;
+	zelLockNode(child, 9, 7);
+	EXPECT_TRUE(log.contains("out of range"));
+	zelFiniContextForTopLevelComposition(child);
+	zelFreeCompositionState(child);
+}
+
+TEST_F(ZelRuntimeLockTest, EventsCompetingForOverlappingNodeSetsAllFinish)
+{
+	// Three kinds of events over overlapping sets, taken ascending; each checks
+	// that nobody else is inside any node it holds.
+	std::vector<std::atomic<int>> inside(8);
+	std::atomic<int> violations{0};
+	auto runEvents = [&](std::vector<uint64_t> set, bool oneByOne) {
+		for (int i = 0; i < 3000; ++i)
+		{
+			uint64_t id = zelGetNextEventId(top);
+			if (oneByOne)
+				for (uint64_t n : set)
+					zelLockNode(top, n, id);
+			else
+				zelLockNodes(top, set.data(), set.size(), id);
+			zelLockNode(top, set.front(), id);  // re-entrant on the way
+			for (uint64_t n : set)
+				if (inside[n].fetch_add(1) != 0)
+					++violations;
+			for (uint64_t n : set)
+				inside[n].fetch_sub(1);
+			if (i % 2)
+				zelUnlockNodes(top, set.data(), set.size());
+			else
+				for (uint64_t n : set)
+					zelUnlockNode(top, n);
+		}
+	};
+	underWatchdog("competing events", [&] {
+		std::thread a(runEvents, std::vector<uint64_t>{0, 1, 2, 3}, false);
+		std::thread b(runEvents, std::vector<uint64_t>{2, 3, 4, 5}, false);
+		std::thread c(runEvents, std::vector<uint64_t>{1, 3, 5, 7}, true);
+		std::thread d(runEvents, std::vector<uint64_t>{0, 7}, false);
+		a.join();
+		b.join();
+		c.join();
+		d.join();
+	});
+	EXPECT_EQ(violations.load(), 0);
+}
+
+// Scheduling under load: each event runs a diamond 0 -> {1, 2} -> 3. Chain 0
+// runs inline and schedules 1, 2 and 3 (3 waits for 1 and 2, neither of which
+// has run yet). Every chain checks that the chains it waits for are done.
+struct DiamondEvent
+{
+	CompositionState *state;
+	uint64_t id;
+	std::atomic<int> done[4];
+	std::atomic<int> *violations;
+};
+
+void diamondChain(DiamondEvent *event, uint64_t chain)
+{
+	static const std::vector<uint64_t> waits[4] = {{}, {0}, {0}, {1, 2}};
+	for (uint64_t w : waits[chain])
+		if (!event->done[w].load())
+			++*event->violations;
+	event->done[chain] = 1;
+	zelReturnThreadsForChainWorker(event->state, event->id, chain);
+}
+
+template <uint64_t chain>
+void diamondWorker(void *context)
+{
+	diamondChain(static_cast<DiamondEvent *>(context), chain);
+}
+
+class CountingSink : public ZelRuntimeTelemetrySink
+{
+public:
+	void eventFinished(const char *, uint64_t) override { ++finished; }
+	std::atomic<int> finished{0};
+};
+
+TEST(ZelRuntimeSchedulingConcurrencyTest, DiamondsRunInOrderAndEveryEventEndsOnce)
+{
+	ZelRuntimeState runtime;
+	auto sink = std::make_shared<CountingSink>();
+	runtime.setTelemetrySink(sink);
+	CompositionState *top = zelCreateCompositionState(&runtime, "Top");
+	CompositionState *sub = zelCreateCompositionState(&runtime, "Top/Sub");
+	const int eventsPerComposition = 300;
+	std::vector<std::unique_ptr<DiamondEvent>> events;
+	std::atomic<int> violations{0};
+	ZelDispatchQueue global = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+	underWatchdog("diamond events", [&] {
+		for (int i = 0; i < eventsPerComposition; ++i)
+		{
+			uint64_t id = zelGetNextEventId(top);
+			// The subcomposition's event reuses the parent's id and numbers its chains from 0 again.
+			for (CompositionState *state : {top, sub})
+			{
+				auto event = std::make_unique<DiamondEvent>();
+				event->state = state;
+				event->id = id;
+				event->violations = &violations;
+				for (auto &d : event->done)
+					d = 0;
+				DiamondEvent *e = event.get();
+				events.push_back(std::move(event));
+				zelScheduleTriggerWorker(state, global, e, [](void *context) {
+					DiamondEvent *e = static_cast<DiamondEvent *>(context);
+					ZelDispatchQueue queue = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+					auto up = [](std::initializer_list<uint64_t> chains) {
+						uint64_t *array = static_cast<uint64_t *>(malloc(sizeof(uint64_t) * std::max<size_t>(chains.size(), 1)));
+						std::copy(chains.begin(), chains.end(), array);
+						return array;
+					};
+					zelGrantThreadsToChain(e->state, 1, 1, e->id, 0);
+					zelScheduleChainWorker(e->state, queue, e, diamondWorker<3>, 1, 1, e->id, 3, up({1, 2}), 2);
+					zelScheduleChainWorker(e->state, queue, e, diamondWorker<1>, 1, 1, e->id, 1, up({0}), 1);
+					zelScheduleChainWorker(e->state, queue, e, diamondWorker<2>, 1, 1, e->id, 2, up({0}), 1);
+					diamondChain(e, 0);
+				}, 1, 3, id, 4);
+			}
+		}
+		EXPECT_TRUE(runtime.getScheduler().waitUntilNoEventsInFlight(ZelDispatch_timeAfterSeconds(60)));
+	});
+	EXPECT_EQ(violations.load(), 0);
+	EXPECT_EQ(sink->finished.load(), 2 * eventsPerComposition);
+	for (auto &event : events)
+		for (auto &d : event->done)
+			EXPECT_EQ(d.load(), 1);
+	zelFreeCompositionState(top);
+	zelFreeCompositionState(sub);
+}
+
+// A fake composition driven by the runtime thread. Its trigger fires from a
+// thread of its own; each event locks nodes 0-3, runs nodes 1-3 in one chain,
+// and node 3 fires a new event from inside the chain (as spin-off nodes do).
+// The stop is ordered from inside a chain while it holds node locks.
+namespace fake
+{
+ZelRuntimeState *runtime;
+std::mutex mutex;
+std::vector<std::string> order;
+std::atomic<bool> instancesAlive{false};
+std::atomic<bool> finiStarted{false};
+std::atomic<int> nodesRunAfterFini{0};
+std::atomic<int> eventsRun{0};
+std::atomic<int> pausedEvents{0};
+std::atomic<bool> firing{false};
+std::atomic<bool> stoppedSeenInCleanup{false};
+std::atomic<bool> releaseSetup{false};
+std::atomic<int> stopAfterEvents{40};
+std::thread firingThread;
+const uint64_t allNodes[] = {0, 1, 2, 3};
+
+void note(const char *step)
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	order.push_back(step);
+}
+
+NodeContext *createContext(uint64_t nodeIndex)
+{
+	NodeContext *context = zelCreateNodeContext(nodeIndex > 0, false, 0);
+	PortContext **ports = static_cast<PortContext **>(malloc(sizeof(PortContext *)));
+	ports[0] = zelCreatePortContext(nullptr, nodeIndex == 0, nodeIndex == 0 ? "org.qoba.test.composition.Tick:fired" : "");
+	if (nodeIndex > 0)
+		zelSetPortContextEventBlocking(ports[0], 0);
+	zelSetNodeContextPortContexts(context, ports, 1);
+	return context;
+}
+
+void fire();
+
+void runNode(CompositionState *state, uint64_t node, uint64_t eventId)
+{
+	if (finiStarted.load())
+		++nodesRunAfterFini;
+	if (node == 3)
+	{
+		fire();  // a new event from inside a running chain
+		if (eventsRun.fetch_add(1) + 1 == stopAfterEvents.load())
+			runtime->stopCompositionAsOrderedByComposition();  // must not block while locks are held
+	}
+	(void)state;
+	(void)eventId;
+}
+
+void triggerWorker(void *context)
+{
+	ZelTriggerWorkerContext *c = static_cast<ZelTriggerWorkerContext *>(context);
+	CompositionState *state = c->compositionState;
+	uint64_t id = *c->eventIdPtr;
+	ZelDispatchGroup group = zelGetTriggerWorkersScheduled(state);
+	if (zelIsPaused(state))
+	{
+		++pausedEvents;
+		zelSendEventFinished(state, id);
+		ZelDispatchGroup_leave(group);
+		zelReturnThreadsForTriggerWorker(state, id);
+	}
+	else
+	{
+		zelLockNodes(state, allNodes, 4, id);
+		zelUnlockNode(state, 0);
+		ZelDispatchGroup_leave(group);
+		zelGrantThreadsToChain(state, 1, 1, id, 0);
+		for (uint64_t node = 1; node <= 3; ++node)
+		{
+			runNode(state, node, id);
+			zelUnlockNode(state, node);
+		}
+		zelReturnThreadsForChainWorker(state, id, 0);
+	}
+	zelFreeTriggerWorkerContext(context);
+	ZelRelease(state);
+}
+
+void fire()
+{
+	CompositionState *state = zelCreateCompositionState(runtime, "Top");
+	ZelRegisterF(state, free, "ZelRuntimeConcurrencyTest", 0, "fire#initial", "compositionState");
+	ZelRetain(state);
+	PortContext *port = zelGetNodeContextPortContext(zelGetNodeContext(state, 0), 0);
+	ZelDispatchGroup_enter(zelGetTriggerWorkersScheduled(state));
+	uint64_t id = zelGetNextEventId(state);
+	uint64_t *box = static_cast<uint64_t *>(malloc(sizeof(uint64_t)));
+	*box = id;
+	void *context = zelCreateTriggerWorkerContext(state, nullptr, box);
+	zelScheduleTriggerWorker(state, zelGetPortContextTriggerQueue(port), context, triggerWorker, 1, 1, id, 1);
+}
+
+void setup()
+{
+	note("setup");
+	while (!releaseSetup.load())
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	CompositionState *state = zelCreateCompositionState(runtime, "Top");
+	for (int i = 0; i < 4; ++i)
+	{
+		std::string id = "Node";
+		id += std::to_string(i);
+		zelAddNodeMetadata(state, id.c_str(), createContext, nullptr, nullptr, nullptr, nullptr);
+		zelAddPortMetadata(state, (id + ":port").c_str(), "port", 0, "");
+	}
+	zelInitContextForTopLevelComposition(state, true, 0);
+	zelFreeCompositionState(state);
+}
+
+void instanceInit()
+{
+	note("instanceInit");
+	instancesAlive = true;
+}
+
+void triggerStart()
+{
+	note("triggerStart");
+	firing = true;
+	firingThread = std::thread([] {
+		while (firing.load())
+		{
+			fire();
+			std::this_thread::sleep_for(std::chrono::microseconds(200));
+		}
+	});
+}
+
+void triggerStop()
+{
+	note("triggerStop");
+	firing = false;
+	firingThread.join();
+	CompositionState *state = zelCreateCompositionState(runtime, "Top");
+	ZelDispatchGroup_wait(zelGetTriggerWorkersScheduled(state), ZelDispatchTimeForever);
+	uint64_t id = zelGetNextEventId(state);
+	zelLockNodes(state, allNodes, 4, id);
+	zelUnlockNodes(state, allNodes, 4);
+	zelFreeCompositionState(state);
+}
+
+void instanceFini()
+{
+	finiStarted = true;
+	note("instanceFini");
+	instancesAlive = false;
+}
+
+void cleanup()
+{
+	note("cleanup");
+	stoppedSeenInCleanup = runtime->isStopped();
+	CompositionState *state = zelCreateCompositionState(runtime, "Top");
+	zelFiniContextForTopLevelComposition(state);
+	zelFreeCompositionState(state);
+}
+}
+
+TEST(ZelRuntimeLifecycleTest, RuntimeThreadDrivesTheCompositionInOrderAndNothingRunsAfterFini)
+{
+	ZelRuntimeState runtime;
+	fake::runtime = &runtime;
+	ZelCompositionInterface compositionInterface{"test.fake", "test_fake", fake::setup, fake::instanceInit, fake::triggerStart,
+												 fake::triggerStop, fake::instanceFini, fake::cleanup, nullptr};
+	runtime.setCompositionInterface(compositionInterface);
+	runtime.init(nullptr, nullptr, nullptr, false, -1, -1, false, "", nullptr);
+	underWatchdog("the composition's lifecycle", [&] {
+		// startComposition returns while set-up is still blocked on the runtime thread.
+		runtime.startComposition();
+		EXPECT_FALSE(runtime.isStopped());
+		fake::releaseSetup = true;
+		EXPECT_TRUE(runtime.waitUntilStopped(90));
+	});
+	runtime.fini();
+	EXPECT_EQ(fake::order, (std::vector<std::string>{"setup", "instanceInit", "triggerStart", "triggerStop", "instanceFini", "cleanup"}));
+	EXPECT_TRUE(runtime.persistentState->isStopRequested());
+	EXPECT_FALSE(fake::stoppedSeenInCleanup.load());
+	EXPECT_GE(fake::eventsRun.load(), fake::stopAfterEvents.load());
+	EXPECT_EQ(fake::nodesRunAfterFini.load(), 0);
+	EXPECT_EQ(runtime.getScheduler().getEventsInFlight(), 0u);
+	// The chain that ordered the stop kept firing: those events were dropped as paused.
+	EXPECT_GT(fake::pausedEvents.load(), 0);
+	fake::runtime = nullptr;
+}
+
+TEST(ZelRuntimeLifecycleTest, StopWaitsWhileTerminationIsDisabledAndInitNeedsAnInterface)
+{
+	static std::vector<std::string> steps;
+	static std::mutex stepsMutex;
+	ZelRuntimeState runtime;
+	ZelCompositionInterface compositionInterface{};
+	compositionInterface.zelSetup = [] { std::lock_guard<std::mutex> lock(stepsMutex); steps.push_back("setup"); };
+	compositionInterface.zelCleanup = [] { std::lock_guard<std::mutex> lock(stepsMutex); steps.push_back("cleanup"); };
+	runtime.setCompositionInterface(compositionInterface);
+	runtime.init(nullptr, nullptr, nullptr, true, 42, -1, false, "/tmp", nullptr);
+	EXPECT_EQ(runtime.getRunnerPid(), 42);
+	EXPECT_STREQ(runtime.persistentState->getWorkingDirectory(), "/tmp");
+	CompositionState *state = zelCreateCompositionState(&runtime, "Top");
+	EXPECT_TRUE(zelIsPaused(state));  // started paused
+	runtime.disableTermination();
+	runtime.stopCompositionAsOrderedByComposition();  // before the start: remembered
+	runtime.startComposition();
+	EXPECT_FALSE(runtime.waitUntilStopped(0.2));
+	runtime.enableTermination();
+	EXPECT_TRUE(runtime.waitUntilStopped(30));
+	EXPECT_TRUE(zelIsPaused(state));  // a stopping composition counts as paused
+	zelFreeCompositionState(state);
+	runtime.fini();
+	EXPECT_EQ(steps, (std::vector<std::string>{"setup", "cleanup"}));
+
+	ZelRuntimeState withoutInterface;
+	EXPECT_THROW(withoutInterface.init(nullptr, nullptr, nullptr, false, -1, -1, false, "", nullptr), ZelException);
+	LogCapture log;
+	withoutInterface.startComposition();
+	EXPECT_TRUE(log.contains("before the runtime state is initialised"));
+	EXPECT_FALSE(withoutInterface.isStopped());
+}
+
+}
