@@ -1,0 +1,531 @@
+#include "ZelImage.h"
+
+#include "ZelGlFormat.h"
+#include "ZelGlPool.h"
+#include "ZelHeap.h"
+#include "ZelModuleLog.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+ZEL_MODULE_DETAILS(ZelImage, "{\"title\":\"Image\",\"description\":\"An image residing in GPU memory (GL Texture Object).\",\"version\":\"1.0.0\"}")
+
+/// The image's CPU copies of its pixels, one per format key.
+struct ZelImageCpuCache
+{
+	struct Entry
+	{
+		void *buffer;
+		ZelImage_BufferFreeCallback free;
+	};
+	std::mutex lock;
+	std::map<std::string, Entry> buffers;
+};
+
+namespace
+{
+constexpr unsigned long maximumPoolSize = 65535;
+
+ZelImageCpuCache *cacheOf(ZelImage image)
+{
+	std::call_once(image->cpuQueueInitialized, [image] { image->cpuCache = new ZelImageCpuCache; });
+	return image->cpuCache;
+}
+
+std::string constantName(GLenum constant)
+{
+	char *name = ZelGl_stringForConstant(constant);
+	std::string text = name ? name : "";
+	free(name);
+	return text;
+}
+
+bool isDepthFormat(GLenum internalFormat)
+{
+	return internalFormat == GL_DEPTH_COMPONENT || internalFormat == GL_DEPTH_COMPONENT16
+		|| internalFormat == GL_DEPTH_COMPONENT24 || internalFormat == GL_DEPTH_COMPONENT32;
+}
+
+struct ReadFormat
+{
+	GLenum requested;
+	unsigned channels;
+	unsigned bytesPerChannel;
+	GLenum type;
+	GLenum readFormat;  ///< 0: as requested
+};
+
+const ReadFormat readFormats[] = {
+	{GL_LUMINANCE, 1, 1, GL_UNSIGNED_BYTE, GL_LUMINANCE},
+	{GL_R16, 1, 2, GL_UNSIGNED_SHORT, GL_RED},
+	{GL_DEPTH_COMPONENT16, 1, 2, GL_UNSIGNED_SHORT, GL_DEPTH_COMPONENT},
+	{GL_LUMINANCE_ALPHA, 2, 1, GL_UNSIGNED_BYTE, GL_LUMINANCE_ALPHA},
+	{GL_RGB, 3, 1, GL_UNSIGNED_BYTE, 0},
+	{GL_BGR, 3, 1, GL_UNSIGNED_BYTE, 0},
+	{GL_RGBA, 4, 1, GL_UNSIGNED_BYTE, 0},
+	{GL_BGRA, 4, 1, GL_UNSIGNED_BYTE, 0},
+	{GL_RGBA16I_EXT, 4, 2, GL_UNSIGNED_SHORT, GL_BGRA},
+	{GL_RGBA16F_ARB, 4, 2, GL_HALF_FLOAT, GL_BGRA},
+	{GL_RGBA32F_ARB, 4, 4, GL_FLOAT, GL_BGRA},
+};
+
+bool sizeFitsPool(unsigned long width, unsigned long height)
+{
+	if (width <= maximumPoolSize && height <= maximumPoolSize)
+		return true;
+	ZEL_LOG_ERROR("An image of %lux%lu pixels is larger than textures can be (%lu).", width, height, maximumPoolSize);
+	return false;
+}
+}
+
+ZelImage ZelImage_make_internal(GLuint glTextureName, GLuint glInternalFormat, unsigned long pixelsWide, unsigned long pixelsHigh, ZelImage_FreeCallback freeCallback, void *freeCallbackContext)
+{
+	ZelImage image = new _ZelImage{};
+	image->glTextureName = glTextureName;
+	image->glInternalFormat = glInternalFormat;
+	image->glTextureTarget = GL_TEXTURE_2D;
+	image->pixelsWide = pixelsWide;
+	image->pixelsHigh = pixelsHigh;
+	image->scaleFactor = 1;
+	image->freeCallbackContext = freeCallbackContext;
+	image->cpuCache = nullptr;
+	ZelRegisterF(image, ZelImage_free, "ZelImage", __LINE__, __func__, "image");
+
+	ZelGlTextureFreeCallback poolCallback;
+	if (freeCallback)
+		poolCallback = [freeCallback](const ZelGlTextureDescription &texture) {
+			_ZelImage record{};
+			record.glTextureName = texture.name;
+			record.glInternalFormat = texture.internalFormat;
+			record.glTextureTarget = texture.target;
+			record.pixelsWide = texture.pixelsWide;
+			record.pixelsHigh = texture.pixelsHigh;
+			record.scaleFactor = 1;
+			record.freeCallbackContext = texture.freeCallbackContext;
+			freeCallback(&record);
+		};
+	ZelGlTexture_retain(glTextureName, std::move(poolCallback), freeCallbackContext);
+	return image;
+}
+
+ZelImage ZelImage_make(GLuint glTextureName, GLuint glInternalFormat, unsigned long pixelsWide, unsigned long pixelsHigh)
+{
+	if (!glTextureName || !pixelsWide || !pixelsHigh || !sizeFitsPool(pixelsWide, pixelsHigh))
+		return nullptr;
+	return ZelImage_make_internal(glTextureName, glInternalFormat, pixelsWide, pixelsHigh, nullptr, nullptr);
+}
+
+ZelImage ZelImage_makeClientOwned(GLuint glTextureName, GLuint glInternalFormat, unsigned long pixelsWide, unsigned long pixelsHigh, ZelImage_FreeCallback freeCallback, void *freeCallbackContext)
+{
+	if (!glTextureName || !pixelsWide || !pixelsHigh || !sizeFitsPool(pixelsWide, pixelsHigh))
+		return nullptr;
+	return ZelImage_make_internal(glTextureName, glInternalFormat, pixelsWide, pixelsHigh, std::move(freeCallback), freeCallbackContext);
+}
+
+ZelImage ZelImage_makeClientOwnedGlTextureRectangle(GLuint glTextureName, GLuint glInternalFormat, unsigned long pixelsWide, unsigned long pixelsHigh, ZelImage_FreeCallback freeCallback, void *freeCallbackContext)
+{
+	ZelImage image = ZelImage_makeClientOwned(glTextureName, glInternalFormat, pixelsWide, pixelsHigh, std::move(freeCallback), freeCallbackContext);
+	if (image)
+		image->glTextureTarget = GL_TEXTURE_RECTANGLE;
+	return image;
+}
+
+ZelImage ZelImage_makeFromBuffer(void *pixels, GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, ZelImageColorDepth colorDepth, ZelImage_BufferFreeCallback freeCallback)
+{
+	return ZelImage_makeFromBufferWithStride(pixels, format, pixelsWide, pixelsHigh, 0, colorDepth, std::move(freeCallback));
+}
+
+ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, uint32_t bytesPerRow, ZelImageColorDepth colorDepth, ZelImage_BufferFreeCallback freeCallback)
+{
+	if (!pixelsWide || !pixelsHigh)
+		return nullptr;
+	if (!pixels)
+	{
+		ZEL_LOG_ERROR("No pixels to upload.");
+		return nullptr;
+	}
+	if (!sizeFitsPool(pixelsWide, pixelsHigh))
+		return nullptr;
+
+	GLenum internalFormat = ZelImageColorDepth_getGlInternalFormat(format, colorDepth);
+	unsigned bytesPerChannel = colorDepth == ZelImageColorDepth_16 ? 2 : colorDepth == ZelImageColorDepth_32 ? 4 : 1;
+	unsigned bytesPerPixel = ZelGlTexture_getChannelCount(format) * bytesPerChannel;
+	GLenum type = colorDepth == ZelImageColorDepth_16 ? GL_HALF_FLOAT : colorDepth == ZelImageColorDepth_32 ? GL_FLOAT : ZelGlTexture_getType(format);
+
+	// Row layout. GL finds each row at the row's bytes rounded up to the
+	// alignment, or at the row length: pick the one that lands on bytesPerRow.
+	uint64_t rowBytes = (uint64_t)pixelsWide * bytesPerPixel;
+	auto rounded = [rowBytes](uint64_t alignment) { return (rowBytes + alignment - 1) / alignment * alignment; };
+	int alignment = 1;
+	int rowLength = 0;
+	if (bytesPerRow == 0 || bytesPerRow == rowBytes)
+		alignment = 1;
+	else if (bytesPerRow % 8 == 0 && rounded(8) == bytesPerRow)
+		alignment = 8;
+	else if (bytesPerRow % 4 == 0 && rounded(4) == bytesPerRow)
+		alignment = 4;
+	else if (bytesPerRow % 2 == 0 && rounded(2) == bytesPerRow)
+		alignment = 2;
+	else if (bytesPerRow > rowBytes && bytesPerRow % bytesPerPixel == 0)
+		rowLength = bytesPerRow / bytesPerPixel;
+	else
+	{
+		ZEL_LOG("Not sure how to handle this stride:");
+		ZEL_LOG("\t%dx%d", pixelsWide, pixelsHigh);
+		ZEL_LOG("\tbytesPerRow   = %d", bytesPerRow);
+		ZEL_LOG("\tbytesPerPixel = %d", bytesPerPixel);
+		ZEL_LOG("\tleftoverBytes = %d", (int)((int64_t)bytesPerRow - (int64_t)rowBytes));
+		return nullptr;
+	}
+
+	GLuint texture = 0;
+	ZelGlContext_perform([&](ZelGlContext context) {
+		texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, format, nullptr);
+		if (!texture)
+			return;
+		if (alignment != 4)
+			glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+		if (rowLength)
+			glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+		glBindTexture(GL_TEXTURE_2D, texture);
+		// The pool allocated the level at this size and format; fill it.
+		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelsWide, pixelsHigh, format, type, pixels);
+		GLenum error = glGetError();
+		glBindTexture(GL_TEXTURE_2D, 0);
+		if (alignment != 4)
+			glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+		if (rowLength)
+			glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+		glFlush();
+		if (error != GL_NO_ERROR)
+		{
+			ZEL_LOG_ERROR("Couldn't upload %ux%u pixels of %s: %s.", pixelsWide, pixelsHigh, constantName(format).c_str(), ZelGlContext_glErrorText(error));
+			ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, texture);
+			texture = 0;
+		}
+	});
+	if (!texture)
+		return nullptr;
+
+	ZelImage image = ZelImage_make(texture, internalFormat, pixelsWide, pixelsHigh);
+	std::string key = constantName(format);
+	if (alignment != 1)
+		key += " alignment=" + std::to_string(alignment);
+	if (rowLength)
+		key += " rowLength=" + std::to_string(bytesPerRow);
+	ZelImageCpuCache *cache = cacheOf(image);
+	cache->buffers[key] = {pixels, std::move(freeCallback)};
+	return image;
+}
+
+void ZelImage_free(void *record)
+{
+	ZelImage image = (ZelImage)record;
+	// Bookkeeping only: the pool defers any GL work, so no lock order is at stake here.
+	ZelGlTexture_release(ZelGlTexturePool_Allocate, (GLenum)image->glTextureTarget, image->glInternalFormat, image->pixelsWide, image->pixelsHigh, image->glTextureName);
+	if (image->cpuCache)
+	{
+		for (auto &entry : image->cpuCache->buffers)
+			if (entry.second.free)
+				entry.second.free(entry.second.buffer);
+		delete image->cpuCache;
+	}
+	delete image;
+}
+
+const void *ZelImage_getBuffer(ZelImage image, GLenum requestedFormat)
+{
+	if (!image)
+		return nullptr;
+	if (isDepthFormat(image->glInternalFormat) && requestedFormat != GL_DEPTH_COMPONENT16)
+	{
+		ZEL_LOG_ERROR("Image has format GL_DEPTH_COMPONENT, which must be fetched as GL_DEPTH_COMPONENT16.");
+		return nullptr;
+	}
+	ZelImageCpuCache *cache = cacheOf(image);
+	std::string key = constantName(requestedFormat);
+	{
+		std::lock_guard<std::mutex> guard(cache->lock);
+		auto found = cache->buffers.find(key);
+		if (found != cache->buffers.end())
+			return found->second.buffer;
+	}
+
+	const ReadFormat *read = nullptr;
+	for (const ReadFormat &row : readFormats)
+		if (row.requested == requestedFormat)
+			read = &row;
+	if (!read)
+	{
+		ZEL_LOG_ERROR("Unknown format %s.", key.c_str());
+		return nullptr;
+	}
+
+	// The GL lock first, then the cache lock: the order every caller keeps.
+	const void *result = nullptr;
+	ZelGlContext_perform([&](ZelGlContext) {
+		std::lock_guard<std::mutex> guard(cache->lock);
+		auto found = cache->buffers.find(key);
+		if (found != cache->buffers.end())
+		{
+			result = found->second.buffer;
+			return;
+		}
+		size_t rowBytes = (size_t)image->pixelsWide * read->channels * read->bytesPerChannel;
+		void *buffer = malloc(rowBytes * image->pixelsHigh);
+		if (!buffer)
+		{
+			ZEL_LOG_ERROR("Couldn't allocate %zu bytes for the pixels.", rowBytes * image->pixelsHigh);
+			return;
+		}
+		while (glGetError() != GL_NO_ERROR) {}
+		if (rowBytes % 4)
+			glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		GLenum target = (GLenum)image->glTextureTarget;
+		glBindTexture(target, image->glTextureName);
+		glGetTexImage(target, 0, read->readFormat ? read->readFormat : requestedFormat, read->type, buffer);
+		GLenum error = glGetError();
+		glBindTexture(target, 0);
+		if (rowBytes % 4)
+			glPixelStorei(GL_PACK_ALIGNMENT, 4);
+		if (error != GL_NO_ERROR)
+		{
+			ZEL_LOG("OpenGL Error: %d", error);
+			free(buffer);
+			return;
+		}
+		cache->buffers[key] = {buffer, [](void *b) { free(b); }};
+		result = buffer;
+	});
+	return result;
+}
+
+ZelImageColorDepth ZelImage_getColorDepth(ZelImage image)
+{
+	if (!image)
+		return ZelImageColorDepth_8;
+	switch (image->glInternalFormat)
+	{
+		case GL_LUMINANCE8:
+		case GL_LUMINANCE8_ALPHA8:
+		case GL_RGB:
+		case GL_RGBA:
+		case GL_RGBA8:
+		case GL_BGRA:
+		case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
+		case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
+			return ZelImageColorDepth_8;
+		case GL_LUMINANCE16F_ARB:
+		case GL_LUMINANCE_ALPHA16F_ARB:
+		case GL_DEPTH_COMPONENT:
+		case GL_DEPTH_COMPONENT16:
+		case GL_DEPTH_COMPONENT24:
+		case GL_RGB16:
+		case GL_RGBA16:
+		case GL_RGB16F_ARB:
+		case GL_RGBA16F_ARB:
+			return ZelImageColorDepth_16;
+		case GL_LUMINANCE32F_ARB:
+		case GL_LUMINANCE_ALPHA32F_ARB:
+		case GL_RGB32F_ARB:
+		case GL_RGBA32F_ARB:
+			return ZelImageColorDepth_32;
+		default:
+			ZEL_LOG_ERROR("Unknown glInternalFormat %x (%s)", image->glInternalFormat, constantName(image->glInternalFormat).c_str());
+			return ZelImageColorDepth_8;
+	}
+}
+
+ZelImageWrapMode ZelImage_getWrapMode(ZelImage image)
+{
+	if (!image)
+		return ZelImageWrapMode_None;
+	GLint value = 0;
+	ZelGlContext_perform([&](ZelGlContext) {
+		GLenum target = (GLenum)image->glTextureTarget;
+		glBindTexture(target, image->glTextureName);
+		glGetTexParameteriv(target, GL_TEXTURE_WRAP_S, &value);
+		glBindTexture(target, 0);
+	});
+	return ZelImageWrapMode_makeFromGlValue(value);
+}
+
+void ZelImage_setWrapMode(ZelImage image, ZelImageWrapMode wrapMode)
+{
+	if (!image)
+		return;
+	GLenum value = ZelImageWrapMode_getGlValue(wrapMode);
+	ZelGlContext_perform([&](ZelGlContext) {
+		GLenum target = (GLenum)image->glTextureTarget;
+		glBindTexture(target, image->glTextureName);
+		glTexParameteri(target, GL_TEXTURE_WRAP_S, value);
+		glTexParameteri(target, GL_TEXTURE_WRAP_T, value);
+		glBindTexture(target, 0);
+		glFlush();
+	});
+}
+
+void ZelImage_setSamplingMode(ZelImage image, int32_t samplingMode)
+{
+	if (!image)
+		return;
+	GLenum value = samplingMode == 0 ? GL_NEAREST : GL_LINEAR;
+	ZelGlContext_perform([&](ZelGlContext) {
+		GLenum target = (GLenum)image->glTextureTarget;
+		glBindTexture(target, image->glTextureName);
+		glTexParameteri(target, GL_TEXTURE_MIN_FILTER, value);
+		glTexParameteri(target, GL_TEXTURE_MAG_FILTER, value);
+		glBindTexture(target, 0);
+		glFlush();
+	});
+}
+
+bool ZelImage_areEqual(ZelImage a, ZelImage b)
+{
+	return ZelImage_areEqualWithinTolerance(a, b, 0);
+}
+
+bool ZelImage_areEqualWithinTolerance(ZelImage a, ZelImage b, uint8_t tolerance)
+{
+	if (!a && !b)
+		return true;
+	if (!a || !b || a->pixelsWide != b->pixelsWide || a->pixelsHigh != b->pixelsHigh)
+		return false;
+	if (a->glTextureName == b->glTextureName)
+		return true;
+	const unsigned char *pa = (const unsigned char *)ZelImage_getBuffer(a, GL_BGRA);
+	const unsigned char *pb = (const unsigned char *)ZelImage_getBuffer(b, GL_BGRA);
+	if (!pa || !pb)
+		return false;
+	unsigned channelsA = ZelGlTexture_getChannelCount(a->glInternalFormat);
+	unsigned channelsB = ZelGlTexture_getChannelCount(b->glInternalFormat);
+	size_t pixels = (size_t)a->pixelsWide * a->pixelsHigh;
+	auto differs = [tolerance](int x, int y) { return abs(x - y) > tolerance; };
+	auto logPixel = [&](size_t i, const unsigned char *p, const unsigned char *q, bool qGrey) {
+		if (!ZelIsDebugEnabled())
+			return;
+		ZEL_LOG("Difference found at pixel coordinate (%ld,%ld): RGBA %d,%d,%d,%d vs %d,%d,%d,%d",
+			(long)(i % a->pixelsWide), (long)(i / a->pixelsWide), p[2], p[1], p[0], p[3],
+			q[2], qGrey ? q[2] : q[1], qGrey ? q[2] : q[0], q[3]);
+	};
+	if ((channelsA == 4 && channelsB == 1) || (channelsA == 1 && channelsB == 4))
+	{
+		bool aIsColour = channelsA == 4;
+		const unsigned char *colour = aIsColour ? pa : pb;
+		const unsigned char *grey = aIsColour ? pb : pa;
+		for (size_t i = 0; i < pixels; ++i)
+		{
+			const unsigned char *c = colour + i * 4, *g = grey + i * 4;
+			if (differs(c[0], g[2]) || differs(c[1], g[2]) || differs(c[2], g[2]) || differs(c[3], g[3]))
+			{
+				if (aIsColour)
+					logPixel(i, c, g, true);
+				else
+				{
+					if (ZelIsDebugEnabled())
+						ZEL_LOG("Difference found at pixel coordinate (%ld,%ld): RGBA %d,%d,%d,%d vs %d,%d,%d,%d",
+							(long)(i % a->pixelsWide), (long)(i / a->pixelsWide), g[2], g[2], g[2], g[3], c[2], c[1], c[0], c[3]);
+				}
+				return false;
+			}
+		}
+		return true;
+	}
+	for (size_t i = 0; i < pixels * 4; ++i)
+		if (differs(pa[i], pb[i]))
+		{
+			if (ZelIsDebugEnabled())
+			{
+				const unsigned char *p = pa + i / 4 * 4, *q = pb + i / 4 * 4;
+				ZEL_LOG("Difference found at pixel coordinate (%ld,%ld): abs(%d - %d) > %d (RGBA %d,%d,%d,%d vs %d,%d,%d,%d)",
+					(long)(i / 4 % a->pixelsWide), (long)(i / 4 / a->pixelsWide), pa[i], pb[i], tolerance,
+					p[2], p[1], p[0], p[3], q[2], q[1], q[0], q[3]);
+			}
+			return false;
+		}
+	return true;
+}
+
+bool ZelImage_isLessThan(ZelImage a, ZelImage b)
+{
+	if (!a || !b)
+		return a && !b;
+	if (a->pixelsWide != b->pixelsWide)
+		return a->pixelsWide < b->pixelsWide;
+	return a->pixelsHigh < b->pixelsHigh;
+}
+
+bool ZelImage_isEmpty(ZelImage image)
+{
+	if (!ZelImage_isPopulated(image))
+		return true;
+	const unsigned char *pixels = (const unsigned char *)ZelImage_getBuffer(image, GL_BGRA);
+	if (!pixels)
+		return false;
+	size_t count = (size_t)image->pixelsWide * image->pixelsHigh;
+	for (size_t i = 0; i < count; ++i)
+		if (pixels[i * 4 + 3])
+			return false;
+	return true;
+}
+
+bool ZelImage_isBlackOrTransparent(ZelImage image, uint8_t threshold)
+{
+	if (!ZelImage_isPopulated(image))
+		return false;
+	const unsigned char *pixels = (const unsigned char *)ZelImage_getBuffer(image, GL_LUMINANCE);
+	if (!pixels)
+		return false;
+	size_t count = (size_t)image->pixelsWide * image->pixelsHigh;
+	for (size_t i = 0; i < count; ++i)
+		if (pixels[i] > threshold)
+			return false;
+	return true;
+}
+
+bool ZelImage_isPopulated(ZelImage image)
+{
+	return image && image->pixelsWide && image->pixelsHigh;
+}
+
+static const char *formatDescription(GLenum internalFormat)
+{
+	switch (internalFormat)
+	{
+		case GL_DEPTH_COMPONENT:
+		case GL_LUMINANCE16F_ARB: return "intensity, 16-bit signed float";
+		case GL_RGB: return "RGB, each channel 8-bit unsigned integer";
+		case GL_RGBA: return "RGBA, each channel 8-bit unsigned integer";
+		case GL_LUMINANCE8: return "intensity, 8-bit unsigned integer";
+		case GL_LUMINANCE8_ALPHA8: return "intensity+alpha, each channel 8-bit unsigned integer";
+		case GL_RGBA32F_ARB: return "RGBA, each channel 32-bit signed float";
+		case GL_RGB32F_ARB: return "RGB, each channel 32-bit signed float";
+		case GL_LUMINANCE32F_ARB: return "intensity, 32-bit signed float";
+		case GL_LUMINANCE_ALPHA32F_ARB: return "intensity+alpha, each channel 32-bit signed float";
+		case GL_RGBA16F_ARB: return "RGBA, each channel 16-bit signed float";
+		case GL_RGB16F_ARB: return "RGB, each channel 16-bit signed float";
+		case GL_LUMINANCE_ALPHA16F_ARB: return "intensity+alpha, each channel 16-bit signed float";
+		default: return "(unknown)";
+	}
+}
+
+char *ZelImage_getSummary(ZelImage image)
+{
+	if (!image)
+		return zel::type::copyText("No image");
+	return zel::type::formatText("<div>%lu×%lu pixels @ %gx</div>\n<div>%s</div>\n<div>OpenGL: %s, %s, ID %u</div>",
+		image->pixelsWide, image->pixelsHigh, image->scaleFactor, formatDescription(image->glInternalFormat),
+		constantName((GLenum)image->glTextureTarget).c_str(), constantName(image->glInternalFormat).c_str(), image->glTextureName);
+}
+
+void ZelImage_retain(ZelImage image)
+{
+	ZelRetain(image);
+}
+
+void ZelImage_release(ZelImage image)
+{
+	ZelRelease(image);
+}

@@ -1,0 +1,97 @@
+#include "ZelImageColorDepth.h"
+
+#include "ZelList_ZelImageColorDepth.h"
+
+#include "ZelGlFormat.h"
+#include "ZelModuleLog.h"
+
+#include <cstdlib>
+
+namespace
+{
+const zel::type::EnumerationValue values[] = {
+	{ZelImageColorDepth_8, "8bpc", "8 bits per channel"},
+	{ZelImageColorDepth_16, "16bpc", "16 bits per channel"},
+	{ZelImageColorDepth_32, "32bpc", "32 bits per channel"},
+};
+
+const zel::type::Enumeration &enumeration()
+{
+	static const zel::type::Enumeration instance(values, ZelImageColorDepth_8, zel::type::OutOfRange::EmptyText);
+	return instance;
+}
+}
+
+extern "C" ZelImageColorDepth ZelImageColorDepth_makeFromJson(json_object *json)
+{
+	return (ZelImageColorDepth)enumeration().makeFromJson(json);
+}
+
+extern "C" json_object *ZelImageColorDepth_getJson(ZelImageColorDepth value)
+{
+	return enumeration().getJson(value);
+}
+
+ZEL_TYPE_DEFINE_GET_STRING(ZelImageColorDepth)
+
+extern "C" char *ZelImageColorDepth_getSummary(ZelImageColorDepth value)
+{
+	int bits = value == ZelImageColorDepth_8 ? 8 : value == ZelImageColorDepth_16 ? 16 : value == ZelImageColorDepth_32 ? 32 : 0;
+	return zel::type::formatText("%d bits per channel", bits);
+}
+
+extern "C" ZelList_ZelImageColorDepth ZelImageColorDepth_getAllowedValues(void)
+{
+	ZelList_ZelImageColorDepth list = ZelListCreate_ZelImageColorDepth();
+	for (uint32_t value : enumeration().allowedValues())
+		ZelListAppendValue_ZelImageColorDepth(list, (ZelImageColorDepth)value);
+	return list;
+}
+
+extern "C" void ZelImageColorDepth_retain(ZelImageColorDepth)
+{
+}
+
+extern "C" void ZelImageColorDepth_release(ZelImageColorDepth)
+{
+}
+
+extern "C" GLenum ZelImageColorDepth_getGlInternalFormat(GLenum baseFormat, ZelImageColorDepth depth)
+{
+	int column = depth == ZelImageColorDepth_16 ? 1 : depth == ZelImageColorDepth_32 ? 2 : 0;
+	switch (baseFormat)
+	{
+		case GL_RGB:
+		case GL_BGR:
+		case GL_YCBCR_422_APPLE:
+		{
+			const GLenum formats[] = {GL_RGB, GL_RGB16F_ARB, GL_RGB32F_ARB};
+			return formats[column];
+		}
+		case GL_RGBA:
+		case GL_BGRA:
+		{
+			const GLenum formats[] = {GL_RGBA, GL_RGBA16F_ARB, GL_RGBA32F_ARB};
+			return formats[column];
+		}
+		case GL_LUMINANCE:
+		{
+			const GLenum formats[] = {GL_LUMINANCE8, GL_LUMINANCE16F_ARB, GL_LUMINANCE32F_ARB};
+			return formats[column];
+		}
+		case GL_LUMINANCE_ALPHA:
+		{
+			const GLenum formats[] = {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA16F_ARB, GL_LUMINANCE_ALPHA32F_ARB};
+			return formats[column];
+		}
+		default:
+		{
+			char *name = ZelGl_stringForConstant(baseFormat);
+			ZEL_LOG_ERROR("Unknown baseFormat %x (%s)", baseFormat, name);
+			free(name);
+			return GL_RGB;
+		}
+	}
+}
+
+ZEL_TYPE_MODULE_DETAILS(ZelImageColorDepth, "Image Color Depth", "An image's color bit-depth", "[]", "[]")

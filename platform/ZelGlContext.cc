@@ -1,0 +1,426 @@
+#include "ZelGlContext.h"
+
+#include "ZelLog.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#define GL_CONTEXT_LOG(...) ZelLog(ZelLog_moduleName(), "ZelGlContext", __LINE__, __func__, __VA_ARGS__)
+
+#ifndef EGL_PLATFORM_SURFACELESS_MESA
+#define EGL_PLATFORM_SURFACELESS_MESA 0x31DD
+#endif
+#ifndef EGL_NO_CONFIG_KHR
+#define EGL_NO_CONFIG_KHR ((EGLConfig)0)
+#endif
+
+struct ZelGlContextInternal
+{
+	EGLDisplay display = EGL_NO_DISPLAY;
+	EGLContext context = EGL_NO_CONTEXT;
+	EGLConfig config = EGL_NO_CONFIG_KHR;  ///< NULL for a config-less context
+	bool onX11 = false;
+	std::string renderer;
+	int32_t rendererId = 0;
+	int32_t maxSamples = 0;
+	std::recursive_mutex lock;
+};
+
+namespace
+{
+/// Never destroyed: GL objects, pools and caches outlive static destruction.
+std::atomic<ZelGlContextInternal *> sharedContext{nullptr};
+std::once_flag sharedContextOnce;
+std::mutex nativeDisplayMutex;
+Display *nativeDisplay = nullptr;
+bool nativeDisplayGiven = false;
+
+/// Blocks the calling thread is inside, and what was current before the outermost one.
+struct ThreadState
+{
+	int depth = 0;
+	bool apiBound = false;
+	EGLDisplay previousDisplay = EGL_NO_DISPLAY;
+	EGLContext previousContext = EGL_NO_CONTEXT;
+	EGLSurface previousDraw = EGL_NO_SURFACE;
+	EGLSurface previousRead = EGL_NO_SURFACE;
+};
+thread_local ThreadState threadState;
+
+const char *eglErrorText(EGLint error)
+{
+	switch (error)
+	{
+		case EGL_SUCCESS: return "EGL_SUCCESS";
+		case EGL_NOT_INITIALIZED: return "EGL_NOT_INITIALIZED";
+		case EGL_BAD_ACCESS: return "EGL_BAD_ACCESS";
+		case EGL_BAD_ALLOC: return "EGL_BAD_ALLOC";
+		case EGL_BAD_ATTRIBUTE: return "EGL_BAD_ATTRIBUTE";
+		case EGL_BAD_CONFIG: return "EGL_BAD_CONFIG";
+		case EGL_BAD_CONTEXT: return "EGL_BAD_CONTEXT";
+		case EGL_BAD_CURRENT_SURFACE: return "EGL_BAD_CURRENT_SURFACE";
+		case EGL_BAD_DISPLAY: return "EGL_BAD_DISPLAY";
+		case EGL_BAD_MATCH: return "EGL_BAD_MATCH";
+		case EGL_BAD_NATIVE_PIXMAP: return "EGL_BAD_NATIVE_PIXMAP";
+		case EGL_BAD_NATIVE_WINDOW: return "EGL_BAD_NATIVE_WINDOW";
+		case EGL_BAD_PARAMETER: return "EGL_BAD_PARAMETER";
+		case EGL_BAD_SURFACE: return "EGL_BAD_SURFACE";
+		case EGL_CONTEXT_LOST: return "EGL_CONTEXT_LOST";
+		default: return "unknown EGL error";
+	}
+}
+
+bool hasExtension(const char *extensions, const char *name)
+{
+	if (!extensions)
+		return false;
+	size_t length = strlen(name);
+	for (const char *p = extensions; (p = strstr(p, name)); p += length)
+		if ((p == extensions || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0'))
+			return true;
+	return false;
+}
+
+EGLDisplay openX11Display(void)
+{
+	const char *displayName = getenv("DISPLAY");
+	Display *x11;
+	{
+		std::lock_guard<std::mutex> guard(nativeDisplayMutex);
+		x11 = nativeDisplay;
+		if (!x11 && !nativeDisplayGiven)
+		{
+			if (!displayName || !*displayName)
+				return EGL_NO_DISPLAY;
+			XInitThreads();
+			x11 = XOpenDisplay(nullptr);
+			if (!x11)
+			{
+				GL_CONTEXT_LOG("Couldn't open X11 display \"%s\"; using a surfaceless display.", displayName);
+				return EGL_NO_DISPLAY;
+			}
+			nativeDisplay = x11;  // kept open for the life of the process
+		}
+	}
+	if (!x11)
+		return EGL_NO_DISPLAY;
+	EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x11, nullptr);
+	if (display == EGL_NO_DISPLAY)
+		return EGL_NO_DISPLAY;
+	if (!eglInitialize(display, nullptr, nullptr))
+	{
+		GL_CONTEXT_LOG("Warning: Couldn't initialise EGL on the X11 display (%s); using a surfaceless display.", eglErrorText(eglGetError()));
+		return EGL_NO_DISPLAY;
+	}
+	return display;
+}
+
+EGLDisplay openSurfacelessDisplay(void)
+{
+	if (!hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless"))
+	{
+		GL_CONTEXT_LOG("Error: EGL offers no surfaceless platform.");
+		return EGL_NO_DISPLAY;
+	}
+	EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+	if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+	{
+		GL_CONTEXT_LOG("Error: Couldn't initialise a surfaceless EGL display (%s).", eglErrorText(eglGetError()));
+		return EGL_NO_DISPLAY;
+	}
+	return display;
+}
+
+/// The state every drawer expects and leaves.
+void setInitialState(void)
+{
+	glEnable(GL_BLEND);
+	glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+	glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+	glDepthMask(GL_TRUE);
+	glDisable(GL_DEPTH_TEST);
+	glEnable(GL_CULL_FACE);
+	glCullFace(GL_BACK);
+	glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+	glDisable(GL_SAMPLE_ALPHA_TO_ONE);
+}
+
+int32_t hashRenderer(const std::string &text)
+{
+	uint32_t hash = 2166136261u;
+	for (unsigned char c : text)
+	{
+		hash ^= c;
+		hash *= 16777619u;
+	}
+	return (int32_t)(hash & 0x7fffffff);
+}
+
+void makeSharedContext(void)
+{
+	EGLDisplay display = openX11Display();
+	bool onX11 = display != EGL_NO_DISPLAY;
+	if (!onX11)
+		display = openSurfacelessDisplay();
+	if (display == EGL_NO_DISPLAY)
+		return;
+
+	if (!eglBindAPI(EGL_OPENGL_API))
+	{
+		GL_CONTEXT_LOG("Error: EGL doesn't offer desktop OpenGL (%s).", eglErrorText(eglGetError()));
+		return;
+	}
+
+	const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
+	if (!hasExtension(extensions, "EGL_KHR_surfaceless_context"))
+	{
+		GL_CONTEXT_LOG("Error: EGL can't make a context current without a surface.");
+		return;
+	}
+	EGLConfig config = EGL_NO_CONFIG_KHR;
+	if (!hasExtension(extensions, "EGL_KHR_no_config_context"))
+	{
+		const EGLint configAttributes[] = {
+			EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+			EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+			EGL_NONE};
+		EGLint count = 0;
+		if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1)
+		{
+			GL_CONTEXT_LOG("Error: EGL offers no OpenGL configuration.");
+			return;
+		}
+	}
+
+	const EGLint contextAttributes[] = {
+		EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+		EGL_NONE};
+	EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+	if (context == EGL_NO_CONTEXT)
+	{
+		GL_CONTEXT_LOG("Error: Couldn't create the shared OpenGL context (%s).", eglErrorText(eglGetError()));
+		return;
+	}
+
+	EGLDisplay previousDisplay = eglGetCurrentDisplay();
+	EGLContext previousContext = eglGetCurrentContext();
+	EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+	EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+	if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+	{
+		GL_CONTEXT_LOG("Error: Couldn't make the shared OpenGL context current (%s).", eglErrorText(eglGetError()));
+		eglDestroyContext(display, context);
+		return;
+	}
+
+	ZelGlContextInternal *shared = new ZelGlContextInternal;
+	shared->display = display;
+	shared->context = context;
+	shared->config = config;
+	shared->onX11 = onX11;
+	const char *renderer = (const char *)glGetString(GL_RENDERER);
+	shared->renderer = renderer ? renderer : "";
+	shared->rendererId = hashRenderer(shared->renderer);
+	GLint samples = 0;
+	glGetIntegerv(GL_MAX_SAMPLES, &samples);
+	shared->maxSamples = samples;
+	setInitialState();
+	glFlush();
+	while (glGetError() != GL_NO_ERROR) {}
+
+	const char *version = (const char *)glGetString(GL_VERSION);
+	GL_CONTEXT_LOG("Shared OpenGL context: %s, %s, on %s display.", version ? version : "?", shared->renderer.c_str(), onX11 ? "the X11" : "a surfaceless");
+
+	if (previousContext != EGL_NO_CONTEXT)
+		eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
+	else
+		eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+	sharedContext.store(shared);
+}
+
+ZelGlContextInternal *shared(void)
+{
+	std::call_once(sharedContextOnce, makeSharedContext);
+	return sharedContext.load();
+}
+
+/// Ends a block: on the way out of the outermost one, gives the thread back what was current before.
+struct BlockScope
+{
+	ZelGlContextInternal *context;
+	bool current = false;
+
+	explicit BlockScope(ZelGlContextInternal *c) : context(c)
+	{
+		context->lock.lock();
+		ThreadState &state = threadState;
+		if (state.depth == 0)
+		{
+			if (!state.apiBound)
+			{
+				eglBindAPI(EGL_OPENGL_API);
+				state.apiBound = true;
+			}
+			state.previousDisplay = eglGetCurrentDisplay();
+			state.previousContext = eglGetCurrentContext();
+			state.previousDraw = eglGetCurrentSurface(EGL_DRAW);
+			state.previousRead = eglGetCurrentSurface(EGL_READ);
+			if (state.previousContext != context->context
+				&& !eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context))
+			{
+				GL_CONTEXT_LOG("Error: Couldn't make the shared OpenGL context current (%s).", eglErrorText(eglGetError()));
+				context->lock.unlock();
+				return;
+			}
+		}
+		++state.depth;
+		current = true;
+	}
+	~BlockScope()
+	{
+		if (!current)
+			return;
+		ThreadState &state = threadState;
+		if (--state.depth == 0 && state.previousContext != context->context)
+		{
+			if (state.previousContext != EGL_NO_CONTEXT)
+				eglMakeCurrent(state.previousDisplay, state.previousDraw, state.previousRead, state.previousContext);
+			else
+				eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+		}
+		context->lock.unlock();
+	}
+};
+}
+
+void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block)
+{
+	ZelGlContextInternal *context = shared();
+	if (!context)
+	{
+		static std::once_flag logged;
+		std::call_once(logged, [] { GL_CONTEXT_LOG("Error: There is no OpenGL context; GL work is skipped."); });
+		return;
+	}
+	if (!block)
+		return;
+	BlockScope scope(context);
+	if (!scope.current)
+		return;
+	block(context);
+}
+
+ZelGlContext ZelGlContext_getShared(void)
+{
+	return shared();
+}
+
+bool ZelGlContext_isOpenGL32Core(ZelGlContext)
+{
+	return false;
+}
+
+int32_t ZelGlContext_getMaximumSupportedMultisampling(ZelGlContext)
+{
+	ZelGlContextInternal *context = shared();
+	return context ? context->maxSamples : 0;
+}
+
+ZelGlPixelFormat ZelGlContext_makePlatformPixelFormat(bool hasDepthBuffer, bool openGL32Core, int32_t)
+{
+	ZelGlContextInternal *context = shared();
+	if (!context)
+		return nullptr;
+	if (openGL32Core)
+		GL_CONTEXT_LOG("Warning: Core-profile pixel formats aren't offered; using the compatibility profile.");
+	const EGLint attributes[] = {
+		EGL_SURFACE_TYPE, context->onX11 ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
+		EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+		EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
+		EGL_DEPTH_SIZE, hasDepthBuffer ? 24 : 0,
+		EGL_NONE};
+	EGLConfig config = nullptr;
+	EGLint count = 0;
+	if (!eglChooseConfig(context->display, attributes, &config, 1, &count) || count < 1)
+	{
+		GL_CONTEXT_LOG("Error: The display offers no matching pixel format.");
+		return nullptr;
+	}
+	return config;
+}
+
+const char *ZelGlContext_glErrorText(GLenum error)
+{
+	switch (error)
+	{
+		case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+		case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+		case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+		case GL_STACK_OVERFLOW: return "GL_STACK_OVERFLOW";
+		case GL_STACK_UNDERFLOW: return "GL_STACK_UNDERFLOW";
+		case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+		case 0x0506: return "GL_INVALID_FRAMEBUFFER_OPERATION";
+		default: return "unknown GL error";
+	}
+}
+
+void _ZGL(ZelGlContext, const char *file, unsigned int line, const char *function)
+{
+	// A lost context reports the same error for ever; stop after a few.
+	for (int i = 0; i < 16; ++i)
+	{
+		GLenum error = glGetError();
+		if (error == GL_NO_ERROR)
+			return;
+		ZelLog(ZelLog_moduleName(), file ? file : "", line, function ? function : "", "Error: OpenGL error 0x%04x (%s)", error, ZelGlContext_glErrorText(error));
+	}
+}
+
+const char *ZelGlContext_getRendererText(void)
+{
+	ZelGlContextInternal *context = shared();
+	return context ? context->renderer.c_str() : "";
+}
+
+int32_t ZelGlContext_getRendererId(void)
+{
+	ZelGlContextInternal *context = shared();
+	return context ? context->rendererId : 0;
+}
+
+void ZelGlContext_setNativeDisplay(void *x11Display)
+{
+	std::lock_guard<std::mutex> guard(nativeDisplayMutex);
+	if (sharedContext.load())
+	{
+		GL_CONTEXT_LOG("Warning: The shared OpenGL context already exists; its display can't change.");
+		return;
+	}
+	nativeDisplay = (Display *)x11Display;
+	nativeDisplayGiven = true;
+}
+
+void *ZelGlContext_getPlatformDisplay(void)
+{
+	ZelGlContextInternal *context = shared();
+	return context ? context->display : nullptr;
+}
+
+void *ZelGlContext_getPlatformContext(void)
+{
+	ZelGlContextInternal *context = shared();
+	return context ? context->context : nullptr;
+}
+
+bool ZelGlContext_isOnX11Display(void)
+{
+	ZelGlContextInternal *context = shared();
+	return context && context->onX11;
+}

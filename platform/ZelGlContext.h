@@ -1,0 +1,87 @@
+#pragma once
+/**
+ * The one shared OpenGL context of the process.
+ *
+ * The context is a desktop OpenGL compatibility-profile context (legacy GL
+ * and GLSL 1.20 work in it), made on first use and kept until the process
+ * ends. It lives on the X11 display when DISPLAY names a display that opens
+ * (so that window contexts can join its share group), and on a surfaceless
+ * display otherwise (tests and tools without a display).
+ *
+ * All GL work of the program runs inside ZelGlContext_perform blocks: the
+ * block runs at once on the calling thread with the shared context current,
+ * blocks of different threads run one at a time, and a block may call
+ * ZelGlContext_perform again (the inner block runs at once, nested). GL
+ * objects made in a block outlive it.
+ *
+ * The context is handed out in this state, and every drawer leaves it so:
+ * blending on with premultiplied-alpha factors (ONE, ONE_MINUS_SRC_ALPHA for
+ * colour and alpha) and ADD equations; depth writes on; depth test off; back
+ * faces culled; alpha-to-coverage and alpha-to-one off.
+ *
+ * Lock order: a caller may hold node locks or a renderer's or shader's lock
+ * when it enters a block, never the other way round; nothing done while
+ * holding the GL lock may wait for a lock that someone else holds while
+ * entering a block.
+ */
+
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <functional>
+
+/// The handle of a GL context of the program (the shared one, or a window's).
+typedef struct ZelGlContextInternal *ZelGlContext;
+/// A pixel format for window contexts: an opaque platform configuration, or NULL.
+typedef void *ZelGlPixelFormat;
+
+/// Runs `block` with the shared context current on the calling thread and
+/// returns when it has run. Any thread. When the context cannot be made (no
+/// OpenGL at all), logs once and does not run the block.
+void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block);
+
+/// The shared context's handle, making the context on first use; NULL when it cannot be made.
+ZelGlContext ZelGlContext_getShared(void);
+
+/// False: the shared context is a compatibility-profile context.
+bool ZelGlContext_isOpenGL32Core(ZelGlContext context);
+/// GL_MAX_SAMPLES of the shared context (0 when there is no context).
+int32_t ZelGlContext_getMaximumSupportedMultisampling(ZelGlContext context);
+/// A pixel format compatible with the shared context (8-bit RGBA; a 24-bit
+/// depth buffer when `hasDepthBuffer`): for window surfaces on an X11
+/// display, for off-screen surfaces on a surfaceless one. `openGL32Core`
+/// asks for a core-profile format, which this platform doesn't give (logged;
+/// the compatibility format is returned). `displayMask` is not used. NULL
+/// when there is no context or the display offers no such format.
+ZelGlPixelFormat ZelGlContext_makePlatformPixelFormat(bool hasDepthBuffer, bool openGL32Core, int32_t displayMask);
+
+/// Logs every pending GL error of the current context with the call site; call inside a block.
+void _ZGL(ZelGlContext context, const char *file, unsigned int line, const char *function);
+/// The name of a glGetError code ("GL_INVALID_ENUM", ...). Never freed.
+const char *ZelGlContext_glErrorText(GLenum error);
+#define ZGL(context) _ZGL((context), __FILE_NAME__, __LINE__, __func__)
+
+/// The GL_RENDERER text of the shared context ("" without a context). Never freed.
+const char *ZelGlContext_getRendererText(void);
+/// A number that identifies the renderer of the shared context (a hash of GL_RENDERER; 0 without a context).
+int32_t ZelGlContext_getRendererId(void);
+
+// For window contexts (the window layer joins the share group). The values
+// are the platform's display, context and (NULL, for a config-less context)
+// config handles; they are void * so that this header carries no platform types.
+
+/// Before the shared context is first used: the X11 display connection to
+/// make it on (the window system's own connection). Ignored once the context
+/// exists (logged). Without this call, the shared context opens its own
+/// connection to DISPLAY.
+void ZelGlContext_setNativeDisplay(void *x11Display);
+/// The EGL display of the shared context (NULL when there is no context).
+void *ZelGlContext_getPlatformDisplay(void);
+/// The EGL context of the shared context, to share with (NULL when there is no context).
+void *ZelGlContext_getPlatformContext(void);
+/// True when the shared context lives on an X11 display, false when surfaceless or absent.
+bool ZelGlContext_isOnX11Display(void);

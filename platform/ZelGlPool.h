@@ -1,0 +1,100 @@
+#pragma once
+/**
+ * Pools of GL textures and buffers in the shared context's share group.
+ *
+ * Taking an object (ZelGlTexturePool_use, ZelGlPool_use) needs the GL: call
+ * it inside a ZelGlContext_perform block with the block's context. It hands
+ * out an idle object of the same kind and size when there is one, and makes
+ * a new one otherwise.
+ *
+ * Use counts (retain and release) are bookkeeping only: they never touch the
+ * GL and take no GL lock, so they may be called from any thread, holding any
+ * lock. An object whose count returns to 0 becomes idle; idle objects are
+ * deleted later, inside the next pool call that has a context, when they
+ * have been idle for a while or the idle ones take too much memory.
+ *
+ * Pool singletons are never destroyed, so releases during process exit are safe.
+ */
+
+#include "ZelGlContext.h"
+
+#include <cstdint>
+#include <functional>
+
+/// How a pooled texture is prepared.
+enum ZelGlTexturePool_AllocationType
+{
+	ZelGlTexturePool_NoAllocation = 0,       ///< a texture name only; the caller specifies its storage
+	ZelGlTexturePool_Allocate = 1,           ///< level 0 allocated at the given size and internal format
+	ZelGlTexturePool_AllocateIOSurface = 2,  ///< on a surface (not offered by this pool: gives 0)
+};
+
+/// Takes a texture of `target` (GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE) of the
+/// given internal format and size, recycling an idle one of the same mode,
+/// target, internal format and size. With ZelGlTexturePool_Allocate, level 0
+/// is allocated with `format` as the client format. Every texture handed out
+/// has linear minification and magnification filters and clamp-to-edge wrap
+/// in s and t. The binding of `target` is left as it was.
+/// Returns 0 (logged) for a zero size, a size beyond the GL's limit, a
+/// surface request or an allocation the GL refuses. The texture comes with
+/// no use: retain it (ZelGlTexture_retain) or give it back with ZelGlTexturePool_disuse.
+GLuint ZelGlTexturePool_use(ZelGlContext context, ZelGlTexturePool_AllocationType mode, GLenum target, GLenum internalFormat, uint16_t width, uint16_t height, GLenum format, void *ioSurface);
+/// Gives back a texture taken with ZelGlTexturePool_use that holds no use, under the key it was taken with. Any thread.
+void ZelGlTexturePool_disuse(ZelGlTexturePool_AllocationType mode, GLenum target, GLenum internalFormat, uint16_t width, uint16_t height, GLuint name);
+
+/// What a client free callback learns about the texture whose last use went.
+struct ZelGlTextureDescription
+{
+	GLuint name;
+	GLenum internalFormat;
+	GLenum target;
+	uint64_t pixelsWide;
+	uint64_t pixelsHigh;
+	void *freeCallbackContext;
+};
+/// Called (on the thread of the last release, with no pool lock held) instead
+/// of recycling the texture; the client then owns it and must not assume a GL context is current.
+typedef std::function<void(const ZelGlTextureDescription &texture)> ZelGlTextureFreeCallback;
+
+/// Adds a use of texture `name`. The first use that brings a callback decides
+/// what happens at the last release: with a callback, the callback gets the
+/// texture; without, the texture goes back to the pool. Any thread.
+void ZelGlTexture_retain(GLuint name, ZelGlTextureFreeCallback freeCallback, void *freeCallbackContext);
+/// Drops a use of texture `name`, described by the key it was made with. At
+/// the last use: the callback, or the texture becomes idle under that key.
+/// A release without a use is logged and ignored. Any thread.
+void ZelGlTexture_release(ZelGlTexturePool_AllocationType mode, GLenum target, GLenum internalFormat, uint64_t width, uint64_t height, GLuint name);
+/// The uses of texture `name` (0 when it is not counted). For tests and diagnostics.
+int ZelGlTexture_getUseCount(GLuint name);
+
+/// Deletes the idle textures and buffers that have been idle for at least
+/// `idleSeconds` (0 deletes all idle ones). Call inside a block.
+void ZelGlPool_purge(ZelGlContext context, double idleSeconds);
+/// The number of idle textures (for tests and diagnostics).
+size_t ZelGlTexturePool_getIdleCount(void);
+
+/// Kinds of pooled buffers.
+enum ZelGlPool_BufferType
+{
+	ZelGlPool_ArrayBuffer = 0,
+	ZelGlPool_ElementArrayBuffer = 1,
+};
+
+/// Takes a buffer of `bytes` bytes (0 allowed) with its storage allocated,
+/// recycling an idle one of the same type and size; its contents are
+/// undefined. The buffer binding is left as it was. 0 on failure (logged).
+/// The buffer comes with no use: retain it.
+GLuint ZelGlPool_use(ZelGlContext context, ZelGlPool_BufferType type, uint64_t bytes);
+/// Adds a use of buffer `name`. Any thread.
+void ZelGlPool_retainF(GLuint name, const char *file, unsigned int line, const char *function);
+/// Drops a use of buffer `name` of the given type and size; at the last use
+/// the buffer becomes idle. A release without a use is logged with the call site. Any thread.
+void ZelGlPool_releaseF(ZelGlPool_BufferType type, uint64_t bytes, GLuint name, const char *file, unsigned int line, const char *function);
+#define ZelGlPool_retain(name) ZelGlPool_retainF((name), __FILE_NAME__, __LINE__, __func__)
+#define ZelGlPool_release(type, bytes, name) ZelGlPool_releaseF((type), (bytes), (name), __FILE_NAME__, __LINE__, __func__)
+
+/// Bookkeeping of GPU memory the pools and their users allocate and free (logged when debug logging is on).
+void ZelGlPool_logVRAMAllocated(uint64_t bytes);
+void ZelGlPool_logVRAMFreed(uint64_t bytes);
+/// Bytes allocated and not yet freed, by the counts above.
+int64_t ZelGlPool_getVRAMAllocated(void);

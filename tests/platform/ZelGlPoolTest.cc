@@ -1,0 +1,320 @@
+// Texture and buffer pools, per-format facts, constant names and pixel-format texts.
+
+#include "ZelCglPixelFormat.h"
+#include "ZelGlContext.h"
+#include "ZelGlFormat.h"
+#include "ZelGlPool.h"
+
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+std::string takeText(char *text)
+{
+	std::string result = text ? text : "(null)";
+	free(text);
+	return result;
+}
+
+GLint textureParameter(GLenum target, GLuint texture, GLenum parameter)
+{
+	GLint value = 0;
+	glBindTexture(target, texture);
+	glGetTexParameteriv(target, parameter, &value);
+	glBindTexture(target, 0);
+	return value;
+}
+
+class ZelGlPoolTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_NE(ZelGlContext_getShared(), nullptr);
+		// Start each test from an empty idle set.
+		ZelGlContext_perform([](ZelGlContext context) { ZelGlPool_purge(context, 0); });
+	}
+};
+}
+
+TEST_F(ZelGlPoolTest, TexturesRecycleByKeyAndComeBackReset)
+{
+	ZelGlContext_perform([](ZelGlContext context) {
+		GLuint first = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, GL_BGRA, nullptr);
+		ASSERT_NE(first, 0u);
+		GLint width = 0, height = 0;
+		glBindTexture(GL_TEXTURE_2D, first);
+		glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+		glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		EXPECT_EQ(width, 16);
+		EXPECT_EQ(height, 8);
+		EXPECT_EQ(textureParameter(GL_TEXTURE_2D, first, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+		EXPECT_EQ(textureParameter(GL_TEXTURE_2D, first, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+		EXPECT_EQ(textureParameter(GL_TEXTURE_2D, first, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+		EXPECT_EQ(textureParameter(GL_TEXTURE_2D, first, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+
+		// A user changes the sampling, then the texture goes back.
+		glBindTexture(GL_TEXTURE_2D, first);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		ZelGlTexture_retain(first, nullptr, nullptr);
+		ZelGlTexture_retain(first, nullptr, nullptr);
+		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, first);
+		EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 0u);
+		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, first);
+		EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 1u);
+
+		// Any part of the key differing gives another texture.
+		struct { GLenum target, internalFormat; uint16_t width, height; ZelGlTexturePool_AllocationType mode; } others[] = {
+			{GL_TEXTURE_RECTANGLE, GL_RGBA, 16, 8, ZelGlTexturePool_Allocate},
+			{GL_TEXTURE_2D, GL_RGB, 16, 8, ZelGlTexturePool_Allocate},
+			{GL_TEXTURE_2D, GL_RGBA, 8, 16, ZelGlTexturePool_Allocate},
+			{GL_TEXTURE_2D, GL_RGBA, 16, 8, ZelGlTexturePool_NoAllocation},
+		};
+		for (const auto &other : others)
+		{
+			GLuint texture = ZelGlTexturePool_use(context, other.mode, other.target, other.internalFormat, other.width, other.height, GL_BGRA, nullptr);
+			EXPECT_NE(texture, 0u);
+			EXPECT_NE(texture, first);
+			ZelGlTexturePool_disuse(other.mode, other.target, other.internalFormat, other.width, other.height, texture);
+		}
+
+		GLuint again = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, GL_BGRA, nullptr);
+		EXPECT_EQ(again, first);
+		EXPECT_EQ(textureParameter(GL_TEXTURE_2D, again, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+		EXPECT_EQ(textureParameter(GL_TEXTURE_2D, again, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+		ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, again);
+		ZGL(context);
+	});
+}
+
+TEST_F(ZelGlPoolTest, TheFirstFreeCallbackGetsTheTextureInsteadOfThePool)
+{
+	int calls = 0;
+	ZelGlTextureDescription seen{};
+	int marker = 0;
+	GLuint texture = 0;
+	ZelGlContext_perform([&](ZelGlContext context) {
+		texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_RECTANGLE, GL_RGBA, 5, 3, GL_BGRA, nullptr);
+	});
+	ASSERT_NE(texture, 0u);
+	ZelGlTexture_retain(texture, nullptr, nullptr);
+	ZelGlTexture_retain(texture, [&](const ZelGlTextureDescription &d) { ++calls; seen = d; }, &marker);
+	ZelGlTexture_retain(texture, [&](const ZelGlTextureDescription &) { calls += 100; }, nullptr);
+	EXPECT_EQ(ZelGlTexture_getUseCount(texture), 3);
+	for (int i = 0; i < 3; ++i)
+		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_RECTANGLE, GL_RGBA, 5, 3, texture);
+	EXPECT_EQ(calls, 1);
+	EXPECT_EQ(seen.name, texture);
+	EXPECT_EQ(seen.internalFormat, (GLenum)GL_RGBA);
+	EXPECT_EQ(seen.target, (GLenum)GL_TEXTURE_RECTANGLE);
+	EXPECT_EQ(seen.pixelsWide, 5u);
+	EXPECT_EQ(seen.pixelsHigh, 3u);
+	EXPECT_EQ(seen.freeCallbackContext, &marker);
+	EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 0u);
+	EXPECT_EQ(ZelGlTexture_getUseCount(texture), 0);
+	ZelGlContext_perform([&](ZelGlContext) { glDeleteTextures(1, &texture); });
+}
+
+TEST_F(ZelGlPoolTest, RefusesWhatItCantMake)
+{
+	LogCapture log;
+	ZelGlContext_perform([](ZelGlContext context) {
+		GLint maximum = 0;
+		glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximum);
+		EXPECT_EQ(ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 0, 8, GL_BGRA, nullptr), 0u);
+		if (maximum < 65535)
+		{
+			EXPECT_EQ(ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, (uint16_t)(maximum + 1), 8, GL_BGRA, nullptr), 0u);
+		}
+		EXPECT_EQ(ZelGlTexturePool_use(context, ZelGlTexturePool_AllocateIOSurface, GL_TEXTURE_RECTANGLE, GL_RGBA, 8, 8, GL_BGRA, nullptr), 0u);
+		// A format the GL refuses.
+		EXPECT_EQ(ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, 0x1234, 8, 8, GL_BGRA, nullptr), 0u);
+		EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+	});
+	EXPECT_TRUE(log.contains("Error: Can't make a texture of 0x8 pixels."));
+	EXPECT_TRUE(log.contains("is larger than this GL allows"));
+	EXPECT_TRUE(log.contains("Error: Couldn't allocate a 8x8 texture"));
+
+	ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 1, 1, 987654);
+	EXPECT_TRUE(log.contains("Error: Texture 987654 was released more often than it was retained."));
+	EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 0u);
+}
+
+TEST_F(ZelGlPoolTest, PurgeDeletesIdleTexturesOnly)
+{
+	ZelGlContext_perform([](ZelGlContext context) {
+		GLuint idle = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_LUMINANCE8, 4, 4, GL_LUMINANCE, nullptr);
+		GLuint busy = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_LUMINANCE8, 4, 4, GL_LUMINANCE, nullptr);
+		ASSERT_NE(idle, busy);
+		ZelGlTexture_retain(busy, nullptr, nullptr);
+		ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_LUMINANCE8, 4, 4, idle);
+		ZelGlPool_purge(context, 0);
+		EXPECT_FALSE(glIsTexture(idle));
+		EXPECT_TRUE(glIsTexture(busy));
+		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_LUMINANCE8, 4, 4, busy);
+		EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 1u);
+	});
+}
+
+TEST_F(ZelGlPoolTest, BuffersRecycleByTypeAndSizeAndKeepBindings)
+{
+	LogCapture log;
+	ZelGlContext_perform([](ZelGlContext context) {
+		GLuint vertexArray = 0, elements = 0;
+		glGenVertexArrays(1, &vertexArray);
+		glBindVertexArray(vertexArray);
+		glGenBuffers(1, &elements);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+
+		GLuint array = ZelGlPool_use(context, ZelGlPool_ArrayBuffer, 128);
+		GLuint element = ZelGlPool_use(context, ZelGlPool_ElementArrayBuffer, 128);
+		GLuint empty = ZelGlPool_use(context, ZelGlPool_ArrayBuffer, 0);
+		ASSERT_NE(array, 0u);
+		ASSERT_NE(element, 0u);
+		ASSERT_NE(empty, 0u);
+		GLint binding = 0;
+		glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &binding);
+		EXPECT_EQ((GLuint)binding, elements);
+
+		GLint size = -1;
+		glBindBuffer(GL_ARRAY_BUFFER, array);
+		glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		EXPECT_EQ(size, 128);
+
+		for (GLuint name : {array, element, empty})
+			ZelGlPool_retain(name);
+		ZelGlPool_release(ZelGlPool_ArrayBuffer, 128, array);
+		ZelGlPool_release(ZelGlPool_ElementArrayBuffer, 128, element);
+		ZelGlPool_release(ZelGlPool_ArrayBuffer, 0, empty);
+
+		EXPECT_EQ(ZelGlPool_use(context, ZelGlPool_ArrayBuffer, 128), array);
+		EXPECT_EQ(ZelGlPool_use(context, ZelGlPool_ElementArrayBuffer, 128), element);
+		EXPECT_EQ(ZelGlPool_use(context, ZelGlPool_ArrayBuffer, 0), empty);
+		GLuint other = ZelGlPool_use(context, ZelGlPool_ArrayBuffer, 64);
+		EXPECT_NE(other, array);
+
+		glBindVertexArray(0);
+		glDeleteBuffers(1, &elements);
+		glDeleteVertexArrays(1, &vertexArray);
+		for (GLuint name : {array, element, empty, other})
+			glDeleteBuffers(1, &name);
+		EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+	});
+	ZelGlPool_release(ZelGlPool_ArrayBuffer, 16, 424242);
+	EXPECT_TRUE(log.contains("Error: Buffer 424242 was released more often than it was retained."));
+}
+
+TEST(ZelGlFormat, FactsPerFormat)
+{
+	struct Row
+	{
+		GLenum format;
+		unsigned channels, bytesPerPixel;
+		bool alpha;
+	} rows[] = {
+		{GL_RGBA, 4, 4, true},
+		{GL_BGRA, 4, 4, true},
+		{GL_RGB, 3, 3, false},
+		{GL_BGR, 3, 3, false},
+		{GL_LUMINANCE8, 1, 1, false},
+		{GL_LUMINANCE8_ALPHA8, 2, 2, true},
+		{GL_RGBA16F_ARB, 4, 8, true},
+		{GL_RGB16F_ARB, 3, 6, false},
+		{GL_RGBA32F_ARB, 4, 16, true},
+		{GL_LUMINANCE32F_ARB, 1, 4, false},
+		{GL_LUMINANCE_ALPHA16F_ARB, 2, 4, true},
+		{GL_DEPTH_COMPONENT16, 1, 2, false},
+		{GL_DEPTH_COMPONENT24, 1, 4, false},
+		{GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 4, 1, true},
+	};
+	for (const Row &row : rows)
+	{
+		SCOPED_TRACE(row.format);
+		EXPECT_EQ(ZelGlTexture_getChannelCount(row.format), row.channels);
+		EXPECT_EQ(ZelGlTexture_getBytesPerPixelForInternalFormat(row.format), row.bytesPerPixel);
+		EXPECT_EQ(ZelGlTexture_formatHasAlphaChannel(row.format), row.alpha);
+	}
+	EXPECT_EQ(ZelGlTexture_getBytesPerPixel(GL_RGBA16F_ARB, GL_BGRA), 8u);
+	EXPECT_EQ(ZelGlTexture_getBytesPerPixel(GL_LUMINANCE32F_ARB, GL_LUMINANCE), 4u);
+	EXPECT_EQ(ZelGlTexture_getBytesPerPixel(GL_RGB, GL_BGR), 3u);
+	EXPECT_EQ(ZelGlTexture_getType(GL_BGRA), (GLenum)GL_UNSIGNED_BYTE);
+	EXPECT_EQ(ZelGlTexture_getType(GL_DEPTH_COMPONENT), (GLenum)GL_UNSIGNED_SHORT);
+	EXPECT_EQ(ZelGlTexture_getMaximumTextureBytes(nullptr), 0u);
+
+	LogCapture log;
+	EXPECT_EQ(ZelGlTexture_getChannelCount(0x1234), 4u);
+	EXPECT_TRUE(log.contains("Error: Unknown format unknown (0x1234)"));
+}
+
+TEST(ZelGlFormat, ConstantNames)
+{
+	struct Row
+	{
+		GLenum constant;
+		const char *name;
+	} rows[] = {
+		{GL_BGRA, "GL_BGRA"},
+		{GL_RGBA, "GL_RGBA"},
+		{GL_TEXTURE_2D, "GL_TEXTURE_2D"},
+		{GL_TEXTURE_RECTANGLE, "GL_TEXTURE_RECTANGLE"},
+		{GL_RGBA16F_ARB, "GL_RGBA16F_ARB"},
+		{GL_RGBA32F_ARB, "GL_RGBA32F_ARB"},
+		{GL_LUMINANCE8, "GL_LUMINANCE8"},
+		{GL_DEPTH_COMPONENT16, "GL_DEPTH_COMPONENT16"},
+		{GL_RGBA16I_EXT, "GL_RGBA16I_EXT"},
+		{GL_HALF_FLOAT, "GL_HALF_FLOAT"},
+		{GL_YCBCR_422_APPLE, "GL_YCBCR_422_APPLE"},
+		{0x1234, "unknown (0x1234)"},
+	};
+	for (const Row &row : rows)
+		EXPECT_EQ(takeText(ZelGl_stringForConstant(row.constant)), row.name);
+}
+
+TEST(ZelCglPixelFormat, AttributeAndRendererTexts)
+{
+	EXPECT_EQ(takeText(ZelCglPixelFormat_getAttributeText(99)), "kCGLPFAOpenGLProfile");
+	EXPECT_EQ(takeText(ZelCglPixelFormat_getAttributeText(128)), "kCGLPFAMultiScreen");
+	EXPECT_EQ(takeText(ZelCglPixelFormat_getAttributeText(2)), "unknown (2)");
+	int named = 0;
+	for (int attribute = 0; attribute < 200; ++attribute)
+		named += takeText(ZelCglPixelFormat_getAttributeText(attribute)).rfind("kCGLPFA", 0) == 0;
+	EXPECT_EQ(named, 41);
+
+	EXPECT_EQ(takeText(ZelCglRenderer_getText(0x24500)), "Intel HD 5000 (Iris)");
+	EXPECT_EQ(takeText(ZelCglRenderer_getText(0x245ff)), "Intel HD 5000 (Iris)");
+	EXPECT_EQ(takeText(ZelCglRenderer_getText(0x7f0245ff)), "Intel HD 5000 (Iris)");
+	EXPECT_EQ(takeText(ZelCglRenderer_getText(0x24580)), "Intel HD 5000 (Iris)");
+	EXPECT_EQ(takeText(ZelCglRenderer_getText(0x12345)), "unknown (0x2300)");
+}
+
+TEST(ZelCglPixelFormat, LogsDifferencesOfTwoFormats)
+{
+	ASSERT_NE(ZelGlContext_getShared(), nullptr);
+	ZelGlPixelFormat plain = ZelGlContext_makePlatformPixelFormat(false, false, -1);
+	ZelGlPixelFormat withDepth = ZelGlContext_makePlatformPixelFormat(true, false, -1);
+	ASSERT_NE(plain, nullptr);
+	ASSERT_NE(withDepth, nullptr);
+	{
+		LogCapture log;
+		ZelCglPixelFormat_logDiff(plain, plain);
+		std::vector<ZelLogRecord> lines = log.lines();
+		ASSERT_EQ(lines.size(), 2u);
+		EXPECT_EQ(lines[0].message, "CGLPixelFormat differences:");
+		EXPECT_EQ(lines[1].message, "\t(none)");
+		EXPECT_EQ(lines[1].file, "ZelCglPixelFormat");
+	}
+	ASSERT_NE(plain, withDepth);
+	LogCapture log;
+	ZelCglPixelFormat_logDiff(plain, withDepth);
+	EXPECT_TRUE(log.contains("kCGLPFADepthSize: 0 vs 24") || log.contains("kCGLPFADepthSize: 0 vs 32")) << log.lines().back().message;
+	EXPECT_FALSE(log.contains("(none)"));
+}
