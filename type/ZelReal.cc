@@ -2,71 +2,17 @@
 
 #include "ZelInteger.h"
 #include "ZelList_ZelReal.h"
+#include "ZelLocale.h"
 #include "ZelModuleLog.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 
 ZEL_TYPE_MODULE_DETAILS(ZelReal, "Real", "A floating-point number.", "[\"double\",\"float\",\"number\"]", "[\"ZelList_ZelReal\",\"ZelInteger\",\"ZelText\"]")
 
-namespace
-{
-
-// The user's locale for numbers: LC_ALL, then LC_NUMERIC, then LANG, without
-// codeset or modifier; unset, "C" and "POSIX" mean en_US.
-std::string userLocaleIdentifier()
-{
-	const char *name = nullptr;
-	for (const char *variable : {"LC_ALL", "LC_NUMERIC", "LANG"})
-	{
-		const char *value = getenv(variable);
-		if (value && *value)
-		{
-			name = value;
-			break;
-		}
-	}
-	std::string identifier = name ? name : "";
-	identifier = identifier.substr(0, identifier.find_first_of(".@"));
-	if (identifier.empty() || identifier == "C" || identifier == "POSIX")
-		identifier = "en_US";
-	return identifier;
-}
-
-// A numeric locale object for `identifier`, made once per identifier and kept;
-// the "C" locale when this machine has none of its forms.
-locale_t numericLocale(const std::string &identifier)
-{
-	// Locale objects live as long as the process: callers may keep using one
-	// after another thread changed the user's locale.
-	static std::mutex mutex;
-	static auto &locales = *new std::map<std::string, locale_t>;
-	std::lock_guard<std::mutex> lock(mutex);
-	auto found = locales.find(identifier);
-	if (found != locales.end())
-		return found->second;
-	locale_t locale = static_cast<locale_t>(0);
-	for (const std::string &name : {identifier + ".UTF-8", identifier + ".utf8", identifier})
-	{
-		locale = newlocale(LC_NUMERIC_MASK, name.c_str(), static_cast<locale_t>(0));
-		if (locale)
-			break;
-	}
-	if (!locale)
-	{
-		ZEL_LOG_DEBUG("No locale %s on this machine; reading numbers in the C locale.", identifier.c_str());
-		locale = zel::type::posixLocale();
-	}
-	locales.emplace(identifier, locale);
-	return locale;
-}
-
-}
 
 extern "C" ZelReal ZelReal_makeFromJson(json_object *json)
 {
@@ -213,9 +159,14 @@ extern "C" ZelReal ZelReal_makeFromLocalizedText(const char *text)
 {
 	if (!text)
 		return NAN;
-	char *end = nullptr;
-	double value = strtod_l(text, &end, numericLocale(userLocaleIdentifier()));
-	return end == text ? NAN : value;
+	double value = NAN;
+	zel::locale::performWithUserLocale([&](const zel::locale::Locale &locale) {
+		char *end = nullptr;
+		double read = strtod_l(text, &end, locale.c ? locale.c : zel::type::posixLocale());
+		if (end != text)
+			value = read;
+	});
+	return value;
 }
 
 extern "C" ZelReal ZelReal_clamp(ZelReal value, ZelReal limitA, ZelReal limitB)

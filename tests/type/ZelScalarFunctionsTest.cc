@@ -3,6 +3,7 @@
 #include "ZelInteger.h"
 #include "ZelList_ZelInteger.h"
 #include "ZelList_ZelReal.h"
+#include "ZelLocale.h"
 #include "ZelReal.h"
 
 #include "RandomSourceFixture.h"
@@ -305,15 +306,12 @@ TEST(ZelRealLocalizedText, UsesTheDecimalSeparatorOfTheUsersLocale)
 	if (!german)
 		GTEST_SKIP() << "no de_DE.UTF-8 locale on this machine";
 	freelocale(german);
-	const char *old = getenv("LC_ALL");
-	std::string saved = old ? old : "";
-	setenv("LC_ALL", "de_DE.UTF-8", 1);
-	double value = ZelReal_makeFromLocalizedText("3,5");
-	if (old)
-		setenv("LC_ALL", saved.c_str(), 1);
-	else
-		unsetenv("LC_ALL");
-	EXPECT_EQ(value, 3.5);
+	{
+		zel::locale::ScopedUserLocale pinned("de_DE");
+		EXPECT_EQ(ZelReal_makeFromLocalizedText("3,5"), 3.5);
+	}
+	zel::locale::ScopedUserLocale pinned("en_US");
+	EXPECT_EQ(ZelReal_makeFromLocalizedText("3,5"), 3);
 }
 
 }
