@@ -1,0 +1,177 @@
+#include "ZelEngineNode.h"
+
+#include "ZelModuleLog.h"
+#include "ZelRuntimeTelemetry.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace zel::engine
+{
+
+NodeRun::NodeRun(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex)
+	: compositionState(compositionState), composition(composition), node(composition.nodes[nodeIndex]),
+	  nodeContext(zelGetNodeContext(compositionState, nodeIndex))
+{
+}
+
+bool NodeRun::hit()
+{
+	return nodeContext && zelEventHitAnyInputPort(nodeContext);
+}
+
+void NodeRun::started()
+{
+	zelSendNodeExecutionStarted(compositionState, node.identifier);
+}
+
+void *NodeRun::data(uint64_t port)
+{
+	return zelGetPortContextData(zelGetNodeContextPortContext(nodeContext, port));
+}
+
+bool NodeRun::inEvent(uint64_t port)
+{
+	return zelGetPortContextEvent(zelGetNodeContextPortContext(nodeContext, port));
+}
+
+void *NodeRun::saveOutput(uint64_t port)
+{
+	void *buffer = data(port);
+	const TypeOps &type = composition.types[node.ports[port].typeIndex];
+	if (savedCount == maxSaved || type.size > maxValueSize)
+	{
+		// The generator keeps nodes within these bounds; a value not saved is not released.
+		ZEL_LOG_ERROR("Node \"%s\": output %llu can't be saved.", node.identifier, (unsigned long long)port);
+		return buffer;
+	}
+	Saved &slot = saved[savedCount++];
+	slot.port = port;
+	memcpy(slot.bytes, buffer, type.size);
+	return buffer;
+}
+
+void *NodeRun::saveInstance()
+{
+	void *slot = zelGetNodeContextInstanceData(nodeContext);
+	if (slot && node.instanceData == InstanceData::Object)
+	{
+		memcpy(&oldInstance, slot, sizeof(void *));
+		instanceSaved = true;
+	}
+	return slot;
+}
+
+void NodeRun::setOutEvent(uint64_t port, bool event)
+{
+	zelSetPortContextEvent(zelGetNodeContextPortContext(nodeContext, port), event);
+}
+
+const void *NodeRun::triggerFunction(uint64_t port)
+{
+	return zelGetPortContextTriggerFunction(zelGetNodeContextPortContext(nodeContext, port));
+}
+
+bool NodeRun::finish(bool report)
+{
+	for (size_t i = 0; i < savedCount; ++i)
+	{
+		const TypeOps &type = composition.types[node.ports[saved[i].port].typeIndex];
+		type.retain(data(saved[i].port));
+	}
+	for (size_t i = 0; i < savedCount; ++i)
+	{
+		const TypeOps &type = composition.types[node.ports[saved[i].port].typeIndex];
+		type.release(saved[i].bytes);
+	}
+	if (instanceSaved)
+	{
+		void *newInstance;
+		memcpy(&newInstance, zelGetNodeContextInstanceData(nodeContext), sizeof(void *));
+		ZelRetain(newInstance);
+		ZelRelease(oldInstance);
+	}
+	zelSetOutputEventsAfterNodeExecution(nodeContext);
+	if (report)
+		zelSendNodeExecutionFinished(compositionState, node.identifier);
+	return true;
+}
+
+void reportInput(CompositionState *compositionState, const Composition &composition, PortContext *input, const Cable &cable,
+				 bool answer, bool dataFromSource, const char *sharedSummary)
+{
+	void *inputData = zelGetPortContextData(input);
+	if (!inputData)
+	{
+		zelSendInputPortsUpdated(compositionState, cable.portIdentifier, true, false, nullptr);
+		return;
+	}
+	if (cable.carriesData && dataFromSource)
+	{
+		zelSendInputPortsUpdated(compositionState, cable.portIdentifier, true, answer, answer ? sharedSummary : nullptr);
+		return;
+	}
+	// The event alone: the input's own value is summarised when it is wanted.
+	char *own = nullptr;
+	if (answer)
+	{
+		const Node &target = composition.nodes[cable.node];
+		own = composition.types[target.ports[cable.port].typeIndex].getSummary(inputData);
+	}
+	zelSendInputPortsUpdated(compositionState, cable.portIdentifier, true, false, own);
+	free(own);
+}
+
+void transmit(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex, bool ran)
+{
+	if (!ran)
+		return;
+	const Node &node = composition.nodes[nodeIndex];
+	NodeContext *nodeContext = zelGetNodeContext(compositionState, nodeIndex);
+	for (size_t o = 0; o < node.outputCount; ++o)
+	{
+		const Output &output = node.outputs[o];
+		PortContext *outputContext = zelGetNodeContextPortContext(nodeContext, output.port);
+		if (!zelGetPortContextEvent(outputContext))
+			continue;
+		const TypeOps &type = composition.types[output.typeIndex];
+		void *value = zelGetPortContextData(outputContext);
+		bool hasData = type.size > 0 && value;
+
+		constexpr size_t inlineAnswers = 16;
+		bool answersInline[inlineAnswers];
+		std::unique_ptr<bool[]> answersHeap;
+		bool *answers = answersInline;
+		if (output.cableCount > inlineAnswers)
+		{
+			answersHeap.reset(new bool[output.cableCount]);
+			answers = answersHeap.get();
+		}
+		bool any = false;
+		for (size_t c = 0; c < output.cableCount; ++c)
+			any |= answers[c] = zelShouldSendPortDataTelemetry(compositionState, output.cables[c].portIdentifier);
+		if (hasData)
+			any |= zelShouldSendPortDataTelemetry(compositionState, output.portIdentifier);
+		char *summary = hasData && any ? type.getSummary(value) : nullptr;
+		zelSendOutputPortsUpdated(compositionState, output.portIdentifier, true, summary != nullptr, summary);
+
+		for (size_t c = 0; c < output.cableCount; ++c)
+		{
+			const Cable &cable = output.cables[c];
+			PortContext *input = zelGetNodeContextPortContext(zelGetNodeContext(compositionState, cable.node), cable.port);
+			if (cable.carriesData && hasData)
+			{
+				void *inputData = zelGetPortContextData(input);
+				type.retain(value);
+				type.release(inputData);
+				memcpy(inputData, value, type.size);
+			}
+			zelSetPortContextEvent(input, true);
+			reportInput(compositionState, composition, input, cable, answers[c], hasData, summary);
+		}
+		free(summary);
+	}
+	zelResetNodeContextEvents(nodeContext);
+}
+
+}

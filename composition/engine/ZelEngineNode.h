@@ -1,0 +1,128 @@
+#pragma once
+/**
+ * A node's execute and transmit steps.
+ *
+ * Execute (generated per node, over NodeRun): when no input of the node has
+ * the event, it returns false and does nothing else. Otherwise it reports the
+ * start, reads the inputs and their flags, hands the class pointers to its
+ * output buffers (saving the old values), calls the class with the
+ * composition state pushed on the thread's stack, applies the flags the class
+ * raised, retains the new outputs and releases the old ones (port order), does
+ * the same for a reference-counted instance datum, lets the runtime complete
+ * the output events, reports the end and returns true.
+ *
+ * Transmit (table-driven): for each output that carries the event, asks which
+ * ports' data telemetry wants, makes one summary at most, reports the output,
+ * then for each cable in order stores the value (retain new, release old) or
+ * only sets the event, and reports the input. Finally it clears the node's
+ * events. A node that did not run transmits nothing.
+ *
+ * Both run on the worker that holds the node's lock (and the locks of the
+ * nodes it writes into); neither blocks.
+ */
+
+#include "ZelEngineTables.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace zel::engine
+{
+
+/// The type of a function's first parameter (the instance-data slot of a stateful class).
+template <class F>
+struct FirstParameter;
+template <class R, class P0, class... Ps>
+struct FirstParameter<R (*)(P0, Ps...)>
+{
+	using type = P0;
+};
+
+class NodeRun
+{
+public:
+	NodeRun(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex);
+	NodeRun(const NodeRun &) = delete;
+	NodeRun &operator=(const NodeRun &) = delete;
+
+	/// Whether any input has the event. False ends the execute (nothing else is called).
+	bool hit();
+	/// Reports the start; called once after a hit.
+	void started();
+
+	template <class T>
+	T in(uint64_t port)
+	{
+		T value;
+		memcpy(&value, data(port), sizeof(T));
+		return value;
+	}
+	bool inEvent(uint64_t port);
+
+	/// The output's buffer for the class to write in place; its value is saved first.
+	template <class T>
+	T *out(uint64_t port)
+	{
+		return static_cast<T *>(saveOutput(port));
+	}
+	void setOutEvent(uint64_t port, bool event);
+
+	/// The installed trigger function of a trigger port, as the class's parameter type.
+	template <class F>
+	F trigger(uint64_t port)
+	{
+		return reinterpret_cast<F>(const_cast<void *>(triggerFunction(port)));
+	}
+
+	/// The instance-data slot, as the class's first parameter type; the datum in it is saved first.
+	template <class P>
+	P instance()
+	{
+		return static_cast<P>(saveInstance());
+	}
+
+	/// Calls `call` with the composition state current on this thread.
+	template <class F>
+	void call(F &&call)
+	{
+		zelAddCompositionStateToThreadLocalStorage(compositionState);
+		call();
+		zelRemoveCompositionStateFromThreadLocalStorage();
+	}
+
+	/// Reference counts, output events and the end report; returns true.
+	bool finish(bool report = true);
+
+private:
+	void *data(uint64_t port);
+	void *saveOutput(uint64_t port);
+	void *saveInstance();
+	const void *triggerFunction(uint64_t port);
+
+	static constexpr size_t maxSaved = 32;
+	static constexpr size_t maxValueSize = 128;
+	struct Saved
+	{
+		uint64_t port;
+		alignas(16) unsigned char bytes[maxValueSize];
+	};
+
+	CompositionState *compositionState;
+	const Composition &composition;
+	const Node &node;
+	NodeContext *nodeContext;
+	Saved saved[maxSaved];
+	size_t savedCount = 0;
+	void *oldInstance = nullptr;
+	bool instanceSaved = false;
+};
+
+/// The transmit of node `nodeIndex` (nothing when `ran` is false).
+void transmit(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex, bool ran);
+
+/// Reports an input that a cable has just given the event (and perhaps data):
+/// the input telemetry of a transmit or of a trigger worker.
+void reportInput(CompositionState *compositionState, const Composition &composition, PortContext *input, const Cable &cable,
+				 bool answer, bool dataFromSource, const char *sharedSummary);
+
+}

@@ -1,0 +1,228 @@
+#include "ZelEngineWorkers.h"
+
+#include "ZelEngineGraph.h"
+#include "ZelEngineNode.h"
+
+#include "ZelDispatch.h"
+#include "ZelModuleLog.h"
+#include "ZelRuntimeNodeLocks.h"
+#include "ZelRuntimeTelemetry.h"
+
+#include <cstdlib>
+#include <memory>
+
+namespace zel::engine
+{
+
+namespace
+{
+
+void *allocate(size_t size)
+{
+	void *memory = malloc(size ? size : 1);
+	if (!memory)
+	{
+		ZEL_LOG_ERROR("Out of memory for an event (%zu bytes).", size);
+		abort();
+	}
+	return memory;
+}
+
+void lockSet(CompositionState *state, const uint64_t *nodes, size_t count, uint64_t eventId)
+{
+	if (count == 1)
+		zelLockNode(state, nodes[0], eventId);
+	else if (count > 1)
+		zelLockNodes(state, nodes, count, eventId);
+}
+
+void schedule(CompositionState *state, void *context, const ScheduledChain *chains, size_t count, uint64_t eventId)
+{
+	for (size_t i = 0; i < count; ++i)
+		ZelRetain(context);
+	for (size_t i = 0; i < count; ++i)
+	{
+		const ScheduledChain &chain = chains[i];
+		uint64_t *waits = static_cast<uint64_t *>(allocate(sizeof(uint64_t) * chain.waitCount));
+		if (chain.waitCount)
+			memcpy(waits, chain.waits, sizeof(uint64_t) * chain.waitCount);
+		zelScheduleChainWorker(state, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), context, chain.worker, 1, 1,
+							   eventId, chain.chainIndex, waits, chain.waitCount);
+	}
+}
+
+}
+
+void fireTrigger(const Trigger &trigger, const void *value)
+{
+	const Composition &composition = *trigger.composition;
+	CompositionState *state = zelCreateCompositionState(runtimeStateFor(composition), composition.identifier);
+	if (!state)
+	{
+		ZEL_LOG_ERROR("Out of memory for an event of \"%s\".", trigger.portIdentifier);
+		abort();
+	}
+	ZelRegisterF(state, free, composition.moduleKey, 0, trigger.entryLabel, "compositionState");
+	ZelRetain(state);
+	PortContext *port = zelGetNodeContextPortContext(zelGetNodeContext(state, trigger.node), trigger.port);
+	const TypeOps &type = composition.types[trigger.typeIndex];
+	bool hasValue = type.size > 0 && value;
+
+	if (trigger.mode == TriggerMode::DropThrottled && ZelDispatchSemaphore_wait(zelGetPortContextTriggerSemaphore(port), ZelDispatchTimeNow) != 0)
+	{
+		if (hasValue)
+		{
+			type.retain(value);
+			type.release(value);
+		}
+		zelSendEventDropped(state, trigger.portIdentifier);
+		ZelRelease(state);
+		return;
+	}
+
+	ZelDispatchGroup_enter(zelGetTriggerWorkersScheduled(state));
+	uint64_t eventId = zelGetNextEventId(state);
+	if (trigger.mode == TriggerMode::SpinOff && composition.isSubcomposition)
+		zelSpunOffExecutingEvent(zelGetCompositionContext(state), eventId);
+	void *copy = nullptr;
+	if (hasValue)
+	{
+		copy = allocate(type.size);
+		memcpy(copy, value, type.size);
+		type.retain(copy);
+	}
+	uint64_t *box = static_cast<uint64_t *>(allocate(sizeof(uint64_t)));
+	*box = eventId;
+	void *context = zelCreateTriggerWorkerContext(state, copy, box);
+	zelScheduleTriggerWorker(state, zelGetPortContextTriggerQueue(port), context, trigger.worker, trigger.minThreads,
+							 trigger.maxThreads, eventId, trigger.chainCount);
+}
+
+void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
+{
+	const Composition &composition = *trigger.composition;
+	ZelTriggerWorkerContext *incoming = static_cast<ZelTriggerWorkerContext *>(triggerWorkerContext);
+	CompositionState *state = incoming->compositionState;
+	void *copy = incoming->dataCopy;
+	uint64_t eventId = *incoming->eventIdPtr;
+	NodeContext *nodeContext = zelGetNodeContext(state, trigger.node);
+	PortContext *port = zelGetNodeContextPortContext(nodeContext, trigger.port);
+	ZelDispatchGroup group = zelGetTriggerWorkersScheduled(state);
+	const TypeOps &type = composition.types[trigger.typeIndex];
+	bool hasData = type.size > 0;
+
+	if (zelIsPaused(state))
+	{
+		if (hasData && copy)
+			type.release(copy);
+		zelSendEventFinished(state, eventId);
+		if (trigger.mode == TriggerMode::DropThrottled)
+			ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
+		ZelDispatchGroup_leave(group);
+		zelReturnThreadsForTriggerWorker(state, eventId);
+		zelFreeTriggerWorkerContext(triggerWorkerContext);
+		ZelRelease(state);
+		return;
+	}
+
+	lockSet(state, trigger.locks, trigger.lockCount, eventId);
+
+	void *portData = zelGetPortContextData(port);
+	if (hasData && portData)
+	{
+		// The entry's reference passes to the port.
+		type.release(portData);
+		if (copy)
+			memcpy(portData, copy, type.size);
+		else
+			memset(portData, 0, type.size);
+	}
+
+	constexpr size_t inlineAnswers = 16;
+	bool answersInline[inlineAnswers];
+	std::unique_ptr<bool[]> answersHeap;
+	bool *answers = answersInline;
+	if (trigger.cableCount > inlineAnswers)
+	{
+		answersHeap.reset(new bool[trigger.cableCount]);
+		answers = answersHeap.get();
+	}
+	bool any = false;
+	for (size_t c = 0; c < trigger.cableCount; ++c)
+		any |= answers[c] = zelShouldSendPortDataTelemetry(state, trigger.cables[c].portIdentifier);
+	if (hasData)
+		any |= zelShouldSendPortDataTelemetry(state, trigger.portIdentifier);
+	char *summary = hasData && any && portData ? type.getSummary(portData) : nullptr;
+	zelSendOutputPortsUpdated(state, trigger.portIdentifier, true, summary != nullptr, summary);
+	for (size_t c = 0; c < trigger.cableCount; ++c)
+	{
+		const Cable &cable = trigger.cables[c];
+		PortContext *input = zelGetNodeContextPortContext(zelGetNodeContext(state, cable.node), cable.port);
+		if (cable.carriesData && hasData && portData)
+		{
+			void *inputData = zelGetPortContextData(input);
+			type.retain(portData);
+			type.release(inputData);
+			memcpy(inputData, portData, type.size);
+		}
+		zelSetPortContextEvent(input, true);
+		reportInput(state, composition, input, cable, answers[c], hasData, summary);
+	}
+	free(summary);
+
+	if (trigger.unlockTriggerNode)
+		zelUnlockNode(state, trigger.node);
+	if (trigger.mode == TriggerMode::DropThrottled)
+		ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
+	ZelDispatchGroup_leave(group);
+
+	if (!trigger.inlineChain)
+	{
+		zelReturnThreadsForTriggerWorker(state, eventId);
+	}
+	else
+	{
+		uint64_t *box = static_cast<uint64_t *>(allocate(sizeof(uint64_t)));
+		*box = eventId;
+		ChainWorkerContext *context = static_cast<ChainWorkerContext *>(allocate(sizeof(ChainWorkerContext)));
+		context->compositionState = state;
+		context->eventIdBox = box;
+		ZelRegisterF(context, composition.freeChainWorkerContext, composition.moduleKey, 0, trigger.contextLabel, "chainWorkerContext");
+		ZelRetain(state);
+		ZelRetain(context);
+		zelGrantThreadsToChain(state, 1, 1, eventId, trigger.inlineChain->index);
+		schedule(state, context, trigger.roots, trigger.rootCount, eventId);
+		runChain(context, *trigger.inlineChain);
+	}
+	zelFreeTriggerWorkerContext(triggerWorkerContext);
+	ZelRelease(state);
+}
+
+void runChain(void *chainWorkerContext, const Chain &chain)
+{
+	ChainWorkerContext *context = static_cast<ChainWorkerContext *>(chainWorkerContext);
+	CompositionState *state = context->compositionState;
+	uint64_t eventId = *context->eventIdBox;
+	for (size_t i = 0; i < chain.stepCount; ++i)
+	{
+		const ChainStep &step = chain.steps[i];
+		bool ran = step.execute(state, eventId, chain.index);
+		lockSet(state, step.locks, step.lockCount, eventId);
+		step.transmit(state, ran);
+		for (size_t u = 0; u < step.unlockCount; ++u)
+			zelUnlockNode(state, step.unlocks[u]);
+	}
+	schedule(state, context, chain.schedules, chain.scheduleCount, eventId);
+	zelReturnThreadsForChainWorker(state, eventId, chain.index);
+	ZelRelease(context);
+}
+
+void freeChainWorkerContext(void *chainWorkerContext)
+{
+	ChainWorkerContext *context = static_cast<ChainWorkerContext *>(chainWorkerContext);
+	ZelRelease(context->compositionState);
+	free(context->eventIdBox);
+	free(context);
+}
+
+}

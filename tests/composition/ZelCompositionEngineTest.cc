@@ -1,0 +1,215 @@
+// Generated graphs running on the runtime: values, events, telemetry,
+// reference counts and locks, per case of the flow fixture.
+
+#include "ZelCompositionTestSupport.h"
+#include "ZelTestNodeClasses.h"
+
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::map<std::string, int> startedNodes(const std::vector<std::string> &records)
+{
+	std::map<std::string, int> started;
+	for (const std::string &line : records)
+		if (line.rfind("started Top ", 0) == 0)
+			++started[line.substr(12)];
+	return started;
+}
+
+int countPrefix(const std::vector<std::string> &records, const std::string &prefix)
+{
+	return static_cast<int>(std::count_if(records.begin(), records.end(), [&](const std::string &line) { return line.rfind(prefix, 0) == 0; }));
+}
+
+struct FlowCase
+{
+	const char *name;
+	std::function<void()> fire;
+	std::map<std::string, double> values;      // port values once the events have ended
+	std::map<std::string, int> started;       // how often each node ran
+	int events;                                // events finished
+};
+
+TEST(ZelCompositionEngineTest, GraphsRunToTheirValuesEventsAndTelemetry)
+{
+	const std::vector<FlowCase> cases = {
+		{"chain", [] { Top__TestFlow__S1__fired(2); }, {{"A1:sum", 3}, {"L1:value", 3}}, {{"A1", 1}, {"L1", 1}}, 1},
+		{"join runs the joining node once, after both branches",
+		 [] { Top__TestFlow__S2__fired(1); }, {{"X:sum", 11}, {"Y:sum", 21}, {"Z:a", 11}, {"Z:b", 21}, {"Z:sum", 32}},
+		 {{"X", 1}, {"Y", 1}, {"Z", 1}}, 1},
+		{"wall: the node runs, nothing after it", [] { Top__TestFlow__S3__fired(4); },
+		 {{"H:held", 4}, {"P:b", 0}, {"P:sum", 0}}, {{"H", 1}}, 1},
+		{"door open", [] { Top__TestFlow__S4__fired(5); }, {{"G:passed", 5}, {"Q:a", 5}, {"Q:sum", 1005}}, {{"G", 1}, {"Q", 1}}, 1},
+		{"door closed: the next node is skipped", [] { Top__TestFlow__S4__fired(-1); },
+		 {{"G:passed", -1}, {"Q:a", 0}, {"Q:sum", 0}}, {{"G", 1}}, 1},
+		{"trigger node reached again", [] { Top__TestFlow__S5__fired(3); }, {{"R:sum", 4}, {"S5:again", 4}}, {{"R", 1}, {"S5", 1}}, 1},
+		{"spin-off event from inside a chain", [] { Top__TestFlow__S6__fired(2); }, {{"K:value", 2}, {"M:a", 102}, {"M:sum", 103}},
+		 {{"K", 1}, {"M", 1}}, 2},
+		{"loop run: the feedback node runs again and feeds its receiver", [] { Top__TestFlow__S7__fired(1); },
+		 {{"MT:b", 3}, {"MT:sum", 4}, {"B:a", 4}, {"B:sum", 2}, {"C:sum", 3}}, {{"MT", 2}, {"B", 1}, {"C", 1}}, 1},
+	};
+	for (const FlowCase &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		size_t baseline = ZelHeap_getRegisteredCount();
+		{
+			FlowComposition flow;
+			size_t before = ZelHeap_getRegisteredCount();
+			c.fire();
+			ASSERT_TRUE(flow.settle());
+			for (const auto &[port, value] : c.values)
+				EXPECT_EQ(flow.real(port.c_str()), value) << port;
+			std::vector<std::string> records = flow.sink->records();
+			EXPECT_EQ(startedNodes(records), c.started);
+			EXPECT_EQ(countPrefix(records, "eventFinished Top "), c.events);
+			EXPECT_TRUE(FlowComposition::eventually([&] { return flow.heldNodes().empty(); }));
+			EXPECT_TRUE(FlowComposition::eventually([&] { return ZelHeap_getRegisteredCount() == before; }))
+				<< ZelHeap_getRegisteredCount() << " values registered, " << before << " before the event";
+		}
+		EXPECT_EQ(ZelHeap_getRegisteredCount(), baseline);
+	}
+}
+
+TEST(ZelCompositionEngineTest, TelemetrySummariesFollowWhatIsWatched)
+{
+	FlowComposition flow;
+	flow.sink->watchPort("A1:sum");
+	flow.sink->watchPort("L1:value");
+	flow.sink->watchPort("W:value");
+	Top__TestFlow__S1__fired(2);
+	ASSERT_TRUE(flow.settle());
+	Top__TestFlow__S8__pulsed();
+	ASSERT_TRUE(flow.settle());
+	std::vector<std::string> r = flow.sink->records();
+	auto has = [&](const std::string &line) { return std::find(r.begin(), r.end(), line) != r.end(); };
+	// A data trigger nobody watches: event, no data.
+	EXPECT_TRUE(has("output Top S1:fired event=1 data=0 summary=(null)"));
+	EXPECT_TRUE(has("input Top A1:a event=1 data=0 summary=(null)"));
+	// One summary shared by the output and its watched input.
+	EXPECT_TRUE(has("output Top A1:sum event=1 data=1 summary=3"));
+	EXPECT_TRUE(has("input Top L1:value event=1 data=1 summary=3"));
+	// An event-only cable into a watched data input: the input's own value, data flag false.
+	// (W:value's initial JSON is a string, so the number port holds its default 0.)
+	EXPECT_TRUE(has("input Top W:value event=1 data=0 summary=0"));
+	EXPECT_STREQ(flow.text("L1:text"), "v=3");
+	EXPECT_STREQ(flow.text("W:text"), "v=0");
+	// Execution reports come in pairs, started before finished.
+	auto started = std::find(r.begin(), r.end(), "started Top A1");
+	auto finished = std::find(r.begin(), r.end(), "finished Top A1");
+	EXPECT_LT(started, finished);
+	EXPECT_NE(finished, r.end());
+}
+
+TEST(ZelCompositionEngineTest, PausedCompositionDropsEventsWithoutRunningNodes)
+{
+	FlowComposition flow;
+	size_t before = ZelHeap_getRegisteredCount();
+	flow.runtime.pause();
+	Top__TestFlow__S1__fired(2);
+	Top__TestFlow__S8__pulsed();
+	ASSERT_TRUE(flow.settle());
+	std::vector<std::string> records = flow.sink->records();
+	EXPECT_TRUE(startedNodes(records).empty());
+	EXPECT_EQ(countPrefix(records, "eventFinished Top "), 2);
+	EXPECT_EQ(countPrefix(records, "output Top "), 0);
+	EXPECT_EQ(flow.real("A1:sum"), 0);
+	EXPECT_TRUE(FlowComposition::eventually([&] { return ZelHeap_getRegisteredCount() == before; }));
+	EXPECT_TRUE(flow.heldNodes().empty());
+
+	// Nothing was left behind: after unpausing, both triggers work (the
+	// drop-throttled one got its semaphore back).
+	flow.runtime.unpause();
+	flow.sink->clear();
+	Top__TestFlow__S1__fired(2);
+	Top__TestFlow__S8__pulsed();
+	ASSERT_TRUE(flow.settle());
+	EXPECT_EQ(flow.real("A1:sum"), 3);
+	EXPECT_EQ(startedNodes(flow.sink->records()), (std::map<std::string, int>{{"A1", 1}, {"L1", 1}, {"W", 1}}));
+}
+
+TEST(ZelCompositionEngineTest, DropThrottledTriggerAdmitsOneEventUntilItsValueIsPassedOn)
+{
+	FlowComposition flow;
+	// Hold W so that the first event's trigger worker waits in its lock call,
+	// before it has passed the event on.
+	uint64_t holder = zelGetNextEventId(flow.state);
+	zelLockNode(flow.state, test_flow::W__node, holder);
+	test_classes::clearCalls();
+	Top__TestFlow__S8__pulsed();
+	Top__TestFlow__S8__pulsed();
+	Top__TestFlow__S8__pulsed();
+	EXPECT_TRUE(FlowComposition::eventually([&] { return countPrefix(flow.sink->records(), "eventDropped Top S8:pulsed") == 2; }));
+	zelUnlockNode(flow.state, test_flow::W__node);
+	ASSERT_TRUE(flow.settle());
+	EXPECT_EQ(test_classes::calls(), std::vector<std::string>{"label:0"});
+	EXPECT_EQ(countPrefix(flow.sink->records(), "eventFinished Top "), 1);
+
+	// Once passed on, the next event is admitted.
+	Top__TestFlow__S8__pulsed();
+	ASSERT_TRUE(flow.settle());
+	EXPECT_EQ(test_classes::calls().size(), 2u);
+	EXPECT_TRUE(flow.heldNodes().empty());
+}
+
+TEST(ZelCompositionEngineTest, InstanceDatumIsPassedFirstAndItsReferencesMove)
+{
+	size_t baseline = ZelHeap_getRegisteredCount();
+	{
+		FlowComposition flow;
+		// The slot is a heap cell the node's context owns; it starts empty.
+		NodeContext *node = zelGetNodeContext(flow.state, test_flow::I__node);
+		zelSetNodeContextInstanceData(node, calloc(1, sizeof(TestText)));
+		Top__TestFlow__S9__fired(1);
+		ASSERT_TRUE(flow.settle());
+		TestText first = *static_cast<TestText *>(zelGetNodeContextInstanceData(node));
+		ASSERT_NE(first, nullptr);
+		EXPECT_STREQ(first, "1");
+		EXPECT_EQ(ZelHeap_getReferenceCount(first), 1);
+
+		Top__TestFlow__S9__fired(2);
+		ASSERT_TRUE(flow.settle());
+		TestText second = *static_cast<TestText *>(zelGetNodeContextInstanceData(node));
+		EXPECT_STREQ(second, "1,2");
+		EXPECT_EQ(ZelHeap_getReferenceCount(second), 1);  // the old datum was released (and freed)
+		EXPECT_EQ(flow.real("I:count"), 2);
+		TestText_release(second);  // what instance finalisation does
+	}
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), baseline);
+}
+
+TEST(ZelCompositionEngineTest, PortValuesSetAndReadByIdentifier)
+{
+	FlowComposition flow;
+	size_t before = ZelHeap_getRegisteredCount();
+	TestFlow__compositionSetPortValue(flow.state, "L1:text", "\"hello\"", 1, 0, 0, 1, 1);
+	EXPECT_STREQ(flow.text("L1:text"), "hello");
+	char *json = TestFlow__compositionGetPortValue(flow.state, "L1:text", 0, 1);
+	EXPECT_STREQ(json, "\"hello\"");
+	free(json);
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), before);
+
+	// A release without a new value leaves no freed pointer behind.
+	TestFlow__compositionSetPortValue(flow.state, "L1:text", nullptr, 1, 0, 0, 1, 0);
+	EXPECT_EQ(flow.text("L1:text"), nullptr);
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), before - 1);
+
+	LogCapture log;
+	TestFlow__compositionSetPortValue(flow.state, "A1:b", "{not json", 1, 0, 0, 1, 1);
+	EXPECT_EQ(flow.real("A1:b"), 0);
+	EXPECT_TRUE(log.contains("unreadable JSON"));
+	TestFlow__compositionSetPortValue(flow.state, "Nobody:here", "1", 1, 0, 0, 1, 1);
+	EXPECT_TRUE(log.contains("no data port \"Nobody:here\""));
+	EXPECT_EQ(TestFlow__compositionCreateContextForNode(99), nullptr);
+	EXPECT_TRUE(flow.heldNodes().empty());
+}
+
+}

@@ -1,0 +1,282 @@
+"""The event rules: what one trigger's event reaches, and its chains.
+
+From the cables and the chain records of one trigger this derives, and
+checks against what the description states:
+  - the reach: every node the event arrives at. A node reached only through
+    wall inputs belongs to the event but passes nothing on; trigger ports
+    never carry the event on (they start events of their own);
+  - the position of each node (chain index, place in the chain), feedback
+    cables (those that run to a node at or before their source) and the loop
+    chains that re-run their targets;
+  - each chain's wait list (the chains whose nodes feed it), its linearity,
+    the root chains, the inline chain (the highest-index root) and which
+    chain schedules which;
+  - the lock sets: the trigger takes the whole reach in one ascending call,
+    so every later lock of the event is a re-entrant no-op. A set given in
+    the description is used as given but must contain what the node writes
+    into, and may hold nothing the event has already released;
+  - who unlocks each node: of the workers that run a node or write into it
+    (its own chain, its loop run, the loop runs that feed it, the trigger
+    worker for the trigger node), the one that comes last. A loop run's
+    receivers therefore stay held until that run has transmitted.
+"""
+
+from composition_model import TRIGGER
+
+
+def derive_trigger(builder, t):
+	m = builder.model
+	err = builder.error
+	name = m.port_identifier(t.node, t.port_index)
+	ident = lambda i: m.nodes[i].identifier  # noqa: E731
+
+	# Reach.
+	reach, passes, edges = set(), set(), {}
+	work = [(TRIGGER, c) for c in t.node.outputs.get(t.port_index, [])]
+	while work:
+		source, cable = work.pop()
+		target = cable.target
+		edges.setdefault(source, set()).add(target.index)
+		reach.add(target.index)
+		blocking = target.node_class.ports[cable.target_port].blocking
+		if blocking != 2 and target.index not in passes:
+			passes.add(target.index)
+			for port_index, cables in sorted(target.outputs.items()):
+				if target.node_class.ports[port_index].direction == 'out':
+					work.extend((target.index, c) for c in cables)
+	t.reached_again = t.node.index in reach
+	if t.reached_again != t.given_reached_again:
+		err(t.record, f'the event {"reaches" if t.reached_again else "does not reach"} the trigger node again; '
+			f'{"add" if t.reached_again else "remove"} "reached-again"')
+
+	# Chains: numbering, membership and positions.
+	if len(t.chains) != t.chain_count:
+		err(t.record, f'chains={t.chain_count} but {len(t.chains)} chain records are given')
+		return
+	missing = [i for i in range(t.chain_count) if i not in t.chains]
+	if missing:
+		err(t.record, f'chain {missing[0]} is missing (chains are numbered from 0)')
+		return
+	chains = [t.chains[i] for i in range(t.chain_count)]
+	position, loop_of = {}, {}
+	ok = True
+	for c in chains:
+		if c.loop:
+			continue
+		for place, node in enumerate(c.nodes):
+			if node.index in position:
+				err(c.record, f'node "{node.identifier}" is already in chain {position[node.index][0]}')
+				ok = False
+			elif node.index not in reach:
+				err(c.record, f'node "{node.identifier}" is not reached by the event')
+				ok = False
+			position[node.index] = (c.index, place)
+	for c in chains:
+		if c.loop:
+			node = c.nodes[0]
+			if node.index not in position:
+				err(c.record, f'loop node "{node.identifier}" has no first run in an ordinary chain')
+				ok = False
+			elif node.index in loop_of:
+				err(c.record, f'node "{node.identifier}" already has loop chain {loop_of[node.index]}')
+				ok = False
+			loop_of[node.index] = c.index
+	for n in sorted(reach - set(position)):
+		err(t.record, f'node "{ident(n)}" that the event reaches is in no chain')
+		ok = False
+	if not ok:
+		return
+
+	def feedback(source, target):
+		return source != TRIGGER and position[source] >= position[target]
+
+	for source, targets in sorted(edges.items()):
+		for target in sorted(targets):
+			if feedback(source, target) and target not in loop_of:
+				c = t.chains[position[source][0]]
+				err(c.record, f'the cable from "{ident(source)}" back to "{ident(target)}" is feedback, '
+					f'but "{ident(target)}" has no loop chain')
+				ok = False
+	if not ok:
+		return
+
+	forward = {s: {x for x in ts if not feedback(s, x)} for s, ts in edges.items()}
+
+	# Linearity and wait lists.
+	for c in chains:
+		if c.loop:
+			continue
+		for here, after in zip(c.nodes, c.nodes[1:]):
+			targets = forward.get(here.index, set()) if here.index in passes else set()
+			if targets != {after.index}:
+				fed = ', '.join(f'"{ident(x)}"' for x in sorted(targets)) or 'nothing'
+				err(c.record, f'chain {c.index} is not linear: "{here.identifier}" feeds {fed}, '
+					f'not only the next node "{after.identifier}"')
+				ok = False
+	if not ok:
+		return
+	for c in chains:
+		members = {n.index for n in c.nodes}
+		waits = set()
+		for source, targets in edges.items():
+			if source == TRIGGER:
+				continue
+			for target in targets & members:
+				if c.loop or not feedback(source, target):
+					waits.add(position[source][0])
+		if not c.loop:
+			waits.discard(c.index)
+		c.waits = sorted(waits)
+		if c.given_waits is not None and sorted(c.given_waits) != c.waits:
+			err(c.record, f'chain {c.index} waits for {",".join(map(str, c.given_waits)) or "nothing"}, '
+				f'but the graph gives {",".join(map(str, c.waits)) or "nothing"}')
+			ok = False
+		later = [w for w in c.waits if w >= c.index]
+		if later:
+			err(c.record, f'chain {c.index} waits for chain {later[0]}, which does not precede it')
+			ok = False
+		if not c.waits and c.by != TRIGGER:
+			err(c.record, f'chain {c.index} waits for nothing, so the trigger worker schedules it (by=trigger)')
+			ok = False
+		elif c.waits and c.by not in c.waits:
+			by = 'the trigger worker' if c.by == TRIGGER else f'chain {c.by}'
+			err(c.record, f'chain {c.index} is scheduled by {by}, which is not among the chains it waits for '
+				f'({",".join(map(str, c.waits))})')
+			ok = False
+	if not ok:
+		return
+	for c in chains:
+		if c.by != TRIGGER:
+			t.chains[c.by].schedules.append(c.index)
+	ancestors = {}
+	for c in chains:
+		ancestors[c.index] = set(c.waits).union(*(ancestors[w] for w in c.waits))
+	for c in chains:
+		if c.loop:
+			first = position[c.nodes[0].index][0]
+			if first not in ancestors[c.index]:
+				err(c.record, f'loop chain {c.index} does not wait (directly or through others) for chain {first}, '
+					f'which runs "{c.nodes[0].identifier}" first')
+				ok = False
+	if not ok:
+		return
+	roots = [c.index for c in chains if not c.waits]
+	if chains and not roots:
+		err(t.record, 'no chain starts at the trigger')
+		return
+	t.inline_chain = roots[-1] if roots else None
+	t.roots = roots[:-1]
+
+	# Who gives each node back: the last of the workers that run or write it.
+	def before(a, b):
+		if a == TRIGGER:
+			return b != TRIGGER
+		if b == TRIGGER:
+			return False
+		if a[0] == b[0]:
+			return a[1] < b[1]
+		return a[0] in ancestors[b[0]]
+
+	owner = {}
+	for n in sorted(reach | {t.node.index}):
+		candidates = []
+		if n == t.node.index:
+			candidates.append(TRIGGER)
+		if n in position:
+			candidates.append(position[n])
+		if n in loop_of:
+			candidates.append((loop_of[n], 0))
+		for source, targets in edges.items():
+			if source in loop_of and n in targets:
+				candidates.append((loop_of[source], 0))
+		candidates = list(dict.fromkeys(candidates))
+		last = [w for w in candidates if all(w == o or before(o, w) for o in candidates)]
+		if not last:
+			c = t.chains[position[n][0]]
+			names = ', '.join('the trigger worker' if w == TRIGGER else f'chain {w[0]}' for w in candidates)
+			err(c.record, f'node "{ident(n)}" is run or written by {names}, which do not all wait for one of them: '
+				f'no single worker can give its lock back')
+			ok = False
+			continue
+		owner[n] = last[0]
+	if not ok:
+		return
+	t.unlock_trigger_node = owner[t.node.index] == TRIGGER
+
+	# Lock sets.
+	def forward_reach(start):
+		seen, todo = set(), [start]
+		while todo:
+			s = todo.pop()
+			if s not in passes:
+				continue
+			for x in edges.get(s, ()):
+				if x in seen:
+					continue
+				seen.add(x)
+				if not feedback(s, x):
+					todo.append(x)
+		return seen
+
+	def checked_set(record, derived, must_hold, may_hold, where):
+		given = None
+		if 'nodes' in record.keys:
+			given = builder.index_list(record, record.keys['nodes'], 'node index')
+			if given is None:
+				return None
+			if given != sorted(set(given)):
+				err(record, 'the node indices must be ascending, without repeats')
+				return None
+			for n in given:
+				if n not in may_hold:
+					what = f'"{ident(n)}"' if 0 <= n < len(m.nodes) else str(n)
+					err(record, f'lock set at {where} holds node {what}, which the event does not reach from there')
+					return None
+			for n in sorted(must_hold):
+				if n not in given:
+					err(record, f'lock set at {where} misses node {n} ("{ident(n)}"), which the event reaches')
+					return None
+		result = given if given is not None else derived
+		if 'count' in record.keys:
+			count = builder.integer(record, record.keys['count'], 'count')
+			if count is not None and count != len(result):
+				err(record, f'count={count} but the lock set at {where} has {len(result)} nodes')
+				return None
+		return result
+
+	everything = reach | {t.node.index}
+	if not chains:
+		t.locks = [t.node.index]
+	else:
+		t.locks = sorted(everything)
+	if 'trigger' in t.lock_records:
+		given = checked_set(t.lock_records['trigger'], t.locks, everything, everything, 'the trigger')
+		if given is None:
+			return
+		t.locks = given
+	last_nodes = {c.nodes[-1].index for c in chains if not c.loop}
+	for key, record in t.lock_records.items():
+		if key != 'trigger' and key not in last_nodes:
+			err(record, f'"{ident(key)}" is not the last node of a chain of {name}: '
+				f'inside a chain each node locks the next')
+			ok = False
+	if not ok:
+		return
+	for c in chains:
+		if c.loop:
+			n = c.nodes[0].index
+			c.steps = [(c.nodes[0], [], sorted(x for x, w in owner.items() if w == (c.index, 0)))]
+			continue
+		for place, node in enumerate(c.nodes):
+			if place + 1 < len(c.nodes):
+				locks = [c.nodes[place + 1].index]
+			else:
+				reachable = forward_reach(node.index)
+				locks = sorted(reachable)
+				if node.index in t.lock_records:
+					locks = checked_set(t.lock_records[node.index], locks, edges.get(node.index, set()) if node.index in passes
+										else set(), reachable, f'"{node.identifier}"')
+					if locks is None:
+						return
+			unlocks = sorted(x for x, w in owner.items() if w == (c.index, place))
+			c.steps.append((node, locks, unlocks))
