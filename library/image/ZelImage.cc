@@ -511,6 +511,14 @@ static const char *formatDescription(GLenum internalFormat)
 	}
 }
 
+ZelRectangle ZelImage_getRectangle(ZelImage image)
+{
+	double height = 0;
+	if (image && image->pixelsWide)
+		height = 2.0 * (double)image->pixelsHigh / (double)image->pixelsWide;
+	return ZelRectangle_make(0, 0, 2, (float)height);
+}
+
 char *ZelImage_getSummary(ZelImage image)
 {
 	if (!image)

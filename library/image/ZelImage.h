@@ -19,7 +19,9 @@
  * larger than the GL allows); makers refuse larger sizes (logged).
  */
 
+#include "ZelColor.h"
 #include "ZelImageColorDepth.h"
+#include "ZelRectangle.h"
 #include "ZelImageWrapMode.h"
 #include "ZelTypeConvention.h"
 
@@ -128,10 +130,14 @@ void ZelImage_free(void *image);
 
 }
 
-namespace zel::image
-{
+extern "C" {
+
 /// An image of one colour (straight alpha components; stored premultiplied),
-/// 8 bits per channel, without alpha channel when `alpha` is at least 1.
-/// NULL when a size is 0. The body of ZelImage_makeColorImage.
-ZelImage makeColorImage(float red, float green, float blue, float alpha, uint32_t pixelsWide, uint32_t pixelsHigh);
+/// 8 bits per channel, without alpha channel when the colour is opaque, scale
+/// factor 1. NULL when a size is 0.
+ZelImage ZelImage_makeColorImage(ZelColor color, uint32_t pixelsWide, uint32_t pixelsHigh);
+/// The image's extent in scene units at width 2: centre (0, 0), size
+/// (2, 2 x pixelsHigh / pixelsWide). NULL or a zero width gives size (2, 0).
+ZelRectangle ZelImage_getRectangle(ZelImage image);
+
 }

@@ -183,8 +183,9 @@ ZelImage ZelImage_makeGlTextureRectangleCopy(ZelImage image)
 	return copyInto(image, GL_TEXTURE_RECTANGLE, false, (uint32_t)image->pixelsWide, (uint32_t)image->pixelsHigh, withAlpha);
 }
 
-ZelImage zel::image::makeColorImage(float red, float green, float blue, float alpha, uint32_t pixelsWide, uint32_t pixelsHigh)
+extern "C" ZelImage ZelImage_makeColorImage(ZelColor color, uint32_t pixelsWide, uint32_t pixelsHigh)
 {
+	const float red = color.r, green = color.g, blue = color.b, alpha = color.a;
 	if (!pixelsWide || !pixelsHigh)
 		return nullptr;
 	if (pixelsWide > 65535 || pixelsHigh > 65535)

@@ -41,11 +41,28 @@ protected:
 };
 }
 
+TEST_F(ZelImageCopyTest, RectangleIsTheExtentAtWidthTwo)
+{
+	ZelImage wide = ZelImage_makeColorImage(ZelColor{0, 0, 1, 1}, 200, 100);
+	ASSERT_NE(wide, nullptr);
+	ZelImage_retain(wide);
+	ZelRectangle r = ZelImage_getRectangle(wide);
+	EXPECT_EQ(r.center.x, 0.f);
+	EXPECT_EQ(r.center.y, 0.f);
+	EXPECT_EQ(r.size.x, 2.f);
+	EXPECT_EQ(r.size.y, 1.f);
+	ZelImage_release(wide);
+
+	ZelRectangle none = ZelImage_getRectangle(nullptr);
+	EXPECT_EQ(none.size.x, 2.f);
+	EXPECT_EQ(none.size.y, 0.f);
+}
+
 TEST_F(ZelImageCopyTest, ColourImages)
 {
-	EXPECT_EQ(zel::image::makeColorImage(1, 0, 0, 1, 0, 10), nullptr);
-	EXPECT_EQ(zel::image::makeColorImage(1, 0, 0, 1, 10, 0), nullptr);
-	ZelImage red = zel::image::makeColorImage(1, 0, 0, 1, 4, 2);
+	EXPECT_EQ(ZelImage_makeColorImage(ZelColor{1, 0, 0, 1}, 0, 10), nullptr);
+	EXPECT_EQ(ZelImage_makeColorImage(ZelColor{1, 0, 0, 1}, 10, 0), nullptr);
+	ZelImage red = ZelImage_makeColorImage(ZelColor{1, 0, 0, 1}, 4, 2);
 	ASSERT_NE(red, nullptr);
 	ZelImage_retain(red);
 	EXPECT_EQ(red->pixelsWide, 4u);
@@ -59,7 +76,7 @@ TEST_F(ZelImageCopyTest, ColourImages)
 	ZelImage_release(red);
 
 	// Translucent colours are stored premultiplied, with an alpha channel.
-	ZelImage half = zel::image::makeColorImage(0, 1, 0, 0.5f, 2, 2);
+	ZelImage half = ZelImage_makeColorImage(ZelColor{0, 1, 0, 0.5f}, 2, 2);
 	ZelImage_retain(half);
 	EXPECT_EQ(half->glInternalFormat, (GLuint)GL_RGBA);
 	rgba = (const unsigned char *)ZelImage_getBuffer(half, GL_RGBA);
