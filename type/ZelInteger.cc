@@ -119,44 +119,14 @@ extern "C" bool ZelInteger_isWithinRange(ZelInteger value, ZelInteger minimum, Z
 
 extern "C" ZelInteger ZelInteger_minList(ZelList_ZelInteger list, uint64_t *position)
 {
-	uint64_t count = ZelListGetCount_ZelInteger(list);
-	if (count == 0)
-	{
-		if (position)
-			*position = 0;
-		return 0;
-	}
-	const ZelInteger *items = ZelListGetData_ZelInteger(list);
-	ZelInteger result = INT64_MAX;
-	for (uint64_t i = 0; i < count; ++i)
-		if (items[i] < result)
-		{
-			result = items[i];
-			if (position)
-				*position = i + 1;
-		}
-	return result;
+	return zel::type::extremeOfItems(ZelListGetData_ZelInteger(list), ZelListGetCount_ZelInteger(list), INT64_MAX, position,
+									 [](ZelInteger item, ZelInteger choice) { return item < choice; });
 }
 
 extern "C" ZelInteger ZelInteger_maxList(ZelList_ZelInteger list, uint64_t *position)
 {
-	uint64_t count = ZelListGetCount_ZelInteger(list);
-	if (count == 0)
-	{
-		if (position)
-			*position = 0;
-		return 0;
-	}
-	const ZelInteger *items = ZelListGetData_ZelInteger(list);
-	ZelInteger result = INT64_MIN;
-	for (uint64_t i = 0; i < count; ++i)
-		if (items[i] > result)
-		{
-			result = items[i];
-			if (position)
-				*position = i + 1;
-		}
-	return result;
+	return zel::type::extremeOfItems(ZelListGetData_ZelInteger(list), ZelListGetCount_ZelInteger(list), INT64_MIN, position,
+									 [](ZelInteger item, ZelInteger choice) { return item > choice; });
 }
 
 extern "C" ZelInteger ZelInteger_average(ZelList_ZelInteger list)

@@ -72,44 +72,14 @@ extern "C" bool ZelReal_isWithinRange(ZelReal value, ZelReal minimum, ZelReal ma
 
 extern "C" ZelReal ZelReal_minList(ZelList_ZelReal list, uint64_t *position)
 {
-	uint64_t count = ZelListGetCount_ZelReal(list);
-	if (count == 0)
-	{
-		if (position)
-			*position = 0;
-		return 0;
-	}
-	const ZelReal *items = ZelListGetData_ZelReal(list);
-	ZelReal result = DBL_MAX;
-	for (uint64_t i = 0; i < count; ++i)
-		if (items[i] < result)
-		{
-			result = items[i];
-			if (position)
-				*position = i + 1;
-		}
-	return result;
+	return zel::type::extremeOfItems(ZelListGetData_ZelReal(list), ZelListGetCount_ZelReal(list), DBL_MAX, position,
+									 [](ZelReal item, ZelReal choice) { return item < choice; });
 }
 
 extern "C" ZelReal ZelReal_maxList(ZelList_ZelReal list, uint64_t *position)
 {
-	uint64_t count = ZelListGetCount_ZelReal(list);
-	if (count == 0)
-	{
-		if (position)
-			*position = 0;
-		return 0;
-	}
-	const ZelReal *items = ZelListGetData_ZelReal(list);
-	ZelReal result = -DBL_MAX;
-	for (uint64_t i = 0; i < count; ++i)
-		if (items[i] > result)
-		{
-			result = items[i];
-			if (position)
-				*position = i + 1;
-		}
-	return result;
+	return zel::type::extremeOfItems(ZelListGetData_ZelReal(list), ZelListGetCount_ZelReal(list), -DBL_MAX, position,
+									 [](ZelReal item, ZelReal choice) { return item > choice; });
 }
 
 extern "C" ZelReal ZelReal_average(ZelList_ZelReal list)

@@ -38,6 +38,33 @@
 namespace zel::type
 {
 
+/// The item of `items` that `better` prefers, scanning from the first: an
+/// item replaces the current choice (which starts at `start`) only when
+/// `better(item, choice)`, so ties keep the first occurrence. Each
+/// replacement writes its position, counted from 1, to `position` when that
+/// is given; a list none of whose items beats `start` leaves it as the
+/// caller set it. An empty list gives T{} and position 0. The body of the
+/// lists' minimum and maximum functions.
+template <typename T, typename Better>
+T extremeOfItems(const T *items, uint64_t count, T start, uint64_t *position, Better better)
+{
+	if (count == 0)
+	{
+		if (position)
+			*position = 0;
+		return T{};
+	}
+	T choice = start;
+	for (uint64_t i = 0; i < count; ++i)
+		if (better(items[i], choice))
+		{
+			choice = items[i];
+			if (position)
+				*position = i + 1;
+		}
+	return choice;
+}
+
 /// The JSON text of `json` in the plain form (no white space; "/" written as
 /// "\/"), malloc'ed. Takes ownership of `json` and puts it. NULL gives "null".
 char *makeJsonText(json_object *json);

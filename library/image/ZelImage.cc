@@ -352,34 +352,32 @@ ZelImageWrapMode ZelImage_getWrapMode(ZelImage image)
 	return ZelImageWrapMode_makeFromGlValue(value);
 }
 
-void ZelImage_setWrapMode(ZelImage image, ZelImageWrapMode wrapMode)
+namespace
+{
+// Sets one value on two parameters of the image's texture (every image on the texture sees it).
+void setTextureParameters(ZelImage image, GLenum first, GLenum second, GLenum value)
 {
 	if (!image)
 		return;
-	GLenum value = ZelImageWrapMode_getGlValue(wrapMode);
 	ZelGlContext_perform([&](ZelGlContext) {
 		GLenum target = (GLenum)image->glTextureTarget;
 		glBindTexture(target, image->glTextureName);
-		glTexParameteri(target, GL_TEXTURE_WRAP_S, value);
-		glTexParameteri(target, GL_TEXTURE_WRAP_T, value);
+		glTexParameteri(target, first, value);
+		glTexParameteri(target, second, value);
 		glBindTexture(target, 0);
 		glFlush();
 	});
 }
+}
+
+void ZelImage_setWrapMode(ZelImage image, ZelImageWrapMode wrapMode)
+{
+	setTextureParameters(image, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, ZelImageWrapMode_getGlValue(wrapMode));
+}
 
 void ZelImage_setSamplingMode(ZelImage image, int32_t samplingMode)
 {
-	if (!image)
-		return;
-	GLenum value = samplingMode == 0 ? GL_NEAREST : GL_LINEAR;
-	ZelGlContext_perform([&](ZelGlContext) {
-		GLenum target = (GLenum)image->glTextureTarget;
-		glBindTexture(target, image->glTextureName);
-		glTexParameteri(target, GL_TEXTURE_MIN_FILTER, value);
-		glTexParameteri(target, GL_TEXTURE_MAG_FILTER, value);
-		glBindTexture(target, 0);
-		glFlush();
-	});
+	setTextureParameters(image, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, samplingMode == 0 ? GL_NEAREST : GL_LINEAR);
 }
 
 bool ZelImage_areEqual(ZelImage a, ZelImage b)
