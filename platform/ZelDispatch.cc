@@ -420,7 +420,10 @@ void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBloc
 
 // ---------------------------------------------------------------- main queue
 
-std::atomic<std::thread::id> mainThreadId{};
+// Constant-initialised, so that a call to ZelDispatch_setMainThread from an
+// early static initialiser is never undone by this file's own initialisers.
+constinit std::atomic<pthread_t> mainThread{0};
+constinit std::atomic<bool> mainThreadKnown{false};
 
 std::mutex wakeHandlerMutex;
 std::shared_ptr<std::function<void()>> wakeHandler;
@@ -913,12 +916,13 @@ void ZelDispatch_apply(size_t iterations, std::function<void(size_t)> block)
 
 void ZelDispatch_setMainThread(void)
 {
-	mainThreadId.store(std::this_thread::get_id());
+	mainThread.store(pthread_self());
+	mainThreadKnown.store(true);
 }
 
 bool ZelDispatch_isMainThread(void)
 {
-	return mainThreadId.load() == std::this_thread::get_id();
+	return mainThreadKnown.load() && pthread_equal(mainThread.load(), pthread_self());
 }
 
 void ZelDispatch_setMainQueueWakeHandler(std::function<void()> handler)

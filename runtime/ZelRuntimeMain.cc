@@ -1,13 +1,28 @@
-// Process entry. The composition is not linked into the program yet, so the
-// executable only explains its command line.
+// Process entry: the command line, the start of the runtime and the main
+// thread's event loop until the composition has stopped.
 
-#include <cstdio>
+#include "ZelApp.h"
+#include "ZelDispatch.h"
+#include "ZelRuntime.h"
+
+#include <pthread.h>
+
+extern "C" {
+
+/// Records the main thread for the application library before any other
+/// static initialiser might ask for it.
+__attribute__((constructor(101))) void ZelRuntimeMain_init(void)
+{
+	ZelApp_mainThread = pthread_self();
+}
+
+}
 
 int main(int argc, char **argv)
 {
-	printf("Usage: %s [options]\n", argc > 0 ? argv[0] : "qoba");
-	printf("Options:\n");
-	printf("  %-41s%s\n", "--help", "Display this information.");
-	printf("  %-41s%s\n", "--zel-licenses", "Display license information.");
-	return 0;
+	// The dispatch layer's record is set here, not in the early initialiser:
+	// that layer's own static initialisation runs later and would reset it.
+	ZelDispatch_setMainThread();
+	zelInit(argc, argv);
+	return ZelRuntime_runUntilStopped();
 }
