@@ -12,7 +12,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libfreeimage-dev
   libcurl4-openssl-dev ca-certificates
-  libxml2-dev
+  libxml2-dev uuid-dev
   libmuparser-dev
   librtaudio-dev
   libhttp-parser-dev
