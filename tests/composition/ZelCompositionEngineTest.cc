@@ -183,7 +183,9 @@ TEST(ZelCompositionEngineTest, InstanceDatumIsPassedFirstAndItsReferencesMove)
 		EXPECT_EQ(flow.real("I:count"), 2);
 		TestText_release(second);  // what instance finalisation does
 	}
-	EXPECT_EQ(ZelHeap_getRegisteredCount(), baseline);
+	// The event's last references are dropped by its workers just after the
+	// event counts as finished.
+	EXPECT_TRUE(FlowComposition::eventually([&] { return ZelHeap_getRegisteredCount() == baseline; }));
 }
 
 TEST(ZelCompositionEngineTest, PortValuesSetAndReadByIdentifier)

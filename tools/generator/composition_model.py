@@ -6,6 +6,7 @@ line byte for byte. Errors are collected (not raised at the first) and
 reported as "file:line: error: <record>: message".
 """
 
+import functools
 import re
 
 BLOCKING = {'none': 0, 'door': 1, 'wall': 2}
@@ -514,6 +515,8 @@ def parse(path):
 		'cable': builder.cable, 'trigger': builder.trigger, 'chain': builder.chain,
 		'locks': builder.locks, 'counts': builder.counts,
 	}
+	from composition_tables import RECORDS as table_records  # noqa: E402  (subcompositions and stated figures)
+	handlers.update({k: functools.partial(f, builder) for k, f in table_records.items()})
 	with open(path, 'r', encoding='utf-8', newline='') as f:
 		for number, raw in enumerate(f, start=1):
 			record = tokenize(path, number, raw)
@@ -539,9 +542,11 @@ def parse(path):
 
 def check_model(builder):
 	from composition_events import derive_trigger  # noqa: E402  (kept apart: the event rules)
+	from composition_tables import check_tables  # noqa: E402  (subcompositions and stated figures)
 	m = builder.model
 	for t in m.triggers:
 		derive_trigger(builder, t)
+	check_tables(builder)
 	r = builder.counts_record
 	if r is not None:
 		actual = {

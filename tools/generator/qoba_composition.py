@@ -3,6 +3,7 @@
 
 Usage:
   qoba_composition.py DESCRIPTION --output-dir DIR [--stem NAME]
+  qoba_composition.py DESCRIPTION --tables-dir DIR [--stem NAME]
   qoba_composition.py DESCRIPTION --check
   qoba_composition.py DESCRIPTION --print-model
 
@@ -25,6 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from composition_model import DescriptionError, load_model  # noqa: E402
 from composition_emit import emit_header, emit_source  # noqa: E402
+from composition_tables import emit_tables_header, emit_tables_source  # noqa: E402
 
 
 def write_if_changed(path, text):
@@ -46,6 +48,7 @@ def main(argv):
 	parser.add_argument('description')
 	parser.add_argument('--output-dir')
 	parser.add_argument('--stem', help='base name of the generated files (default: the description file stem)')
+	parser.add_argument('--tables-dir', help='write only the graph tables (<stem>_tables.h and .cc) into this folder')
 	parser.add_argument('--check', action='store_true', help='check the description only')
 	parser.add_argument('--print-model', action='store_true', help='print the derived model')
 	args = parser.parse_args(argv)
@@ -63,6 +66,13 @@ def main(argv):
 	if args.print_model:
 		sys.stdout.write(model.describe())
 	if args.check or args.print_model:
+		return 0
+	if args.tables_dir:
+		stem = args.stem or os.path.splitext(os.path.basename(args.description))[0]
+		os.makedirs(args.tables_dir, exist_ok=True)
+		write_if_changed(os.path.join(args.tables_dir, stem + '_tables.h'), emit_tables_header(model, args.description))
+		write_if_changed(os.path.join(args.tables_dir, stem + '_tables.cc'),
+						 emit_tables_source(model, args.description, stem + '_tables.h'))
 		return 0
 	if not args.output_dir:
 		parser.error('--output-dir is required unless --check or --print-model is given')

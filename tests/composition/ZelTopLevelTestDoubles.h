@@ -1,0 +1,58 @@
+#pragma once
+// Stand-ins for what the top-level graph tables link against but that is
+// built elsewhere: the composition's four frame operations (over the value
+// types that exist, through TestTypes) and the registrations of the three
+// subcompositions (one node each, recording when and where they were called).
+// Registration and context creation run on one thread; so do these.
+
+#include "ZelRuntimeCompositionState.h"
+
+#include <json-c/json.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zel::test
+{
+
+/// The operations of one value type of the top-level numbering.
+struct TestType
+{
+	const char *name;
+	size_t size;
+	/// Writes makeFromJson(json) into `buffer` and retains it.
+	void (*store)(void *buffer, json_object *json);
+	void (*release)(void *buffer);
+	/// A malloc'ed JSON text of the value in `buffer`.
+	char *(*getString)(const void *buffer);
+};
+
+/// The value types built so far, by type index of the top-level composition;
+/// NULL for a type index whose module does not exist yet (or event only).
+const TestType *testType(uint64_t typeIndex);
+
+/// One call of a subcomposition registration.
+struct ChildRegistration
+{
+	std::string function;
+	std::string childIdentifier;
+	/// Nodes of "Top" registered when the call came, and ports of the last of them.
+	size_t topNodeCount;
+	size_t lastNodePortCount;
+};
+
+/// Everything the doubles saw since the last reset.
+struct TopLevelRecorder
+{
+	std::vector<ChildRegistration> childRegistrations;
+	/// Port identifier to the initial JSON text the set-port-value double received.
+	std::map<std::string, std::string> valuesSet;
+	size_t releases = 0;
+};
+
+TopLevelRecorder &topLevelRecorder();
+void resetTopLevelRecorder();
+
+}
