@@ -33,6 +33,14 @@ void addNodeMetadata(const Composition &composition, CompositionState *compositi
 			const Port &port = node.ports[p];
 			zelAddPortMetadata(compositionState, port.identifier, port.name, port.typeIndex, port.initialValue);
 		}
+		if (node.addSubcompositionMetadata)
+		{
+			// The registry copies the identifier; the child state lives for the call only.
+			std::string child = std::string(zelGetCompositionStateCompositionIdentifier(compositionState)) + "/" + node.identifier;
+			CompositionState *childState = zelCreateCompositionState(zelGetCompositionStateRuntimeState(compositionState), child.c_str());
+			node.addSubcompositionMetadata(childState);
+			zelFreeCompositionState(childState);
+		}
 	}
 }
 

@@ -110,6 +110,8 @@ struct Node
 	uint64_t outputEventCount;
 	const Output *outputs;
 	size_t outputCount;
+	/// A subcomposition instance's registration: called with a state named "<identifier>/<node>" right after the node.
+	void (*addSubcompositionMetadata)(CompositionState *compositionState) = nullptr;
 };
 
 /// The per-composition record every helper takes.

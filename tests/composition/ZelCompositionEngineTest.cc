@@ -194,7 +194,7 @@ TEST(ZelCompositionEngineTest, PortValuesSetAndReadByIdentifier)
 	size_t before = ZelHeap_getRegisteredCount();
 	TestFlow__compositionSetPortValue(flow.state, "L1:text", "\"hello\"", 1, 0, 0, 1, 1);
 	EXPECT_STREQ(flow.text("L1:text"), "hello");
-	char *json = TestFlow__compositionGetPortValue(flow.state, "L1:text", 0, 1);
+	char *json = TestFlow__compositionGetPortValue(flow.state, "L1:text", 1, 1);
 	EXPECT_STREQ(json, "\"hello\"");
 	free(json);
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), before);

@@ -8,6 +8,9 @@ Output is deterministic: the same description gives the same bytes.
 """
 
 from composition_model import TRIGGER
+import composition_subcomposition as subcomposition
+from composition_lifecycle import emit_lifecycle_functions, emit_lifecycle_header, emit_lifecycle_tables, \
+	emit_subcomposition_declarations
 
 
 def c_string(text):
@@ -89,12 +92,14 @@ def emit_header(model, path):
 			  f'void {m.prefix}__installTriggerFunctions(CompositionState *compositionState);',
 			  '/// Makes the entries use `runtimeState` instead of the process\'s (NULL undoes it). Call while no event runs.',
 			  f'void {m.prefix}__bindRuntimeState(ZelRuntimeState *runtimeState);', '']
+	lines += emit_lifecycle_header(m)
 	if m.triggers:
 		lines.append('// Trigger entries and trigger workers.')
 	for t in m.triggers:
 		lines.append(f'void {names.entry(t)}({entry_parameter(m, t)});')
 		lines.append(f'void {names.worker(t)}(void *triggerWorkerContext);')
 	lines += ['', '}', '']
+	lines += subcomposition.emit_subcomposition_header(m)
 	return '\n'.join(lines)
 
 
@@ -147,7 +152,8 @@ def emit_nodes(m):
 		has_outputs = any(p.direction == 'out' for p in cls.ports)
 		outputs = f'{n.identifier}__outputs, std::size({n.identifier}__outputs)' if has_outputs else 'nullptr, 0'
 		out.append(f'\t{{{c_string(n.identifier)}, {n.identifier}__ports, {len(cls.ports)}, '
-				   f'zel::engine::InstanceData::{instance}, false, 0, {outputs}}},')
+				   f'zel::engine::InstanceData::{instance}, {subcomposition.node_record_fields(n)}, {outputs}, '
+				   f'{subcomposition.node_record_registration(n)}}},')
 	out.append('};')
 	return out
 
@@ -268,8 +274,11 @@ def emit_triggers(m):
 def emit_source(model, path, header_name):
 	m, names = model, Names(model)
 	lines = [header_comment(path), f'#include "{header_name}"', '',
-			 '#include "ZelEngineGraph.h"', '#include "ZelEngineNode.h"', '#include "ZelEngineWorkers.h"', '',
-			 '#include <iterator>', '',
+			 '#include "ZelEngineGraph.h"', '#include "ZelEngineNode.h"', '#include "ZelEngineWorkers.h"',
+			 '#include "ZelEngineLifecycle.h"', '#include "ZelEnginePortValues.h"', '',
+			 '#include <iterator>', '']
+	lines += emit_subcomposition_declarations(m)
+	lines += ['',
 			 f'namespace {m.namespace}', '{', '',
 			 'ZelRuntimeState *boundRuntimeState = nullptr;', '']
 	lines += emit_types(m)
@@ -292,34 +301,40 @@ def emit_source(model, path, header_name):
 				if node not in in_chains:
 					in_chains.append(node)
 	for n in sorted(in_chains, key=lambda n: n.index):
-		lines += emit_execute(m, n)
+		lines += subcomposition.emit_subcomposition_execute(m, n, emit_execute) or emit_execute(m, n)
 		lines.append('')
 	lines += emit_triggers(m)
+	lines += emit_lifecycle_tables(m)
 	lines += ['}', '', f'using namespace {m.namespace};', '', 'extern "C" {', '',
 			  f'void {m.prefix}__compositionAddNodeMetadata(CompositionState *compositionState)', '{',
 			  '\tzel::engine::addNodeMetadata(composition, compositionState);', '}', '',
 			  f'NodeContext *{m.prefix}__compositionCreateContextForNode(uint64_t nodeIndex)', '{',
 			  '\treturn zel::engine::createContextForNode(composition, nodeIndex);', '}', '',
 			  f'void {m.prefix}__compositionSetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			  'const char *valueAsJson, int isThreadSafe, int, int, int hasOldValue, int hasNewValue)', '{',
-			  '\tzel::engine::setPortValue(composition, compositionState, portIdentifier, valueAsJson, isThreadSafe, hasOldValue, hasNewValue);',
+			  'const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers, int shouldSendTelemetry, int hasOldValue, '
+			  'int hasNewValue)', '{',
+			  f'\t{subcomposition.set_port_value_call(m)}, compositionState, portIdentifier, valueAsJson, isThreadSafe,',
+			  '\t\t\t\t\t\t\t shouldUpdateTriggers, shouldSendTelemetry, hasOldValue, hasNewValue);',
 			  '}', '',
 			  f'char *{m.prefix}__compositionGetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			  'int, int isThreadSafe)', '{',
-			  '\treturn zel::engine::getPortValue(composition, compositionState, portIdentifier, isThreadSafe);', '}', '',
-			  f'void {m.prefix}__compositionFireTriggerPortEvent(CompositionState *, const char *portIdentifier)', '{',
-			  '\tzel::engine::reportFireByIdentifierUnavailable(composition, portIdentifier);', '}', '',
+			  'int serializationType, int isThreadSafe)', '{',
+			  '\treturn zel::engine::getPortValue(composition, compositionState, portIdentifier, serializationType, isThreadSafe);',
+			  '}', '',
+			  f'void {m.prefix}__compositionFireTriggerPortEvent(CompositionState *compositionState, const char *portIdentifier)', '{',
+			  '\tzel::engine::fireTriggerPortEvent(composition, portValuePlans, compositionState, portIdentifier);', '}', '',
 			  f'void {m.prefix}__compositionReleasePortData(void *portData, uint64_t typeIndex)', '{',
-			  '\tzel::engine::releasePortData(composition, portData, typeIndex);', '}', '',
+			  '\tzel::engine::releasePortValue(composition, portData, typeIndex);', '}', '',
 			  f'void {m.prefix}__bindRuntimeState(ZelRuntimeState *runtimeState)', '{',
 			  f'\t{m.namespace}::boundRuntimeState = runtimeState;', '}', '']
+	lines += subcomposition.replace_published_input_stub(m, emit_lifecycle_functions(m))
 	for t in m.triggers:
 		port = t.node.node_class.ports[t.port_index]
 		value = 'nullptr' if m.types[port.type_index].is_event else '&value'
 		lines += [f'void {names.entry(t)}({entry_parameter(m, t)})', '{',
 				  f'\tzel::engine::fireTrigger({names.trigger_record(t)}, {value});', '}', '',
 				  f'void {names.worker(t)}(void *triggerWorkerContext)', '{',
-				  f'\tzel::engine::runTriggerWorker(triggerWorkerContext, {names.trigger_record(t)});', '}', '']
+				  subcomposition.worker_body(m, t) or f'\tzel::engine::runTriggerWorker(triggerWorkerContext, {names.trigger_record(t)});',
+				  '}', '']
 	lines += [f'void {m.prefix}__installTriggerFunctions(CompositionState *compositionState)', '{']
 	if m.triggers:
 		lines.append('\tstatic const zel::engine::Trigger *const triggers[] = {')
@@ -330,4 +345,5 @@ def emit_source(model, path, header_name):
 	else:
 		lines.append('\t(void)compositionState;')
 	lines += ['}', '', '}', '']
+	lines += subcomposition.emit_subcomposition_source(m, names)
 	return '\n'.join(lines)

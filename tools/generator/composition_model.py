@@ -517,6 +517,8 @@ def parse(path):
 	}
 	from composition_tables import RECORDS as table_records  # noqa: E402  (subcompositions and stated figures)
 	handlers.update({k: functools.partial(f, builder) for k, f in table_records.items()})
+	from composition_lifecycle import RECORDS as lifecycle_records  # noqa: E402  (instance lifecycle, port-value plans)
+	handlers.update({k: functools.partial(f, builder) for k, f in lifecycle_records.items()})
 	with open(path, 'r', encoding='utf-8', newline='') as f:
 		for number, raw in enumerate(f, start=1):
 			record = tokenize(path, number, raw)
@@ -543,10 +545,15 @@ def parse(path):
 def check_model(builder):
 	from composition_events import derive_trigger  # noqa: E402  (kept apart: the event rules)
 	from composition_tables import check_tables  # noqa: E402  (subcompositions and stated figures)
+	from composition_subcomposition import prepare_subcomposition, check_subcomposition  # noqa: E402  (the frame)
 	m = builder.model
+	prepare_subcomposition(builder)
 	for t in m.triggers:
 		derive_trigger(builder, t)
+	check_subcomposition(builder)
 	check_tables(builder)
+	from composition_lifecycle import check_lifecycle  # noqa: E402
+	check_lifecycle(builder)
 	r = builder.counts_record
 	if r is not None:
 		actual = {

@@ -1,0 +1,54 @@
+#pragma once
+/**
+ * The node classes of a subcomposition's published-port nodes, defined once
+ * for every subcomposition module that uses them.
+ *
+ * A published-inputs class copies each input that has an event to its
+ * output and raises that output's event flag; an input without an event
+ * leaves its output and flag untouched. It neither retains nor releases (the
+ * node's execute step does) and never clears a flag. A published-outputs
+ * class does nothing: the node's execute step does its work itself.
+ *
+ * Each class also has its module details, a static JSON text.
+ * Stateless; any thread.
+ */
+
+#include "ZelInteger.h"
+#include "ZelReal.h"
+#include "ZelText.h"
+
+namespace zel::node
+{
+
+/// One published input: copy to the output with the event, or leave both alone.
+template <class T>
+inline void passPublishedInput(T value, bool event, T *out, bool *outEvent)
+{
+	if (!event)
+		return;
+	if (out)
+		*out = value;
+	if (outEvent)
+		*outEvent = true;
+}
+
+}
+
+extern "C" {
+
+extern const char *const zel_in_2_Seconds_Format_ZelReal_ZelInteger__moduleDetails;
+extern const char *const zel_out_1_dhms_ZelText__moduleDetails;
+extern const char *const zel_in_2_Filename_MaxChars_ZelText_ZelInteger__moduleDetails;
+extern const char *const zel_out_1_Title_ZelText__moduleDetails;
+
+void zel_in_2_Seconds_Format_ZelReal_ZelInteger__nodeEvent(ZelReal seconds, bool secondsEvent, ZelInteger format, bool formatEvent,
+															ZelReal *secondsOut, bool *secondsOutEvent, ZelInteger *formatOut,
+															bool *formatOutEvent);
+void zel_out_1_dhms_ZelText__nodeEvent(ZelText dhms, bool dhmsEvent, bool gatherEvent);
+
+void zel_in_2_Filename_MaxChars_ZelText_ZelInteger__nodeEvent(ZelText filename, bool filenameEvent, ZelInteger maxChars,
+															   bool maxCharsEvent, ZelText *filenameOut, bool *filenameOutEvent,
+															   ZelInteger *maxCharsOut, bool *maxCharsOutEvent);
+void zel_out_1_Title_ZelText__nodeEvent(ZelText title, bool titleEvent, bool gatherEvent);
+
+}
