@@ -4,6 +4,7 @@
 #include "ZelHeap.h"
 #include "ZelLocale.h"
 #include "ZelText.h"
+#include "TypeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,13 +56,3 @@ private:
 	std::unique_ptr<zel::locale::ScopedUserLocale> locale;
 };
 
-/// The bytes of a new text, which is destroyed; NULL gives "<NULL>".
-inline std::string takeNewText(ZelText text)
-{
-	if (!text)
-		return "<NULL>";
-	std::string s = text;
-	ZelRetain(text);
-	ZelRelease(text);
-	return s;
-}

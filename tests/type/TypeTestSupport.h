@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers for the type tests.
 
+#include "ZelHeap.h"
+
 #include <json-c/json.h>
 
 #include <cstdlib>
@@ -13,6 +15,18 @@ inline std::string takeText(char *text)
 		return "<NULL>";
 	std::string s = text;
 	free(text);
+	return s;
+}
+
+/// The bytes of a registered text (or "<NULL>"), then drops it the way a
+/// caller drops a new text at count 0: retain, release.
+inline std::string takeNewText(const char *text)
+{
+	if (!text)
+		return "<NULL>";
+	std::string s = text;
+	ZelRetain(text);
+	ZelRelease(text);
 	return s;
 }
 

@@ -4,6 +4,7 @@
 
 #include "ZelHeap.h"
 #include "ZelText.h"
+#include "TypeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@
 #include <string>
 #include <unistd.h>
 
-/// The registered text as a string, then frees it (count 0 texts). NULL gives "<NULL>".
-inline std::string takeZelText(const char *text)
-{
-	if (!text)
-		return "<NULL>";
-	std::string s = text;
-	ZelRetain(text);
-	ZelRelease(text);
-	return s;
-}
 
 /// A fresh folder under the system's temporary folder, removed afterwards;
 /// HOME and the working directory are put back when the test ends.

@@ -127,8 +127,8 @@ TEST_F(ZelFileTypeFolderTest, FolderRoundTrip)
 
 		if (ZelFileType_isFileOfType(url, ZelFileType_Movie))
 			picked.insert(entry.path().filename().string());
-		takeZelText(back);
-		takeZelText(url);
+		takeNewText(back);
+		takeNewText(url);
 	}
 	// The link's URL names the movie it points at, so it is picked too; the folder "folder.mov.d" is not.
 	std::set<std::string> expected(movies.begin(), movies.end());

@@ -134,7 +134,7 @@ TEST(ZelTextHtmlTest, PlainTextOfSummaries)
 		{"<script><style>a</style>b</script>c", "c"},
 	};
 	for (const Case &c : cases)
-		EXPECT_EQ(takeZelText(ZelText_removeHtml(c.html)), c.text) << c.html;
+		EXPECT_EQ(takeNewText(ZelText_removeHtml(c.html)), c.text) << c.html;
 	EXPECT_EQ(ZelText_removeHtml(nullptr), nullptr);
 }
 
@@ -142,13 +142,13 @@ TEST(ZelTextHtmlTest, StrippingLeaksNothing)
 {
 	size_t before = ZelHeap_getRegisteredCount();
 	for (int i = 0; i < 50; ++i)
-		takeZelText(ZelText_removeHtml("<p>x<style>a{}</style><script>b()</script></p>"));
+		takeNewText(ZelText_removeHtml("<p>x<style>a{}</style><script>b()</script></p>"));
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), before);
 }
 
 TEST(ZelTextHtmlTest, ParserErrorsOnAnyThreadReachTheLog)
 {
-	takeZelText(ZelText_removeHtml("<p>x</p>"));
+	takeNewText(ZelText_removeHtml("<p>x</p>"));
 	LogCapture log;
 	std::thread worker([]
 	{

@@ -12,7 +12,7 @@ namespace
 
 std::string normalize(const char *text, uint32_t flags = 0)
 {
-	return takeZelText(ZelUrl_normalize(text, flags));
+	return takeNewText(ZelUrl_normalize(text, flags));
 }
 
 struct Parts
@@ -28,12 +28,12 @@ Parts partsOf(const char *url)
 	uint64_t port = 12345;
 	Parts p;
 	p.ok = ZelUrl_getParts(url, &scheme, &user, &host, &port, &path, &query, &fragment);
-	p.scheme = takeZelText(scheme);
-	p.user = takeZelText(user);
-	p.host = takeZelText(host);
-	p.path = takeZelText(path);
-	p.query = takeZelText(query);
-	p.fragment = takeZelText(fragment);
+	p.scheme = takeNewText(scheme);
+	p.user = takeNewText(user);
+	p.host = takeNewText(host);
+	p.path = takeNewText(path);
+	p.query = takeNewText(query);
+	p.fragment = takeNewText(fragment);
 	p.port = port;
 	return p;
 }
@@ -182,10 +182,10 @@ TEST(ZelUrlTest, FileParts)
 	{
 		ZelText path, folder, fileName, extension;
 		ASSERT_TRUE(ZelUrl_getFileParts(c.url, &path, &folder, &fileName, &extension)) << c.url;
-		EXPECT_EQ(takeZelText(path), c.path) << c.url;
-		EXPECT_EQ(takeZelText(folder), c.folder) << c.url;
-		EXPECT_EQ(takeZelText(fileName), c.fileName) << c.url;
-		EXPECT_EQ(takeZelText(extension), c.extension) << c.url;
+		EXPECT_EQ(takeNewText(path), c.path) << c.url;
+		EXPECT_EQ(takeNewText(folder), c.folder) << c.url;
+		EXPECT_EQ(takeNewText(fileName), c.fileName) << c.url;
+		EXPECT_EQ(takeNewText(extension), c.extension) << c.url;
 	}
 	ZelText path = "untouched", folder = "untouched";
 	EXPECT_FALSE(ZelUrl_getFileParts("http://h/x", &path, &folder, &folder, &folder));
@@ -197,36 +197,36 @@ TEST(ZelUrlTest, FileParts)
 TEST(ZelUrlTest, PosixPathsAndEscapes)
 {
 	// A colon stays a colon, written plainly or escaped, and escapes back to %3A.
-	EXPECT_EQ(takeZelText(ZelUrl_getPosixPath("file:///a%3Ab")), "/a:b");
-	EXPECT_EQ(takeZelText(ZelUrl_getPosixPath("file:/a:b")), "/a:b");
-	EXPECT_EQ(takeZelText(ZelUrl_escapePosixPath("/a:b")), "/a%3Ab");
-	EXPECT_EQ(takeZelText(ZelUrl_getPosixPath("file:/a%4")), "/a@");
-	EXPECT_EQ(takeZelText(ZelUrl_getPosixPath("file:/a%")), "/a");
-	EXPECT_EQ(takeZelText(ZelUrl_getPosixPath("file:/a%00b")), "/a");
-	EXPECT_EQ(takeZelText(ZelUrl_getPosixPath("file://host/a")), "host/a");
-	EXPECT_EQ(takeZelText(ZelUrl_getPosixPath("http://h/a")), "<NULL>");
-	EXPECT_EQ(takeZelText(ZelUrl_getPosixPath(nullptr)), "<NULL>");
+	EXPECT_EQ(takeNewText(ZelUrl_getPosixPath("file:///a%3Ab")), "/a:b");
+	EXPECT_EQ(takeNewText(ZelUrl_getPosixPath("file:/a:b")), "/a:b");
+	EXPECT_EQ(takeNewText(ZelUrl_escapePosixPath("/a:b")), "/a%3Ab");
+	EXPECT_EQ(takeNewText(ZelUrl_getPosixPath("file:/a%4")), "/a@");
+	EXPECT_EQ(takeNewText(ZelUrl_getPosixPath("file:/a%")), "/a");
+	EXPECT_EQ(takeNewText(ZelUrl_getPosixPath("file:/a%00b")), "/a");
+	EXPECT_EQ(takeNewText(ZelUrl_getPosixPath("file://host/a")), "host/a");
+	EXPECT_EQ(takeNewText(ZelUrl_getPosixPath("http://h/a")), "<NULL>");
+	EXPECT_EQ(takeNewText(ZelUrl_getPosixPath(nullptr)), "<NULL>");
 
-	EXPECT_EQ(takeZelText(ZelUrl_decodeRFC3986("a%4")), "a");
-	EXPECT_EQ(takeZelText(ZelUrl_decodeRFC3986("a%20b%c3%A9")), "a b\xC3\xA9");
-	EXPECT_EQ(takeZelText(ZelUrl_decodeRFC3986("%zz!")), std::string("\0!", 2).substr(0, 0));
-	EXPECT_EQ(takeZelText(ZelUrl_escapeUTF8("a \xC3\xA9/")), "a %C3%A9/");
-	EXPECT_EQ(takeZelText(ZelUrl_escapePosixPath("\x01 \"$&+,:;=?@#%/\xEA\x9E\x89")),
+	EXPECT_EQ(takeNewText(ZelUrl_decodeRFC3986("a%4")), "a");
+	EXPECT_EQ(takeNewText(ZelUrl_decodeRFC3986("a%20b%c3%A9")), "a b\xC3\xA9");
+	EXPECT_EQ(takeNewText(ZelUrl_decodeRFC3986("%zz!")), std::string("\0!", 2).substr(0, 0));
+	EXPECT_EQ(takeNewText(ZelUrl_escapeUTF8("a \xC3\xA9/")), "a %C3%A9/");
+	EXPECT_EQ(takeNewText(ZelUrl_escapePosixPath("\x01 \"$&+,:;=?@#%/\xEA\x9E\x89")),
 			  "%01%20%22%24%26%2B%2C%3A%3B%3D%3F%40%23%25/\xEA\x9E\x89");
 	EXPECT_EQ(strlen(ZelUrl_reservedCharacters), 44u);
 
 	// Any path survives path → URL → path, byte for byte.
 	std::string awkward = "/m/Ep 1: Pilot%41 #?\xC3\xA9\x7F\x01\xFF.mov";
 	ZelUrl url = ZelUrl_normalize(awkward.c_str(), 0);
-	EXPECT_EQ(takeZelText(ZelUrl_getPosixPath(url)), awkward);
-	takeZelText(url);
+	EXPECT_EQ(takeNewText(ZelUrl_getPosixPath(url)), awkward);
+	takeNewText(url);
 }
 
 TEST(ZelUrlTest, ValueOperations)
 {
-	EXPECT_EQ(takeZelText(readJson("\"file:\\/a\"", ZelUrl_makeFromJson)), "file:/a");
-	EXPECT_EQ(takeZelText(readJson("5", ZelUrl_makeFromJson)), "");
-	EXPECT_EQ(takeZelText(ZelUrl_makeFromJson(nullptr)), "");
+	EXPECT_EQ(takeNewText(readJson("\"file:\\/a\"", ZelUrl_makeFromJson)), "file:/a");
+	EXPECT_EQ(takeNewText(readJson("5", ZelUrl_makeFromJson)), "");
+	EXPECT_EQ(takeNewText(ZelUrl_makeFromJson(nullptr)), "");
 	EXPECT_EQ(takeText(ZelUrl_getString("file:/a b")), "\"file:\\/a b\"");
 	EXPECT_EQ(takeText(ZelUrl_getString(nullptr)), "\"\"");
 	EXPECT_EQ(takeText(ZelUrl_getSummary(nullptr)), "");
@@ -254,10 +254,10 @@ TEST(ZelUrlTest, PasswordsNeverShow)
 TEST(ZelUrlTest, AppendFileExtension)
 {
 	json_object *movies = json_tokener_parse("[\"mov\",\"mp4\"]");
-	EXPECT_EQ(takeZelText(ZelUrl_appendFileExtension("clip", movies)), "clip.mov");
-	EXPECT_EQ(takeZelText(ZelUrl_appendFileExtension("clip.MOV", movies)), "clip.MOV");
-	EXPECT_EQ(takeZelText(ZelUrl_appendFileExtension("clip.mp4", movies)), "clip.mp4");
-	EXPECT_EQ(takeZelText(ZelUrl_appendFileExtension("a.b/clip", movies)), "a.b/clip.mov");
+	EXPECT_EQ(takeNewText(ZelUrl_appendFileExtension("clip", movies)), "clip.mov");
+	EXPECT_EQ(takeNewText(ZelUrl_appendFileExtension("clip.MOV", movies)), "clip.MOV");
+	EXPECT_EQ(takeNewText(ZelUrl_appendFileExtension("clip.mp4", movies)), "clip.mp4");
+	EXPECT_EQ(takeNewText(ZelUrl_appendFileExtension("a.b/clip", movies)), "a.b/clip.mov");
 	json_object_put(movies);
 }
 
