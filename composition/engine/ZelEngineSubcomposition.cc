@@ -102,15 +102,23 @@ void lockSet(CompositionState *state, const uint64_t *nodes, size_t count, uint6
 
 // Child side -----------------------------------------------------------------
 
-void pushPublishedInputs(const Subcomposition &sub, CompositionState *state)
+namespace
+{
+
+/// The data-only push of PublishedInputs; `setUp`: without locks and telemetry (nothing runs yet).
+void push(const Subcomposition &sub, CompositionState *state, bool setUp)
 {
 	const Composition &composition = *sub.composition;
 	const Node &node = composition.nodes[sub.publishedInputsNode];
 	NodeContext *nodeContext = zelGetNodeContext(state, sub.publishedInputsNode);
 	if (!nodeContext)
+	{
+		ZEL_LOG_ERROR("%s: \"%s\" is not a registered instance; its published inputs are not pushed.", composition.symbolPrefix,
+					  zelGetCompositionStateCompositionIdentifier(state));
 		return;
-	uint64_t eventId = zelGetNextEventId(state);
-	lockSet(state, sub.receivers, sub.receiverCount, eventId);
+	}
+	if (!setUp)
+		lockSet(state, sub.receivers, sub.receiverCount, zelGetNextEventId(state));
 	for (size_t i = 0; i < sub.publishedInputCount; ++i)
 		zelSetPortContextEvent(zelGetNodeContextPortContext(nodeContext, 1 + i), true);
 	sub.runPublishedInputsClass(state);
@@ -124,9 +132,9 @@ void pushPublishedInputs(const Subcomposition &sub, CompositionState *state)
 			continue;
 		std::vector<char> answers(output.cableCount);
 		bool any = false;
-		for (size_t c = 0; c < output.cableCount; ++c)
+		for (size_t c = 0; c < output.cableCount && !setUp; ++c)
 			any |= answers[c] = zelShouldSendPortDataTelemetry(state, output.cables[c].portIdentifier);
-		any |= zelShouldSendPortDataTelemetry(state, output.portIdentifier);
+		any |= !setUp && zelShouldSendPortDataTelemetry(state, output.portIdentifier);
 		char *summary = any ? type.getSummary(value) : nullptr;
 		for (size_t c = 0; c < output.cableCount; ++c)
 		{
@@ -137,13 +145,27 @@ void pushPublishedInputs(const Subcomposition &sub, CompositionState *state)
 			type.retain(value);
 			type.release(inputData);
 			memcpy(inputData, value, type.size);
-			zelSendInputPortsUpdated(state, cable.portIdentifier, false, answers[c], answers[c] ? summary : nullptr);
+			if (!setUp)
+				zelSendInputPortsUpdated(state, cable.portIdentifier, false, answers[c], answers[c] ? summary : nullptr);
 		}
 		free(summary);
 	}
 	zelResetNodeContextEvents(nodeContext);
-	for (size_t i = 0; i < sub.receiverCount; ++i)
+	for (size_t i = 0; i < sub.receiverCount && !setUp; ++i)
 		zelUnlockNode(state, sub.receivers[i]);
+}
+
+}
+
+void pushPublishedInputs(const Subcomposition &sub, CompositionState *state)
+{
+	push(sub, state, false);
+}
+
+void performSubcompositionDataOnlyTransmissions(const Subcomposition &sub, const PortValuePlans &plans, CompositionState *state)
+{
+	performDataOnlyTransmissions(*sub.composition, plans, state);
+	push(sub, state, true);
 }
 
 void nodeEvent(const Subcomposition &sub, CompositionState *state, const void *const *inputs, const bool *inputEvents, void *const *outputs,
@@ -285,20 +307,27 @@ void setSubcompositionPortValue(const Subcomposition &sub, const PortValuePlans 
 								int hasNewValue)
 {
 	const Composition &composition = *sub.composition;
-	void *buffer = zelGetDataForPort(state, portIdentifier);
-	uint64_t typeIndex = zelGetTypeIndexForPort(state, portIdentifier);
-	uint64_t nodeIndex = zelGetNodeIndexForPort(state, portIdentifier);
+	void *buffer = portIdentifier ? zelGetDataForPort(state, portIdentifier) : nullptr;
+	uint64_t typeIndex = buffer ? zelGetTypeIndexForPort(state, portIdentifier) : 0;
+	uint64_t nodeIndex = buffer ? zelGetNodeIndexForPort(state, portIdentifier) : 0;
 	if (!buffer || typeIndex >= composition.typeCount || !composition.types[typeIndex].size || nodeIndex >= composition.nodeCount)
 	{
 		ZEL_LOG_ERROR("%s: no data port \"%s\".", composition.symbolPrefix, portIdentifier ? portIdentifier : "(null)");
+		return;
+	}
+	// Every other node is set as in any composition: a maker re-runs its plan, under one ascending lock call.
+	if (nodeIndex != sub.publishedInputsNode)
+	{
+		zel::engine::setPortValue(composition, plans, state, portIdentifier, valueAsJson, isThreadSafe, shouldUpdateTriggers,
+								  shouldSendTelemetry, hasOldValue, hasNewValue);
 		return;
 	}
 	if (isThreadSafe)
 		zelLockNode(state, nodeIndex, zelGetNextEventId(state));
 	zel::engine::setPortValue(composition, plans, state, portIdentifier, valueAsJson, 0, shouldUpdateTriggers, 0, hasOldValue, hasNewValue);
 	char *summary = hasNewValue && shouldSendTelemetry ? composition.types[typeIndex].getSummary(buffer) : nullptr;
-	if (shouldUpdateTriggers && nodeIndex == sub.publishedInputsNode)
-		pushPublishedInputs(sub, state);
+	if (shouldUpdateTriggers)
+		push(sub, state, false);
 	if (isThreadSafe)
 		zelUnlockNode(state, nodeIndex);
 	if (shouldSendTelemetry)

@@ -81,9 +81,13 @@ void runManualFireWorker(void *triggerWorkerContext, const Subcomposition &sub);
 bool executePublishedOutputs(const Subcomposition &sub, CompositionState *compositionState, uint64_t eventId);
 /// Stores published input values as data in every receiver, without an event, under a new event id.
 void pushPublishedInputs(const Subcomposition &sub, CompositionState *compositionState);
+/// compositionPerformDataOnlyTransmissions of a subcomposition instance (set-up, nothing runs yet):
+/// the set-up maker runs, then the published inputs pushed to their receivers; no locks, no telemetry.
+void performSubcompositionDataOnlyTransmissions(const Subcomposition &sub, const PortValuePlans &plans, CompositionState *compositionState);
 
-/// compositionSetPortValue of a subcomposition: the generic set (with `plans`), then, for a
-/// published input with `shouldUpdateTriggers`, the data-only push, all under the port's node lock.
+/// compositionSetPortValue of a subcomposition. A published input: stored, then with
+/// `shouldUpdateTriggers` the data-only push, all under PublishedInputs' lock. Any other
+/// port: the generic set, so a maker's port re-runs the maker's plan (setPortValue).
 void setSubcompositionPortValue(const Subcomposition &sub, const PortValuePlans &plans, CompositionState *compositionState,
 								const char *portIdentifier, const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers,
 								int shouldSendTelemetry, int hasOldValue, int hasNewValue);

@@ -1,5 +1,5 @@
 // Many parent events into two instances at once, with manual fires, outside
-// fire requests and published-input sets in between: every event ends, no
+// fire requests, published-input and maker-input sets in between: every event ends, no
 // node stays locked, references balance, and each instance's output matches
 // its last run.
 
@@ -30,6 +30,7 @@ TEST(ZelSubcompositionStressTest, ConcurrentParentEventsIntoTwoInstances)
 				test_subclock__compositionFireTriggerPortEvent(i % 2 ? c.clock1 : c.clock2, "ManuallyFirableTrigger:spunOff");
 				test_subclock__compositionFireTriggerPortEvent(c.clock1, "PublishedInputsTrigger:spunOff");
 				test_subclock__compositionSetPortValue(c.clock2, "PublishedInputs:Format", "4", 1, 1, 1, 1, 1);
+				test_subclock__compositionSetPortValue(c.clock1, "Join:b", i % 2 ? "\"x\"" : "\"y\"", 1, 1, 1, 1, 1);
 				if (i % 10 == 0)
 					c.runtime.pause();
 				else if (i % 10 == 5)
@@ -51,5 +52,7 @@ TEST(ZelSubcompositionStressTest, ConcurrentParentEventsIntoTwoInstances)
 		EXPECT_EQ(SubParentComposition::real(c.clock2, "Half:value"), 3000);
 		EXPECT_EQ(SubParentComposition::text(c.state, "Show2:shown").rfind("1500/f", 0), 0u);
 	}
-	EXPECT_EQ(ZelHeap_getRegisteredCount(), baseline);
+	// The events' last references are dropped by their workers just after
+	// the events count as finished.
+	EXPECT_TRUE(SubParentComposition::eventually([&] { return ZelHeap_getRegisteredCount() == baseline; }));
 }

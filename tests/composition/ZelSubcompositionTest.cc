@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <tuple>
 
 namespace
 {
@@ -30,6 +31,19 @@ bool ran(const std::string &prefix)
 {
 	std::vector<std::string> calls = test_sub_classes::calls();
 	return std::any_of(calls.begin(), calls.end(), [&](const std::string &c) { return c.rfind(prefix, 0) == 0; });
+}
+
+TEST(ZelSubcompositionTest, SetUpInstallsTheRelays)
+{
+	C c;
+	const std::vector<std::tuple<CompositionState *, uint64_t, const void *>> relays = {
+		{c.clock1, 0, reinterpret_cast<const void *>(&Top__Clock1__test_subclock__PublishedInputsTrigger__spunOff)},
+		{c.clock1, 7, reinterpret_cast<const void *>(&Top__Clock1__test_subclock__ManuallyFirableTrigger__spunOff)},
+		{c.clock2, 0, reinterpret_cast<const void *>(&Top__Clock2__test_subclock__PublishedInputsTrigger__spunOff)},
+		{c.clock2, 7, reinterpret_cast<const void *>(&Top__Clock2__test_subclock__ManuallyFirableTrigger__spunOff)},
+	};
+	for (const auto &[instance, node, relay] : relays)
+		EXPECT_EQ(C::triggerFunction(instance, node), relay) << instance->compositionIdentifier << " node " << node;
 }
 
 TEST(ZelSubcompositionTest, PublishedOutputsReturnIntoTheParentsChain)
@@ -62,7 +76,9 @@ TEST(ZelSubcompositionTest, PublishedOutputsReturnIntoTheParentsChain)
 		EXPECT_TRUE(C::eventually([&] { return ZelHeap_getRegisteredCount() == afterOne; }))
 			<< ZelHeap_getRegisteredCount() << " registered, " << afterOne << " after one run";
 	}
-	EXPECT_EQ(ZelHeap_getRegisteredCount(), baseline);
+	// The events' last references are dropped by their workers just after
+	// the events count as finished.
+	EXPECT_TRUE(SubParentComposition::eventually([&] { return ZelHeap_getRegisteredCount() == baseline; }));
 }
 
 struct EventCase
@@ -226,6 +242,49 @@ TEST(ZelSubcompositionTest, PortsByIdentifierAndPublishedInputs)
 	test_subclock__compositionSetPublishedInputPortValue(c.clock2, "Seconds", "44", 1);
 	EXPECT_EQ(C::real(c.clock2, "Half:value"), 44);
 	EXPECT_TRUE(c.heldNodes().empty());
+}
+
+TEST(ZelSubcompositionTest, MakersRerunWhenTheirPortIsSetAndAtSetUp)
+{
+	C c;
+	// A maker's port set with shouldUpdateTriggers: the maker runs again and its output reaches
+	// the input it feeds as data, with telemetry for both; the receiver does not run.
+	test_subclock__compositionSetPortValue(c.clock1, "Join:b", "\"ond\"", 1, 1, 1, 1, 1);
+	EXPECT_EQ(C::text(c.clock1, "Join:joined"), "second");
+	EXPECT_EQ(C::text(c.clock1, "Tail:text"), "second");
+	EXPECT_EQ(test_sub_classes::calls(), std::vector<std::string>{"join:second"});
+	std::vector<std::string> records = c.sink->records();
+	EXPECT_EQ(countPrefix(records, "output Top/Clock1 Join:joined event=0"), 1);
+	EXPECT_EQ(countPrefix(records, "input Top/Clock1 Tail:text event=0"), 1);
+	EXPECT_EQ(countPrefix(records, "input Top/Clock1 Join:b event=0 data=1"), 1);
+	EXPECT_EQ(C::text(c.clock2, "Tail:text"), "(null)") << "the other instance is untouched";
+
+	// Without shouldUpdateTriggers only the value changes.
+	test_subclock__compositionSetPortValue(c.clock1, "Join:a", "\"mil\"", 1, 0, 0, 1, 1);
+	EXPECT_EQ(C::text(c.clock1, "Join:a"), "mil");
+	EXPECT_EQ(C::text(c.clock1, "Tail:text"), "second");
+	EXPECT_EQ(test_sub_classes::calls().size(), 1u);
+	EXPECT_TRUE(c.heldNodes().empty());
+
+	// Set-up, as a parent does it: the published inputs stored, then the makers run and the
+	// published inputs reach their receivers, quietly and without running any of them.
+	size_t recordCount = c.sink->records().size();
+	test_subclock__compositionSetPublishedInputPortValue(c.clock2, "Seconds", "42", 0);
+	test_subclock__compositionSetPublishedInputPortValue(c.clock2, "Format", "5", 0);
+	EXPECT_EQ(C::real(c.clock2, "Half:value"), 0) << "stored, not pushed";
+	test_subclock__compositionPerformDataOnlyTransmissions(c.clock2);
+	EXPECT_EQ(C::text(c.clock2, "Tail:text"), "seconds");
+	EXPECT_EQ(C::real(c.clock2, "Half:value"), 42);
+	EXPECT_EQ(C::integer(c.clock2, "Pick:format"), 5);
+	EXPECT_EQ(test_sub_classes::calls().back(), "join:seconds");
+	EXPECT_FALSE(ran("half:") || ran("pick:"));
+	EXPECT_EQ(c.sink->records().size(), recordCount) << "set-up sends no telemetry";
+	EXPECT_TRUE(c.heldNodes().empty());
+	// The set-up push leaves no event behind: a later run sees only the parent's events.
+	Top__TestSubParent__Seconds2__fired(8);
+	ASSERT_TRUE(c.settle());
+	EXPECT_EQ(C::text(c.state, "Show2:shown"), "4/f3");
+	EXPECT_FALSE(ran("pick:"));
 }
 
 // The generator's checks of a subcomposition's frame ---------------------------

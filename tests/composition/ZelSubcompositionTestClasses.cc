@@ -81,6 +81,13 @@ void test_sub_describe__nodeEvent(ZelReal seconds, ZelInteger format, ZelText *t
 	record(std::string("describe:") + buffer);
 }
 
+void test_sub_join__nodeEvent(ZelText a, ZelText b, ZelText *joined)
+{
+	std::string text = std::string(a ? a : "") + (b ? b : "");
+	*joined = ZelText_make(text.c_str());
+	record("join:" + text);
+}
+
 void test_sub_source__nodeEvent(void (*)(ZelReal))
 {
 }

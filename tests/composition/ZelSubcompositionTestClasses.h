@@ -24,6 +24,8 @@ void test_sub_half__nodeEvent(ZelReal value, ZelReal *half);
 void test_sub_pick__nodeEvent(ZelInteger format, ZelInteger *picked);
 /// text = "<seconds>/f<format>" (a new text)
 void test_sub_describe__nodeEvent(ZelReal seconds, ZelInteger format, ZelText *text);
+/// joined = a followed by b (a new text); a list maker of the subcomposition
+void test_sub_join__nodeEvent(ZelText a, ZelText b, ZelText *joined);
 
 void test_sub_source__nodeEvent(void (*fired)(ZelReal));
 void test_sub_format_source__nodeEvent(void (*fired)(ZelInteger));

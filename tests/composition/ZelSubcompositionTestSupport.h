@@ -35,8 +35,7 @@ public:
 		clock2 = zelCreateCompositionState(&runtime, "Top/Clock2");
 		TestSubParent__compositionAddNodeMetadata(state);
 		zelInitContextForTopLevelComposition(state, true, 0);
-		TestSubParent__installTriggerFunctions(state);
-		TestSubParent__installSubcompositionRelays(state);
+		TestSubParent__installTriggerFunctions(state);  // with the instances' relays
 		test_sub_classes::clearCalls();
 	}
 	~SubParentComposition()
@@ -92,6 +91,11 @@ public:
 		return t ? t : "(null)";
 	}
 	bool outputEvent(CompositionState *instance) { return zelGetNodeContextOutputEvent(zelGetCompositionContext(instance), 0); }
+	/// The trigger function installed on port 2 of an instance's node.
+	static const void *triggerFunction(CompositionState *instance, uint64_t node)
+	{
+		return zelGetPortContextTriggerFunction(zelGetNodeContextPortContext(zelGetNodeContext(instance, node), 2));
+	}
 
 	ZelRuntimeState runtime;
 	std::shared_ptr<ZelRuntimeRecordingSink> sink;

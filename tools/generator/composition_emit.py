@@ -88,7 +88,8 @@ def emit_header(model, path):
 			  'int serializationType, int isThreadSafe);',
 			  f'void {m.prefix}__compositionFireTriggerPortEvent(CompositionState *compositionState, const char *portIdentifier);',
 			  f'void {m.prefix}__compositionReleasePortData(void *portData, uint64_t typeIndex);',
-			  '/// Installs every trigger entry as its port\'s trigger function.',
+			  '/// Installs every trigger entry as its port\'s trigger function and, in a parent, the relays of its',
+			  '/// subcomposition instances (after the contexts exist).',
 			  f'void {m.prefix}__installTriggerFunctions(CompositionState *compositionState);',
 			  '/// Makes the entries use `runtimeState` instead of the process\'s (NULL undoes it). Call while no event runs.',
 			  f'void {m.prefix}__bindRuntimeState(ZelRuntimeState *runtimeState);', '']
@@ -96,7 +97,8 @@ def emit_header(model, path):
 	if m.triggers:
 		lines.append('// Trigger entries and trigger workers.')
 	for t in m.triggers:
-		lines.append(f'void {names.entry(t)}({entry_parameter(m, t)});')
+		if subcomposition.has_trigger_entries(m):
+			lines.append(f'void {names.entry(t)}({entry_parameter(m, t)});')
 		lines.append(f'void {names.worker(t)}(void *triggerWorkerContext);')
 	lines += ['', '}', '']
 	lines += subcomposition.emit_subcomposition_header(m)
@@ -330,20 +332,23 @@ def emit_source(model, path, header_name):
 	for t in m.triggers:
 		port = t.node.node_class.ports[t.port_index]
 		value = 'nullptr' if m.types[port.type_index].is_event else '&value'
-		lines += [f'void {names.entry(t)}({entry_parameter(m, t)})', '{',
-				  f'\tzel::engine::fireTrigger({names.trigger_record(t)}, {value});', '}', '',
-				  f'void {names.worker(t)}(void *triggerWorkerContext)', '{',
+		if subcomposition.has_trigger_entries(m):
+			lines += [f'void {names.entry(t)}({entry_parameter(m, t)})', '{',
+					  f'\tzel::engine::fireTrigger({names.trigger_record(t)}, {value});', '}', '']
+		lines += [f'void {names.worker(t)}(void *triggerWorkerContext)', '{',
 				  subcomposition.worker_body(m, t) or f'\tzel::engine::runTriggerWorker(triggerWorkerContext, {names.trigger_record(t)});',
 				  '}', '']
 	lines += [f'void {m.prefix}__installTriggerFunctions(CompositionState *compositionState)', '{']
-	if m.triggers:
+	entered = m.triggers if subcomposition.has_trigger_entries(m) else []
+	if entered:
 		lines.append('\tstatic const zel::engine::Trigger *const triggers[] = {')
-		lines += [f'\t\t&{names.trigger_record(t)},' for t in m.triggers]
+		lines += [f'\t\t&{names.trigger_record(t)},' for t in entered]
 		lines += ['\t};', '\tstatic const void *const entries[] = {']
-		lines += [f'\t\treinterpret_cast<const void *>(&{names.entry(t)}),' for t in m.triggers]
+		lines += [f'\t\treinterpret_cast<const void *>(&{names.entry(t)}),' for t in entered]
 		lines += ['\t};', '\tzel::engine::installTriggerFunctions(compositionState, triggers, entries, std::size(triggers));']
 	else:
 		lines.append('\t(void)compositionState;')
+	lines += subcomposition.install_relays_call(m)
 	lines += ['}', '', '}', '']
 	lines += subcomposition.emit_subcomposition_source(m, names)
 	return '\n'.join(lines)

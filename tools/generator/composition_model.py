@@ -507,7 +507,8 @@ class Builder:
 		self.counts_record = r
 
 
-def parse(path):
+def parse(path, also=()):
+	"""Reads `path`, then each file of `also` as its continuation (records of one model)."""
 	builder = Builder(path)
 	handlers = {
 		'composition': builder.composition, 'include': builder.include, 'type': builder.type,
@@ -519,14 +520,17 @@ def parse(path):
 	handlers.update({k: functools.partial(f, builder) for k, f in table_records.items()})
 	from composition_lifecycle import RECORDS as lifecycle_records  # noqa: E402  (instance lifecycle, port-value plans)
 	handlers.update({k: functools.partial(f, builder) for k, f in lifecycle_records.items()})
-	with open(path, 'r', encoding='utf-8', newline='') as f:
-		for number, raw in enumerate(f, start=1):
-			record = tokenize(path, number, raw)
+	for part in (path, *also):
+		with open(part, 'r', encoding='utf-8', newline='') as f:
+			lines = f.readlines()
+		builder.current_class = None  # a port record never continues a class of another file
+		for number, raw in enumerate(lines, start=1):
+			record = tokenize(part, number, raw)
 			if record is None:
 				continue
 			handler = handlers.get(record.keyword)
 			if handler is None:
-				builder.errors.append(f'{path}:{number}: error: unknown record "{record.keyword}"')
+				builder.errors.append(f'{part}:{number}: error: unknown record "{record.keyword}"')
 				continue
 			if record.keyword not in ('composition', 'include', 'type') and builder.model.event_type is None \
 					and record.keyword in ('class', 'port'):
@@ -570,8 +574,8 @@ def check_model(builder):
 				builder.error(r, f'{key}={expected} but the description has {actual[key]}')
 
 
-def load_model(path):
-	builder = parse(path)
+def load_model(path, also=()):
+	builder = parse(path, also)
 	if not builder.errors:
 		check_model(builder)
 	if builder.errors:

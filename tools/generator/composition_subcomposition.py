@@ -16,8 +16,10 @@ chain that runs PublishedOutputs leaves it locked (its execute step decides).
 In a parent, a node whose class is marked `subcomposition` (see
 composition_tables) is an instance node: its execute runs the child's node
 event, its child nodes are registered under "<identifier>/<node>", and two
-relays per instance carry events into the instance. The child's symbol
-prefix is the class name with "." replaced by "_".
+relays per instance carry events into the instance; the parent's
+__installTriggerFunctions installs them. The child has no trigger entries of
+its own (its frame triggers are entered only through those relays). The
+child's symbol prefix is the class name with "." replaced by "_".
 """
 
 from composition_model import Cable, TRIGGER
@@ -201,13 +203,24 @@ def emit_subcomposition_header(m):
 	instances = instance_nodes(m)
 	if instances:
 		lines += ['#include "ZelEngineSubcomposition.h"', '', 'extern "C" {',
-				  '/// Installs both relays of every subcomposition instance (after the contexts exist).',
+				  '/// Installs both relays of every subcomposition instance (after the contexts exist);',
+				  f'/// {m.prefix}__installTriggerFunctions calls it.',
 				  f'void {m.prefix}__installSubcompositionRelays(CompositionState *compositionState);']
 		for n in instances:
 			for name in relay_names(m, n):
 				lines.append(f'void {name}(void);')
 		lines += ['}', '']
 	return lines
+
+
+def has_trigger_entries(m):
+	"""False for a subcomposition: its two frame triggers are entered only through its parents' relays."""
+	return getattr(m, 'frame', None) is None
+
+
+def install_relays_call(m):
+	"""A parent's trigger installation also installs the relays of its instances."""
+	return [f'\t{m.prefix}__installSubcompositionRelays(compositionState);'] if instance_nodes(m) else []
 
 
 def relay_names(m, n):
@@ -305,9 +318,15 @@ def set_port_value_call(m):
 
 
 def replace_published_input_stub(m, lines):
-	"""A subcomposition's real compositionSetPublishedInputPortValue in place of the generic stub."""
+	"""A subcomposition's real compositionSetPublishedInputPortValue in place of the generic stub, and its
+	set-up data-only transmissions (the makers, then the published inputs)."""
 	if getattr(m, 'frame', None) is None:
 		return lines
+	generic = f'\tzel::engine::performDataOnlyTransmissions({m.namespace}::composition, {m.namespace}::portValuePlans, compositionState);'
+	if lines.count(generic) != 1:
+		raise RuntimeError('the set-up data-only transmissions to replace were not emitted')
+	lines = [f'\tzel::engine::performSubcompositionDataOnlyTransmissions({m.prefix}__subcomposition, {m.namespace}::portValuePlans, '
+			 'compositionState);' if line == generic else line for line in lines]
 	stub = f'void {m.prefix}__compositionSetPublishedInputPortValue(CompositionState *, const char *, const char *, int)'
 	out, i, found = [], 0, False
 	while i < len(lines):

@@ -4,6 +4,7 @@
 Usage:
   qoba_composition.py DESCRIPTION --output-dir DIR [--stem NAME]
   qoba_composition.py DESCRIPTION --tables-dir DIR [--stem NAME]
+  qoba_composition.py DESCRIPTION --with LIFECYCLE --lifecycle-dir DIR [--stem NAME]
   qoba_composition.py DESCRIPTION --check
   qoba_composition.py DESCRIPTION --print-model
 
@@ -27,6 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from composition_model import DescriptionError, load_model  # noqa: E402
 from composition_emit import emit_header, emit_source  # noqa: E402
 from composition_tables import emit_tables_header, emit_tables_source  # noqa: E402
+from composition_frame import emit_frame_header, emit_frame_source  # noqa: E402
 
 
 def write_if_changed(path, text):
@@ -49,12 +51,16 @@ def main(argv):
 	parser.add_argument('--output-dir')
 	parser.add_argument('--stem', help='base name of the generated files (default: the description file stem)')
 	parser.add_argument('--tables-dir', help='write only the graph tables (<stem>_tables.h and .cc) into this folder')
+	parser.add_argument('--with', dest='also', action='append', default=[], metavar='FILE',
+						help='read FILE after the description, as its continuation (repeatable)')
+	parser.add_argument('--lifecycle-dir', help='write only the lifecycle, port-value and fire code '
+						'(<stem>_lifecycle.h and .cc) for use beside the graph tables')
 	parser.add_argument('--check', action='store_true', help='check the description only')
 	parser.add_argument('--print-model', action='store_true', help='print the derived model')
 	args = parser.parse_args(argv)
 
 	try:
-		model = load_model(args.description)
+		model = load_model(args.description, args.also)
 	except DescriptionError as error:
 		for message in error.messages:
 			print(message, file=sys.stderr)
@@ -73,6 +79,13 @@ def main(argv):
 		write_if_changed(os.path.join(args.tables_dir, stem + '_tables.h'), emit_tables_header(model, args.description))
 		write_if_changed(os.path.join(args.tables_dir, stem + '_tables.cc'),
 						 emit_tables_source(model, args.description, stem + '_tables.h'))
+		return 0
+	if args.lifecycle_dir:
+		stem = args.stem or os.path.splitext(os.path.basename(args.description))[0]
+		os.makedirs(args.lifecycle_dir, exist_ok=True)
+		write_if_changed(os.path.join(args.lifecycle_dir, stem + '_lifecycle.h'), emit_frame_header(model, args.description))
+		write_if_changed(os.path.join(args.lifecycle_dir, stem + '_lifecycle.cc'),
+						 emit_frame_source(model, args.description, stem + '_lifecycle.h'))
 		return 0
 	if not args.output_dir:
 		parser.error('--output-dir is required unless --check or --print-model is given')
