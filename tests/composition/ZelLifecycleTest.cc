@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 using namespace test_lifecycle;
@@ -171,7 +173,8 @@ TEST(ZelLifecycleTest, GeneratorRejectsInconsistentLifecycleRecords)
 		size_t at = mutated.find(k.replace);
 		ASSERT_NE(at, std::string::npos) << k.replace;
 		mutated.replace(at, strlen(k.replace), k.with);
-		std::string copy = ::testing::TempDir() + "/mutated.composition";
+		// A name of this process's own: other test programs check mutated copies at the same time.
+		std::string copy = ::testing::TempDir() + "/lifecycle-" + std::to_string(getpid()) + "-mutated.composition";
 		FILE *out = fopen(copy.c_str(), "w");
 		fwrite(mutated.data(), 1, mutated.size(), out);
 		fclose(out);

@@ -4,6 +4,7 @@
 // data-only transmissions, trigger entries), with a recording telemetry sink.
 
 #include "lifecycle.h"
+#include "ZelTestRuntime.h"
 
 #include "ZelDispatch.h"
 #include "ZelHeap.h"
@@ -19,14 +20,12 @@
 #include <memory>
 #include <thread>
 
-class LifecycleComposition
+class LifecycleComposition : public TestRuntime
 {
 public:
 	LifecycleComposition()
 	{
 		lc::clearCalls();
-		sink = std::make_shared<ZelRuntimeRecordingSink>();
-		runtime.setTelemetrySink(sink);
 		TestLifecycle__bindRuntimeState(&runtime);
 		state = zelCreateCompositionState(&runtime, "Top");
 		TestLifecycle__compositionAddNodeMetadata(state);
@@ -44,34 +43,7 @@ public:
 		lc::setSlowMakers(false);
 	}
 
-	bool settle(double seconds = 10)
-	{
-		ZelDispatchTime deadline = ZelDispatch_timeAfterSeconds(seconds);
-		if (!runtime.getScheduler().waitUntilNoEventsInFlight(deadline))
-			return false;
-		return ZelDispatchGroup_wait(runtime.getTriggerWorkersGroup(), deadline) == 0;
-	}
-
-	static bool eventually(const std::function<bool()> &condition, double seconds = 10)
-	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-		while (!condition())
-		{
-			if (std::chrono::steady_clock::now() > end)
-				return false;
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return true;
-	}
-
-	std::vector<uint64_t> heldNodes()
-	{
-		std::vector<uint64_t> held;
-		for (uint64_t n = 0; n < test_lifecycle::composition.nodeCount; ++n)
-			if (zelGetNodeLockOwner(state, n) != 0)
-				held.push_back(n);
-		return held;
-	}
+	std::vector<uint64_t> heldNodes() { return heldNodesOf(state, test_lifecycle::composition.nodeCount); }
 
 	void *slot(uint64_t node) { return zelGetNodeContextInstanceData(zelGetNodeContext(state, node)); }
 	LcDatum *datum(uint64_t node)
@@ -101,7 +73,5 @@ public:
 		return out;
 	}
 
-	ZelRuntimeState runtime;
-	std::shared_ptr<ZelRuntimeRecordingSink> sink;
 	CompositionState *state = nullptr;
 };

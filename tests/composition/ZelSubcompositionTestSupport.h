@@ -6,6 +6,7 @@
 #include "subparent.h"
 #include "subclock.h"
 #include "ZelSubcompositionTestClasses.h"
+#include "ZelTestRuntime.h"
 
 #include "ZelDispatch.h"
 #include "ZelHeap.h"
@@ -21,13 +22,11 @@
 #include <thread>
 #include <vector>
 
-class SubParentComposition
+class SubParentComposition : public TestRuntime
 {
 public:
 	SubParentComposition()
 	{
-		sink = std::make_shared<ZelRuntimeRecordingSink>();
-		runtime.setTelemetrySink(sink);
 		TestSubParent__bindRuntimeState(&runtime);
 		test_subclock__bindRuntimeState(&runtime);
 		state = zelCreateCompositionState(&runtime, "Top");
@@ -48,26 +47,6 @@ public:
 		zelFreeCompositionState(state);
 		test_subclock__bindRuntimeState(nullptr);
 		TestSubParent__bindRuntimeState(nullptr);
-	}
-
-	bool settle(double seconds = 20)
-	{
-		ZelDispatchTime deadline = ZelDispatch_timeAfterSeconds(seconds);
-		if (!runtime.getScheduler().waitUntilNoEventsInFlight(deadline))
-			return false;
-		return ZelDispatchGroup_wait(runtime.getTriggerWorkersGroup(), deadline) == 0;
-	}
-
-	static bool eventually(const std::function<bool()> &condition, double seconds = 20)
-	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-		while (!condition())
-		{
-			if (std::chrono::steady_clock::now() > end)
-				return false;
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return true;
 	}
 
 	/// Nodes that some event still holds, as "<composition>:<index>".
@@ -97,8 +76,6 @@ public:
 		return zelGetPortContextTriggerFunction(zelGetNodeContextPortContext(zelGetNodeContext(instance, node), 2));
 	}
 
-	ZelRuntimeState runtime;
-	std::shared_ptr<ZelRuntimeRecordingSink> sink;
 	CompositionState *state = nullptr;
 	CompositionState *clock1 = nullptr;
 	CompositionState *clock2 = nullptr;

@@ -8,6 +8,7 @@
 #include "qoba_lifecycle.h"
 #include "qoba_tables.h"
 #include "qoba_toplevel_doubles.h"
+#include "ZelTestRuntime.h"
 
 #include "ZelHeap.h"
 #include "ZelRuntimeContexts.h"
@@ -21,15 +22,13 @@
 #include <string>
 #include <vector>
 
-class TopLevelComposition
+class TopLevelComposition : public TestRuntime
 {
 public:
 	TopLevelComposition()
 	{
 		top_doubles::clearCalls();
 		top_doubles::resetNumbering();
-		sink = std::make_shared<ZelRuntimeRecordingSink>();
-		runtime.setTelemetrySink(sink);
 		QOBADt6FfGx86_64__bindRuntimeState(&runtime);
 		state = zelCreateCompositionState(&runtime, "Top");
 		QOBADt6FfGx86_64__compositionAddNodeMetadata(state);
@@ -78,14 +77,7 @@ public:
 	{
 		QOBADt6FfGx86_64__compositionSetPortValue(state, port.c_str(), json, threadSafe, update, telemetry, hasOld, hasNew);
 	}
-	std::vector<uint64_t> heldNodes()
-	{
-		std::vector<uint64_t> held;
-		for (uint64_t n = 0; n < qoba_top::graph::nodeCount; ++n)
-			if (zelGetNodeLockOwner(state, n) != 0)
-				held.push_back(n);
-		return held;
-	}
+	std::vector<uint64_t> heldNodes() { return heldNodesOf(state, qoba_top::graph::nodeCount); }
 	static std::string className(uint64_t node)
 	{
 		const auto &tables = qoba_top::graph::tables;
@@ -93,7 +85,5 @@ public:
 	}
 	static std::string identifier(uint64_t node) { return qoba_top::graph::tables.nodes[node].identifier; }
 
-	ZelRuntimeState runtime;
-	std::shared_ptr<ZelRuntimeRecordingSink> sink;
 	CompositionState *state = nullptr;
 };
