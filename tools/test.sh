@@ -12,7 +12,8 @@ cd "$top"
 
 bash tools/install-deps.sh
 
-jobs=$(nproc)
+# QOBA_JOBS limits build and test parallelism (several builds on one machine).
+jobs=${QOBA_JOBS:-$(nproc)}
 [ "$jobs" -gt 32 ] && jobs=32
 
 run_ctest() {
