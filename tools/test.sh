@@ -30,10 +30,14 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export TZ=${QOBA_TEST_TZ:-UTC}
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOBA_SANITIZER=address -DQOBA_BUILD_BENCHMARKS=OFF >/dev/null
+# CI treats compiler warnings as errors.
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOBA_SANITIZER=address -DQOBA_BUILD_BENCHMARKS=OFF -DQOBA_WARNINGS_AS_ERRORS=$werror >/dev/null
 cmake --build build/test -j "$jobs"
 run_ctest build/test "$@"
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOBA_SANITIZER=thread -DQOBA_BUILD_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOBA_SANITIZER=thread -DQOBA_BUILD_BENCHMARKS=OFF -DQOBA_WARNINGS_AS_ERRORS=$werror >/dev/null
 cmake --build build/tsan -j "$jobs" --target qoba_concurrency_tests
 run_ctest build/tsan -L concurrency "$@"

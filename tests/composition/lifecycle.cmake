@@ -8,7 +8,7 @@ endif()
 
 add_library(zel_lifecycle_test_classes STATIC ${CMAKE_CURRENT_LIST_DIR}/ZelLifecycleTestClasses.cc)
 target_include_directories(zel_lifecycle_test_classes PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(zel_lifecycle_test_classes PUBLIC zel_composition_test_classes zel_platform PkgConfig::JSONC)
+target_link_libraries(zel_lifecycle_test_classes PUBLIC zel_composition_test_classes zel_runtime_library PkgConfig::JSONC)
 
 qoba_add_composition(zel_composition_test_lifecycle
   DESCRIPTION ${CMAKE_CURRENT_LIST_DIR}/fixtures/lifecycle.composition

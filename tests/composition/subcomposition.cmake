@@ -8,7 +8,7 @@ endif()
 
 add_library(zel_subcomposition_test_classes STATIC ${CMAKE_CURRENT_LIST_DIR}/ZelSubcompositionTestClasses.cc)
 target_include_directories(zel_subcomposition_test_classes PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(zel_subcomposition_test_classes PUBLIC zel_type zel_platform)
+target_link_libraries(zel_subcomposition_test_classes PUBLIC zel_type zel_runtime_library)
 
 qoba_add_composition(zel_composition_test_subclock
   DESCRIPTION ${CMAKE_CURRENT_LIST_DIR}/fixtures/subclock.composition

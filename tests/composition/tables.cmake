@@ -13,7 +13,7 @@ qoba_add_test(composition_tables_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZelInitialValuesTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelCompositionTablesGeneratorTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelTestDoubles.cc
-  DEPENDS qoba_top_tables zel_type zel_platform zel_common PkgConfig::JSONC)
+  DEPENDS qoba_top_tables zel_type zel_runtime_library zel_base PkgConfig::JSONC)
 target_compile_definitions(composition_tables_tests PRIVATE
   QOBA_PYTHON="${Python3_EXECUTABLE}"
   QOBA_COMPOSITION_GENERATOR="${QOBA_COMPOSITION_GENERATOR}"

@@ -24,7 +24,7 @@ add_custom_command(
   VERBATIM)
 add_library(zel_toplevel_test_doubles STATIC ${toplevel_dir}/qoba_toplevel_doubles.cc ${toplevel_dir}/qoba_toplevel_doubles.h)
 target_include_directories(zel_toplevel_test_doubles PUBLIC ${toplevel_dir})
-target_link_libraries(zel_toplevel_test_doubles PUBLIC zel_type zel_platform PkgConfig::JSONC)
+target_link_libraries(zel_toplevel_test_doubles PUBLIC zel_type zel_runtime_library PkgConfig::JSONC)
 
 add_custom_command(
   OUTPUT ${toplevel_dir}/qoba_lifecycle.h ${toplevel_dir}/qoba_lifecycle.cc

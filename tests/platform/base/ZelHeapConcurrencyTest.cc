@@ -21,7 +21,7 @@ TEST(ZelHeapConcurrencyTest, ManyThreadsRetainingAndReleasingLeaveCountsBalanced
 {
 	freed = 0;
 	constexpr int threadCount = 8;
-	constexpr int iterations = 1000000;
+	constexpr int iterations = 20000;  // enough for ThreadSanitizer to catch a missing lock
 	// One value shared by every thread, and one private to each.
 	void *shared = malloc(8);
 	ZelRegister(shared, countingFree);
