@@ -14,7 +14,9 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libxml2-dev uuid-dev
   libmuparser-dev
-  librtaudio-dev
+  librtaudio-dev libasound2-dev
+  # a sound server with a null sink for the audio output tests
+  pulseaudio pulseaudio-utils
   libhttp-parser-dev
   libstb-dev
   zlib1g-dev
