@@ -1,0 +1,8 @@
+#pragma once
+// The list of audio output devices: an instance of the generic list
+// (ZelGenericList.h), full variant. The list retains each device's texts.
+
+#include "ZelAudioOutputDevice.h"
+#include "ZelGenericList.h"
+
+ZEL_LIST_DECLARE_FULL(ZelAudioOutputDevice)
