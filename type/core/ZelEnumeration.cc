@@ -30,12 +30,12 @@ uint32_t Enumeration::makeFromJson(json_object *json) const
 	return defaultValue;
 }
 
-const EnumerationValue *Enumeration::find(uint32_t value) const
+const EnumerationValue *Enumeration::find(uint32_t value, bool forLabel) const
 {
 	for (size_t i = 0; i < valueCount; ++i)
 		if (values[i].value == value)
 			return &values[i];
-	if (outOfRange == OutOfRange::EmptyText)
+	if (outOfRange == OutOfRange::EmptyText || (forLabel && outOfRange == OutOfRange::DefaultKeyEmptyText))
 		return nullptr;
 	for (size_t i = 0; i < valueCount; ++i)
 		if (values[i].value == defaultValue)
@@ -45,13 +45,13 @@ const EnumerationValue *Enumeration::find(uint32_t value) const
 
 const char *Enumeration::getKey(uint32_t value) const
 {
-	const EnumerationValue *row = find(value);
+	const EnumerationValue *row = find(value, false);
 	return row ? row->key : "";
 }
 
 const char *Enumeration::getLabel(uint32_t value) const
 {
-	const EnumerationValue *row = find(value);
+	const EnumerationValue *row = find(value, true);
 	return row ? row->label : "";
 }
 

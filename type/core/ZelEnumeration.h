@@ -55,8 +55,9 @@ struct EnumerationValue
 /// What a value outside the table gives on output.
 enum class OutOfRange
 {
-	DefaultKey, ///< the default value's key and label
-	EmptyText,  ///< an empty key and an empty label
+	DefaultKey,          ///< the default value's key and label
+	EmptyText,           ///< an empty key and an empty label
+	DefaultKeyEmptyText, ///< the default value's key and an empty label
 };
 
 /// An enumeration's table, default and rules. Holds pointers to static tables.
@@ -88,7 +89,8 @@ public:
 	const std::vector<uint32_t> &allowedValues() const { return allowed; }
 
 private:
-	const EnumerationValue *find(uint32_t value) const;
+	/// The row of `value`, else the default's row (or NULL) as `outOfRange` says for a key or a label.
+	const EnumerationValue *find(uint32_t value, bool forLabel) const;
 
 	const EnumerationValue *values;
 	size_t valueCount;
@@ -124,6 +126,15 @@ private:
 /// expression of type zel::type::Enumeration (evaluated once, on first use).
 /// Needs `ZelList_<T>.h` included for the allowed values.
 #define ZEL_ENUMERATION_DEFINE(T, enumeration)                                                 \
+	ZEL_ENUMERATION_DEFINE_WITHOUT_SUMMARY(T, enumeration)                                     \
+	extern "C" char *T##_getSummary(T value)                                                   \
+	{                                                                                          \
+		return T##_enumeration().getSummary(static_cast<uint32_t>(value));                     \
+	}
+
+/// As ZEL_ENUMERATION_DEFINE, for an enumeration that writes its own `T_getSummary`
+/// (it may call `T_enumeration()` for the table).
+#define ZEL_ENUMERATION_DEFINE_WITHOUT_SUMMARY(T, enumeration)                                 \
 	static const ::zel::type::Enumeration &T##_enumeration()                                   \
 	{                                                                                          \
 		static const ::zel::type::Enumeration instance = enumeration;                          \
@@ -138,10 +149,6 @@ private:
 		return T##_enumeration().getJson(static_cast<uint32_t>(value));                        \
 	}                                                                                          \
 	ZEL_TYPE_DEFINE_GET_STRING(T)                                                              \
-	extern "C" char *T##_getSummary(T value)                                                   \
-	{                                                                                          \
-		return T##_enumeration().getSummary(static_cast<uint32_t>(value));                     \
-	}                                                                                          \
 	extern "C" ZelList_##T T##_getAllowedValues(void)                                          \
 	{                                                                                          \
 		ZelList_##T list = ZelListCreate_##T();                                                \
