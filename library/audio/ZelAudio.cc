@@ -1,0 +1,322 @@
+// Opened audio devices: the stream, the output mixer, sends and triggers.
+
+#include "ZelAudioInternal.h"
+
+#include "ZelHeap.h"
+#include "ZelModuleLog.h"
+#include "ZelRuntimeEventLoop.h"
+
+#include <algorithm>
+#include <cstring>
+
+ZEL_MODULE_DETAILS(ZelAudio,
+	"{\"title\":\"ZelAudio\",\"dependencies\":[\"ZelAudioSamples\",\"ZelAudioInputDevice\",\"ZelAudioOutputDevice\","
+	"\"ZelList_ZelAudioSamples\",\"ZelList_ZelAudioInputDevice\",\"ZelList_ZelAudioOutputDevice\",\"ZelOsStatus\",\"rtaudio\"]}")
+
+const int ZelAudio_maximumPendingLists = 32;
+
+namespace {
+
+using zel::audio::SenderQueue;
+
+constexpr size_t startThreshold = 8;
+
+void retainList(ZelList_ZelAudioSamples list)
+{
+	ZelRetain(list);
+}
+
+void releaseList(ZelList_ZelAudioSamples list)
+{
+	ZelRelease(list);
+}
+
+/// Frames a list carries: its longest channel buffer (0 for NULL or empty lists).
+uint64_t listFrames(ZelList_ZelAudioSamples list)
+{
+	uint64_t frames = 0;
+	uint64_t count = ZelListGetCount_ZelAudioSamples(list);
+	for (uint64_t i = 1; i <= count; ++i)
+	{
+		ZelAudioSamples s = ZelListGetValue_ZelAudioSamples(list, i);
+		if (s.samples && s.sampleCount > 0)
+			frames = std::max(frames, uint64_t(s.sampleCount));
+	}
+	return frames;
+}
+
+const char *deviceName(_ZelAudio_internal *record)
+{
+	return record->outputDevice.name ? record->outputDevice.name : "";
+}
+
+/// Mixes one sender into `out` (channels × frames, non-interleaved).
+void mixSender(SenderQueue &sender, double *out, uint32_t channels, uint32_t frames)
+{
+	uint32_t written = 0;
+	while (written < frames && !sender.lists.empty())
+	{
+		ZelList_ZelAudioSamples list = sender.lists.front();
+		uint64_t length = listFrames(list);
+		if (length <= sender.position)
+		{
+			// Empty, or used up: consumed without sound.
+			sender.lists.pop_front();
+			sender.position = 0;
+			ZelRelease(list);
+			continue;
+		}
+		uint32_t chunk = uint32_t(std::min<uint64_t>(frames - written, length - sender.position));
+		for (uint32_t k = 0; k < channels; ++k)
+		{
+			ZelAudioSamples s = ZelListGetValue_ZelAudioSamples(list, k + 1);
+			if (!s.samples || s.sampleCount <= 0)
+				continue;
+			// Past the end of a short channel buffer: silence.
+			uint64_t available = uint64_t(s.sampleCount) > sender.position ? uint64_t(s.sampleCount) - sender.position : 0;
+			uint32_t valid = uint32_t(std::min<uint64_t>(chunk, available));
+			const double *from = s.samples + sender.position;
+			double *to = out + size_t(k) * frames + written;
+			auto last = sender.lastSamples.find(k);
+			if (last == sender.lastSamples.end())
+			{
+				// Not sounding on this channel yet: wait for the reserve.
+				if (sender.lists.size() < startThreshold)
+					return;
+				float span = float(frames - written);
+				for (uint32_t j = 0; j < valid; ++j)
+					to[j] += double(float(j) / span) * from[j];
+			}
+			else
+			{
+				for (uint32_t j = 0; j < valid; ++j)
+					to[j] += from[j];
+			}
+			sender.lastSamples[k] = valid ? from[valid - 1] : 0.;
+		}
+		sender.position += chunk;
+		written += chunk;
+		if (sender.position >= length)
+		{
+			sender.lists.pop_front();
+			sender.position = 0;
+			ZelRelease(list);
+		}
+	}
+	if (written < frames && sender.lists.empty() && !sender.lastSamples.empty())
+	{
+		// Ran dry: hold each channel's last value and ramp it to silence.
+		float span = float(frames - written);
+		for (const auto &[k, v] : sender.lastSamples)
+		{
+			if (k < 0 || k >= int64_t(channels))
+				continue;
+			double *to = out + size_t(k) * frames + written;
+			for (uint32_t j = 0; j < frames - written; ++j)
+				to[j] += ZelReal_lerp(v, 0, float(j) / span);
+		}
+		sender.lastSamples.clear();
+	}
+}
+
+void mixOutput(_ZelAudio_internal *record, double *out, uint32_t channels, uint32_t frames)
+{
+	if (!out)
+	{
+		bool discarded = false;
+		for (auto &[sender, queue] : record->pendingOutput)
+		{
+			discarded = discarded || !queue.lists.empty();
+			for (ZelList_ZelAudioSamples list : queue.lists)
+				ZelRelease(list);
+			queue.lists.clear();
+			queue.position = 0;
+		}
+		if (discarded)
+			ZEL_LOG("This audio device (%s) doesn't support output.", deviceName(record));
+		return;
+	}
+	for (auto &[sender, queue] : record->pendingOutput)
+		mixSender(queue, out, channels, frames);
+}
+
+void receivedEvent(_ZelAudio_internal *record, double *out, const double *in, uint32_t frames, double streamTime, uint32_t status)
+{
+	if (status)
+		ZEL_LOG("Stream %s (%d) on %s.", status == zel::audio::StreamInputOverflow ? "overflow" : status == zel::audio::StreamOutputUnderflow ? "underflow" : "error",
+			int(status), deviceName(record));
+
+	record->outputTriggers->fire(streamTime);
+
+	if (record->inputTriggers->size() != 0)
+	{
+		ZelList_ZelAudioSamples channels = ZelListCreate_ZelAudioSamples();
+		ZelRetain(channels);
+		int64_t inputChannels = in ? record->inputDevice.channelCount : 0;
+		for (int64_t c = 0; c < inputChannels; ++c)
+		{
+			ZelAudioSamples s = ZelAudioSamples_alloc(frames);
+			s.samplesPerSecond = record->streamRate;
+			memcpy(s.samples, in + size_t(c) * frames, sizeof(double) * frames);
+			ZelListAppendValue_ZelAudioSamples(channels, s);
+		}
+		record->inputTriggers->fire(channels);
+		ZelRelease(channels);
+	}
+
+	uint32_t outputChannels = out ? uint32_t(record->outputDevice.channelCount) : 0;
+	if (out)
+		std::fill_n(out, size_t(outputChannels) * frames, 0.);
+	ZelDispatch_sync(record->pendingOutputQueue, [&] { mixOutput(record, out, outputChannels, frames); });
+}
+
+/// Opens the record's stream: output when the device has outputs, capture
+/// when asked for (or when the device has nothing else). Under streamMutex.
+bool openStream(_ZelAudio_internal *record, bool capture, std::string &error)
+{
+	zel::audio::StreamRequest request;
+	request.deviceId = record->deviceId;
+	request.outputChannels = uint32_t(std::max<int64_t>(record->outputDevice.channelCount, 0));
+	request.inputChannels = capture ? uint32_t(std::max<int64_t>(record->inputDevice.channelCount, 0)) : 0;
+	request.sampleRate = uint32_t(ZelAudioSamples_sampleRate);
+	request.bufferFrames = uint32_t(ZelAudioSamples_bufferSize);
+	record->stream = zel::audio::backend().openStream(request, [record](double *out, const double *in, uint32_t frames, double time, uint32_t status) {
+		receivedEvent(record, out, in, frames, time, status);
+	}, error);
+	if (!record->stream)
+		return false;
+	record->capturing = request.inputChannels > 0;
+	record->streamRate = record->stream->sampleRate();
+	return true;
+}
+
+void freeRecord(_ZelAudio_internal *record)
+{
+	if (record->pendingOutputQueue)
+		ZelDispatch_release(record->pendingOutputQueue);
+	for (auto &[sender, queue] : record->pendingOutput)
+		for (ZelList_ZelAudioSamples list : queue.lists)
+			ZelRelease(list);
+	ZelAudioInputDevice_release(record->inputDevice);
+	ZelAudioOutputDevice_release(record->outputDevice);
+	delete record;
+}
+
+} // namespace
+
+void zel::audio::ensureCapture(_ZelAudio_internal *record)
+{
+	if (!record)
+		return;
+	std::lock_guard<std::mutex> lock(record->streamMutex);
+	if (record->capturing || record->inputDevice.channelCount <= 0)
+		return;
+	// Reopen with the capture side; the output resumes on the new stream.
+	record->stream.reset();
+	std::string error;
+	if (!openStream(record, true, error))
+	{
+		ZEL_LOG("Failed to open the audio device (%d): %s", int(record->deviceId), error.c_str());
+		// Keep the output going if the capture side is what failed.
+		openStream(record, false, error);
+	}
+}
+
+void zel::audio::waitForPendingSends(ZelAudioOut ao)
+{
+	if (ao)
+		ZelDispatch_sync(ao->pendingOutputQueue, [] {});
+}
+
+extern "C" _ZelAudio_internal *ZelAudio_make(unsigned int deviceId)
+{
+	std::vector<zel::audio::DeviceInfo> devices;
+	std::string error;
+	zel::audio::backend().listDevices(devices, error);
+	auto info = std::find_if(devices.begin(), devices.end(), [&](const zel::audio::DeviceInfo &d) { return d.id == deviceId; });
+	if (info == devices.end())
+	{
+		ZEL_LOG("Failed to open the audio device (%d): %s", int(deviceId), error.empty() ? "no such device" : error.c_str());
+		return nullptr;
+	}
+
+	auto *record = new _ZelAudio_internal;
+	record->deviceId = deviceId;
+	record->inputTriggers = std::make_unique<ZelTriggerSet<ZelList_ZelAudioSamples>>(retainList, releaseList);
+	record->outputTriggers = std::make_unique<ZelTriggerSet<double>>();
+	record->pendingOutputQueue = ZelDispatch_createSerialQueue("ZelAudio pending output", ZelEventLoop_getDispatchInteractiveAttribute());
+	record->inputDevice = ZelAudioInputDevice_make(deviceId, ZelText_make(info->modelIdentifier.c_str()), ZelText_make(info->name.c_str()), info->inputChannels);
+	ZelAudioInputDevice_retain(record->inputDevice);
+	record->outputDevice = ZelAudioOutputDevice_make(deviceId, ZelText_make(info->modelIdentifier.c_str()), ZelText_make(info->name.c_str()), info->outputChannels);
+	ZelAudioOutputDevice_retain(record->outputDevice);
+
+	bool opened;
+	{
+		std::lock_guard<std::mutex> lock(record->streamMutex);
+		// The capture side only for a device that has nothing else.
+		opened = openStream(record, info->outputChannels == 0, error);
+	}
+	if (!opened)
+	{
+		ZEL_LOG("Failed to open the audio device (%d): %s", int(deviceId), error.c_str());
+		freeRecord(record);
+		return nullptr;
+	}
+	ZelRegister(record, ZelAudio_destroy);
+	return record;
+}
+
+extern "C" void ZelAudio_destroy(void *pointer)
+{
+	auto *record = static_cast<_ZelAudio_internal *>(pointer);
+	{
+		// Returns once the callback no longer runs.
+		std::lock_guard<std::mutex> lock(record->streamMutex);
+		record->stream.reset();
+	}
+	// Sends queued before the last user left run against the record now.
+	ZelDispatch_sync(record->pendingOutputQueue, [] {});
+	freeRecord(record);
+}
+
+extern "C" void ZelAudioOut_sendChannels(ZelAudioOut ao, ZelList_ZelAudioSamples channels, void *sender)
+{
+	if (!ao)
+		return;
+	ZelRetain(channels);
+	ZelDispatch_async(ao->pendingOutputQueue, [ao, channels, sender] {
+		SenderQueue &queue = ao->pendingOutput[sender];
+		while (queue.lists.size() >= size_t(ZelAudio_maximumPendingLists))
+		{
+			ZEL_LOG_DEBUG("Dropping the oldest audio of sender %p on %s.", sender, deviceName(ao));
+			ZelRelease(queue.lists.front());
+			queue.lists.pop_front();
+			queue.position = 0;
+		}
+		queue.lists.push_back(channels);
+	});
+}
+
+extern "C" void ZelAudioOut_addTrigger(ZelAudioOut ao, void (*trigger)(double))
+{
+	if (ao)
+		ao->outputTriggers->addTrigger(trigger);
+}
+
+extern "C" void ZelAudioOut_removeTrigger(ZelAudioOut ao, void (*trigger)(double))
+{
+	if (ao)
+		ao->outputTriggers->removeTrigger(trigger);
+}
+
+extern "C" void ZelAudioIn_addTrigger(ZelAudioIn ai, void (*trigger)(ZelList_ZelAudioSamples))
+{
+	if (ai)
+		ai->inputTriggers->addTrigger(trigger);
+}
+
+extern "C" void ZelAudioIn_removeTrigger(ZelAudioIn ai, void (*trigger)(ZelList_ZelAudioSamples))
+{
+	if (ai)
+		ai->inputTriggers->removeTrigger(trigger);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// A sound server of the test's own, with one null sink, and a recorder of
+// that sink's monitor. Tests that play sound skip when no server can be run.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+/// A sound server of the test's own, with one null sink, on a socket in a
+/// temporary folder. Stopped when the fixture ends.
+class SoundServer
+{
+public:
+	SoundServer()
+	{
+		char folder[] = "/tmp/qoba-pulse-XXXXXX";
+		if (!mkdtemp(folder))
+			return;
+		folder_ = folder;
+		socket_ = folder_ + "/native";
+		pid_ = fork();
+		if (pid_ == 0)
+		{
+			setenv("HOME", folder_.c_str(), 1);
+			setenv("XDG_RUNTIME_DIR", folder_.c_str(), 1);
+			int null = open("/dev/null", O_WRONLY);
+			dup2(null, 1);
+			dup2(null, 2);
+			std::string protocol = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
+			execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+				"-L", protocol.c_str(), "-L", "module-null-sink sink_name=qoba_null rate=48000 channels=2", (char *)nullptr);
+			_exit(127);
+		}
+		for (int i = 0; i < 100 && !ready(); ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	~SoundServer()
+	{
+		if (pid_ > 0)
+		{
+			kill(pid_, SIGTERM);
+			waitpid(pid_, nullptr, 0);
+		}
+		if (!folder_.empty())
+			std::filesystem::remove_all(folder_);
+	}
+	bool ready() const
+	{
+		struct stat st;
+		return pid_ > 0 && stat(socket_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+	}
+	std::string server() const { return "unix:" + socket_; }
+
+	/// True when the server and its recorder are installed.
+	static bool installed()
+	{
+		return system("command -v pulseaudio >/dev/null 2>&1 && command -v parec >/dev/null 2>&1") == 0;
+	}
+
+	/// Records the null sink's monitor (stereo float samples, interleaved) for
+	/// `seconds`, running `play` once the recorder has started.
+	std::vector<float> recordMonitor(double seconds, const std::function<void()> &play)
+	{
+		char recording[] = "/tmp/qoba-tone-XXXXXX";
+		close(mkstemp(recording));
+		std::string command = "PULSE_SERVER=" + server() + " timeout " + std::to_string(seconds) +
+			" parec --latency-msec=20 -d qoba_null.monitor --raw --format=float32le --channels=2 --rate=48000 > " + recording + " 2>/dev/null";
+		std::thread recorder([&] { (void)system(command.c_str()); });
+		play();
+		recorder.join();
+		std::ifstream in(recording, std::ios::binary);
+		std::vector<float> samples;
+		float s;
+		while (in.read(reinterpret_cast<char *>(&s), sizeof s))
+			samples.push_back(s);
+		unlink(recording);
+		return samples;
+	}
+
+	/// The highest RMS over windows of 48,000 samples (the start of a stream is quiet).
+	static double loudestRms(const std::vector<float> &samples)
+	{
+		double best = 0;
+		for (size_t start = 0; start + 48000 <= samples.size(); start += 4800)
+		{
+			double sum = 0;
+			for (size_t i = start; i < start + 48000; ++i)
+				sum += double(samples[i]) * samples[i];
+			best = std::max(best, std::sqrt(sum / 48000));
+		}
+		return best;
+	}
+
+private:
+	std::string folder_, socket_;
+	pid_t pid_ = -1;
+};
