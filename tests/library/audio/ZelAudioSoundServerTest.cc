@@ -1,6 +1,7 @@
 #include "ZelAudio.h"
 
 #include "AudioTestSupport.h"
+#include "LogCapture.h"
 #include "SoundServer.h"
 #include "ZelAudioPlatform.h"
 
@@ -38,4 +39,37 @@ TEST(ZelAudioSoundServerTest, AToneSentThroughTheSharedDefaultOutputIsHeard)
 	unsetenv("PULSE_SERVER");
 	zel::audio::setBackend(nullptr);
 	EXPECT_NEAR(0.25 / sqrt(2.), SoundServer::loudestRms(samples), 0.02) << samples.size() << " samples recorded";
+}
+
+TEST(ZelAudioSoundServerTest, WithoutASoundServerTheDefaultOutputIsQuietlyAbsentOrOpens)
+{
+	// On a machine without sound (CI), the default output realizes to
+	// nothing: the documented lines, a NULL handle, nothing on standard
+	// error. Where the machine has a card, the device opens instead.
+	char emptyRuntime[] = "/tmp/qoba-runtime-XXXXXX";
+	ASSERT_NE(nullptr, mkdtemp(emptyRuntime));
+	std::string savedRuntime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+	setenv("XDG_RUNTIME_DIR", emptyRuntime, 1);
+	unsetenv("PULSE_SERVER");
+	zel::audio::setBackend(zel::audio::makeLinuxBackend());
+
+	LogCapture log;
+	testing::internal::CaptureStderr();
+	Selector unspecified(-1, nullptr, nullptr, 0);
+	ZelAudioOut ao = ZelAudioOut_useShared(unspecified.value);
+	ZelAudioOut_disuseShared(ao);
+	std::string printed = testing::internal::GetCapturedStderr();
+	EXPECT_EQ("", printed);
+	EXPECT_TRUE(log.contains("Requested device:"));
+	if (!ao)
+	{
+		EXPECT_TRUE(log.contains("No matching device found.") || log.contains("Failed to open the audio device"));
+	}
+
+	zel::audio::setBackend(nullptr);
+	if (savedRuntime.empty())
+		unsetenv("XDG_RUNTIME_DIR");
+	else
+		setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+	rmdir(emptyRuntime);
 }
