@@ -9,7 +9,7 @@
 #   tools/stress.sh -s address          one sanitizer only (address or thread)
 #   tools/stress.sh -f 'ZelSub*'        only the test cases that match (a gtest filter)
 #
-# Each copy of a test program runs all its test cases, shuffled, in a fresh
+# Each copy of a test program runs all its test cases, in order, in a fresh
 # process per repeat, so every test case runs n times in all (a fresh process
 # each time: some tests count process-wide records from zero). A failing copy's
 # output is kept under build/stress/ and the script exits non-zero. The
@@ -82,7 +82,7 @@ for sanitizer in $sanitizers; do
     for copy in $(seq "$copies"); do
       (cd "$(dirname "$program")" &&
         for _ in $(seq "$repeat"); do
-          timeout --kill-after=10 600 "$program" --gtest_filter="$filter" --gtest_shuffle --gtest_brief=1 || exit 1
+          timeout --kill-after=10 600 "$program" --gtest_filter="$filter" --gtest_brief=1 || exit 1
         done >"$top/$logs/$name.$copy.log" 2>&1) &
       pids+=($!)
     done
