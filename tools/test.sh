@@ -6,6 +6,9 @@
 #
 #   tools/test.sh                 everything
 #   tools/test.sh -R ZelHeap      only the tests whose names match (passed to ctest)
+#
+# The whole run ends with a short stress run of the concurrency tests
+# (tools/stress.sh: every one 20 times, 10 copies at once, under both sanitizers).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -42,3 +45,7 @@ run_ctest build/test "$@"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOBA_SANITIZER=thread -DQOBA_BUILD_BENCHMARKS=OFF -DQOBA_WARNINGS_AS_ERRORS=$werror >/dev/null
 cmake --build build/tsan -j "$jobs" --target qoba_concurrency_tests
 run_ctest build/tsan -L concurrency "$@"
+
+if [ $# -eq 0 ]; then
+  QOBA_STRESS_NO_BUILD=1 QOBA_JOBS=$jobs bash tools/stress.sh -n "${QOBA_STRESS_RUNS:-20}" -c "${QOBA_STRESS_COPIES:-10}"
+fi

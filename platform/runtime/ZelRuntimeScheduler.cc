@@ -22,11 +22,25 @@ ZelRuntimeScheduler *schedulerOf(CompositionState *compositionState, const char 
 	}
 	return &compositionState->runtimeState->getScheduler();
 }
-
-void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker)
-{
-	ZelDispatch_async(queue, [worker, context] { worker(context); });
 }
+
+void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker)
+{
+	workersRunning.fetch_add(1, std::memory_order_relaxed);
+	ZelDispatch_async(queue, [this, worker, context] {
+		worker(context);
+		workerReturned();
+	});
+}
+
+void ZelRuntimeScheduler::workerReturned()
+{
+	if (workersRunning.fetch_sub(1, std::memory_order_acq_rel) != 1)
+		return;
+	// Notified under the lock: a waiter that has seen the runtime idle may
+	// destroy it at once, so nothing of it is touched after the unlock.
+	std::lock_guard<std::mutex> lock(mutex);
+	idleCondition.notify_all();
 }
 
 void ZelRuntimeScheduler::triggerWorkerScheduled(const char *compositionIdentifier, uint64_t eventId, uint64_t chainCount)
@@ -142,17 +156,16 @@ void ZelRuntimeScheduler::triggerWorkerReturned(CompositionState *compositionSta
 
 void ZelRuntimeScheduler::finishEvent(CompositionState *compositionState, const Key &key, bool report)
 {
-	{
-		std::lock_guard<std::mutex> lock(mutex);
-		events.erase(key);
-	}
 	(void)compositionState;
+	// Everything the end does comes before the record goes: once the event is
+	// gone from the table, a waiter may tear the composition down.
 	ZelRuntime_forgetSpunOffEvent(ZelRuntime_findCompositionContext(runtimeState, key.compositionIdentifier), key.eventId);
 	if (report)
 		if (ZelRuntimeTelemetrySink *sink = runtimeState->getTelemetrySink())
 			sink->eventFinished(key.compositionIdentifier.c_str(), key.eventId);
 	std::lock_guard<std::mutex> lock(mutex);
-	if (events.empty())
+	events.erase(key);
+	if (isIdle())
 		idleCondition.notify_all();
 }
 
@@ -170,10 +183,11 @@ size_t ZelRuntimeScheduler::getEventsInFlight() const
 	return events.size();
 }
 
-bool ZelRuntimeScheduler::waitUntilNoEventsInFlight(ZelDispatchTime deadline)
+template <class Predicate>
+bool ZelRuntimeScheduler::waitFor(ZelDispatchTime deadline, Predicate done)
 {
 	std::unique_lock<std::mutex> lock(mutex);
-	while (!events.empty())
+	while (!done())
 	{
 		ZelDispatchTime now = ZelDispatch_now();
 		if (deadline != ZelDispatchTimeForever && now >= deadline)
@@ -184,6 +198,16 @@ bool ZelRuntimeScheduler::waitUntilNoEventsInFlight(ZelDispatchTime deadline)
 			idleCondition.wait_for(lock, std::chrono::nanoseconds(deadline - now));
 	}
 	return true;
+}
+
+bool ZelRuntimeScheduler::waitUntilNoWorkersRunning(ZelDispatchTime deadline)
+{
+	return waitFor(deadline, [this] { return workersRunning.load(std::memory_order_acquire) == 0; });
+}
+
+bool ZelRuntimeScheduler::waitUntilNoEventsInFlight(ZelDispatchTime deadline)
+{
+	return waitFor(deadline, [this] { return isIdle(); });
 }
 
 extern "C" {
@@ -227,7 +251,10 @@ void zelScheduleTriggerWorker(CompositionState *compositionState, ZelDispatchQue
 		RUNTIME_LOG("Error: No trigger queue; the trigger worker runs on the default global queue.");
 		triggerQueue = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
 	}
-	dispatchWorker(triggerQueue, context, worker);
+	if (ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__))
+		scheduler->dispatchWorker(triggerQueue, context, worker);
+	else
+		ZelDispatch_async(triggerQueue, [worker, context] { worker(context); });
 }
 
 ZelDispatchGroup zelGetTriggerWorkersScheduled(CompositionState *compositionState)

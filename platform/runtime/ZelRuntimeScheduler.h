@@ -13,6 +13,12 @@
  * At its end the runtime reports "event finished" to telemetry, unless the
  * generated code has reported it already (zelSendEventFinished).
  *
+ * The runtime also counts the workers it has handed to a queue and that have
+ * not returned yet. An event counts as ended before its last worker has
+ * returned (the worker still releases its contexts and its composition state
+ * after that), so whoever tears a composition down waits for both: no event
+ * in flight and no worker running (waitUntilNoEventsInFlight).
+ *
  * A chain runs once all the chains it waits for, of the same event in the
  * same composition, have returned their threads; a chain that waits for a
  * chain not yet scheduled waits until that one has run too. Thread grants are
@@ -25,6 +31,7 @@
 #include "ZelDispatch.h"
 #include "ZelRuntimeCompositionState.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -95,8 +102,15 @@ public:
 
 	/// Events scheduled and not yet ended, in all compositions.
 	size_t getEventsInFlight() const;
-	/// Waits until no event is in flight or the deadline passes; true when none is.
+	/// Workers handed to a queue (trigger and chain workers) that have not returned yet.
+	size_t getWorkersRunning() const { return workersRunning.load(std::memory_order_acquire); }
+	/// Waits until no event is in flight and no worker is running, or the
+	/// deadline passes; true when the runtime is idle.
 	bool waitUntilNoEventsInFlight(ZelDispatchTime deadline);
+	/// Waits until no worker is running, or the deadline passes; true when none is.
+	bool waitUntilNoWorkersRunning(ZelDispatchTime deadline);
+	/// Runs worker(context) once on `queue`, counted as running until it returns.
+	void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker);
 
 private:
 	struct Key
@@ -134,7 +148,14 @@ private:
 	bool endIfDone(EventRecord &record, bool triggerWorkerReturned) const;
 	void finishEvent(CompositionState *compositionState, const Key &key, bool report);
 
+	void workerReturned();
+	/// Waits under `mutex` until done() holds or the deadline passes; returns done().
+	template <class Predicate>
+	bool waitFor(ZelDispatchTime deadline, Predicate done);
+	bool isIdle() const { return events.empty() && workersRunning.load(std::memory_order_acquire) == 0; }
+
 	ZelRuntimeState *runtimeState;
+	std::atomic<size_t> workersRunning{0};
 	mutable std::mutex mutex;
 	std::condition_variable idleCondition;
 	std::unordered_map<Key, EventRecord, KeyHash> events;

@@ -54,6 +54,8 @@ ZelRuntimeState::~ZelRuntimeState()
 {
 	ZelEventLoop_releaseSignalTarget(this);
 	fini();
+	// A worker still running uses the registry and the scheduler to its end.
+	waitForWorkers();
 	registry.reset();
 	ZelDispatch_release(triggerWorkers);
 	delete persistentState;
@@ -170,13 +172,25 @@ void ZelRuntimeState::waitForQuiescence(const char *before)
 		ZelDispatchGroup_wait(triggerWorkers, ZelDispatchTimeForever);
 		if (!scheduler->waitUntilNoEventsInFlight(deadline))
 		{
-			RUNTIME_LOG("Error: %zu events still run after %g s; going on with %s.", scheduler->getEventsInFlight(), quiescenceLimitSeconds, before);
+			// Events that wait for chains which never come hold nothing that a
+			// running worker uses; workers that still run always do, so those
+			// are waited for whatever it takes.
+			RUNTIME_LOG("Error: %zu events still run after %g s; going on with %s once their workers have returned.",
+						scheduler->getEventsInFlight(), quiescenceLimitSeconds, before);
+			waitForWorkers();
 			return;
 		}
 		// A chain that ended may have fired a late event in the meantime.
-		if (ZelDispatchGroup_wait(triggerWorkers, ZelDispatchTimeNow) == 0 && scheduler->getEventsInFlight() == 0)
+		if (ZelDispatchGroup_wait(triggerWorkers, ZelDispatchTimeNow) == 0 && scheduler->getEventsInFlight() == 0
+			&& scheduler->getWorkersRunning() == 0)
 			return;
 	}
+}
+
+void ZelRuntimeState::waitForWorkers()
+{
+	while (!scheduler->waitUntilNoWorkersRunning(ZelDispatch_timeAfterSeconds(quiescenceLimitSeconds)))
+		RUNTIME_LOG("Warning: %zu workers still run; waiting for them.", scheduler->getWorkersRunning());
 }
 
 void ZelRuntimeState::run()

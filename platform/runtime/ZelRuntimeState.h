@@ -14,8 +14,9 @@
  *   1. makes the composition count as paused (zelIsPaused is true from here
  *      on, so trigger workers that start late only report and leave);
  *   2. waits until no trigger worker is left, then calls zelInstanceTriggerStop;
- *   3. waits again until no trigger worker is left and no event is still
- *      running its chains, then calls zelInstanceFini;
+ *   3. waits again until no trigger worker is left, no event is still
+ *      running its chains and every worker has returned (and so released
+ *      what it holds), then calls zelInstanceFini;
  *   4. waits once more, then calls zelCleanup;
  *   5. marks the state stopped and posts to the main queue, which wakes the
  *      main loop.
@@ -105,6 +106,7 @@ public:
 	void init(void *context, const char *controlUrl, const char *telemetryUrl, bool isPaused, pid_t runnerPid,
 			  int runnerPipe, bool continueIfRunnerDies, const char *workingDirectory, void *executableHandle);
 	/// Waits for the runtime thread (requesting a stop first when it still runs).
+	/// Destroying the state also waits until no worker of it runs any more.
 	void fini();
 	/// Starts the runtime thread (once); returns at once.
 	void startComposition();
@@ -145,6 +147,8 @@ public:
 private:
 	void run();
 	void waitForQuiescence(const char *before);
+	/// Waits until every worker handed to a queue has returned (logged every few seconds).
+	void waitForWorkers();
 
 	std::unique_ptr<ZelRuntimeRegistry> registry;
 	std::unique_ptr<ZelRuntimeScheduler> scheduler;

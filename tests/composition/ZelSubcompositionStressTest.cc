@@ -42,8 +42,13 @@ TEST(ZelSubcompositionStressTest, ConcurrentParentEventsIntoTwoInstances)
 			t.join();
 		ASSERT_TRUE(c.settle(120));
 		EXPECT_TRUE(SubParentComposition::eventually([&] { return c.heldNodes().empty(); }));
-		EXPECT_EQ(SubParentComposition::text(c.state, "Show1:shown"), SubParentComposition::text(c.clock1, "PublishedOutputs:dhms"));
-		EXPECT_EQ(SubParentComposition::text(c.state, "Clock2:dhms"), SubParentComposition::text(c.clock2, "PublishedOutputs:dhms"));
+		// Under load every run may have come while paused: then nothing reached
+		// either side, which still holds its initial text (none, or "").
+		auto sameOrNeverReached = [](const std::string &parent, const std::string &instance) {
+			return parent == instance || (parent == "(null)" && instance.empty());
+		};
+		EXPECT_PRED2(sameOrNeverReached, SubParentComposition::text(c.state, "Show1:shown"), SubParentComposition::text(c.clock1, "PublishedOutputs:dhms"));
+		EXPECT_PRED2(sameOrNeverReached, SubParentComposition::text(c.state, "Clock2:dhms"), SubParentComposition::text(c.clock2, "PublishedOutputs:dhms"));
 		// Both instances still run after all that.
 		Top__TestSubParent__Seconds__fired(1000);
 		Top__TestSubParent__Seconds2__fired(3000);

@@ -17,9 +17,11 @@ qoba_add_composition(zel_composition_test_subparent
   DESCRIPTION ${CMAKE_CURRENT_LIST_DIR}/fixtures/subparent.composition
   DEPENDS zel_composition_test_subclock zel_subcomposition_test_classes zel_type)
 
+# Runs inside two instances at once: also run under ThreadSanitizer and the stress script.
 qoba_add_test(composition_subcomposition_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelSubcompositionTest.cc
-  DEPENDS zel_composition_test_subparent zel_composition_engine)
+  DEPENDS zel_composition_test_subparent zel_composition_engine
+  LABELS concurrency)
 target_compile_definitions(composition_subcomposition_tests PRIVATE
   QOBA_PYTHON="${Python3_EXECUTABLE}"
   QOBA_COMPOSITION_GENERATOR="${QOBA_COMPOSITION_GENERATOR}"

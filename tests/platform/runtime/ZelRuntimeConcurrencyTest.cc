@@ -423,6 +423,48 @@ void cleanup()
 }
 }
 
+// A worker goes on after its event has ended (it still frees its contexts and
+// releases its composition state). Whoever waits for the runtime to be idle,
+// or destroys it, must not get ahead of that tail.
+struct TailWorker
+{
+	CompositionState *state;
+	uint64_t id;
+	std::atomic<bool> tailDone{false};
+};
+
+TEST(ZelRuntimeSchedulingConcurrencyTest, IdleAndTearDownWaitForTheTailOfEveryWorker)
+{
+	underWatchdog("worker tails", [] {
+		for (int round = 0; round < 2; ++round)
+		{
+			auto runtime = std::make_unique<ZelRuntimeState>();
+			CompositionState *top = zelCreateCompositionState(runtime.get(), "Top");
+			TailWorker worker{top, zelGetNextEventId(top)};
+			zelScheduleTriggerWorker(top, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), &worker, [](void *context) {
+				TailWorker *w = static_cast<TailWorker *>(context);
+				zelReturnThreadsForTriggerWorker(w->state, w->id);  // the event ends here
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+				// The tail still reaches the runtime through its state.
+				EXPECT_FALSE(zelIsPaused(w->state));
+				w->tailDone.store(true);
+			}, 1, 1, worker.id, 0);
+			if (round == 0)
+			{
+				EXPECT_TRUE(runtime->getScheduler().waitUntilNoEventsInFlight(ZelDispatch_timeAfterSeconds(30)));
+				EXPECT_TRUE(worker.tailDone.load()) << "idle was reported while a worker still ran";
+				runtime.reset();
+			}
+			else
+			{
+				runtime.reset();  // without waiting first: the destructor waits
+				EXPECT_TRUE(worker.tailDone.load()) << "the runtime state went away under a running worker";
+			}
+			zelFreeCompositionState(top);
+		}
+	});
+}
+
 TEST(ZelRuntimeLifecycleTest, RuntimeThreadDrivesTheCompositionInOrderAndNothingRunsAfterFini)
 {
 	ZelRuntimeState runtime;

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Runs every concurrency-labelled test many times, in many copies at once,
+# under AddressSanitizer (with UndefinedBehaviorSanitizer) and under
+# ThreadSanitizer. Races that show up once in a few hundred runs under load
+# show up here.
+#
+#   tools/stress.sh                     1,000 runs of every test: 40 copies at once, 25 repeats each
+#   tools/stress.sh -n 200 -c 20        200 runs of every test, 20 copies at once
+#   tools/stress.sh -s address          one sanitizer only (address or thread)
+#   tools/stress.sh -f 'ZelSub*'        only the test cases that match (a gtest filter)
+#
+# Each copy of a test program runs all its test cases, in order, in a fresh
+# process per repeat, so every test case runs n times in all (a fresh process
+# each time: some tests count process-wide records from zero). A failing copy's
+# output is kept under build/stress/ and the script exits non-zero. The
+# builds are the ones tools/test.sh makes (build/test, build/tsan); they are
+# brought up to date first unless QOBA_STRESS_NO_BUILD is set.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+runs=1000
+copies=40
+sanitizers="address thread"
+filter="*"
+while getopts "n:c:s:f:" option; do
+  case $option in
+    n) runs=$OPTARG ;;
+    c) copies=$OPTARG ;;
+    s) sanitizers=$OPTARG ;;
+    f) filter=$OPTARG ;;
+    *) echo "usage: $0 [-n runs] [-c copies] [-s address|thread] [-f gtest-filter]" >&2; exit 2 ;;
+  esac
+done
+[ "$copies" -gt "$runs" ] && copies=$runs
+repeat=$(( (runs + copies - 1) / copies ))
+# Slow generator checks share a program with some of these tests; they race with nothing.
+filter="$filter:-*GeneratorTest*"
+
+jobs=${QOBA_JOBS:-$(nproc)}
+[ "$jobs" -gt 32 ] && jobs=32
+# A small quarantine: forty copies with the default one fill the machine's memory.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_size_mb=16}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TZ=${QOBA_TEST_TZ:-UTC}
+
+# Tests that open windows need a display: run the whole stress under one Xvfb.
+if [ -z "${DISPLAY:-}" ] && [ -z "${QOBA_STRESS_UNDER_XVFB:-}" ]; then
+  export QOBA_STRESS_UNDER_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
+
+build_dir() { [ "$1" = address ] && echo build/test || echo build/tsan; }
+
+if [ -z "${QOBA_STRESS_NO_BUILD:-}" ]; then
+  for sanitizer in $sanitizers; do
+    dir=$(build_dir "$sanitizer")
+    type=Debug
+    [ "$sanitizer" = thread ] && type=RelWithDebInfo
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=$type -DQOBA_SANITIZER="$sanitizer" -DQOBA_BUILD_BENCHMARKS=OFF >/dev/null
+    cmake --build "$dir" -j "$jobs" --target qoba_concurrency_tests
+  done
+fi
+
+# The programs that hold concurrency-labelled tests, from CTest's own list.
+programs_of() {
+  ctest --test-dir "$1" -L concurrency --show-only=json-v1 |
+    python3 -c 'import json, sys; print("\n".join(sorted({t["command"][0] for t in json.load(sys.stdin)["tests"]})))'
+}
+
+logs=build/stress
+rm -rf "$logs"
+mkdir -p "$logs"
+failed=0
+for sanitizer in $sanitizers; do
+  dir=$(build_dir "$sanitizer")
+  for program in $(programs_of "$dir"); do
+    name=$sanitizer-$(basename "$program")
+    start=$(date +%s)
+    pids=()
+    for copy in $(seq "$copies"); do
+      (cd "$(dirname "$program")" &&
+        for _ in $(seq "$repeat"); do
+          timeout --kill-after=10 600 "$program" --gtest_filter="$filter" --gtest_brief=1 || exit 1
+        done >"$top/$logs/$name.$copy.log" 2>&1) &
+      pids+=($!)
+    done
+    bad=0
+    for i in "${!pids[@]}"; do
+      if wait "${pids[$i]}"; then
+        rm -f "$logs/$name.$((i + 1)).log"
+      else
+        bad=$((bad + 1))
+      fi
+    done
+    echo "$name: $copies copies x $repeat repeats, $bad failed ($(( $(date +%s) - start )) s)"
+    [ "$bad" -eq 0 ] || failed=1
+  done
+done
+if [ "$failed" -ne 0 ]; then
+  echo "Failures; their output is in $logs/." >&2
+  exit 1
+fi
+echo "Every concurrency test ran $((copies * repeat)) times under: $sanitizers."
