@@ -53,21 +53,22 @@ inline json_object *parse(const std::string &text)
 	return json_tokener_parse(text.c_str());
 }
 
-/// Checks that one input released everything it registered.
-class NothingLeft
+/// Drops a result that may be new (registered at a count of 0, so destroyed
+/// here), one of the caller's retained arguments (left as it was) or NULL.
+inline void drop(const void *object)
 {
-public:
-	NothingLeft() : before(ZelHeap_getRegisteredCount()) {}
-	~NothingLeft()
+	if (object)
 	{
-		size_t after = ZelHeap_getRegisteredCount();
-		if (after != before)
-			fail("registered objects left after the input", std::to_string(before), std::to_string(after));
+		ZelRetain(object);
+		ZelRelease(object);
 	}
+}
 
-private:
-	size_t before;
-};
+/// Registered objects now alive.
+inline size_t registeredCount()
+{
+	return ZelHeap_getRegisteredCount();
+}
 
 /// One value type's convention functions.
 template <typename T>
@@ -234,15 +235,28 @@ struct Case
 	std::function<void(FuzzedDataProvider &)> run;
 };
 
-/// Runs the case the input's last byte picks, on the rest of the input.
+/// Runs the case the input's last byte picks, on the rest of the input, and
+/// checks that it released everything it registered. An input that leaves
+/// objects behind runs again: objects made once for the process (singletons,
+/// caches filled on first use) stay after the first run only, a leak grows
+/// again.
 inline void runCase(const std::vector<Case> &cases, const uint8_t *bytes, size_t size)
 {
 	if (size == 0)
 		return;
-	size_t which = bytes[size - 1] % cases.size();
-	FuzzedDataProvider data(bytes, size - 1);
-	NothingLeft check;
-	cases[which].run(data);
+	const Case &chosen = cases[bytes[size - 1] % cases.size()];
+	auto run = [&] {
+		size_t before = registeredCount();
+		FuzzedDataProvider data(bytes, size - 1);
+		chosen.run(data);
+		return registeredCount() - before;
+	};
+	if (run() != 0)
+	{
+		size_t left = run();
+		if (left != 0)
+			fail("registered objects left after the input", chosen.name, std::to_string(left));
+	}
 }
 
 /// Reads the rest of `data` as JSON text into a case for a value type.

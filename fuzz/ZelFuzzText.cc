@@ -49,16 +49,6 @@ private:
 	std::vector<ZelText> kept;
 };
 
-/// Drops a result that may be a new text (count 0) or one of the kept texts.
-void drop(ZelText text)
-{
-	if (text)
-	{
-		ZelText_retain(text);
-		ZelText_release(text);
-	}
-}
-
 /// Checks the invariants every text result keeps: a new text (not NULL) is
 /// valid UTF-8 when its inputs were.
 void checkValid(ZelText result, bool inputsValid, const char *what)

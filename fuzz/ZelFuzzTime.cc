@@ -32,13 +32,6 @@ namespace
 
 using namespace zel::fuzz;
 
-/// Drops a new text (count 0).
-void drop(ZelText text)
-{
-	ZelText_retain(text);
-	ZelText_release(text);
-}
-
 void parsing(FuzzedDataProvider &data)
 {
 	ZelText text = ZelText_make(data.ConsumeRemainingBytesAsString().c_str());

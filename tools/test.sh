@@ -4,8 +4,10 @@
 # tests with ThreadSanitizer and runs them again. Tests that need a display
 # run under Xvfb when there is none.
 #
-#   tools/test.sh                 everything
+#   tools/test.sh                 everything, then every fuzz target for a short run
 #   tools/test.sh -R ZelHeap      only the tests whose names match (passed to ctest)
+#
+# QOBA_FUZZ_SECONDS sets the fuzz runs' length per target (default 60; 0 skips them).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -41,3 +43,9 @@ run_ctest build/test "$@"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOBA_SANITIZER=thread -DQOBA_BUILD_BENCHMARKS=OFF -DQOBA_WARNINGS_AS_ERRORS=$werror >/dev/null
 cmake --build build/tsan -j "$jobs" --target qoba_concurrency_tests
 run_ctest build/tsan -L concurrency "$@"
+
+# The fuzz targets over their corpora (tools/fuzz.sh), when the whole suite runs.
+fuzz_seconds=${QOBA_FUZZ_SECONDS:-60}
+if [ $# -eq 0 ] && [ "$fuzz_seconds" -gt 0 ]; then
+  bash tools/fuzz.sh "$fuzz_seconds"
+fi

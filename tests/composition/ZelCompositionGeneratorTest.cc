@@ -215,6 +215,33 @@ TEST(ZelCompositionGeneratorTest, UnreadableDescriptionsFailCleanly)
 	RunResult odd = runGenerator(directory + "/odd.composition --check");
 	EXPECT_EQ(odd.status, 1);
 	EXPECT_NE(odd.output.find("odd.composition:2: error: unknown record \"frobnicate\""), std::string::npos) << odd.output;
+
+	// Descriptions that once made the generator stop with a traceback.
+	struct Case
+	{
+		const char *text;
+		const char *message;
+	};
+	const Case cases[] = {
+		{"composition prefix=P key=k identifier=Top\ntype 0 event\nnode \xF3\x28 x\n", ":3: error: the line is not UTF-8 text"},
+		{"composition prefix=P key=k identifier=Top\ntype 0 event\nnode\x0b0 A x\n", ":3: error: "},
+		{"composition prefix=P key=k identifier=Top\n", ":1: error: the description has no event-only type (\"type N event\")"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		writeFile(directory + "/broken.composition", c.text);
+		for (const char *mode : {" --check", " --tables-dir ", " --lifecycle-dir ", " --output-dir "})
+		{
+			std::string arguments = directory + "/broken.composition" + mode;
+			if (mode[strlen(mode) - 1] == ' ')
+				arguments += directory + "/out";
+			RunResult broken = runGenerator(arguments);
+			EXPECT_EQ(broken.status, 1) << broken.output;
+			EXPECT_NE(broken.output.find("broken.composition" + std::string(c.message)), std::string::npos) << broken.output;
+			EXPECT_EQ(broken.output.find("Traceback"), std::string::npos) << broken.output;
+		}
+	}
 }
 
 }
