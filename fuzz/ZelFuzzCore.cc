@@ -12,6 +12,7 @@
 #include "ZelList_ZelCoordinateUnit.h"
 #include "ZelList_ZelInteger.h"
 #include "ZelList_ZelReal.h"
+#include "ZelLocale.h"
 #include "ZelReal.h"
 
 #include <cmath>
@@ -34,6 +35,7 @@ std::vector<Case> cases()
 		listCase("list-integer", ZEL_FUZZ_LIST_FULL(ZelInteger)),
 		listCase("list-real", ZEL_FUZZ_LIST_FULL(ZelReal)),
 		{"localized-real", [](FuzzedDataProvider &data) {
+			 zel::locale::ScopedUserLocale locale(data.ConsumeBool() ? "de_DE" : "en_US");
 			 std::string text = data.ConsumeRemainingBytesAsString();
 			 ZelReal_makeFromLocalizedText(text.c_str());
 		 }},

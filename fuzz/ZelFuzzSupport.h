@@ -7,10 +7,11 @@
  *
  * A finding is an abort with a line on stderr: libFuzzer keeps the input.
  * Leaks of plain memory are found by LeakSanitizer; leaks of registered
- * objects (still in the heap's registry, so reachable) by checkNothingLeft.
+ * objects (still in the heap's registry, so reachable) by runCase, which
+ * compares the registered count before and after each input.
  *
- * Threads: the targets are single-threaded; the locale services run their
- * own queues.
+ * Threads: each target calls from libFuzzer's one thread; the locale
+ * services and the port-value target's graph run work on their own threads.
  */
 
 #include "ZelHeap.h"

@@ -15,6 +15,7 @@
 #include "ZelList_ZelTime.h"
 #include "ZelList_ZelTimeUnit.h"
 #include "ZelList_ZelWrapMode.h"
+#include "ZelLocale.h"
 #include "ZelLoopType.h"
 #include "ZelMathExpressionList.h"
 #include "ZelMathExpressionParser.h"
@@ -34,6 +35,7 @@ using namespace zel::fuzz;
 
 void parsing(FuzzedDataProvider &data)
 {
+	zel::locale::ScopedUserLocale locale(data.ConsumeBool() ? "de_DE" : "en_US");
 	ZelText text = ZelText_make(data.ConsumeRemainingBytesAsString().c_str());
 	ZelText_retain(text);
 	for (ZelTime time : {ZelTime_makeFromRFC822(text), ZelTime_makeFromISO8601(text), ZelTime_makeFromUnknownFormat(text)})
@@ -45,6 +47,7 @@ void parsing(FuzzedDataProvider &data)
 
 void formatting(FuzzedDataProvider &data)
 {
+	zel::locale::ScopedUserLocale locale(data.ConsumeBool() ? "de_DE" : "en_US");
 	ZelTime time = data.ConsumeBool() ? data.ConsumeFloatingPoint<double>() : data.ConsumeFloatingPointInRange<double>(-1e11, 1e11);
 	uint32_t format = data.ConsumeIntegralInRange<uint32_t>(0, ZelTimeFormat_Time24 + 1);
 	ZelText text = ZelTime_format(time, static_cast<ZelTimeFormat>(format));
@@ -86,6 +89,7 @@ void formatting(FuzzedDataProvider &data)
 
 void numbers(FuzzedDataProvider &data)
 {
+	zel::locale::ScopedUserLocale locale(data.ConsumeBool() ? "de_DE" : "en_US");
 	ZelNumberFormat format = static_cast<ZelNumberFormat>(data.ConsumeIntegralInRange<uint32_t>(0, 8));
 	int64_t integerDigits = data.ConsumeBool() ? data.ConsumeIntegral<int64_t>() : data.ConsumeIntegralInRange<int64_t>(-2, 40);
 	int64_t minimumDecimals = data.ConsumeBool() ? data.ConsumeIntegral<int64_t>() : data.ConsumeIntegralInRange<int64_t>(-2, 40);

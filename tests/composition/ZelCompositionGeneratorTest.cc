@@ -216,6 +216,20 @@ TEST(ZelCompositionGeneratorTest, UnreadableDescriptionsFailCleanly)
 	EXPECT_EQ(odd.status, 1);
 	EXPECT_NE(odd.output.find("odd.composition:2: error: unknown record \"frobnicate\""), std::string::npos) << odd.output;
 
+	// A stateful node whose class lost its lifecycle record is named, the rest still checked.
+	std::string lifecycle = readFile(std::string(QOBA_COMPOSITION_FIXTURES) + "/lifecycle.composition");
+	const std::string layer = "lifecycle lc.layer kind=identifier\n";
+	ASSERT_NE(lifecycle.find(layer), std::string::npos);
+	lifecycle.erase(lifecycle.find(layer), layer.size());
+	writeFile(directory + "/unclassed.composition", lifecycle);
+	RunResult unclassed = runGenerator(directory + "/unclassed.composition --check");
+	EXPECT_EQ(unclassed.status, 1) << unclassed.output;
+	EXPECT_NE(unclassed.output.find(":" + std::to_string(lineOf(lifecycle, "instances Layer2")) +
+									 ": error: instances Layer2,Player,Cmp,Start1,Cycle: node \"Layer2\" (class lc.layer) has no lifecycle class"),
+			  std::string::npos)
+		<< unclassed.output;
+	EXPECT_EQ(unclassed.output.find("Traceback"), std::string::npos) << unclassed.output;
+
 	// Descriptions that once made the generator stop with a traceback.
 	struct Case
 	{
