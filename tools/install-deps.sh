@@ -7,6 +7,8 @@ packages=(
   # toolchain and test frameworks
   build-essential cmake ninja-build pkg-config python3 git
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the fuzz targets (tools/fuzz.sh): clang with libFuzzer and its sanitizer runtimes
+  clang libclang-rt-14-dev
   # libraries the program links
   libjson-c-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
@@ -26,7 +28,7 @@ packages=(
   libx11-dev libxrandr-dev
   hwdata
   # text, fonts and locale
-  libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libre2-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   # headless display and test fixtures
   xvfb xauth ffmpeg

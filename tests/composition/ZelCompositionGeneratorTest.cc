@@ -215,6 +215,47 @@ TEST(ZelCompositionGeneratorTest, UnreadableDescriptionsFailCleanly)
 	RunResult odd = runGenerator(directory + "/odd.composition --check");
 	EXPECT_EQ(odd.status, 1);
 	EXPECT_NE(odd.output.find("odd.composition:2: error: unknown record \"frobnicate\""), std::string::npos) << odd.output;
+
+	// A stateful node whose class lost its lifecycle record is named, the rest still checked.
+	std::string lifecycle = readFile(std::string(QOBA_COMPOSITION_FIXTURES) + "/lifecycle.composition");
+	const std::string layer = "lifecycle lc.layer kind=identifier\n";
+	ASSERT_NE(lifecycle.find(layer), std::string::npos);
+	lifecycle.erase(lifecycle.find(layer), layer.size());
+	writeFile(directory + "/unclassed.composition", lifecycle);
+	RunResult unclassed = runGenerator(directory + "/unclassed.composition --check");
+	EXPECT_EQ(unclassed.status, 1) << unclassed.output;
+	EXPECT_NE(unclassed.output.find(":" + std::to_string(lineOf(lifecycle, "instances Layer2")) +
+									 ": error: instances Layer2,Player,Cmp,Start1,Cycle: node \"Layer2\" (class lc.layer) has no lifecycle class"),
+			  std::string::npos)
+		<< unclassed.output;
+	EXPECT_EQ(unclassed.output.find("Traceback"), std::string::npos) << unclassed.output;
+
+	// Descriptions that once made the generator stop with a traceback.
+	struct Case
+	{
+		const char *text;
+		const char *message;
+	};
+	const Case cases[] = {
+		{"composition prefix=P key=k identifier=Top\ntype 0 event\nnode \xF3\x28 x\n", ":3: error: the line is not UTF-8 text"},
+		{"composition prefix=P key=k identifier=Top\ntype 0 event\nnode\x0b0 A x\n", ":3: error: "},
+		{"composition prefix=P key=k identifier=Top\n", ":1: error: the description has no event-only type (\"type N event\")"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		writeFile(directory + "/broken.composition", c.text);
+		for (const char *mode : {" --check", " --tables-dir ", " --lifecycle-dir ", " --output-dir "})
+		{
+			std::string arguments = directory + "/broken.composition" + mode;
+			if (mode[strlen(mode) - 1] == ' ')
+				arguments += directory + "/out";
+			RunResult broken = runGenerator(arguments);
+			EXPECT_EQ(broken.status, 1) << broken.output;
+			EXPECT_NE(broken.output.find("broken.composition" + std::string(c.message)), std::string::npos) << broken.output;
+			EXPECT_EQ(broken.output.find("Traceback"), std::string::npos) << broken.output;
+		}
+	}
 }
 
 }

@@ -200,6 +200,66 @@ TEST_F(TextTest, InvalidRegularExpressionLogsOnceAndMatchesNothing)
 	EXPECT_EQ(lines[0].message.rfind("Error compiling regular expression: ", 0), 0u) << lines[0].message;
 }
 
+TEST_F(TextTest, PathologicalRegularExpressionsStayBounded)
+{
+	// Each of these once made the matcher allocate gigabytes or run without
+	// end. Stacked repetitions mean what one would; counts beyond the
+	// matcher's budget are refused with one log line.
+	struct Case
+	{
+		const char *pattern;
+		const char *text;
+		bool matches;
+		bool refused;
+	};
+	const Case cases[] = {
+		{"r++++++++++++++++++++++t", "rrrrt", true, false},
+		{"lllllllllllllfllllllp++++++++++++++++++++++++++++++++ll?pll?lle", "rrrrt", false, false},
+		{"(((a{1000}){1000}){1000})", "aaaa", false, true},
+		{"a{100000}", "aaaa", false, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.pattern);
+		LogCapture log;
+		EXPECT_EQ(ZelText_compare(c.text, {ZelTextComparison_MatchesRegEx, true}, c.pattern), c.matches);
+		std::vector<ZelLogRecord> lines = log.lines();
+		ASSERT_EQ(lines.size(), c.refused ? 1u : 0u);
+		if (c.refused)
+			EXPECT_EQ(lines[0].message.rfind("Error compiling regular expression: ", 0), 0u) << lines[0].message;
+	}
+}
+
+TEST_F(TextTest, RegularExpressionSyntaxAndAnchors)
+{
+	struct Case
+	{
+		const char *text;
+		const char *pattern;
+		bool matches;
+	};
+	const Case cases[] = {
+		{"ab12", "^[[:alpha:]]+[[:digit:]]{2}$", true},
+		{"ab1", "^[[:alpha:]]+[[:digit:]]{2}$", false},
+		{"cat", "^(dog|cat)$", true},
+		{"a word", "\\bword\\b", true},
+		{"swordfish", "\\bword\\b", false},
+		{"x1", "\\d", true},
+		{"a\nb", "a.b", true},   // "." crosses a newline
+		{"a\nb", "^b", false},   // "^" and "$" anchor at the ends of the text only
+		{"a\nb", "a$", false},
+		{"a+b", "a\\+b", true},
+		{"caf\xC3\xA9", "^caf[\xC3\xA9\xC3\xA8]$", true},  // bracket expressions of characters, not bytes
+		{"ab\xFF", "b", true},   // a text that is not UTF-8 is still searched
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(ZelText_compare(c.text, {ZelTextComparison_MatchesRegEx, true}, c.pattern), c.matches) << c.text << " ~ " << c.pattern;
+
+	// Long texts match in linear time; this pattern backtracks exponentially in a naive matcher.
+	std::string text(20000, 'a');
+	EXPECT_FALSE(ZelText_compare(text.c_str(), {ZelTextComparison_MatchesRegEx, true}, "^(a|aa|a?a)*b$"));
+}
+
 TEST_F(TextTest, MatchingRunsInsideALocaleBlock)
 {
 	bool matched = false;

@@ -273,7 +273,8 @@ def check_lifecycle(builder):
 		elif n.index in seen:
 			builder.error(r, f'node "{n.identifier}" is listed twice')
 		seen[n.index] = n
-	instance_nodes = [n for _, n in s['instances']]
+	# Nodes without a lifecycle class are reported above; the derivation goes on without them.
+	instance_nodes = [n for _, n in s['instances'] if n.node_class.name in classes]
 	for n in m.nodes:
 		if n.node_class.name in classes and n.index not in seen and s['instances']:
 			builder.error(s['instances'][-1][0], f'stateful node "{n.identifier}" is missing from the instances')

@@ -132,10 +132,11 @@ class Model:
 def tokenize(path, number, raw):
 	"""Splits one line into a Record, or None for blank and comment lines."""
 	line = raw.rstrip('\n').rstrip('\r')
-	stripped = line.lstrip(' \t')
+	stripped = line.lstrip()
 	if not stripped or stripped.startswith('#'):
 		return None
-	match = re.match(r'(\S+)(?:[ \t]+(.*))?\Z', stripped, re.S)
+	# Any white space ends the keyword (a form feed or a no-break space too).
+	match = re.match(r'(\S+)(?:\s+(.*))?\Z', stripped, re.S)
 	keyword, rest = match.group(1), match.group(2) or ''
 	if keyword == 'value':
 		# The JSON text is the rest of the line after the port identifier and
@@ -521,10 +522,15 @@ def parse(path, also=()):
 	from composition_lifecycle import RECORDS as lifecycle_records  # noqa: E402  (instance lifecycle, port-value plans)
 	handlers.update({k: functools.partial(f, builder) for k, f in lifecycle_records.items()})
 	for part in (path, *also):
-		with open(part, 'r', encoding='utf-8', newline='') as f:
-			lines = f.readlines()
+		with open(part, 'rb') as f:
+			lines = f.read().splitlines(keepends=True)
 		builder.current_class = None  # a port record never continues a class of another file
-		for number, raw in enumerate(lines, start=1):
+		for number, raw_bytes in enumerate(lines, start=1):
+			try:
+				raw = raw_bytes.decode('utf-8')
+			except UnicodeDecodeError:
+				builder.errors.append(f'{part}:{number}: error: the line is not UTF-8 text')
+				continue
 			record = tokenize(part, number, raw)
 			if record is None:
 				continue
@@ -539,6 +545,8 @@ def parse(path, also=()):
 			handler(record)
 	if builder.model.prefix is None:
 		builder.errors.append(f'{path}:1: error: the description has no composition record')
+	if builder.model.event_type is None:
+		builder.errors.append(f'{path}:1: error: the description has no event-only type ("type N event")')
 	for c in builder.model.classes.values():
 		c.ports[0].type_index = builder.model.event_type
 	return builder

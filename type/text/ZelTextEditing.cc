@@ -12,7 +12,7 @@
 #include <unicode/utf16.h>
 
 #include <fnmatch.h>
-#include <regex.h>
+#include <re2/re2.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -147,30 +147,37 @@ bool matchesWildcard(ZelText text, ZelText pattern, bool caseSensitive)
 	return matches;
 }
 
+/// Regular expressions are port data, so matching must stay bounded whatever
+/// the pattern and text: RE2 compiles to automata within a memory budget and
+/// matches in time linear in the text, refusing what would exceed the budget
+/// (stacked repetitions, nested large counts) as a compilation error. Its POSIX
+/// mode reads extended regular expressions; \d \s \w and \b keep their usual
+/// meanings, "^" and "$" anchor at the ends of the text only and "." matches
+/// a newline, as the C library's matcher does without REG_NEWLINE.
+constexpr int64_t regularExpressionMemory = 8 << 20;
+
 bool matchesRegularExpression(ZelText text, ZelText pattern, bool caseSensitive)
 {
 	bool matches = false;
 	zel::locale::performWithUtf8Locale([&](const zel::locale::Locale &)
 	{
-		regex_t expression;
-		int flags = REG_EXTENDED | REG_NOSUB | (caseSensitive ? 0 : REG_ICASE);
-		int result = regcomp(&expression, pattern, flags);
-		char message[256];
-		if (result != 0)
+		RE2::Options options;
+		options.set_posix_syntax(true);
+		options.set_perl_classes(true);
+		options.set_word_boundary(true);
+		options.set_one_line(true);
+		options.set_dot_nl(true);
+		options.set_never_capture(true);
+		options.set_case_sensitive(caseSensitive);
+		options.set_max_mem(regularExpressionMemory);
+		options.set_log_errors(false);
+		RE2 expression(pattern, options);
+		if (!expression.ok())
 		{
-			regerror(result, &expression, message, sizeof message);
-			ZEL_LOG("Error compiling regular expression: %s", message);
+			ZEL_LOG("Error compiling regular expression: %s", expression.error().c_str());
 			return;
 		}
-		result = regexec(&expression, text ? text : "", 0, nullptr, 0);
-		if (result == 0)
-			matches = true;
-		else if (result != REG_NOMATCH)
-		{
-			regerror(result, &expression, message, sizeof message);
-			ZEL_LOG("Error executing regular expression: %s", message);
-		}
-		regfree(&expression);
+		matches = RE2::PartialMatch(text ? text : "", expression);
 	});
 	return matches;
 }

@@ -60,7 +60,12 @@ ZelList_ZelInteger ZelText_findOccurrences(ZelText text, ZelText toFind);
 /// copies (ZelText_changeCase); wildcards and regular expressions use the
 /// matcher's own case-insensitive mode, so the pattern keeps its meaning
 /// ("\S" stays non-space). An empty pattern matches an empty text only. A
-/// regular expression that does not compile logs one line and gives false.
+/// regular expression that does not compile logs one line and gives false;
+/// so does one whose automaton would exceed a fixed memory budget (stacked
+/// repetitions such as "a++", counts above 1000, nested large counts), so
+/// that no pattern or text can take unbounded memory or time: matching is
+/// linear in the text. Pattern syntax: POSIX extended, plus \d \s \w \b and
+/// their negations; no back-references or collating elements.
 bool ZelText_compare(ZelText text1, ZelTextMatchRule rule, ZelText text2);
 
 /// A new text in the user's locale's case rules: lower, upper, word (first

@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""A mutation fuzzer for the composition generator (tools/generator).
+
+The generator reads descriptions that people write, so whatever it is given
+it must either generate or report every problem as "file:line: error: ..."
+and exit with status 1: never a traceback, never a hang. This fuzzer mutates
+the descriptions of a corpus folder (line, token and byte mutations, invalid
+UTF-8 included), runs the generator in-process on each mutant (check, print,
+tables, lifecycle and full output in turn) and stops at the first mutant that
+breaks that rule, saving it beside the artifacts as crash-<hash>.composition
+or timeout-<hash>.composition.
+
+Mutants that produce an error message not seen before join the corpus in
+memory, a cheap stand-in for coverage feedback.
+
+Usage:
+  generator_fuzz.py CORPUS [-max_total_time=S] [-runs=N] [-seed=N] [-timeout=S] [-artifact_prefix=DIR/]
+  generator_fuzz.py CRASH-FILE...   (runs each file once)
+
+The options are spelled as libFuzzer's, so tools/fuzz.sh drives every target
+alike. Exit status: 0 when nothing was found, 1 on a finding.
+"""
+
+import contextlib
+import hashlib
+import io
+import os
+import random
+import re
+import shutil
+import signal
+import sys
+import tempfile
+import time
+import traceback
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, '..', 'tools', 'generator'))
+
+import qoba_composition  # noqa: E402
+
+TOKENS = [
+    'composition', 'include', 'type', 'class', 'port', 'in', 'out', 'trigger', 'node', 'value', 'cable',
+    'chain', 'counts', 'lifecycle', 'instances', 'start', 'maker', 'setup-run', 'subcomposition',
+    'data', 'event', 'none', 'door', 'wall', 'size=8', 'size=0', 'size=-1', 'size=99999999999999999999',
+    'kind=heap', 'kind=identifier', 'kind=boolean', 'chains=1', 'chains=0', 'nodes=', 'by=trigger',
+    'prefix=X', 'key=k', 'identifier=Top', 'namespace=n', 'entry=f', 'instance=object', 'instance=scalar',
+    '0', '1', '-1', '4294967296', '18446744073709551616', '1e309', 'nan', '""', '"', '[', ']', '{', '}',
+    '=', ':', '::', 'A:b', ':', 'A:', ':b', '#', '\\', '\t', ' ', '\u00e9', '\U0001f600', '\x00',
+]
+
+
+class Timeout(Exception):
+    pass
+
+
+def on_alarm(signum, frame):
+    raise Timeout()
+
+
+def mutate(data, pool, rng):
+    """`data` (bytes) changed by one to four mutations."""
+    for _ in range(rng.randint(1, 4)):
+        lines = data.split(b'\n')
+        choice = rng.randrange(10)
+        if choice == 0 and len(lines) > 1:
+            del lines[rng.randrange(len(lines))]
+        elif choice == 1:
+            i = rng.randrange(len(lines))
+            lines.insert(rng.randrange(len(lines) + 1), lines[i])
+        elif choice == 2 and len(lines) > 1:
+            i, j = rng.randrange(len(lines)), rng.randrange(len(lines))
+            lines[i], lines[j] = lines[j], lines[i]
+        elif choice == 3:
+            # Replace one token of a line with a token from the list or from another line.
+            i = rng.randrange(len(lines))
+            words = lines[i].split(b' ')
+            other = rng.choice(pool).split(b'\n')
+            source = rng.choice(other).split(b' ')
+            token = rng.choice(TOKENS).encode('utf-8') if rng.random() < 0.5 else rng.choice(source)
+            words[rng.randrange(len(words))] = token
+            lines[i] = b' '.join(words)
+        elif choice == 4:
+            # A line from another description.
+            other = rng.choice(pool).split(b'\n')
+            lines.insert(rng.randrange(len(lines) + 1), rng.choice(other))
+        elif choice == 5:
+            i = rng.randrange(len(lines))
+            words = lines[i].split(b' ')
+            if len(words) > 1:
+                del words[rng.randrange(len(words))]
+            lines[i] = b' '.join(words)
+        elif choice == 6:
+            i = rng.randrange(len(lines))
+            lines[i] = lines[i] + b' ' + rng.choice(TOKENS).encode('utf-8')
+        data = b'\n'.join(lines)
+        if choice == 7 and data:
+            i = rng.randrange(len(data))
+            data = data[:i] + bytes([rng.randrange(256)]) + data[i + 1:]
+        elif choice == 8:
+            i = rng.randrange(len(data) + 1)
+            data = data[:i] + bytes(rng.randrange(256) for _ in range(rng.randint(1, 8))) + data[i:]
+        elif choice == 9 and data:
+            i = rng.randrange(len(data))
+            data = data[:i] if rng.random() < 0.3 else data[:i] + data[i + rng.randint(1, 16):]
+    return data
+
+
+ERROR_LINE = re.compile(r'^(?P<file>.+?):(?P<line>\d+: )?error: \S')
+
+
+def run_once(data, workdir, timeout):
+    """Runs the generator every way on `data`. Returns (problem, features):
+    problem is None or a text naming the fault; features the error kinds seen."""
+    path = os.path.join(workdir, 'fuzz.composition')
+    with open(path, 'wb') as f:
+        f.write(data)
+    out = os.path.join(workdir, 'out')
+    modes = [['--check'], ['--print-model'], ['--tables-dir', out], ['--lifecycle-dir', out], ['--output-dir', out]]
+    features = set()
+    for mode in modes:
+        stderr, stdout = io.StringIO(), io.StringIO()
+        signal.alarm(timeout)
+        try:
+            with contextlib.redirect_stderr(stderr), contextlib.redirect_stdout(stdout):
+                status = qoba_composition.main([path] + mode)
+        except Timeout:
+            return f'time-out (over {timeout} s) in {" ".join(mode)}', features
+        except SystemExit as exit:
+            status = exit.code
+        except BaseException:
+            return f'traceback in {" ".join(mode)}:\n{traceback.format_exc()}', features
+        finally:
+            signal.alarm(0)
+        messages = [line for line in stderr.getvalue().splitlines() if line]
+        if status not in (0, 1):
+            return f'exit status {status} in {" ".join(mode)}: {stderr.getvalue()}', features
+        if status == 1 and not messages:
+            return f'exit status 1 without a message in {" ".join(mode)}', features
+        for message in messages:
+            match = ERROR_LINE.match(message)
+            if not match or match.group('file') != path:
+                return f'a message that is not "file:line: error: ..." in {" ".join(mode)}: {message!r}', features
+            # The kind of error: the message after its record's label, names and figures blanked.
+            kind = message[len(path):].rsplit(': ', 1)[-1]
+            features.add(re.sub(r'\d+|"[^"]*"|\'[^\']*\'', '#', kind))
+        if status == 1:
+            break  # the later modes would report the same errors
+    return None, features
+
+
+def save(data, prefix, kind):
+    name = f'{prefix}{kind}-{hashlib.sha1(data).hexdigest()}.composition'
+    os.makedirs(os.path.dirname(name) or '.', exist_ok=True)
+    with open(name, 'wb') as f:
+        f.write(data)
+    return name
+
+
+def parse_options(argv):
+    options = {'max_total_time': 60, 'runs': -1, 'seed': 0, 'timeout': 20, 'artifact_prefix': './'}
+    paths = []
+    for arg in argv:
+        match = re.match(r'^-(\w+)=(.*)$', arg)
+        if match and match.group(1) in options:
+            key, value = match.group(1), match.group(2)
+            options[key] = value if key == 'artifact_prefix' else int(value)
+        elif arg.startswith('-'):
+            print(f'generator_fuzz: ignoring option {arg}', file=sys.stderr)
+        else:
+            paths.append(arg)
+    return options, paths
+
+
+def main(argv):
+    options, paths = parse_options(argv)
+    signal.signal(signal.SIGALRM, on_alarm)
+    workdir = tempfile.mkdtemp(prefix='generator_fuzz.')
+    try:
+        files = [p for p in paths if os.path.isfile(p)]
+        if files:
+            found = False
+            for p in files:
+                with open(p, 'rb') as f:
+                    problem, _ = run_once(f.read(), workdir, options['timeout'])
+                print(f'{p}: {problem or "ok"}')
+                found = found or problem is not None
+            return 1 if found else 0
+
+        pool = []
+        for folder in paths:
+            for name in sorted(os.listdir(folder)):
+                with open(os.path.join(folder, name), 'rb') as f:
+                    pool.append(f.read())
+        if not pool:
+            print('generator_fuzz: an empty corpus', file=sys.stderr)
+            return 1
+        rng = random.Random(options['seed'] or None)
+        seen = set()
+        start = time.monotonic()
+        runs = 0
+        # The seeds themselves first: each must go through cleanly.
+        queue = list(pool)
+        while True:
+            elapsed = time.monotonic() - start
+            if (options['runs'] >= 0 and runs >= options['runs']) or (options['runs'] < 0 and elapsed >= options['max_total_time']):
+                break
+            data = queue.pop() if queue else mutate(rng.choice(pool), pool, rng)
+            problem, features = run_once(data, workdir, options['timeout'])
+            runs += 1
+            if problem:
+                kind = 'timeout' if problem.startswith('time-out') else 'crash'
+                name = save(data, options['artifact_prefix'], kind)
+                print(f'==generator_fuzz== FINDING after {runs} runs: {problem}\nTest unit written to {name}', file=sys.stderr)
+                return 1
+            if features - seen:
+                seen |= features
+                pool.append(data)
+            if runs % 1000 == 0:
+                print(f'#{runs}\tpulse corp: {len(pool)} kinds: {len(seen)} exec/s: {runs / max(elapsed, 1e-9):.0f}', file=sys.stderr)
+        elapsed = time.monotonic() - start
+        print(f'Done {runs} runs in {elapsed:.0f} second(s) (corpus {len(pool)}, error kinds {len(seen)})', file=sys.stderr)
+        return 0
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
