@@ -4,18 +4,30 @@
 # tests with ThreadSanitizer and runs them again. Tests that need a display
 # run under Xvfb when there is none.
 #
-#   tools/test.sh                 everything, then every fuzz target for a short run
+#   tools/test.sh                 everything, then a stress run and every fuzz target for a short run
 #   tools/test.sh -R ZelHeap      only the tests whose names match (passed to ctest)
 #
-# When the whole suite runs: a short stress run of the concurrency tests, then
-# the fuzz targets over their corpora (tools/fuzz.sh).
-if [ $# -eq 0 ]; then
-  QOBA_STRESS_NO_BUILD=1 QOBA_JOBS=$jobs bash tools/stress.sh -n "${QOBA_STRESS_RUNS:-20}" -c "${QOBA_STRESS_COPIES:-10}"
-fi
-fuzz_seconds=${QOBA_FUZZ_SECONDS:-60}
-if [ $# -eq 0 ] && [ "$fuzz_seconds" -gt 0 ]; then
-  bash tools/fuzz.sh "$fuzz_seconds"
-fi
+# The whole run ends with a short stress run of the concurrency tests
+# (tools/stress.sh: every one 20 times, 10 copies at once, under both sanitizers)
+# and the fuzz targets over their corpora (tools/fuzz.sh). QOBA_FUZZ_SECONDS
+# sets the fuzz runs' length per target (default 60; 0 skips them).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+bash tools/install-deps.sh
+
+# QOBA_JOBS limits build and test parallelism (several builds on one machine).
+jobs=${QOBA_JOBS:-$(nproc)}
+[ "$jobs" -gt 32 ] && jobs=32
+
+run_ctest() {
+  local dir=$1; shift
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+  else
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+  fi
 }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -36,12 +48,10 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOBA_SANIT
 cmake --build build/tsan -j "$jobs" --target qoba_concurrency_tests
 run_ctest build/tsan -L concurrency "$@"
 
-# When the whole suite runs: a short stress run of the concurrency tests, then
-# the fuzz targets over their corpora (tools/fuzz.sh).
 if [ $# -eq 0 ]; then
   QOBA_STRESS_NO_BUILD=1 QOBA_JOBS=$jobs bash tools/stress.sh -n "${QOBA_STRESS_RUNS:-20}" -c "${QOBA_STRESS_COPIES:-10}"
 fi
 fuzz_seconds=${QOBA_FUZZ_SECONDS:-60}
 if [ $# -eq 0 ] && [ "$fuzz_seconds" -gt 0 ]; then
-  bash tools/fuzz.sh "$fuzz_seconds"
+  QOBA_JOBS=$jobs bash tools/fuzz.sh "$fuzz_seconds"
 fi
