@@ -226,7 +226,9 @@ TEST_F(TextTest, PathologicalRegularExpressionsStayBounded)
 		std::vector<ZelLogRecord> lines = log.lines();
 		ASSERT_EQ(lines.size(), c.refused ? 1u : 0u);
 		if (c.refused)
+		{
 			EXPECT_EQ(lines[0].message.rfind("Error compiling regular expression: ", 0), 0u) << lines[0].message;
+		}
 	}
 }
 
