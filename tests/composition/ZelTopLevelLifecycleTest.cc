@@ -3,6 +3,7 @@
 // recording doubles of its node classes.
 
 #include "ZelTopLevelTestSupport.h"
+#include "ZelGeneratorRun.h"
 
 #include "ZelDispatch.h"
 
@@ -71,16 +72,10 @@ std::vector<std::string> words(const std::string &line)
 // stops, 73 finished, 2 released, 43 left alone, 85 fire ports).
 TEST(ZelTopLevelLifecycleTest, TheLifecycleRecordsPassTheirOwnChecks)
 {
-	std::string command = std::string(QOBA_PYTHON) + " -B " + QOBA_COMPOSITION_GENERATOR + " " + QOBA_TOP_DESCRIPTION +
-						  " --with " + QOBA_TOP_LIFECYCLE + " --check 2>&1";
-	std::string output;
-	FILE *pipe = popen(command.c_str(), "r");
-	ASSERT_NE(pipe, nullptr);
-	char buffer[4096];
-	for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-		output.append(buffer, n);
-	EXPECT_EQ(pclose(pipe), 0) << output;
-	EXPECT_EQ(output, "");
+	zel::test::GeneratorRun run = zel::test::runGenerator(std::string(QOBA_TOP_DESCRIPTION) + " --with " + QOBA_TOP_LIFECYCLE +
+														  zel::test::projectFolders() + " --check");
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_EQ(run.output, "");
 }
 
 TEST(ZelTopLevelLifecycleTest, InitVisitsTheInstanceTableWithEachClasssParameters)
@@ -153,7 +148,7 @@ TEST(ZelTopLevelLifecycleTest, InitVisitsTheInstanceTableWithEachClasssParameter
 	EXPECT_NE(inits[28].find(" playbackRate=1.5"), std::string::npos) << inits[28];
 
 	// Nodes without instance data get no slot: a plain node, a maker, a subcomposition instance.
-	for (uint64_t node : {qoba_top::graph::MakeList15, qoba_top::graph::QOCreateTitleFromFile, qoba_top::graph::AppendTexts6})
+	for (uint64_t node : {qoba_top::MakeList15__node, qoba_top::QOCreateTitleFromFile__node, qoba_top::AppendTexts6__node})
 		EXPECT_EQ(c.slot(node), nullptr) << TopLevelComposition::identifier(node);
 
 	QOBADt6FfGx86_64__nodeInstanceFini(c.state);
@@ -271,7 +266,7 @@ TEST(ZelTopLevelLifecycleTest, FiniFinishesSeventyThreeReleasesTwoAndLeavesTheSc
 	for (uint64_t node : instanceOrder)
 		if (kindOf(TopLevelComposition::className(node)) == Kind::Heap)
 			serialOf[node] = c.datum(node)->serial;
-	uint64_t layerIdentifier = c.word(qoba_top::graph::TITLE2);
+	uint64_t layerIdentifier = c.word(qoba_top::TITLE2__node);
 	int liveBefore = top_doubles::liveData();
 
 	top_doubles::clearCalls();
@@ -303,7 +298,7 @@ TEST(ZelTopLevelLifecycleTest, FiniFinishesSeventyThreeReleasesTwoAndLeavesTheSc
 		EXPECT_EQ(c.word(node), 0u) << "the slot no longer holds the datum";
 	}
 	EXPECT_EQ(at, lines.size());
-	EXPECT_EQ(c.word(qoba_top::graph::TITLE2), layerIdentifier) << "identifier slots are left alone";
+	EXPECT_EQ(c.word(qoba_top::TITLE2__node), layerIdentifier) << "identifier slots are left alone";
 }
 
 }

@@ -24,6 +24,11 @@ checks against what the description states:
 from composition_model import TRIGGER
 
 
+def derive_events(builder):
+	for t in builder.model.triggers:
+		derive_trigger(builder, t)
+
+
 def derive_trigger(builder, t):
 	m = builder.model
 	err = builder.error
@@ -32,7 +37,8 @@ def derive_trigger(builder, t):
 
 	# Reach.
 	reach, passes, edges = set(), set(), {}
-	work = [(TRIGGER, c) for c in t.node.outputs.get(t.port_index, [])]
+	t.cables = list(t.node.outputs.get(t.port_index, []))
+	work = [(TRIGGER, c) for c in t.cables]
 	while work:
 		source, cable = work.pop()
 		target = cable.target
@@ -218,23 +224,19 @@ def derive_trigger(builder, t):
 					todo.append(x)
 		return seen
 
-	def checked_set(record, derived, must_hold, may_hold, where):
-		given = None
-		if 'nodes' in record.keys:
-			given = builder.index_list(record, record.keys['nodes'], 'node index')
-			if given is None:
-				return None
+	def checked_set(entry, derived, must_hold, may_hold, where):
+		record, given = entry
+		if given is not None:
 			if given != sorted(set(given)):
-				err(record, 'the node indices must be ascending, without repeats')
+				err(record, 'the nodes must be in ascending index order, without repeats')
 				return None
 			for n in given:
 				if n not in may_hold:
-					what = f'"{ident(n)}"' if 0 <= n < len(m.nodes) else str(n)
-					err(record, f'lock set at {where} holds node {what}, which the event does not reach from there')
+					err(record, f'lock set at {where} holds node "{ident(n)}", which the event does not reach from there')
 					return None
 			for n in sorted(must_hold):
 				if n not in given:
-					err(record, f'lock set at {where} misses node {n} ("{ident(n)}"), which the event reaches')
+					err(record, f'lock set at {where} misses node "{ident(n)}", which the event reaches')
 					return None
 		result = given if given is not None else derived
 		if 'count' in record.keys:
@@ -255,7 +257,7 @@ def derive_trigger(builder, t):
 			return
 		t.locks = given
 	last_nodes = {c.nodes[-1].index for c in chains if not c.loop}
-	for key, record in t.lock_records.items():
+	for key, (record, _) in t.lock_records.items():
 		if key != 'trigger' and key not in last_nodes:
 			err(record, f'"{ident(key)}" is not the last node of a chain of {name}: '
 				f'inside a chain each node locks the next')
