@@ -72,7 +72,7 @@ std::vector<std::string> words(const std::string &line)
 // stops, 73 finished, 2 released, 43 left alone, 85 fire ports).
 TEST(ZelTopLevelLifecycleTest, TheLifecycleRecordsPassTheirOwnChecks)
 {
-	zel::test::GeneratorRun run = zel::test::runGenerator(std::string(QOBA_TOP_DESCRIPTION) + " --with " + QOBA_TOP_LIFECYCLE +
+	zel::test::GeneratorRun run = zel::test::runGenerator(std::string(QOBA_TOP_DESCRIPTION) + " " + QOBA_TOP_WITH +
 														  zel::test::projectFolders() + " --check");
 	EXPECT_EQ(run.status, 0) << run.output;
 	EXPECT_EQ(run.output, "");

@@ -6,15 +6,18 @@
 # identifier and set-up. A test target only: the application links the
 # composition once every node class is real.
 set(QOBA_TOP_DESCRIPTION ${PROJECT_SOURCE_DIR}/composition/qoba.composition)
-set(QOBA_TOP_LIFECYCLE ${PROJECT_SOURCE_DIR}/composition/qoba.lifecycle)
 set(toplevel_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/zel_toplevel_test_doubles)
 qoba_composition_inputs(toplevel_inputs toplevel_input_files)
+set(toplevel_with "")
+foreach(file ${QOBA_TOP_CONTINUATIONS})
+  list(APPEND toplevel_with --with ${file})
+endforeach()
 
 add_custom_command(
   OUTPUT ${toplevel_dir}/qoba_toplevel_doubles.h ${toplevel_dir}/qoba_toplevel_doubles.cc
   COMMAND Python3::Interpreter -B ${CMAKE_CURRENT_LIST_DIR}/toplevel_doubles.py ${QOBA_TOP_DESCRIPTION}
-          --with ${QOBA_TOP_LIFECYCLE} --classes ${QOBA_NODE_CLASSES_DIR} --output-dir ${toplevel_dir} --types-dir ${QOBA_TYPES_DIR}
-  DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_LIFECYCLE} ${CMAKE_CURRENT_LIST_DIR}/toplevel_doubles.py ${toplevel_input_files}
+          ${toplevel_with} --classes ${QOBA_NODE_CLASSES_DIR} --output-dir ${toplevel_dir} --types-dir ${QOBA_TYPES_DIR}
+  DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_CONTINUATIONS} ${CMAKE_CURRENT_LIST_DIR}/toplevel_doubles.py ${toplevel_input_files}
   COMMENT "Generating the top level's recording doubles"
   VERBATIM)
 add_library(zel_toplevel_test_doubles STATIC ${toplevel_dir}/qoba_toplevel_doubles.cc ${toplevel_dir}/qoba_toplevel_doubles.h
@@ -25,7 +28,7 @@ target_link_libraries(zel_toplevel_test_doubles PUBLIC zel_composition_engine ze
 
 qoba_add_composition(qoba_top_test
   DESCRIPTION ${QOBA_TOP_DESCRIPTION}
-  WITH ${QOBA_TOP_LIFECYCLE} ${CMAKE_CURRENT_LIST_DIR}/fixtures/toplevel-doubles.include
+  WITH ${QOBA_TOP_CONTINUATIONS} ${CMAKE_CURRENT_LIST_DIR}/fixtures/toplevel-doubles.include
   DEPENDS zel_toplevel_test_doubles)
 
 qoba_add_test(composition_toplevel_tests

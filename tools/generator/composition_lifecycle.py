@@ -15,7 +15,7 @@ setup-instance) this derives:
 
 from dataclasses import dataclass, field
 
-from composition_model import Maker, Node, EntryParameters
+from composition_model import EntryParameters, Node
 
 
 @dataclass(eq=False)
@@ -103,5 +103,3 @@ def derive_lifecycle(builder):
 								[plans[k] for k in sorted(plans)], [(n, i) for _, n, i in fire],
 								[n for _, n in m.setup_instance_records])
 
-
-__all__ = ['LifecyclePlan', 'Plan', 'Maker', 'derive_lifecycle']
