@@ -9,6 +9,12 @@
  * tables. All tables are static constants: they are read from any thread and
  * never written.
  *
+ * One normalised schema: type rows (TypeOps), class signatures (NodeClass
+ * and its PortSignature rows), node rows (Node) and port rows (PortRow, each
+ * port of the graph once), then cables, triggers and chains; the lifecycle
+ * and port-value tables (ZelEngineLifecycle.h, ZelEnginePortValues.h) name
+ * nodes and ports by index into these.
+ *
  * Numbering: node index and port index as registered (port 0 is "refresh");
  * type indices are the composition's own, one of them event-only.
  */

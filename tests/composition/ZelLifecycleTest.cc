@@ -150,6 +150,7 @@ TEST(ZelLifecycleTest, GeneratorRejectsInconsistentLifecycleRecords)
 		const char *replace;
 		const char *with;
 		const char *message;
+		const char *named = nullptr;  // the file the message names, when not the changed one
 	};
 	const Case cases[] = {
 		{"lifecycle.composition", "start Player,Ticker,Start1,Start2", "start Player,Start1,Ticker,Start2", "those come last"},
@@ -160,6 +161,11 @@ TEST(ZelLifecycleTest, GeneratorRejectsInconsistentLifecycleRecords)
 		 "lifecycle lc.player kind=heap inputs=url,decoded", "is not in"},
 		{"lifecycle.composition", "setup-run MakerV,Dict,MakerK,Dict,MakerA", "setup-run MakerV,Dict,MakerK,Dict", "never runs at set-up"},
 		{"lifecycle.composition", "fire-triggers=5", "fire-triggers=85", "fire-triggers=85 but the lifecycle gives 5"},
+		// Two same-typed inputs swapped in a signature: the node's values, in port order, show it.
+		{"classes/lc.player.signature", "\tport in loop TestReal none\n\tport in rate TestReal none\n",
+		 "\tport in rate TestReal none\n\tport in loop TestReal none\n",
+		 "value Player:rate: the values of \"Player\" follow the port order of class \"lc.player\", where \"rate\" comes before \"loop\"",
+		 "lifecycle.composition"},
 	};
 	for (const Case &k : cases)
 	{
@@ -168,7 +174,7 @@ TEST(ZelLifecycleTest, GeneratorRejectsInconsistentLifecycleRecords)
 		zel::test::GeneratorRun result = workspace.run();
 		EXPECT_NE(result.status, 0) << k.with;
 		EXPECT_NE(result.output.find(k.message), std::string::npos) << k.with << "\n" << result.output;
-		EXPECT_NE(result.output.find(workspace.path(k.file) + ":"), std::string::npos) << result.output;
+		EXPECT_NE(result.output.find(workspace.path(k.named ? k.named : k.file) + ":"), std::string::npos) << result.output;
 	}
 }
 

@@ -111,7 +111,19 @@ def check_limits(builder):
 							  f'the engine holds values of at most {MAX_VALUE_SIZE} bytes')
 
 
+def check_value_order(builder):
+	"""A node's values follow its class's port order: the description states the order
+	independently of the signature, so two same-typed inputs swapped in a signature show."""
+	for n in builder.model.nodes:
+		for (_, index), (r, after) in zip(n.value_records, n.value_records[1:]):
+			if after < index:
+				ports = n.node_class.ports
+				builder.error(r, f'the values of "{n.identifier}" follow the port order of class "{n.node_class.name}", '
+							  f'where "{ports[after].name}" comes before "{ports[index].name}"')
+
+
 def check_model(builder):
+	check_value_order(builder)
 	check_figures(builder)
 	check_lifecycle_figures(builder)
 	check_limits(builder)

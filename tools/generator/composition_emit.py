@@ -138,11 +138,11 @@ class Emitter:
 		out = ['// The port types whose modules exist hold values of the size their rows give.']
 		for t in sorted(m.types.values(), key=lambda t: t.index):
 			if not t.is_event and t.name in self.type_headers:
-				out.append(f'static_assert(sizeof({t.name}) == {t.size}, "{t.name} is not {t.size} bytes, as its type row says");')
+				out.append(f'static_assert(sizeof({t.name}) == {t.size}, {c_string(f"{t.name} is not {t.size} bytes, as its type row says")});')
 		out += ['', '// Each entry point the code below calls has exactly the C type its class\'s signature gives.']
 		for cls, function, expected in self.entries():
 			out.append(f'static_assert(zel::engine::entryIs<decltype(&{function}), {expected}>, '
-					   f'"{function} does not take what the signature of {cls.name} gives");')
+					   f'{c_string(f"{function} does not take what the signature of {cls.name} gives")});')
 		return out + ['']
 
 	def event_entry_type(self, cls):
@@ -205,7 +205,7 @@ class Emitter:
 			else:
 				n = ty.name
 				out.append(f'\tzel::engine::makeTypeOps<{n}, {n}_retain, {n}_release, {n}_getSummary, {n}_getString, '
-						   f'{n}_makeFromJson>("{n}"),  // {i}')
+						   f'{n}_makeFromJson>({c_string(n)}),  // {i}')
 		out += ['};', '', '// Class signatures: the ports of each class in order, "refresh" first.']
 		for k, cls in enumerate(self.classes):
 			out.append(f'const zel::engine::PortSignature class{k}__ports[] = {{  // {cls.name}')
@@ -634,7 +634,7 @@ class Emitter:
 				f'\t{len(ins)}, {len(outs)},',
 				f'\t{ns + "::subcompositionReceivers" if f.receivers else "nullptr"}, {len(f.receivers)},',
 				f'\t{f.run.chain_count}, &{ns}::{names.chain_record(f.run, f.run.chains[0])}, {ns}::{f.inputs.identifier}__runClass,',
-				f'\t{names.worker(f.run)}, {names.worker(f.manual_trigger)}, "{names.worker(f.run)}#trigger",',
+				f'\t{names.worker(f.run)}, {names.worker(f.manual_trigger)}, {c_string(names.worker(f.run) + "#trigger")},',
 				'};', '', 'extern "C" {', '',
 				f'void {p}__nodeEvent({self.node_event_parameters(ins, outs)})', '{',
 				f'\tconst void *const inputs[] = {{{", ".join("&" + q.name for q in ins)}}};',
@@ -653,11 +653,11 @@ class Emitter:
 			identifier = f'{m.identifier}/{n.identifier}'
 			relay_in, relay_manual = self.relay_names(n)
 			out += [f'void {relay_in}(void)', '{',
-					f'\tzel::engine::relayPublishedInputs({ns}::composition, {cp}__subcomposition, "{identifier}", "{relay_in}#initial");',
+					f'\tzel::engine::relayPublishedInputs({ns}::composition, {cp}__subcomposition, {c_string(identifier)}, {c_string(relay_in + "#initial")});',
 					'}', '', f'void {relay_manual}(void)', '{',
-					f'\tzel::engine::relayManualFire({ns}::composition, {cp}__subcomposition, "{identifier}", "{relay_manual}#initial");',
+					f'\tzel::engine::relayManualFire({ns}::composition, {cp}__subcomposition, {c_string(identifier)}, {c_string(relay_manual + "#initial")});',
 					'}', '']
-			install.append(f'\tzel::engine::installRelays(compositionState, {cp}__subcomposition, "{identifier}", '
+			install.append(f'\tzel::engine::installRelays(compositionState, {cp}__subcomposition, {c_string(identifier)}, '
 						   f'reinterpret_cast<const void *>(&{relay_in}), reinterpret_cast<const void *>(&{relay_manual}));')
 		return out + [f'void {p}__installSubcompositionRelays(CompositionState *compositionState)', '{'] + install + ['}', '', '}', '']
 

@@ -110,6 +110,7 @@ class Node:
 	identifier: str
 	node_class: NodeClass
 	values: dict = field(default_factory=dict)  # port index -> JSON text
+	value_records: list = field(default_factory=list)  # [(record, port index)] in file order
 	outputs: dict = field(default_factory=dict)  # port index -> [Cable] in cable order
 
 
@@ -626,6 +627,7 @@ def value_record(b, r):
 		b.error(r, 'the JSON text is missing')
 		return
 	node.values[index] = r.text
+	node.value_records.append((r, index))
 
 
 def cable_record(b, r):
