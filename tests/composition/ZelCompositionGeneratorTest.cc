@@ -181,6 +181,14 @@ TEST(ZelCompositionGeneratorTest, GeneratesDocumentedNamesAndRewritesOnlyOnChang
 		EXPECT_NE(source.find(fragment), std::string::npos) << fragment;
 	EXPECT_NE(header.find("void TestFlow__compositionAddNodeMetadata(CompositionState *compositionState);"), std::string::npos);
 
+	// A type whose module exists is included and its size checked against its row; the test types are not.
+	ASSERT_EQ(runGenerator(std::string(QOBA_COMPOSITION_FIXTURES) + "/subclock.composition" + projectFolders() + " --output-dir " +
+						   directory).status, 0);
+	std::string child = readFile(directory + "/subclock.cc");
+	EXPECT_NE(child.find("static_assert(sizeof(ZelReal) == 8, \"ZelReal is not 8 bytes, as its type row says\");"), std::string::npos);
+	EXPECT_NE(readFile(directory + "/subclock.h").find("#include \"ZelReal.h\""), std::string::npos);
+	EXPECT_EQ(source.find("static_assert(sizeof(TestReal)"), std::string::npos);
+
 	struct stat first, second;
 	ASSERT_EQ(stat((directory + "/flow.cc").c_str(), &first), 0);
 	usleep(20000);
