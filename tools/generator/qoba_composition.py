@@ -2,7 +2,7 @@
 """Turns a composition description into C++ (a header and a source).
 
 Usage:
-  qoba_composition.py DESCRIPTION [--with FILE]... [--classes DIR]... [--types-dir DIR]
+  qoba_composition.py DESCRIPTION [--with FILE]... [--classes DIR]... [--types-dir DIR]...
                       (--output-dir DIR [--stem NAME] | --check | --print-model)
 
 Like a compiler front end: the description and the signatures of its classes
@@ -75,15 +75,19 @@ def main(argv):
 	parser.add_argument('--with', dest='also', action='append', default=[], metavar='FILE',
 						help='read FILE after the description, as its continuation (repeatable)')
 	parser.add_argument('--classes', action='append', default=[], metavar='DIR',
-						help='a folder whose <class>.signature files (searched below it) sign the classes (repeatable)')
+						help='a folder whose <class>.signature files (searched below it) sign the classes '
+						'(repeatable; default: the project\'s node/)')
 	parser.add_argument('--types-dir', action='append', default=[], metavar='DIR',
 						help='a folder holding the port types\' modules: the generated code includes <Type>.h for '
-						'each one found and checks its size (repeatable)')
+						'each one found and checks its size (repeatable; default: the project\'s type/)')
 	parser.add_argument('--output-dir')
 	parser.add_argument('--stem', help='base name of the generated files (default: the description file stem)')
 	parser.add_argument('--check', action='store_true', help='check the description only')
 	parser.add_argument('--print-model', action='store_true', help='print the derived model')
 	args = parser.parse_args(argv)
+	project = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+	args.classes = args.classes or [os.path.normpath(os.path.join(project, 'node'))]
+	args.types_dir = args.types_dir or [os.path.normpath(os.path.join(project, 'type'))]
 
 	try:
 		model = load(args.description, args.also, args.classes)
