@@ -1,5 +1,6 @@
-"""Checks that only read the built model: the figures a description states
-about itself, the lifecycle's figures and the event engine's limits."""
+"""Checks that only read the built model: the lock sets, value order and
+figures a description states about itself, the lifecycle's figures and the
+event engine's limits."""
 
 from composition_model import BLOCKING_NAMES, FIGURES
 
@@ -122,7 +123,33 @@ def check_value_order(builder):
 							  f'where "{ports[after].name}" comes before "{ports[index].name}"')
 
 
+def check_lock_sets(builder):
+	"""Each lock set the description states against what its event must and may hold there."""
+	ident = lambda i: builder.model.nodes[i].identifier  # noqa: E731
+	for t in builder.model.triggers:
+		for s in t.stated_locks:
+			r, given = s.record, s.given
+			if given is not None:
+				if given != sorted(set(given)):
+					builder.error(r, 'the nodes must be in ascending index order, without repeats')
+					continue
+				extra = [n for n in given if n not in s.may_hold]
+				if extra:
+					builder.error(r, f'lock set at {s.where} holds node "{ident(extra[0])}", which the event does not reach from there')
+					continue
+				missing = [n for n in s.must_hold if n not in given]
+				if missing:
+					builder.error(r, f'lock set at {s.where} misses node "{ident(missing[0])}", which the event reaches')
+					continue
+			result = given if given is not None else s.derived
+			if 'count' in r.keys:
+				count = builder.integer(r, r.keys['count'], 'count')
+				if count is not None and count != len(result):
+					builder.error(r, f'count={count} but the lock set at {s.where} has {len(result)} nodes')
+
+
 def check_model(builder):
+	check_lock_sets(builder)
 	check_value_order(builder)
 	check_figures(builder)
 	check_lifecycle_figures(builder)

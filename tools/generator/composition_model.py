@@ -138,6 +138,17 @@ class Chain:
 	schedules: list = field(default_factory=list)
 
 
+@dataclass
+class StatedLocks:
+	"""A lock set the description states, beside what the event derives there."""
+	record: Record
+	given: list  # node indices, or None when only count= is given
+	derived: list
+	must_hold: list  # what the node writes into (or the trigger reaches)
+	may_hold: list  # what the event still holds there
+	where: str
+
+
 @dataclass(eq=False)
 class Trigger:
 	record: Record
@@ -152,6 +163,7 @@ class Trigger:
 	lock_records: dict = field(default_factory=dict)  # 'trigger' or node index -> (record, [node index] or None)
 	# Derived (composition_events).
 	cables: list = field(default_factory=list)
+	stated_locks: list = field(default_factory=list)  # [StatedLocks]
 	locks: list = field(default_factory=list)
 	reached_again: bool = False
 	unlock_trigger_node: bool = True
