@@ -89,11 +89,9 @@ TEST(ZelTopLevelLifecycleTest, InitVisitsTheInstanceTableWithEachClasssParameter
 
 	const zel::engine::Lifecycle &lifecycle = qoba_top::lifecycle;
 	ASSERT_EQ(lifecycle.instanceCount, std::size(instanceOrder));
+	EXPECT_EQ(lifecycle.composition, &qoba_top::composition);
 	for (size_t k = 0; k < lifecycle.instanceCount; ++k)
-	{
 		EXPECT_EQ(lifecycle.instances[k].node, instanceOrder[k]) << "step " << k + 1;
-		EXPECT_EQ(std::string(lifecycle.instances[k].nodeIdentifier), TopLevelComposition::identifier(instanceOrder[k]));
-	}
 
 	EXPECT_EQ(QOBADt6FfGx86_64__nodeInstanceInit(c.state), nullptr);
 	EXPECT_EQ(zelGetCurrentCompositionStateFromThreadLocalStorage(), nullptr);

@@ -480,16 +480,16 @@ class Emitter:
 		for n in life.instances:
 			cl, cn = n.node_class.lifecycle, c_name(n.node_class.name)
 			finish = f'{cn}__finish' if cl.fini == 'finish' else 'nullptr'
-			out.append(f'\t{{{n.index}, {c_string(n.identifier)}, zel::engine::InstanceKind::{LIFECYCLE_KINDS[cl.kind]}, {cn}__init, '
-					   f'zel::engine::FiniKind::{FINIS[cl.fini]}, {finish}}},')
-		out += ['\t{0, nullptr, zel::engine::InstanceKind::Heap, nullptr, zel::engine::FiniKind::Nothing, nullptr},', '};']
+			out.append(f'\t{{{n.index}, zel::engine::InstanceKind::{LIFECYCLE_KINDS[cl.kind]}, {cn}__init, '
+					   f'zel::engine::FiniKind::{FINIS[cl.fini]}, {finish}}},  // {n.identifier}')
+		out += ['\t{0, zel::engine::InstanceKind::Heap, nullptr, zel::engine::FiniKind::Nothing, nullptr},', '};']
 		for which in ('start', 'stop'):
 			out.append(f'const zel::engine::TriggerStep lifecycle_{which}[] = {{')
 			out += [f'\t{{{n.index}, {c_name(n.node_class.name)}__{which}}},' for n in getattr(life, which)]
 			out += ['\t{0, nullptr},', '};']
 		out.append(f'const uint64_t lifecycleAllNodes[] = {{{", ".join(str(n.index) for n in m.nodes)}}};')
 		out += ['extern const zel::engine::Lifecycle lifecycle = {',
-				f'\tlifecycleInstances, {len(life.instances)}, lifecycle_start, {len(life.start)}, lifecycle_stop, {len(life.stop)},',
+				f'\t&composition, lifecycleInstances, {len(life.instances)}, lifecycle_start, {len(life.start)}, lifecycle_stop, {len(life.stop)},',
 				f'\tlifecycleAllNodes, {len(m.nodes)},', '};']
 		order = sorted(life.makers)
 		position = {index: k for k, index in enumerate(order)}
