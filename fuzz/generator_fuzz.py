@@ -39,9 +39,13 @@ sys.path.insert(0, os.path.join(here, '..', 'tools', 'generator'))
 
 import qoba_composition  # noqa: E402
 
+NODE_CLASSES = os.path.join(here, '..', 'node')
+TEST_CLASSES = os.path.join(here, '..', 'tests', 'composition', 'classes')
+TYPES = os.path.join(here, '..', 'type')
+
 TOKENS = [
     'composition', 'include', 'type', 'class', 'port', 'in', 'out', 'trigger', 'node', 'value', 'cable',
-    'chain', 'counts', 'lifecycle', 'instances', 'start', 'maker', 'setup-run', 'subcomposition',
+    'chain', 'totals', 'lifecycle', 'instances', 'start', 'maker', 'setup-run', 'subcomposition',
     'data', 'event', 'none', 'door', 'wall', 'size=8', 'size=0', 'size=-1', 'size=99999999999999999999',
     'kind=heap', 'kind=identifier', 'kind=boolean', 'chains=1', 'chains=0', 'nodes=', 'by=trigger',
     'prefix=X', 'key=k', 'identifier=Top', 'namespace=n', 'entry=f', 'instance=object', 'instance=scalar',
@@ -116,7 +120,8 @@ def run_once(data, workdir, timeout):
     with open(path, 'wb') as f:
         f.write(data)
     out = os.path.join(workdir, 'out')
-    modes = [['--check'], ['--print-model'], ['--tables-dir', out], ['--lifecycle-dir', out], ['--output-dir', out]]
+    folders = ['--classes', NODE_CLASSES, '--classes', TEST_CLASSES, '--types-dir', TYPES]
+    modes = [['--check'] + folders, ['--print-model'] + folders, ['--output-dir', out] + folders]
     features = set()
     for mode in modes:
         stderr, stdout = io.StringIO(), io.StringIO()
@@ -139,10 +144,11 @@ def run_once(data, workdir, timeout):
             return f'exit status 1 without a message in {" ".join(mode)}', features
         for message in messages:
             match = ERROR_LINE.match(message)
-            if not match or match.group('file') != path:
+            # Errors name the description, or a class signature it made the generator read.
+            if not match or (match.group('file') != path and not match.group('file').endswith('.signature')):
                 return f'a message that is not "file:line: error: ..." in {" ".join(mode)}: {message!r}', features
             # The kind of error: the message after its record's label, names and figures blanked.
-            kind = message[len(path):].rsplit(': ', 1)[-1]
+            kind = message.rsplit(': ', 1)[-1]
             features.add(re.sub(r'\d+|"[^"]*"|\'[^\']*\'', '#', kind))
         if status == 1:
             break  # the later modes would report the same errors

@@ -33,17 +33,6 @@ void callWithTopState(const ZelCompositionDefinition &definition, void (*functio
 	zelFreeCompositionState(state);
 }
 
-void installEntry(CompositionState *state, uint64_t nodeIndex, uint64_t portIndex, const void *entry)
-{
-	PortContext *port = zelGetNodeContextPortContext(zelGetNodeContext(state, nodeIndex), portIndex);
-	if (!port)
-	{
-		ZEL_LOG_ERROR("No trigger port %llu of node %llu in %s to install an entry on.", (unsigned long long)portIndex,
-					  (unsigned long long)nodeIndex, zelGetCompositionStateCompositionIdentifier(state));
-		return;
-	}
-	zelSetPortContextTriggerFunction(port, entry);
-}
 
 const ZelCompositionDefinition *program(void)
 {
@@ -64,19 +53,8 @@ void ZelCompositionFrame_setup(const ZelCompositionDefinition &definition)
 	zelInitContextForTopLevelComposition(state, true, 0);
 	if (definition.performDataOnlyTransmissions)
 		definition.performDataOnlyTransmissions(state);
-
-	for (size_t i = 0; i < definition.triggerEntryCount; ++i)
-	{
-		const ZelTriggerEntryInstallation &row = definition.triggerEntries[i];
-		installEntry(state, row.nodeIndex, row.portIndex, row.entry);
-	}
-	for (size_t i = 0; i < definition.triggerRelayCount; ++i)
-	{
-		const ZelTriggerRelayInstallation &row = definition.triggerRelays[i];
-		CompositionState *instanceState = zelCreateCompositionState(state->runtimeState, row.compositionIdentifier);
-		installEntry(instanceState, row.nodeIndex, row.portIndex, row.entry);
-		zelFreeCompositionState(instanceState);
-	}
+	if (definition.installTriggerFunctions)
+		definition.installTriggerFunctions(state);
 	zelFreeCompositionState(state);
 }
 

@@ -3,7 +3,7 @@
  * The frame of a composition's exported interface.
  *
  * A generated composition describes itself in a ZelCompositionDefinition (its
- * generated functions and its trigger-entry tables) and registers it. The
+ * generated functions) and registers it. The
  * frame then gives the interface the runtime calls: each function makes a
  * composition state for "Top" from the definition's runtime state, calls the
  * generated function and frees the state; set-up also registers the nodes,
@@ -25,23 +25,6 @@
 
 #include <cstddef>
 #include <cstdint>
-
-/// One trigger port and the entry function to install on it.
-struct ZelTriggerEntryInstallation
-{
-	uint64_t nodeIndex;
-	uint64_t portIndex;
-	const void *entry;
-};
-
-/// One trigger port inside a subcomposition instance ("Top/<instance node>").
-struct ZelTriggerRelayInstallation
-{
-	const char *compositionIdentifier;
-	uint64_t nodeIndex;
-	uint64_t portIndex;
-	const void *entry;
-};
 
 /// A composition as the frame sees it. Every function may be NULL (that step
 /// is skipped); the texts and tables are static.
@@ -65,10 +48,10 @@ struct ZelCompositionDefinition
 	void (*setPublishedInputPortValue)(CompositionState *compositionState, const char *portIdentifier, const char *valueAsJson,
 									   bool isThreadSafe);
 
-	const ZelTriggerEntryInstallation *triggerEntries;
-	size_t triggerEntryCount;
-	const ZelTriggerRelayInstallation *triggerRelays;
-	size_t triggerRelayCount;
+	/// Installs the trigger entries (and the relays of subcomposition instances) once the
+	/// contexts exist: the generated `<prefix>__installTriggerFunctions`, over the same
+	/// trigger rows the composition's events run from.
+	void (*installTriggerFunctions)(CompositionState *compositionState);
 };
 
 // The frame's steps, for one definition.

@@ -94,8 +94,9 @@ void nodeInstanceInit(const Lifecycle &lifecycle, CompositionState *compositionS
 	for (size_t i = 0; i < lifecycle.instanceCount; ++i)
 	{
 		const Instance &instance = lifecycle.instances[i];
+		const char *identifier = lifecycle.composition->nodes[instance.node].identifier;
 		json_object *nodeState = nullptr;
-		if (!zelIsNodeBeingAddedOrReplaced(compositionState, instance.nodeIdentifier, &nodeState))
+		if (!zelIsNodeBeingAddedOrReplaced(compositionState, identifier, &nodeState))
 			continue;
 		NodeContext *nodeContext = zelGetNodeContext(compositionState, instance.node);
 		if (!nodeContext)
@@ -109,7 +110,7 @@ void nodeInstanceInit(const Lifecycle &lifecycle, CompositionState *compositionS
 		void *slot = malloc(size);
 		if (!slot)
 		{
-			ZEL_LOG_ERROR("Out of memory for the instance data of node \"%s\".", instance.nodeIdentifier);
+			ZEL_LOG_ERROR("Out of memory for the instance data of node \"%s\".", identifier);
 			abort();
 		}
 		memcpy(slot, &result, size);
@@ -155,7 +156,7 @@ void nodeInstanceFini(const Lifecycle &lifecycle, CompositionState *compositionS
 	{
 		const Instance &instance = lifecycle.instances[i];
 		json_object *nodeState = nullptr;
-		if (!zelIsNodeBeingRemovedOrReplaced(compositionState, instance.nodeIdentifier, &nodeState))
+		if (!zelIsNodeBeingRemovedOrReplaced(compositionState, lifecycle.composition->nodes[instance.node].identifier, &nodeState))
 			continue;
 		NodeContext *nodeContext = zelGetNodeContext(compositionState, instance.node);
 		void *slot = nodeContext ? zelGetNodeContextInstanceData(nodeContext) : nullptr;

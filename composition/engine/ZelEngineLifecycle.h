@@ -19,6 +19,7 @@
  * then in the slot is retained and the one before released.
  */
 
+#include "ZelEngineTables.h"
 #include "ZelRuntimeCompositionState.h"
 #include "ZelRuntimeContexts.h"
 
@@ -52,7 +53,6 @@ typedef void (*SlotCall)(CompositionState *compositionState, NodeContext *nodeCo
 struct Instance
 {
 	uint64_t node;
-	const char *nodeIdentifier;
 	InstanceKind kind;
 	InstanceInitCall init;
 	FiniKind fini;
@@ -67,6 +67,8 @@ struct TriggerStep
 
 struct Lifecycle
 {
+	/// The composition whose node rows the tables index.
+	const Composition *composition;
 	const Instance *instances;
 	size_t instanceCount;
 	const TriggerStep *starts;

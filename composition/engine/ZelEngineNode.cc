@@ -38,8 +38,8 @@ bool NodeRun::inEvent(uint64_t port)
 void *NodeRun::saveOutput(uint64_t port)
 {
 	void *buffer = data(port);
-	const TypeOps &type = composition.types[node.ports[port].typeIndex];
-	if (savedCount == maxSaved || type.size > maxValueSize)
+	const TypeOps &type = composition.types[node.nodeClass->ports[port].typeIndex];
+	if (savedCount == maxOutputs || type.size > maxValueSize)
 	{
 		// The generator keeps nodes within these bounds; a value not saved is not released.
 		ZEL_LOG_ERROR("Node \"%s\": output %llu can't be saved.", node.identifier, (unsigned long long)port);
@@ -54,7 +54,7 @@ void *NodeRun::saveOutput(uint64_t port)
 void *NodeRun::saveInstance()
 {
 	void *slot = zelGetNodeContextInstanceData(nodeContext);
-	if (slot && node.instanceData == InstanceData::Object)
+	if (slot && node.nodeClass->instanceData == InstanceData::Object)
 	{
 		memcpy(&oldInstance, slot, sizeof(void *));
 		instanceSaved = true;
@@ -76,12 +76,12 @@ bool NodeRun::finish(bool report)
 {
 	for (size_t i = 0; i < savedCount; ++i)
 	{
-		const TypeOps &type = composition.types[node.ports[saved[i].port].typeIndex];
+		const TypeOps &type = composition.types[node.nodeClass->ports[saved[i].port].typeIndex];
 		type.retain(data(saved[i].port));
 	}
 	for (size_t i = 0; i < savedCount; ++i)
 	{
-		const TypeOps &type = composition.types[node.ports[saved[i].port].typeIndex];
+		const TypeOps &type = composition.types[node.nodeClass->ports[saved[i].port].typeIndex];
 		type.release(saved[i].bytes);
 	}
 	if (instanceSaved)
@@ -100,26 +100,59 @@ bool NodeRun::finish(bool report)
 void reportInput(CompositionState *compositionState, const Composition &composition, PortContext *input, const Cable &cable,
 				 bool answer, bool dataFromSource, const char *sharedSummary)
 {
+	const char *identifier = portIdentifierOf(composition, cable.node, cable.port);
 	void *inputData = zelGetPortContextData(input);
 	if (!inputData)
 	{
-		zelSendInputPortsUpdated(compositionState, cable.portIdentifier, true, false, nullptr);
+		zelSendInputPortsUpdated(compositionState, identifier, true, false, nullptr);
 		return;
 	}
 	if (cable.carriesData && dataFromSource)
 	{
-		zelSendInputPortsUpdated(compositionState, cable.portIdentifier, true, answer, answer ? sharedSummary : nullptr);
+		zelSendInputPortsUpdated(compositionState, identifier, true, answer, answer ? sharedSummary : nullptr);
 		return;
 	}
 	// The event alone: the input's own value is summarised when it is wanted.
-	char *own = nullptr;
-	if (answer)
-	{
-		const Node &target = composition.nodes[cable.node];
-		own = composition.types[target.ports[cable.port].typeIndex].getSummary(inputData);
-	}
-	zelSendInputPortsUpdated(compositionState, cable.portIdentifier, true, false, own);
+	char *own = answer ? typeOf(composition, cable.node, cable.port).getSummary(inputData) : nullptr;
+	zelSendInputPortsUpdated(compositionState, identifier, true, false, own);
 	free(own);
+}
+
+void fanOut(CompositionState *compositionState, const Composition &composition, const char *sourceIdentifier, const TypeOps &type,
+			void *value, const Cable *cables, size_t cableCount)
+{
+	bool hasData = type.size > 0 && value;
+	constexpr size_t inlineAnswers = 16;
+	bool answersInline[inlineAnswers];
+	std::unique_ptr<bool[]> answersHeap;
+	bool *answers = answersInline;
+	if (cableCount > inlineAnswers)
+	{
+		answersHeap.reset(new bool[cableCount]);
+		answers = answersHeap.get();
+	}
+	bool any = false;
+	for (size_t c = 0; c < cableCount; ++c)
+		any |= answers[c] = zelShouldSendPortDataTelemetry(compositionState, portIdentifierOf(composition, cables[c].node, cables[c].port));
+	if (hasData)
+		any |= zelShouldSendPortDataTelemetry(compositionState, sourceIdentifier);
+	char *summary = hasData && any ? type.getSummary(value) : nullptr;
+	zelSendOutputPortsUpdated(compositionState, sourceIdentifier, true, summary != nullptr, summary);
+	for (size_t c = 0; c < cableCount; ++c)
+	{
+		const Cable &cable = cables[c];
+		PortContext *input = zelGetNodeContextPortContext(zelGetNodeContext(compositionState, cable.node), cable.port);
+		if (cable.carriesData && hasData)
+		{
+			void *inputData = zelGetPortContextData(input);
+			type.retain(value);
+			type.release(inputData);
+			memcpy(inputData, value, type.size);
+		}
+		zelSetPortContextEvent(input, true);
+		reportInput(compositionState, composition, input, cable, answers[c], hasData, summary);
+	}
+	free(summary);
 }
 
 void transmit(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex, bool ran)
@@ -134,42 +167,8 @@ void transmit(CompositionState *compositionState, const Composition &composition
 		PortContext *outputContext = zelGetNodeContextPortContext(nodeContext, output.port);
 		if (!zelGetPortContextEvent(outputContext))
 			continue;
-		const TypeOps &type = composition.types[output.typeIndex];
-		void *value = zelGetPortContextData(outputContext);
-		bool hasData = type.size > 0 && value;
-
-		constexpr size_t inlineAnswers = 16;
-		bool answersInline[inlineAnswers];
-		std::unique_ptr<bool[]> answersHeap;
-		bool *answers = answersInline;
-		if (output.cableCount > inlineAnswers)
-		{
-			answersHeap.reset(new bool[output.cableCount]);
-			answers = answersHeap.get();
-		}
-		bool any = false;
-		for (size_t c = 0; c < output.cableCount; ++c)
-			any |= answers[c] = zelShouldSendPortDataTelemetry(compositionState, output.cables[c].portIdentifier);
-		if (hasData)
-			any |= zelShouldSendPortDataTelemetry(compositionState, output.portIdentifier);
-		char *summary = hasData && any ? type.getSummary(value) : nullptr;
-		zelSendOutputPortsUpdated(compositionState, output.portIdentifier, true, summary != nullptr, summary);
-
-		for (size_t c = 0; c < output.cableCount; ++c)
-		{
-			const Cable &cable = output.cables[c];
-			PortContext *input = zelGetNodeContextPortContext(zelGetNodeContext(compositionState, cable.node), cable.port);
-			if (cable.carriesData && hasData)
-			{
-				void *inputData = zelGetPortContextData(input);
-				type.retain(value);
-				type.release(inputData);
-				memcpy(inputData, value, type.size);
-			}
-			zelSetPortContextEvent(input, true);
-			reportInput(compositionState, composition, input, cable, answers[c], hasData, summary);
-		}
-		free(summary);
+		fanOut(compositionState, composition, portIdentifierOf(composition, nodeIndex, output.port),
+			   typeOf(composition, nodeIndex, output.port), zelGetPortContextData(outputContext), output.cables, output.cableCount);
 	}
 	zelResetNodeContextEvents(nodeContext);
 }

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace zel::engine
 {
@@ -37,6 +38,31 @@ struct FirstParameter<R (*)(P0, Ps...)>
 {
 	using type = P0;
 };
+
+// Compile-time checks of a class's entry points against its signature: the
+// generator emits `static_assert(entryIs<decltype(&entry), Expected>)` with
+// the C function type the signature gives. Where the signature cannot name a
+// type, it stands in: AnySlot (the slot of a counted instance datum, a
+// pointer to a pointer) and AnyPointer (a new counted datum).
+struct AnySlot
+{
+};
+struct AnyPointer
+{
+};
+
+template <class P, class E>
+constexpr bool parameterIs = std::is_same_v<P, E>;
+template <class P>
+constexpr bool parameterIs<P, AnySlot> = std::is_pointer_v<P> && std::is_pointer_v<std::remove_pointer_t<P>>;
+template <class P>
+constexpr bool parameterIs<P, AnyPointer> = std::is_pointer_v<P>;
+
+template <class F, class Expected>
+constexpr bool entryIs = false;
+template <class R, class... Ps, class ER, class... Es>
+	requires(sizeof...(Ps) == sizeof...(Es))
+constexpr bool entryIs<R (*)(Ps...), ER(Es...)> = parameterIs<R, ER> && (parameterIs<Ps, Es> && ...);
 
 class NodeRun
 {
@@ -99,8 +125,6 @@ private:
 	void *saveInstance();
 	const void *triggerFunction(uint64_t port);
 
-	static constexpr size_t maxSaved = 32;
-	static constexpr size_t maxValueSize = 128;
 	struct Saved
 	{
 		uint64_t port;
@@ -111,7 +135,7 @@ private:
 	const Composition &composition;
 	const Node &node;
 	NodeContext *nodeContext;
-	Saved saved[maxSaved];
+	Saved saved[maxOutputs];
 	size_t savedCount = 0;
 	void *oldInstance = nullptr;
 	bool instanceSaved = false;
@@ -120,9 +144,13 @@ private:
 /// The transmit of node `nodeIndex` (nothing when `ran` is false).
 void transmit(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex, bool ran);
 
-/// Reports an input that a cable has just given the event (and perhaps data):
-/// the input telemetry of a transmit or of a trigger worker.
-void reportInput(CompositionState *compositionState, const Composition &composition, PortContext *input, const Cable &cable,
-				 bool answer, bool dataFromSource, const char *sharedSummary);
+/// Passes an output's (or a trigger port's) event along its cables in cable
+/// order: reports the output (one summary at most, when telemetry wants the
+/// data of the output or of an input it feeds), stores `value` in each data
+/// cable's input (retain new, release old) or only sets the event, and
+/// reports each input. `value` is NULL for an event-only port. The
+/// transmit of a node and the trigger worker both pass events on through it.
+void fanOut(CompositionState *compositionState, const Composition &composition, const char *sourceIdentifier, const TypeOps &type,
+			void *value, const Cable *cables, size_t cableCount);
 
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace zel::engine
@@ -38,20 +39,22 @@ bool lookUp(const Composition &composition, CompositionState *compositionState, 
 	return true;
 }
 
-constexpr size_t maxValueSize = 128;
-
 void runMaker(const Composition &composition, CompositionState *compositionState, const MakerStep &step, bool report)
 {
 	NodeContext *nodeContext = zelGetNodeContext(compositionState, step.node);
 	NodeContext *fedContext = zelGetNodeContext(compositionState, step.fedNode);
-	if (!nodeContext || !fedContext || step.outputType >= composition.typeCount)
+	if (!nodeContext || !fedContext)
 	{
 		ZEL_LOG_ERROR("Maker %llu can't run: its node or the node it feeds is missing.", (unsigned long long)step.node);
 		return;
 	}
-	const TypeOps &type = composition.types[step.outputType];
-	for (size_t i = 0; i < step.inputCount; ++i)
-		setPortEvent(nodeContext, step.inputs[i], true);
+	const TypeOps &type = typeOf(composition, step.node, step.outputPort);
+	const NodeClass &nodeClass = *composition.nodes[step.node].nodeClass;
+	for (size_t p = 1; p < nodeClass.portCount; ++p)
+		if (nodeClass.ports[p].direction == Direction::Input)
+			setPortEvent(nodeContext, p, true);
+	const char *outputIdentifier = portIdentifierOf(composition, step.node, step.outputPort);
+	const char *fedIdentifier = portIdentifierOf(composition, step.fedNode, step.fedPort);
 
 	void *output = portData(nodeContext, step.outputPort);
 	void *fed = portData(fedContext, step.fedPort);
@@ -68,18 +71,18 @@ void runMaker(const Composition &composition, CompositionState *compositionState
 	char *summary = nullptr;
 	if (report)
 	{
-		fedWatched = zelShouldSendPortDataTelemetry(compositionState, step.fedIdentifier);
-		outputWatched = zelShouldSendPortDataTelemetry(compositionState, step.outputIdentifier);
+		fedWatched = zelShouldSendPortDataTelemetry(compositionState, fedIdentifier);
+		outputWatched = zelShouldSendPortDataTelemetry(compositionState, outputIdentifier);
 		if (fedWatched || outputWatched)
 			summary = type.getSummary(output);
-		zelSendOutputPortsUpdated(compositionState, step.outputIdentifier, false, fedWatched || outputWatched, summary);
+		zelSendOutputPortsUpdated(compositionState, outputIdentifier, false, fedWatched || outputWatched, summary);
 	}
 	type.retain(output);
 	type.release(fed);
 	memcpy(fed, output, type.size);
 	if (report)
 	{
-		zelSendInputPortsUpdated(compositionState, step.fedIdentifier, false, fedWatched, fedWatched ? summary : nullptr);
+		zelSendInputPortsUpdated(compositionState, fedIdentifier, false, fedWatched, fedWatched ? summary : nullptr);
 		free(summary);
 	}
 	zelResetNodeContextEvents(nodeContext);
@@ -221,11 +224,13 @@ void releasePortValue(const Composition &composition, void *portData, uint64_t t
 void fireTriggerPortEvent(const Composition &composition, const PortValuePlans &plans, CompositionState *compositionState,
 						  const char *portIdentifier)
 {
+	auto identifierOf = [&](const FirePort &port) { return portIdentifierOf(composition, port.node, port.port); };
 	const FirePort *end = plans.firePorts + plans.firePortCount;
 	const FirePort *found = portIdentifier
-		? std::lower_bound(plans.firePorts, end, portIdentifier, [](const FirePort &p, const char *id) { return strcmp(p.identifier, id) < 0; })
+		? std::lower_bound(plans.firePorts, end, portIdentifier,
+						   [&](const FirePort &p, const char *id) { return strcmp(identifierOf(p), id) < 0; })
 		: end;
-	if (found == end || strcmp(found->identifier, portIdentifier) != 0)
+	if (found == end || strcmp(identifierOf(*found), portIdentifier) != 0)
 	{
 		ZEL_LOG_ERROR("%s: \"%s\" is not a trigger port; nothing is fired.", composition.symbolPrefix,
 					  portIdentifier ? portIdentifier : "(null)");
@@ -238,7 +243,8 @@ void fireTriggerPortEvent(const Composition &composition, const PortValuePlans &
 		ZEL_LOG_ERROR("%s: trigger \"%s\" has no entry installed; nothing is fired.", composition.symbolPrefix, portIdentifier);
 		return;
 	}
-	FireWithValue thunk = found->typeIndex < plans.fireThunkCount ? plans.fireThunks[found->typeIndex] : nullptr;
+	uint64_t typeIndex = signatureOf(composition, found->node, found->port).typeIndex;
+	FireWithValue thunk = typeIndex < plans.fireThunkCount ? plans.fireThunks[typeIndex] : nullptr;
 	if (!thunk)
 	{
 		reinterpret_cast<void (*)(void)>(const_cast<void *>(function))();
@@ -257,15 +263,21 @@ void performDataOnlyTransmissions(const Composition &composition, const PortValu
 	for (size_t i = 0; i < plans.setupInstanceCount; ++i)
 	{
 		const SetupInstance &instance = plans.setupInstances[i];
-		char *identifier = zelConcatenateStrings2(zelGetCompositionStateCompositionIdentifier(compositionState), instance.suffix);
-		CompositionState *child = zelCreateCompositionState(zelGetCompositionStateRuntimeState(compositionState), identifier);
-		if (instance.firstName)
-			instance.setPublishedInput(child, instance.firstName, instance.firstValue, 0);
-		if (instance.secondName)
-			instance.setPublishedInput(child, instance.secondName, instance.secondValue, 0);
+		const Node &node = composition.nodes[instance.node];
+		std::string identifier = std::string(zelGetCompositionStateCompositionIdentifier(compositionState)) + "/" + node.identifier;
+		CompositionState *child = zelCreateCompositionState(zelGetCompositionStateRuntimeState(compositionState), identifier.c_str());
+		// The first two data inputs, with their initial values.
+		size_t given = 0;
+		for (size_t p = 1; p < node.nodeClass->portCount && given < 2; ++p)
+		{
+			const PortSignature &signature = node.nodeClass->ports[p];
+			if (signature.direction != Direction::Input || !composition.types[signature.typeIndex].size)
+				continue;
+			instance.setPublishedInput(child, signature.name, composition.ports[node.firstPort + p].initialValue, 0);
+			++given;
+		}
 		instance.performDataOnlyTransmissions(child);
 		zelFreeCompositionState(child);
-		free(identifier);
 	}
 }
 

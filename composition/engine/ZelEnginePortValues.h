@@ -35,19 +35,13 @@ typedef void (*MakerCall)(CompositionState *compositionState, NodeContext *nodeC
 /// Calls trigger function `function` with the value in `buffer` (by value).
 typedef void (*FireWithValue)(const void *function, const void *buffer);
 
-constexpr size_t maxMakerInputs = 32;
-
+/// A maker (one data output, no trigger, no instance data) and the one input its output feeds.
 struct MakerStep
 {
 	uint64_t node;
-	uint64_t inputs[maxMakerInputs];
-	size_t inputCount;
 	uint64_t outputPort;
-	const char *outputIdentifier;
-	uint64_t outputType;
 	uint64_t fedNode;
 	uint64_t fedPort;
-	const char *fedIdentifier;
 	MakerCall run;
 };
 
@@ -63,22 +57,19 @@ struct UpdatePlan
 	size_t lockCount;
 };
 
+/// A trigger port that can be fired by identifier.
 struct FirePort
 {
-	const char *identifier;
 	uint64_t node;
 	uint64_t port;
-	uint64_t typeIndex;
 };
 
+/// A subcomposition instance that gets the initial values of its first two
+/// data inputs as published inputs at set-up (its state: the parent's
+/// identifier, "/" and the node's identifier).
 struct SetupInstance
 {
-	/// "/" and the instance node's identifier.
-	const char *suffix;
-	const char *firstName;
-	const char *firstValue;
-	const char *secondName;
-	const char *secondValue;
+	uint64_t node;
 	void (*setPublishedInput)(CompositionState *compositionState, const char *portName, const char *valueAsJson, int isThreadSafe);
 	void (*performDataOnlyTransmissions)(CompositionState *compositionState);
 };
@@ -88,7 +79,7 @@ struct PortValuePlans
 	/// Ascending by node.
 	const UpdatePlan *updates;
 	size_t updateCount;
-	/// Ascending byte order of identifier.
+	/// Ascending byte order of port identifier.
 	const FirePort *firePorts;
 	size_t firePortCount;
 	/// By type index; NULL for event-only.

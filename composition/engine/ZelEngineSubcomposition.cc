@@ -85,10 +85,6 @@ PortContext *portOf(CompositionState *state, uint64_t node, uint64_t port)
 	return zelGetNodeContextPortContext(zelGetNodeContext(state, node), port);
 }
 
-const TypeOps &typeOf(const Composition &composition, uint64_t node, uint64_t port)
-{
-	return composition.types[composition.nodes[node].ports[port].typeIndex];
-}
 
 void lockSet(CompositionState *state, const uint64_t *nodes, size_t count, uint64_t eventId)
 {
@@ -126,15 +122,15 @@ void push(const Subcomposition &sub, CompositionState *state, bool setUp)
 	for (size_t o = 0; o < node.outputCount; ++o)
 	{
 		const Output &output = node.outputs[o];
-		const TypeOps &type = composition.types[output.typeIndex];
+		const TypeOps &type = typeOf(composition, sub.publishedInputsNode, output.port);
 		void *value = zelGetPortContextData(zelGetNodeContextPortContext(nodeContext, output.port));
 		if (!type.size || !value)
 			continue;
 		std::vector<char> answers(output.cableCount);
 		bool any = false;
 		for (size_t c = 0; c < output.cableCount && !setUp; ++c)
-			any |= answers[c] = zelShouldSendPortDataTelemetry(state, output.cables[c].portIdentifier);
-		any |= !setUp && zelShouldSendPortDataTelemetry(state, output.portIdentifier);
+			any |= answers[c] = zelShouldSendPortDataTelemetry(state, portIdentifierOf(composition, output.cables[c].node, output.cables[c].port));
+		any |= !setUp && zelShouldSendPortDataTelemetry(state, portIdentifierOf(composition, sub.publishedInputsNode, output.port));
 		char *summary = any ? type.getSummary(value) : nullptr;
 		for (size_t c = 0; c < output.cableCount; ++c)
 		{
@@ -146,7 +142,7 @@ void push(const Subcomposition &sub, CompositionState *state, bool setUp)
 			type.release(inputData);
 			memcpy(inputData, value, type.size);
 			if (!setUp)
-				zelSendInputPortsUpdated(state, cable.portIdentifier, false, answers[c], answers[c] ? summary : nullptr);
+				zelSendInputPortsUpdated(state, portIdentifierOf(composition, cable.node, cable.port), false, answers[c], answers[c] ? summary : nullptr);
 		}
 		free(summary);
 	}
@@ -280,7 +276,7 @@ void runManualFireWorker(void *triggerWorkerContext, const Subcomposition &sub)
 	else
 	{
 		zelLockNode(state, sub.manuallyFirableNode, eventId);
-		zelSendOutputPortsUpdated(state, composition.nodes[sub.manuallyFirableNode].ports[triggerPort].identifier, true, false, nullptr);
+		zelSendOutputPortsUpdated(state, portIdentifierOf(composition, sub.manuallyFirableNode, triggerPort), true, false, nullptr);
 		zelUnlockNode(state, sub.manuallyFirableNode);
 	}
 	zelReturnThreadsForTriggerWorker(state, eventId);
@@ -340,8 +336,8 @@ void setPublishedInputPortValue(const Subcomposition &sub, CompositionState *sta
 	const Composition &composition = *sub.composition;
 	const char *portIdentifier = nullptr;
 	for (size_t i = 0; name && i < sub.publishedInputCount; ++i)
-		if (strcmp(name, sub.publishedInputNames[i]) == 0)
-			portIdentifier = composition.nodes[sub.publishedInputsNode].ports[1 + i].identifier;
+		if (strcmp(name, signatureOf(composition, sub.publishedInputsNode, 1 + i).name) == 0)
+			portIdentifier = portIdentifierOf(composition, sub.publishedInputsNode, 1 + i);
 	if (!portIdentifier)
 	{
 		ZEL_LOG_ERROR("%s: no published input \"%s\"; nothing is set.", composition.symbolPrefix, name ? name : "(null)");
@@ -398,9 +394,13 @@ InstanceRun::~InstanceRun()
 namespace
 {
 
+/// The relay's state, or NULL (logged) while no runtime state is bound.
 CompositionState *relayState(const Composition &parent, const char *identifier, const char *label)
 {
-	CompositionState *state = zelCreateCompositionState(runtimeStateFor(parent), identifier);
+	ZelRuntimeState *runtimeState = runtimeStateFor(parent);
+	if (!runtimeState)
+		return nullptr;
+	CompositionState *state = zelCreateCompositionState(runtimeState, identifier);
 	if (!state)
 	{
 		ZEL_LOG_ERROR("Out of memory for an event of \"%s\".", identifier);
@@ -416,6 +416,8 @@ CompositionState *relayState(const Composition &parent, const char *identifier, 
 void relayPublishedInputs(const Composition &parent, const Subcomposition &sub, const char *identifier, const char *label)
 {
 	CompositionState *state = relayState(parent, identifier, label);
+	if (!state)
+		return;
 	NodeContext *instance = zelGetCompositionContext(state);
 	uint64_t eventId = instance ? zelGetOneExecutingEvent(instance) : 0;
 	if (!eventId || !disarm(instance, eventId))
@@ -435,6 +437,8 @@ void relayPublishedInputs(const Composition &parent, const Subcomposition &sub, 
 void relayManualFire(const Composition &parent, const Subcomposition &sub, const char *identifier, const char *label)
 {
 	CompositionState *state = relayState(parent, identifier, label);
+	if (!state)
+		return;
 	NodeContext *instance = zelGetCompositionContext(state);
 	PortContext *port = portOf(state, sub.manuallyFirableNode, triggerPort);
 	if (!instance || !port)
@@ -452,12 +456,13 @@ void relayManualFire(const Composition &parent, const Subcomposition &sub, const
 	zelScheduleTriggerWorker(state, zelGetPortContextTriggerQueue(port), context, sub.manualFireWorker, 1, 1, eventId, 0);
 }
 
-void installRelays(const Composition &parent, const Subcomposition &sub, const char *identifier, const void *inputRelay, const void *manualRelay)
+void installRelays(CompositionState *parentState, const Subcomposition &sub, const char *identifier, const void *inputRelay,
+				   const void *manualRelay)
 {
 	const std::pair<uint64_t, const void *> relays[] = {{sub.publishedInputsTriggerNode, inputRelay}, {sub.manuallyFirableNode, manualRelay}};
 	for (const auto &[node, relay] : relays)
 	{
-		CompositionState *state = zelCreateCompositionState(runtimeStateFor(parent), identifier);
+		CompositionState *state = zelCreateCompositionState(zelGetCompositionStateRuntimeState(parentState), identifier);
 		if (PortContext *port = state ? portOf(state, node, triggerPort) : nullptr)
 			zelSetPortContextTriggerFunction(port, relay);
 		else

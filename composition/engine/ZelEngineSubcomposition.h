@@ -53,7 +53,6 @@ struct Subcomposition
 	uint64_t manuallyFirableNode;         ///< its trigger port is port 2
 	uint64_t publishedOutputsNode;        ///< the last node; inputs 1..m, then "gather"
 	size_t publishedInputCount;
-	const char *const *publishedInputNames;  ///< "Seconds", ...
 	size_t publishedOutputCount;
 	/// Receivers of the published inputs, ascending: the data-only push's lock set.
 	const uint64_t *receivers;
@@ -121,7 +120,7 @@ void relayPublishedInputs(const Composition &parent, const Subcomposition &sub, 
 /// The manual-fire relay of instance `identifier`.
 void relayManualFire(const Composition &parent, const Subcomposition &sub, const char *identifier, const char *label);
 /// Installs the two relays on the instance's trigger ports.
-void installRelays(const Composition &parent, const Subcomposition &sub, const char *identifier, const void *inputRelay,
+void installRelays(CompositionState *parentState, const Subcomposition &sub, const char *identifier, const void *inputRelay,
 				   const void *manualRelay);
 
 }

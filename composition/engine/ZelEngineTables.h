@@ -9,6 +9,12 @@
  * tables. All tables are static constants: they are read from any thread and
  * never written.
  *
+ * One normalised schema: type rows (TypeOps), class signatures (NodeClass
+ * and its PortSignature rows), node rows (Node) and port rows (PortRow, each
+ * port of the graph once), then cables, triggers and chains; the lifecycle
+ * and port-value tables (ZelEngineLifecycle.h, ZelEnginePortValues.h) name
+ * nodes and ports by index into these.
+ *
  * Numbering: node index and port index as registered (port 0 is "refresh");
  * type indices are the composition's own, one of them event-only.
  */
@@ -61,35 +67,28 @@ constexpr TypeOps makeTypeOps(const char *name)
 
 constexpr TypeOps eventOnlyTypeOps{"event", 0, nullptr, nullptr, nullptr, nullptr, nullptr};
 
-/// One cable from an output (or a trigger port) to an input, in cable order.
-struct Cable
+/// The engine's limits per node: a node's outputs are saved around its run in
+/// fixed room, so no node has more than `maxOutputs` outputs and no value is
+/// wider than `maxValueSize` bytes. The generator refuses a description that
+/// goes beyond them.
+constexpr size_t maxOutputs = 32;
+constexpr size_t maxValueSize = 128;
+
+enum class Direction : uint8_t
 {
-	uint64_t node;
-	uint64_t port;
-	const char *portIdentifier;
-	bool carriesData;
+	Input,
+	Output,
+	Trigger,
 };
 
-/// An output port of a node (trigger ports are not listed: they fire events of their own).
-struct Output
-{
-	uint64_t port;
-	const char *portIdentifier;
-	uint64_t typeIndex;
-	const Cable *cables;
-	size_t cableCount;
-};
-
-struct Port
+/// One port of a class's signature (port 0 is "refresh").
+struct PortSignature
 {
 	const char *name;
-	const char *identifier;
-	uint64_t typeIndex;
-	/// -1 for outputs and trigger ports; otherwise a ZelPortEventBlocking.
-	int blocking;
-	bool isTrigger;
-	/// The JSON text as the description gives it, "" for none.
-	const char *initialValue;
+	Direction direction;
+	uint32_t typeIndex;
+	/// A ZelPortEventBlocking for an input; -1 for outputs and trigger ports.
+	int8_t blocking;
 };
 
 /// How a node's class keeps instance data between events.
@@ -100,18 +99,53 @@ enum class InstanceData
 	Scalar,  ///< a plain number: no reference counting
 };
 
+/// A node class: its signature and how its nodes' contexts are made.
+struct NodeClass
+{
+	const char *name;
+	const PortSignature *ports;
+	size_t portCount;
+	InstanceData instanceData;
+	/// A subcomposition class: its nodes are instances with `outputEventCount` output-event slots.
+	bool isSubcomposition;
+	uint64_t outputEventCount;
+	/// A subcomposition's registration: called with a state named "<identifier>/<node>" right after the node.
+	void (*addSubcompositionMetadata)(CompositionState *compositionState);
+};
+
+/// What one port of the graph carries besides its class's signature, in node and port order.
+struct PortRow
+{
+	/// "Node:port".
+	const char *identifier;
+	/// The JSON text as the description gives it, "" for none.
+	const char *initialValue;
+};
+
+/// One cable from an output (or a trigger port) to an input, in cable order.
+struct Cable
+{
+	uint64_t node;
+	uint64_t port;
+	bool carriesData;
+};
+
+/// An output port of a node and its cables (trigger ports are not listed: they fire events of their own).
+struct Output
+{
+	uint64_t port;
+	const Cable *cables;
+	size_t cableCount;
+};
+
+/// A node: its ports are the composition's ports[firstPort .. firstPort + its class's portCount).
 struct Node
 {
 	const char *identifier;
-	const Port *ports;
-	size_t portCount;
-	InstanceData instanceData;
-	bool isSubcomposition;
-	uint64_t outputEventCount;
+	const NodeClass *nodeClass;
+	uint64_t firstPort;
 	const Output *outputs;
 	size_t outputCount;
-	/// A subcomposition instance's registration: called with a state named "<identifier>/<node>" right after the node.
-	void (*addSubcompositionMetadata)(CompositionState *compositionState) = nullptr;
 };
 
 /// The per-composition record every helper takes.
@@ -128,6 +162,8 @@ struct Composition
 	size_t typeCount;
 	const Node *nodes;
 	size_t nodeCount;
+	const PortRow *ports;
+	size_t portCount;
 	/// The five operations registered with every node.
 	ZelCreateContextForNodeFunction createContextForNode;
 	ZelSetPortValueFunction setPortValue;
@@ -136,9 +172,25 @@ struct Composition
 	ZelReleasePortDataFunction releasePortData;
 	/// The module's own chain-worker-context destructor.
 	ZelDeallocateFunction freeChainWorkerContext;
-	/// Where the composition's runtime state is bound (see bindRuntimeState).
+	/// The runtime state the composition's entries make their states from
+	/// (`<prefix>__bindRuntimeState`); NULL until bound.
 	ZelRuntimeState *const *boundRuntimeState;
 };
+
+inline const PortSignature &signatureOf(const Composition &composition, uint64_t node, uint64_t port)
+{
+	return composition.nodes[node].nodeClass->ports[port];
+}
+
+inline const char *portIdentifierOf(const Composition &composition, uint64_t node, uint64_t port)
+{
+	return composition.ports[composition.nodes[node].firstPort + port].identifier;
+}
+
+inline const TypeOps &typeOf(const Composition &composition, uint64_t node, uint64_t port)
+{
+	return composition.types[signatureOf(composition, node, port).typeIndex];
+}
 
 typedef bool (*ExecuteFunction)(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex);
 typedef void (*TransmitFunction)(CompositionState *compositionState, bool ran);
@@ -186,8 +238,6 @@ struct Trigger
 	const Composition *composition;
 	uint64_t node;
 	uint64_t port;
-	const char *nodeIdentifier;
-	const char *portIdentifier;
 	/// Labels of the event's composition state and chain-worker context (static texts).
 	const char *entryLabel;
 	const char *contextLabel;

@@ -9,7 +9,6 @@
 #include "ZelRuntimeTelemetry.h"
 
 #include <cstdlib>
-#include <memory>
 
 namespace zel::engine
 {
@@ -56,10 +55,13 @@ void schedule(CompositionState *state, void *context, const ScheduledChain *chai
 void fireTrigger(const Trigger &trigger, const void *value)
 {
 	const Composition &composition = *trigger.composition;
-	CompositionState *state = zelCreateCompositionState(runtimeStateFor(composition), composition.identifier);
+	ZelRuntimeState *runtimeState = runtimeStateFor(composition);
+	if (!runtimeState)
+		return;
+	CompositionState *state = zelCreateCompositionState(runtimeState, composition.identifier);
 	if (!state)
 	{
-		ZEL_LOG_ERROR("Out of memory for an event of \"%s\".", trigger.portIdentifier);
+		ZEL_LOG_ERROR("Out of memory for an event of \"%s\".", portIdentifierOf(composition, trigger.node, trigger.port));
 		abort();
 	}
 	ZelRegisterF(state, free, composition.moduleKey, 0, trigger.entryLabel, "compositionState");
@@ -75,7 +77,7 @@ void fireTrigger(const Trigger &trigger, const void *value)
 			type.retain(value);
 			type.release(value);
 		}
-		zelSendEventDropped(state, trigger.portIdentifier);
+		zelSendEventDropped(state, portIdentifierOf(composition, trigger.node, trigger.port));
 		ZelRelease(state);
 		return;
 	}
@@ -138,37 +140,8 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 			memset(portData, 0, type.size);
 	}
 
-	constexpr size_t inlineAnswers = 16;
-	bool answersInline[inlineAnswers];
-	std::unique_ptr<bool[]> answersHeap;
-	bool *answers = answersInline;
-	if (trigger.cableCount > inlineAnswers)
-	{
-		answersHeap.reset(new bool[trigger.cableCount]);
-		answers = answersHeap.get();
-	}
-	bool any = false;
-	for (size_t c = 0; c < trigger.cableCount; ++c)
-		any |= answers[c] = zelShouldSendPortDataTelemetry(state, trigger.cables[c].portIdentifier);
-	if (hasData)
-		any |= zelShouldSendPortDataTelemetry(state, trigger.portIdentifier);
-	char *summary = hasData && any && portData ? type.getSummary(portData) : nullptr;
-	zelSendOutputPortsUpdated(state, trigger.portIdentifier, true, summary != nullptr, summary);
-	for (size_t c = 0; c < trigger.cableCount; ++c)
-	{
-		const Cable &cable = trigger.cables[c];
-		PortContext *input = zelGetNodeContextPortContext(zelGetNodeContext(state, cable.node), cable.port);
-		if (cable.carriesData && hasData && portData)
-		{
-			void *inputData = zelGetPortContextData(input);
-			type.retain(portData);
-			type.release(inputData);
-			memcpy(inputData, portData, type.size);
-		}
-		zelSetPortContextEvent(input, true);
-		reportInput(state, composition, input, cable, answers[c], hasData, summary);
-	}
-	free(summary);
+	fanOut(state, composition, portIdentifierOf(composition, trigger.node, trigger.port), type, hasData ? portData : nullptr,
+		   trigger.cables, trigger.cableCount);
 
 	if (trigger.unlockTriggerNode)
 		zelUnlockNode(state, trigger.node);

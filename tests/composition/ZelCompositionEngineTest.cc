@@ -5,6 +5,7 @@
 #include "ZelTestNodeClasses.h"
 
 #include "LogCapture.h"
+#include "ZelEngineGraph.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,34 @@ TEST(ZelCompositionEngineTest, PortValuesSetAndReadByIdentifier)
 	TestFlow__compositionSetPortValue(flow.state, "Nobody:here", "1", 1, 0, 0, 1, 1);
 	EXPECT_TRUE(log.contains("no data port \"Nobody:here\""));
 	EXPECT_EQ(TestFlow__compositionCreateContextForNode(99), nullptr);
+	EXPECT_TRUE(flow.heldNodes().empty());
+}
+
+// Installing trigger entries: a row naming a port the node lacks is logged and
+// skipped; the rows after it are still installed. An unbound composition's
+// entry drops its event.
+TEST(ZelCompositionEngineTest, TriggerInstallationAndAnUnboundEntryFailCleanly)
+{
+	FlowComposition flow;
+	zel::engine::Trigger missing{};
+	missing.composition = &test_flow::composition;
+	missing.node = test_flow::S1__node;
+	missing.port = 9;
+	zel::engine::Trigger present = missing;
+	present.port = 1;
+	const zel::engine::Trigger *const triggers[] = {&missing, &present};
+	const void *const entries[] = {reinterpret_cast<const void *>(&Top__TestFlow__S8__pulsed),
+								   reinterpret_cast<const void *>(&Top__TestFlow__S8__pulsed)};
+	LogCapture log;
+	zel::engine::installTriggerFunctions(flow.state, triggers, entries, 2);
+	EXPECT_TRUE(log.contains("no trigger port 9 of node 0"));
+	PortContext *port = zelGetNodeContextPortContext(zelGetNodeContext(flow.state, test_flow::S1__node), 1);
+	EXPECT_EQ(zelGetPortContextTriggerFunction(port), entries[1]);
+
+	TestFlow__bindRuntimeState(nullptr);
+	Top__TestFlow__S8__pulsed();
+	EXPECT_TRUE(log.contains("no runtime state is bound; the event is dropped"));
+	TestFlow__bindRuntimeState(&flow.runtime);
 	EXPECT_TRUE(flow.heldNodes().empty());
 }
 

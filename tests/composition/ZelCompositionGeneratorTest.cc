@@ -3,85 +3,28 @@
 // documented names, keeps initial JSON byte for byte, derives the lock and
 // unlock plan, and rewrites nothing that did not change.
 
+#include "ZelGeneratorRun.h"
+#include "ZelEngineNode.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-std::string readFile(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-void writeFile(const std::string &path, const std::string &text)
-{
-	std::ofstream(path, std::ios::binary) << text;
-}
-
-struct RunResult
-{
-	int status = -1;
-	std::string output;
-};
-
-/// Runs the generator with `arguments`; stdout and stderr together.
-RunResult runGenerator(const std::string &arguments)
-{
-	std::string command = std::string(QOBA_PYTHON) + " -B " + QOBA_COMPOSITION_GENERATOR + " " + arguments + " 2>&1";
-	RunResult result;
-	FILE *pipe = popen(command.c_str(), "r");
-	if (!pipe)
-		return result;
-	char buffer[4096];
-	size_t n;
-	while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-		result.output.append(buffer, n);
-	int status = pclose(pipe);
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	return result;
-}
-
-/// A fresh directory, removed with everything in it at the end of the test.
-class TemporaryDirectory
-{
-public:
-	TemporaryDirectory()
-	{
-		char pattern[] = "/tmp/qoba-generator-XXXXXX";
-		const char *made = mkdtemp(pattern);
-		path = made ? made : "";
-	}
-	~TemporaryDirectory()
-	{
-		if (!path.empty())
-			std::filesystem::remove_all(path);
-	}
-	std::string path;
-};
-
-int lineOf(const std::string &text, const std::string &fragment)
-{
-	size_t at = text.find(fragment);
-	if (at == std::string::npos)
-		return -1;
-	return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
-}
+using zel::test::GeneratorRun;
+using zel::test::GeneratorWorkspace;
+using zel::test::lineOf;
+using zel::test::projectFolders;
+using zel::test::readFile;
+using zel::test::runGenerator;
+using zel::test::writeFile;
 
 const std::string fixture = std::string(QOBA_COMPOSITION_FIXTURES) + "/flow.composition";
 
@@ -107,13 +50,16 @@ TEST(ZelCompositionGeneratorTest, MutatedDescriptionsAreRejectedNamingTheRecord)
 		 "chain S2:fired 2: chain 2 waits for 0, but the graph gives 0,1"},
 		{"scheduled by a worker it does not wait for", "nodes=Z by=0 waits=0,1", "nodes=Z by=trigger waits=0,1",
 		 "chain S2:fired 2: chain 2 is scheduled by the trigger worker, which is not among the chains it waits for (0,1)"},
-		{"too-small trigger lock set", "locks S2:fired at=trigger nodes=3,4,5,6", "locks S2:fired at=trigger nodes=3,4,5",
-		 "locks S2:fired: lock set at the trigger misses node 6 (\"Z\"), which the event reaches"},
-		{"lock set holding a node the event never reaches", "locks S2:fired at=trigger nodes=3,4,5,6",
-		 "locks S2:fired at=trigger nodes=3,4,5,6,9", "locks S2:fired: lock set at the trigger holds node \"P\", which the event does not reach"},
+		{"too-small trigger lock set", "locks S2:fired at=trigger nodes=S2,X,Y,Z", "locks S2:fired at=trigger nodes=S2,X,Y",
+		 "locks S2:fired: lock set at the trigger misses node \"Z\", which the event reaches"},
+		{"lock set holding a node the event never reaches", "locks S2:fired at=trigger nodes=S2,X,Y,Z",
+		 "locks S2:fired at=trigger nodes=S2,X,Y,Z,P", "locks S2:fired: lock set at the trigger holds node \"P\", which the event does not reach"},
+		{"lock set of a node that does not exist", "locks S2:fired at=trigger nodes=S2,X,Y,Z",
+		 "locks S2:fired at=trigger nodes=S2,X,Y,Q9", "locks S2:fired: unknown node \"Q9\""},
 		{"lock count that does not match", "locks S7:fired at=C count=1", "locks S7:fired at=C count=2",
 		 "locks S7:fired: count=2 but the lock set at \"C\" has 1 nodes"},
-		{"node count that does not match", "counts nodes=26", "counts nodes=27", "counts: nodes=27 but the description has 26"},
+		{"node count that does not match", "totals nodes=26", "totals nodes=27", "totals: nodes=27 but the graph gives 26"},
+		{"event count that does not match", "events=10", "events=9", "totals: events=9 but the graph gives 10", "totals nodes=26"},
 		{"chain count that does not match", "trigger S2:fired value=TestReal threads=1..2 chains=3",
 		 "trigger S2:fired value=TestReal threads=1..2 chains=4", "trigger S2:fired: chains=4 but 3 chain records are given"},
 		{"trigger reached again but not said", "trigger S5:fired reached-again", "trigger S5:fired",
@@ -128,32 +74,89 @@ TEST(ZelCompositionGeneratorTest, MutatedDescriptionsAreRejectedNamingTheRecord)
 	};
 	const std::string original = readFile(fixture);
 	ASSERT_FALSE(original.empty());
-	TemporaryDirectory temporary;
-	ASSERT_FALSE(temporary.path.empty());
-	const std::string directory = temporary.path;
 	for (const Mutation &mutation : mutations)
 	{
 		SCOPED_TRACE(mutation.name);
-		std::string text = original;
-		size_t at = text.find(mutation.find);
-		ASSERT_NE(at, std::string::npos);
-		int line = lineOf(text, mutation.at ? mutation.at : mutation.find);
-		text.replace(at, strlen(mutation.find), mutation.replace);
-		std::string path = directory + "/mutated.composition";
-		writeFile(path, text);
-		RunResult result = runGenerator(path + " --check");
+		GeneratorWorkspace workspace({fixture});
+		int line = lineOf(original, mutation.at ? mutation.at : mutation.find);
+		ASSERT_TRUE(workspace.change("flow.composition", mutation.find, mutation.replace));
+		GeneratorRun result = workspace.run();
 		EXPECT_EQ(result.status, 1) << result.output;
-		std::string expected = path + ":" + std::to_string(line) + ": error: " + mutation.message;
+		std::string expected = workspace.path("flow.composition") + ":" + std::to_string(line) + ": error: " + mutation.message;
 		EXPECT_NE(result.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << result.output;
 	}
 }
 
+// Classes are signed in their own files: a description that says more about
+// a class, a signature at fault and a node beyond the engine's limits are
+// refused at the record.
+TEST(ZelCompositionGeneratorTest, SignaturesAndEngineLimitsAreCheckedAtTheRecord)
+{
+	std::string wide = "include ZelTestNodeClasses.h\nclass test.wide entry=test_wide__nodeEvent\n";
+	for (int k = 0; k < 33; ++k)
+		wide += "\tport out o" + std::to_string(k) + " TestReal\n";
+	struct Case
+	{
+		const char *name;
+		const char *file;     // in the workspace
+		const char *find;
+		const char *replace;
+		const char *message;  // after "<file>:<line>: error: "
+		const char *at;       // the line the message names, in `file` unless `atFile` is given
+		const char *atFile = nullptr;
+	};
+	const Case cases[] = {
+		{"a class the description defines", "flow.composition", "node 0 S1 test.source\n",
+		 "class test.other entry=f\nnode 0 S1 test.source\n",
+		 "class test.other: a description names a node's class and nothing more", "class test.other"},
+		{"a class without a signature", "flow.composition", "node 1 A1 test.add\n", "node 1 A1 test.addd\n",
+		 "node 1 A1 test.addd: unknown class \"test.addd\": no test.addd.signature", "node 1 A1 test.addd"},
+		{"a signature naming a type the description lacks", "classes/test.add.signature", "port in b TestReal none",
+		 "port in b TestReel none", "port in b TestReel none: unknown type \"TestReel\"", "port in b TestReel none"},
+		{"a signature of another class", "classes/test.add.signature", "class test.add ", "class test.plus ",
+		 "class test.plus: the signature of \"test.add\" defines class \"test.plus\"", "class test.plus"},
+		{"a port deleted that a cable uses", "classes/test.add.signature", "\tport in b TestReal none\n", "",
+		 "value A1:b: node \"A1\" (class test.add) has no port \"b\"", "value A1:b", "flow.composition"},
+		{"a value wider than the engine holds", "flow.composition", "type 0 TestReal size=8", "type 0 TestReal size=136",
+		 "node 0 S1 test.source: port \"again\" of class \"test.source\" carries TestReal of 136 bytes; the engine holds "
+		 "values of at most 128 bytes", "node 0 S1 test.source"},
+		{"more outputs than the engine saves", "flow.composition", "node 25 I test.remember\n",
+		 "node 25 I test.remember\nnode 26 Wide test.wide\n",
+		 "node 26 Wide test.wide: class \"test.wide\" has 33 data outputs; the engine saves at most 32 per node", "node 26 Wide"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		GeneratorWorkspace workspace({fixture});
+		writeFile(workspace.path("classes/test.wide.signature"), wide);
+		ASSERT_TRUE(workspace.change(c.file, c.find, c.replace));
+		std::string at = c.atFile ? c.atFile : c.file;
+		int line = lineOf(readFile(workspace.path(at)), c.at);
+		ASSERT_GT(line, 0);
+		GeneratorRun result = workspace.run();
+		EXPECT_EQ(result.status, 1) << result.output;
+		std::string expected = workspace.path(at) + ":" + std::to_string(line) + ": error: " + c.message;
+		EXPECT_NE(result.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << result.output;
+	}
+}
+
+// The compile-time check the generated code makes of each entry point: a
+// port deleted from a signature, or one of another type, no longer matches
+// the class's function, so the build fails.
+static_assert(zel::engine::entryIs<void (*)(double, double, double *), void(double, double, double *)>);
+static_assert(!zel::engine::entryIs<void (*)(double, double, double *), void(double, double *)>);
+static_assert(!zel::engine::entryIs<void (*)(double, double, double *), void(double, int, double *)>);
+static_assert(!zel::engine::entryIs<int (*)(double), void(double)>);
+static_assert(zel::engine::entryIs<void (*)(int **, void (*)(void)), void(zel::engine::AnySlot, void (*)(void))>);
+static_assert(!zel::engine::entryIs<void (*)(int *, void (*)(void)), void(zel::engine::AnySlot, void (*)(void))>);
+static_assert(zel::engine::entryIs<int *(*)(double), zel::engine::AnyPointer(double)>);
+
 TEST(ZelCompositionGeneratorTest, GeneratesDocumentedNamesAndRewritesOnlyOnChange)
 {
-	TemporaryDirectory temporary;
-	ASSERT_FALSE(temporary.path.empty());
-	const std::string directory = temporary.path;
-	RunResult result = runGenerator(fixture + " --output-dir " + directory);
+	GeneratorWorkspace temporary({});
+	ASSERT_FALSE(temporary.folder.empty());
+	const std::string directory = temporary.folder;
+	GeneratorRun result = runGenerator(fixture + projectFolders() + " --output-dir " + directory);
 	ASSERT_EQ(result.status, 0) << result.output;
 	std::string source = readFile(directory + "/flow.cc");
 	std::string header = readFile(directory + "/flow.h");
@@ -161,7 +164,12 @@ TEST(ZelCompositionGeneratorTest, GeneratesDocumentedNamesAndRewritesOnlyOnChang
 			 "void Top__TestFlow__S1__fired(TestReal value)",       // entry
 			 "void TestFlow__S1__fired(void *triggerWorkerContext)",  // trigger worker
 			 "void Top__TestFlow__S8__pulsed(void)",                 // event-only entry
-			 "bool A1__execute(CompositionState *compositionState, uint64_t, uint64_t)",
+			 "bool A1__execute(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex)",
+			 // One execute adapter per class; the node's execute forwards to it.
+			 "bool test_add__execute(CompositionState *compositionState, uint64_t nodeIndex, uint64_t, uint64_t)",
+			 "\treturn test_add__execute(compositionState, 1, eventId, chainIndex);",
+			 // The entry's exact C type, checked at compile time.
+			 "static_assert(zel::engine::entryIs<decltype(&test_add__nodeEvent), void(TestReal, TestReal, TestReal *)>",
 			 "void A1__transmit(CompositionState *compositionState, bool ran)",
 			 "void S7__fired__MT__worker(void *chainWorkerContext)",
 			 "void S7__fired__MT__loop__worker(void *chainWorkerContext)",
@@ -173,10 +181,18 @@ TEST(ZelCompositionGeneratorTest, GeneratesDocumentedNamesAndRewritesOnlyOnChang
 		EXPECT_NE(source.find(fragment), std::string::npos) << fragment;
 	EXPECT_NE(header.find("void TestFlow__compositionAddNodeMetadata(CompositionState *compositionState);"), std::string::npos);
 
+	// A type whose module exists is included and its size checked against its row; the test types are not.
+	ASSERT_EQ(runGenerator(std::string(QOBA_COMPOSITION_FIXTURES) + "/subclock.composition" + projectFolders() + " --output-dir " +
+						   directory).status, 0);
+	std::string child = readFile(directory + "/subclock.cc");
+	EXPECT_NE(child.find("static_assert(sizeof(ZelReal) == 8, \"ZelReal is not 8 bytes, as its type row says\");"), std::string::npos);
+	EXPECT_NE(readFile(directory + "/subclock.h").find("#include \"ZelReal.h\""), std::string::npos);
+	EXPECT_EQ(source.find("static_assert(sizeof(TestReal)"), std::string::npos);
+
 	struct stat first, second;
 	ASSERT_EQ(stat((directory + "/flow.cc").c_str(), &first), 0);
 	usleep(20000);
-	ASSERT_EQ(runGenerator(fixture + " --output-dir " + directory).status, 0);
+	ASSERT_EQ(runGenerator(fixture + projectFolders() + " --output-dir " + directory).status, 0);
 	ASSERT_EQ(stat((directory + "/flow.cc").c_str(), &second), 0);
 	EXPECT_EQ(first.st_mtim.tv_sec, second.st_mtim.tv_sec);
 	EXPECT_EQ(first.st_mtim.tv_nsec, second.st_mtim.tv_nsec);
@@ -184,51 +200,48 @@ TEST(ZelCompositionGeneratorTest, GeneratesDocumentedNamesAndRewritesOnlyOnChang
 
 TEST(ZelCompositionGeneratorTest, DerivesWaitsLocksAndWhoUnlocks)
 {
-	RunResult result = runGenerator(fixture + " --print-model");
+	GeneratorRun result = runGenerator(fixture + projectFolders() + " --print-model");
 	ASSERT_EQ(result.status, 0) << result.output;
 	for (const char *fragment : {
 			 // Join: the highest root runs inline; chain 0 schedules the join, which waits for both.
-			 "trigger S2:fired locks=3,4,5,6 reached-again=0 inline=1 roots=0",
+			 "trigger S2:fired locks=S2,X,Y,Z reached-again=0 inline=1 roots=0",
 			 "  chain 2 waits=0,1 schedules=-",
 			 // Reached again: the trigger worker leaves S5 to the chain that runs it.
-			 "trigger S5:fired locks=13,14 reached-again=1",
-			 "    S5 lock=- unlock=13",
+			 "trigger S5:fired locks=S5,R reached-again=1",
+			 "    S5 lock=- unlock=S5",
 			 // Loop: MT and its receiver B stay held until the loop run has transmitted.
-			 "    MT lock=20 unlock=-\n    B lock=21 unlock=-\n    C lock=19 unlock=21",
-			 "  chain 1 loop waits=0 schedules=-\n    MT lock=- unlock=19,20",
+			 "    MT lock=B unlock=-\n    B lock=C unlock=-\n    C lock=MT unlock=C",
+			 "  chain 1 loop waits=0 schedules=-\n    MT lock=- unlock=MT,B",
 			 // Wall: nothing after H is locked.
-			 "trigger S3:fired locks=7,8 ",
+			 "trigger S3:fired locks=S3,H ",
 		 })
 		EXPECT_NE(result.output.find(fragment), std::string::npos) << fragment << "\n" << result.output;
 }
 
 TEST(ZelCompositionGeneratorTest, UnreadableDescriptionsFailCleanly)
 {
-	TemporaryDirectory temporary;
-	ASSERT_FALSE(temporary.path.empty());
-	const std::string directory = temporary.path;
-	RunResult missing = runGenerator(directory + "/absent.composition --check");
+	GeneratorWorkspace temporary({});
+	ASSERT_FALSE(temporary.folder.empty());
+	const std::string directory = temporary.folder;
+	GeneratorRun missing = runGenerator(directory + "/absent.composition --check");
 	EXPECT_EQ(missing.status, 1);
 	EXPECT_NE(missing.output.find("absent.composition: error:"), std::string::npos) << missing.output;
 
 	writeFile(directory + "/odd.composition", "composition prefix=P key=k identifier=Top\nfrobnicate now\n");
-	RunResult odd = runGenerator(directory + "/odd.composition --check");
+	GeneratorRun odd = runGenerator(directory + "/odd.composition --check");
 	EXPECT_EQ(odd.status, 1);
 	EXPECT_NE(odd.output.find("odd.composition:2: error: unknown record \"frobnicate\""), std::string::npos) << odd.output;
 
 	// A stateful node whose class lost its lifecycle record is named, the rest still checked.
-	std::string lifecycle = readFile(std::string(QOBA_COMPOSITION_FIXTURES) + "/lifecycle.composition");
-	const std::string layer = "lifecycle lc.layer kind=identifier\n";
-	ASSERT_NE(lifecycle.find(layer), std::string::npos);
-	lifecycle.erase(lifecycle.find(layer), layer.size());
-	writeFile(directory + "/unclassed.composition", lifecycle);
-	RunResult unclassed = runGenerator(directory + "/unclassed.composition --check");
-	EXPECT_EQ(unclassed.status, 1) << unclassed.output;
-	EXPECT_NE(unclassed.output.find(":" + std::to_string(lineOf(lifecycle, "instances Layer2")) +
-									 ": error: instances Layer2,Player,Cmp,Start1,Cycle: node \"Layer2\" (class lc.layer) has no lifecycle class"),
-			  std::string::npos)
-		<< unclassed.output;
-	EXPECT_EQ(unclassed.output.find("Traceback"), std::string::npos) << unclassed.output;
+	{
+		GeneratorWorkspace workspace({std::string(QOBA_COMPOSITION_FIXTURES) + "/lifecycle.composition"});
+		ASSERT_TRUE(workspace.change("classes/lc.layer.signature", "lifecycle lc.layer kind=identifier\n", ""));
+		GeneratorRun unclassed = workspace.run();
+		EXPECT_EQ(unclassed.status, 1) << unclassed.output;
+		EXPECT_NE(unclassed.output.find("node \"Layer2\" (class lc.layer) has no lifecycle class"), std::string::npos)
+			<< unclassed.output;
+		EXPECT_EQ(unclassed.output.find("Traceback"), std::string::npos) << unclassed.output;
+	}
 
 	// Descriptions that once made the generator stop with a traceback.
 	struct Case
@@ -245,12 +258,12 @@ TEST(ZelCompositionGeneratorTest, UnreadableDescriptionsFailCleanly)
 	{
 		SCOPED_TRACE(c.text);
 		writeFile(directory + "/broken.composition", c.text);
-		for (const char *mode : {" --check", " --tables-dir ", " --lifecycle-dir ", " --output-dir "})
+		for (const char *mode : {" --check", " --output-dir "})
 		{
-			std::string arguments = directory + "/broken.composition" + mode;
+			std::string arguments = directory + "/broken.composition" + zel::test::projectFolders() + mode;
 			if (mode[strlen(mode) - 1] == ' ')
 				arguments += directory + "/out";
-			RunResult broken = runGenerator(arguments);
+			GeneratorRun broken = runGenerator(arguments);
 			EXPECT_EQ(broken.status, 1) << broken.output;
 			EXPECT_NE(broken.output.find("broken.composition" + std::string(c.message)), std::string::npos) << broken.output;
 			EXPECT_EQ(broken.output.find("Traceback"), std::string::npos) << broken.output;

@@ -1,59 +1,21 @@
-// The generator's checks of the top-level description: the figures it states
-// and its subcomposition records. A mutated copy is rejected with a message
-// naming the record and its line; the description as committed passes.
+// The generator's checks of the top-level description and the signatures of
+// its classes: the figures it states and its subcomposition classes. A
+// mutated copy is rejected with a message naming the record and its line;
+// the description as committed passes.
+
+#include "ZelGeneratorRun.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 namespace
 {
 
-std::string readFile(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-struct Checked
-{
-	int status = -1;
-	std::string output;
-};
-
-/// Runs the generator's check on `description` (a text); stdout and stderr together.
-Checked check(const std::string &description)
-{
-	char pattern[] = "/tmp/qoba-tables-XXXXXX";
-	const char *directory = mkdtemp(pattern);
-	if (!directory)
-		return {};
-	std::string path = std::string(directory) + "/qoba.composition";
-	std::ofstream(path, std::ios::binary) << description;
-	std::string command = std::string(QOBA_PYTHON) + " -B " + QOBA_COMPOSITION_GENERATOR + " " + path + " --check 2>&1";
-	Checked result;
-	if (FILE *pipe = popen(command.c_str(), "r"))
-	{
-		char buffer[4096];
-		size_t n;
-		while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-			result.output.append(buffer, n);
-		int status = pclose(pipe);
-		result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	}
-	std::filesystem::remove_all(directory);
-	return result;
-}
+using zel::test::GeneratorRun;
+using zel::test::GeneratorWorkspace;
+using zel::test::readFile;
 
 /// The 1-based line of the first line that starts with `prefix`, or 0.
 int lineStarting(const std::string &text, const std::string &prefix)
@@ -68,7 +30,7 @@ int lineStarting(const std::string &text, const std::string &prefix)
 
 TEST(ZelCompositionTablesGeneratorTest, TheDescriptionPassesItsOwnChecks)
 {
-	Checked result = check(readFile(QOBA_TOP_DESCRIPTION));
+	GeneratorRun result = zel::test::runGenerator(std::string(QOBA_TOP_DESCRIPTION) + zel::test::projectFolders() + " --check");
 	EXPECT_EQ(result.status, 0) << result.output;
 	EXPECT_EQ(result.output, "");
 }
@@ -78,45 +40,52 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 	struct Mutation
 	{
 		const char *what;
+		const char *file;  // in the workspace
 		const char *from;  // the start of the line that is replaced
 		const char *to;    // its replacement (a whole line)
 		const char *message;
+		const char *at = nullptr;  // the start of the line the message names, when not the mutated one
 	};
 	const Mutation mutations[] = {
-		{"a range's port figure", "range 24 46 ", "range 24 46 nodes=23 ports=175",
+		{"a range's port figure", "qoba.composition", "range 24 46 ", "range 24 46 nodes=23 ports=175",
 		 "error: range 24 46: ports=175 but nodes 24 to 46 give 174"},
-		{"a range's blocking figure", "range 305 375 ", "range 305 375 door=12 wall=6",
+		{"a range's blocking figure", "qoba.composition", "range 305 375 ", "range 305 375 door=12 wall=6",
 		 "error: range 305 375: door=12 but nodes 305 to 375 give 13"},
-		{"overlapping ranges", "range 47 79 ", "range 46 79 nodes=34",
-		 "error: range 46 79: overlaps the range 24 to 46"},
-		{"a range past the last node", "range 305 375 ", "range 305 376 nodes=72",
+		{"overlapping ranges", "qoba.composition", "range 47 79 ", "range 46 79 nodes=34", "error: range 46 79: overlaps the range 24 to 46"},
+		{"a range past the last node", "qoba.composition", "range 305 375 ", "range 305 376 nodes=72",
 		 "error: range 305 376: node 376 does not exist"},
-		{"the trigger total", "totals ", "totals triggers=84 event-only=500",
+		{"the trigger total", "qoba.composition", "totals ", "totals triggers=84 event-only=500",
 		 "error: totals: triggers=84 but the graph gives 85"},
-		{"an unknown figure", "totals ", "totals chains=3", "error: totals: unknown figure \"chains\""},
-		{"a node that loses its class's instance data", "class zel.time.schedule ", "class zel.time.schedule entry=zel_time_schedule__nodeEvent",
-		 "error: totals: instance-nodes=118 but the graph gives 117"},
-		{"a subcomposition without its output", "subcomposition text.qOCreateTitleFromFile ",
+		{"an unknown figure", "qoba.composition", "totals ", "totals loops=3", "error: totals: unknown figure \"loops\""},
+		{"a class that loses its instance data", "node/time/zel.time.schedule.signature", "class zel.time.schedule ",
+		 "class zel.time.schedule entry=zel_time_schedule__nodeEvent",
+		 "error: lifecycle zel.time.schedule: a heap instance datum needs \"instance=object\" on class \"zel.time.schedule\"",
+		 "lifecycle zel.time.schedule "},
+		{"a subcomposition without its output", "node/text/text.qOCreateTitleFromFile.signature", "subcomposition text.qOCreateTitleFromFile ",
 		 "subcomposition text.qOCreateTitleFromFile registration=text_qOCreateTitleFromFile__compositionAddNodeMetadata outputs=2",
 		 "error: subcomposition text.qOCreateTitleFromFile: outputs=2 but the class has 1 output port(s)"},
-		{"a subcomposition of an unknown class", "subcomposition text.qOCreateTitleFromFile ",
+		{"a subcomposition record of another class", "node/text/text.qOCreateTitleFromFile.signature",
+		 "subcomposition text.qOCreateTitleFromFile ",
 		 "subcomposition text.qOCreateTitle registration=text_qOCreateTitleFromFile__compositionAddNodeMetadata outputs=1",
-		 "error: subcomposition text.qOCreateTitle: unknown class \"text.qOCreateTitle\""},
+		 "error: subcomposition text.qOCreateTitle: names class \"text.qOCreateTitle\", but this is the signature of "
+		 "\"text.qOCreateTitleFromFile\""},
 	};
-	const std::string original = readFile(QOBA_TOP_DESCRIPTION);
 	for (const Mutation &mutation : mutations)
 	{
 		SCOPED_TRACE(mutation.what);
+		GeneratorWorkspace workspace({QOBA_TOP_DESCRIPTION});
+		const std::string original = readFile(workspace.path(mutation.file));
 		int line = lineStarting(original, mutation.from);
 		ASSERT_GT(line, 0);
 		size_t start = 0;
 		for (int i = 1; i < line; ++i)
 			start = original.find('\n', start) + 1;
 		size_t end = original.find('\n', start);
-		std::string mutated = original.substr(0, start) + mutation.to + original.substr(end);
-		Checked result = check(mutated);
+		zel::test::writeFile(workspace.path(mutation.file), original.substr(0, start) + mutation.to + original.substr(end));
+		GeneratorRun result = workspace.run();
 		EXPECT_EQ(result.status, 1) << result.output;
-		std::string at = "qoba.composition:" + std::to_string(line) + ": " + mutation.message;
+		int named = mutation.at ? lineStarting(original, mutation.at) : line;
+		std::string at = workspace.path(mutation.file) + ":" + std::to_string(named) + ": " + mutation.message;
 		if (std::string(mutation.message).find("totals:") != std::string::npos)
 			at = std::string(": ") + mutation.message;  // reported at the totals record, wherever the change was
 		EXPECT_NE(result.output.find(at), std::string::npos) << "expected \"" << at << "\" in:\n" << result.output;

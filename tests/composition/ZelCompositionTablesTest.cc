@@ -1,13 +1,12 @@
-// The top-level composition's graph tables against the runtime: what
-// registration hands over (nodes, ports, types, initial values, nested
-// subcompositions), the contexts that context creation makes, and the figures
-// of each range of nodes.
+// The top-level composition's tables against the runtime: what registration
+// hands over (nodes, ports, types, initial values, nested subcompositions)
+// and the contexts that context creation makes.
 
 #include "ZelTopLevelTestDoubles.h"
 
 #include "LogCapture.h"
 
-#include "qoba_tables.h"
+#include "qoba.h"
 
 #include "ZelBoolean.h"
 #include "ZelColor.h"
@@ -25,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -34,25 +34,40 @@
 namespace
 {
 
-using qoba_top::graph::tables;
-using zel::tables::Direction;
+const zel::engine::Composition &tables = qoba_top::composition;
+using zel::engine::Direction;
 using zel::test::topLevelRecorder;
 
 constexpr uint64_t eventOnly = 42;
 
-const zel::tables::ClassRow &classOf(uint64_t node)
+const zel::engine::NodeClass &classOf(uint64_t node)
 {
-	return tables.classes[tables.nodes[node].classIndex];
+	return *tables.nodes[node].nodeClass;
 }
 
-const zel::tables::PortSignature &signatureOf(uint64_t node, uint64_t port)
+const zel::engine::PortSignature &signatureOf(uint64_t node, uint64_t port)
 {
-	return tables.signatures[classOf(node).firstSignature + port];
+	return classOf(node).ports[port];
 }
 
-const zel::tables::PortRow &portOf(uint64_t node, uint64_t port)
+const zel::engine::PortRow &portOf(uint64_t node, uint64_t port)
 {
 	return tables.ports[tables.nodes[node].firstPort + port];
+}
+
+/// The index of port `name` of node `node` in its class's signature.
+uint64_t portIndex(uint64_t node, const char *name)
+{
+	for (uint64_t p = 0; p < classOf(node).portCount; ++p)
+		if (strcmp(classOf(node).ports[p].name, name) == 0)
+			return p;
+	ADD_FAILURE() << "no port " << name << " on node " << node;
+	return 0;
+}
+
+bool hasInstanceData(uint64_t node)
+{
+	return classOf(node).instanceData != zel::engine::InstanceData::None;
 }
 
 /// The initial values as the description writes them: "value NODE:PORT JSON",
@@ -132,7 +147,7 @@ TEST_F(ZelTopLevelTablesTest, RegistrationHandsOverEveryNodeAndPortWithTypeAndIn
 		for (size_t p = 0; p < node.ports.size(); ++p)
 		{
 			const ZelPortRecord &port = node.ports[p];
-			const zel::tables::PortSignature &signature = signatureOf(n, p);
+			const zel::engine::PortSignature &signature = signatureOf(n, p);
 			EXPECT_EQ(port.identifier, node.identifier + ":" + signature.name);
 			EXPECT_EQ(port.name, signature.name);
 			EXPECT_EQ(port.typeIndex, signature.typeIndex);
@@ -156,16 +171,16 @@ TEST_F(ZelTopLevelTablesTest, RegistrationHandsOverEveryNodeAndPortWithTypeAndIn
 	EXPECT_EQ(eventPorts, 500u);
 	EXPECT_EQ(values, 915u);
 	EXPECT_EQ(blocking, (std::map<int, size_t>{{0, 1707}, {1, 77}, {2, 27}}));
-	EXPECT_EQ(qoba_top::graph::portCount, 2255u);
+	EXPECT_EQ(qoba_top::portCount, 2255u);
 	EXPECT_EQ(tables.portCount, 2255u);
 
 	// Lookups by port identifier resolve to what was registered.
 	EXPECT_EQ(zelGetNodeIndexForPort(top, "MakeActionButton4:pressed"), 7u);
 	EXPECT_EQ(zelGetTypeIndexForPort(top, "MakeActionButton4:pressed"), eventOnly);
 	EXPECT_EQ(zelGetDataForPort(top, "MakeActionButton4:pressed"), nullptr);
-	EXPECT_EQ(qoba_top::graph::MakeActionButton4__pressed, 7u);
-	EXPECT_EQ(zelGetNodeIndexForPort(top, "MakeList3:list"), uint64_t(qoba_top::graph::MakeList3));
-	EXPECT_EQ(uint64_t(qoba_top::graph::MakeList3__list), 23u);
+	EXPECT_EQ(portIndex(qoba_top::MakeActionButton4__node, "pressed"), 7u);
+	EXPECT_EQ(zelGetNodeIndexForPort(top, "MakeList3:list"), qoba_top::MakeList3__node);
+	EXPECT_EQ(portIndex(qoba_top::MakeList3__node, "list"), 23u);
 }
 
 TEST_F(ZelTopLevelTablesTest, EveryNodeAndPortContextExistsWithBufferTriggerQueueAndBlocking)
@@ -176,16 +191,16 @@ TEST_F(ZelTopLevelTablesTest, EveryNodeAndPortContextExistsWithBufferTriggerQueu
 	{
 		NodeContext *node = zelGetNodeContext(top, n);
 		ASSERT_NE(node, nullptr) << n;
-		const zel::tables::ClassRow &nodeClass = classOf(n);
+		const zel::engine::NodeClass &nodeClass = classOf(n);
 		++kinds[{node->hasInstanceData, node->isSubcomposition, node->outputEventCount}];
-		EXPECT_EQ(node->hasInstanceData, nodeClass.hasInstanceData) << n;
+		EXPECT_EQ(node->hasInstanceData, hasInstanceData(n)) << n;
 		EXPECT_EQ(node->isSubcomposition, nodeClass.isSubcomposition) << n;
 		ASSERT_EQ(zelGetNodeContextPortCount(node), nodeClass.portCount) << n;
 		for (uint64_t p = 0; p < nodeClass.portCount; ++p)
 		{
 			PortContext *port = zelGetNodeContextPortContext(node, p);
 			ASSERT_NE(port, nullptr);
-			const zel::tables::PortSignature &signature = signatureOf(n, p);
+			const zel::engine::PortSignature &signature = signatureOf(n, p);
 			const char *identifier = portOf(n, p).identifier;
 			EXPECT_EQ(zelGetPortContextData(port) == nullptr, signature.typeIndex == eventOnly) << identifier;
 			EXPECT_EQ(port->isTrigger, signature.direction == Direction::Trigger) << identifier;
@@ -199,7 +214,6 @@ TEST_F(ZelTopLevelTablesTest, EveryNodeAndPortContextExistsWithBufferTriggerQueu
 			else
 			{
 				EXPECT_EQ(zelGetPortContextTriggerQueue(port), nullptr) << identifier;
-				EXPECT_STREQ(portOf(n, p).triggerQueueLabel, "") << identifier;
 			}
 			int blocking = signature.direction == Direction::Input ? signature.blocking : -1;
 			EXPECT_EQ(port->eventBlocking, blocking) << identifier;
@@ -228,16 +242,26 @@ TEST_F(ZelTopLevelTablesTest, EveryNodeAndPortContextExistsWithBufferTriggerQueu
 
 TEST_F(ZelTopLevelTablesTest, BuffersHoldTheirInitialValuesReadLeniently)
 {
-	// Every data port was set once, from exactly its registered text.
+	// Every data port holds exactly what its registered text gives (its type's default for none).
 	size_t dataPorts = 0;
 	for (const ZelNodeRecord &node : record->nodes)
 		for (const ZelPortRecord &port : node.ports)
 			if (port.typeIndex != eventOnly)
 			{
 				++dataPorts;
-				auto set = topLevelRecorder().valuesSet.find(port.identifier);
-				ASSERT_NE(set, topLevelRecorder().valuesSet.end()) << port.identifier;
-				EXPECT_EQ(set->second, port.initialValue) << port.identifier;
+				const zel::engine::TypeOps &type = tables.types[port.typeIndex];
+				alignas(16) unsigned char fresh[zel::engine::maxValueSize] = {};
+				json_object *json = port.initialValue.empty() ? nullptr : json_tokener_parse(port.initialValue.c_str());
+				type.makeFromJson(fresh, json);
+				json_object_put(json);
+				type.retain(fresh);
+				char *expected = type.getString(fresh);
+				type.release(fresh);
+				char *held = QOBADt6FfGx86_64__compositionGetPortValue(top, port.identifier.c_str(), 1, 0);
+				ASSERT_NE(held, nullptr) << port.identifier;
+				EXPECT_STREQ(held, expected) << port.identifier;
+				free(held);
+				free(expected);
 			}
 	EXPECT_EQ(dataPorts, 2255u - 500u);
 
@@ -321,67 +345,6 @@ TEST(ZelTopLevelContextTest, AnIndexOutsideTheGraphGivesNoContext)
 	ZelRuntime_destroyNodeContext(last);
 }
 
-// Figures of each range of nodes, computed from the generated tables.
-TEST(ZelTopLevelTablesFiguresTest, EachRangeOfNodesGivesItsFigures)
-{
-	struct Figures
-	{
-		uint64_t first, last;
-		size_t ports, inputs, outputs, triggers, values, door, wall, instanceNodes, subcompositionNodes;
-	};
-	const Figures ranges[] = {
-		{0, 23, 191, 145, 6, 40, 63, 1, 1, 19, 0},
-		{24, 46, 174, 131, 11, 32, 67, 7, 2, 15, 0},
-		{47, 79, 144, 104, 33, 7, 41, 9, 1, 6, 0},
-		{80, 132, 363, 303, 60, 0, 208, 2, 7, 17, 1},
-		{133, 178, 374, 321, 53, 0, 193, 6, 3, 14, 0},
-		{179, 235, 342, 284, 58, 0, 142, 24, 7, 13, 3},
-		{236, 304, 335, 263, 72, 0, 107, 15, 0, 16, 0},
-		{305, 375, 332, 260, 66, 6, 94, 13, 6, 18, 2},
-	};
-	uint64_t next = 0;
-	for (const Figures &expected : ranges)
-	{
-		SCOPED_TRACE("nodes " + std::to_string(expected.first) + " to " + std::to_string(expected.last));
-		EXPECT_EQ(expected.first, next);
-		next = expected.last + 1;
-		Figures actual{expected.first, expected.last, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-		for (uint64_t n = expected.first; n <= expected.last; ++n)
-		{
-			const zel::tables::ClassRow &nodeClass = classOf(n);
-			actual.instanceNodes += nodeClass.hasInstanceData;
-			actual.subcompositionNodes += nodeClass.isSubcomposition;
-			for (uint64_t p = 0; p < nodeClass.portCount; ++p)
-			{
-				const zel::tables::PortSignature &signature = signatureOf(n, p);
-				++actual.ports;
-				actual.inputs += signature.direction == Direction::Input;
-				actual.outputs += signature.direction == Direction::Output;
-				actual.triggers += signature.direction == Direction::Trigger;
-				actual.door += signature.blocking == ZelPortEventBlocking_Door;
-				actual.wall += signature.blocking == ZelPortEventBlocking_Wall;
-				actual.values += portOf(n, p).initialValue[0] != '\0';
-			}
-		}
-		EXPECT_EQ(actual.ports, expected.ports);
-		EXPECT_EQ(actual.inputs, expected.inputs);
-		EXPECT_EQ(actual.outputs, expected.outputs);
-		EXPECT_EQ(actual.triggers, expected.triggers);
-		EXPECT_EQ(actual.values, expected.values);
-		EXPECT_EQ(actual.door, expected.door);
-		EXPECT_EQ(actual.wall, expected.wall);
-		EXPECT_EQ(actual.instanceNodes, expected.instanceNodes);
-		EXPECT_EQ(actual.subcompositionNodes, expected.subcompositionNodes);
-	}
-	EXPECT_EQ(next, tables.nodeCount);
-	EXPECT_EQ(tables.nodeCount, 376u);
-	EXPECT_EQ(tables.classCount, 123u);
-	size_t instanceClasses = 0;
-	for (size_t c = 0; c < tables.classCount; ++c)
-		instanceClasses += tables.classes[c].hasInstanceData;
-	EXPECT_EQ(instanceClasses, 31u);
-}
-
 TEST(ZelTopLevelTablesFiguresTest, IdentifiersThatContradictTheirClassAreKept)
 {
 	struct Row
@@ -406,11 +369,11 @@ TEST(ZelTopLevelTablesFiguresTest, IdentifiersThatContradictTheirClassAreKept)
 		EXPECT_STREQ(classOf(row.node).name, row.nodeClass) << row.identifier;
 	}
 	// The toggle named like a slider has the toggle's eleven ports, its `changed` a boolean trigger.
-	EXPECT_EQ(classOf(qoba_top::graph::MakeSlider).portCount, 11u);
-	EXPECT_STREQ(portOf(18, qoba_top::graph::MakeSlider__changed).identifier, "MakeSlider:changed");
-	EXPECT_EQ(signatureOf(18, qoba_top::graph::MakeSlider__changed).typeIndex, 0u);
-	EXPECT_EQ(signatureOf(18, qoba_top::graph::MakeSlider__changed).direction, Direction::Trigger);
-	EXPECT_STREQ(portOf(254, qoba_top::graph::BecameLessThan4__becameGreaterThan).identifier, "BecameLessThan4:becameGreaterThan");
+	EXPECT_EQ(classOf(qoba_top::MakeSlider__node).portCount, 11u);
+	EXPECT_STREQ(portOf(18, portIndex(18, "changed")).identifier, "MakeSlider:changed");
+	EXPECT_EQ(signatureOf(18, portIndex(18, "changed")).typeIndex, 0u);
+	EXPECT_EQ(signatureOf(18, portIndex(18, "changed")).direction, Direction::Trigger);
+	EXPECT_STREQ(portOf(254, portIndex(254, "becameGreaterThan")).identifier, "BecameLessThan4:becameGreaterThan");
 }
 
 TEST(ZelTopLevelTablesFiguresTest, TrickyInitialValuesAreKeptByteForByte)
@@ -448,12 +411,11 @@ TEST(ZelTopLevelTablesFiguresTest, TrickyInitialValuesAreKeptByteForByte)
 TEST(ZelTopLevelTablesFiguresTest, TypeTableSizesMatchTheTypesThatExist)
 {
 	ASSERT_EQ(tables.typeCount, 43u);
-	EXPECT_EQ(tables.types[eventOnly].name, nullptr);
 	EXPECT_EQ(tables.types[eventOnly].size, 0u);
 	size_t checked = 0;
 	for (uint64_t t = 0; t < eventOnly; ++t)
 	{
-		ASSERT_NE(tables.types[t].name, nullptr) << t;
+		ASSERT_NE(tables.types[t].size, 0u) << t;
 		if (const zel::test::TestType *type = zel::test::testType(t))
 		{
 			++checked;

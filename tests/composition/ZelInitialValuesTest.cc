@@ -5,7 +5,7 @@
 
 #include "ZelTopLevelTestDoubles.h"
 
-#include "qoba_tables.h"
+#include "qoba.h"
 
 #include "ZelHeap.h"
 
@@ -23,7 +23,7 @@
 namespace
 {
 
-using qoba_top::graph::tables;
+const zel::engine::Composition &tables = qoba_top::composition;
 
 /// The JSON text of what `json` reads as through `type` (a value made, held and released here).
 std::string readAs(const zel::test::TestType &type, json_object *json)
@@ -86,14 +86,14 @@ TEST(ZelInitialValuesTest, EveryInitialValueReadsIntoItsTypeWithoutFallingBack)
 	std::map<std::string, size_t> unchecked;  // types whose module does not exist yet
 	for (size_t n = 0; n < tables.nodeCount; ++n)
 	{
-		const zel::tables::NodeRow &node = tables.nodes[n];
-		const zel::tables::ClassRow &nodeClass = tables.classes[node.classIndex];
-		for (uint32_t p = 0; p < nodeClass.portCount; ++p)
+		const zel::engine::Node &node = tables.nodes[n];
+		const zel::engine::NodeClass &nodeClass = *node.nodeClass;
+		for (size_t p = 0; p < nodeClass.portCount; ++p)
 		{
-			const zel::tables::PortRow &port = tables.ports[node.firstPort + p];
+			const zel::engine::PortRow &port = tables.ports[node.firstPort + p];
 			if (!*port.initialValue)
 				continue;
-			uint32_t typeIndex = tables.signatures[nodeClass.firstSignature + p].typeIndex;
+			uint32_t typeIndex = nodeClass.ports[p].typeIndex;
 			const zel::test::TestType *type = zel::test::testType(typeIndex);
 			if (!type)
 			{

@@ -2,6 +2,7 @@
 // finalisation, driven by the generated lifecycle tables of the fixture.
 
 #include "ZelLifecycleTestSupport.h"
+#include "ZelGeneratorRun.h"
 
 #include <gtest/gtest.h>
 
@@ -145,48 +146,35 @@ TEST(ZelLifecycleTest, GeneratorRejectsInconsistentLifecycleRecords)
 {
 	struct Case
 	{
+		const char *file;  // in the workspace
 		const char *replace;
 		const char *with;
 		const char *message;
+		const char *named = nullptr;  // the file the message names, when not the changed one
 	};
 	const Case cases[] = {
-		{"start Player,Ticker,Start1,Start2", "start Player,Start1,Ticker,Start2", "those come last"},
-		{"lifecycle lc.layer kind=identifier", "lifecycle lc.layer kind=heap", "needs \"instance=object\""},
-		{"instances Ticker,Layer1,Start2", "instances Ticker,Layer1", "missing from the instances"},
-		{"maker Dict feeds=Calc:values", "maker Dict feeds=Sum:values", "takes type 2"},
-		{"lifecycle lc.player kind=heap inputs=url,loop,rate,setTime", "lifecycle lc.player kind=heap inputs=url,decoded",
-		 "is not in"},
-		{"setup-run MakerV,Dict,MakerK,Dict,MakerA", "setup-run MakerV,Dict,MakerK,Dict", "never runs at set-up"},
-		{"fire-triggers=5", "fire-triggers=85", "fire-triggers=85 but the lifecycle gives 5"},
+		{"lifecycle.composition", "start Player,Ticker,Start1,Start2", "start Player,Start1,Ticker,Start2", "those come last"},
+		{"classes/lc.layer.signature", "lifecycle lc.layer kind=identifier", "lifecycle lc.layer kind=heap", "needs \"instance=object\""},
+		{"lifecycle.composition", "instances Ticker,Layer1,Start2", "instances Ticker,Layer1", "missing from the instances"},
+		{"lifecycle.composition", "maker Dict feeds=Calc:values", "maker Dict feeds=Sum:values", "takes TestList"},
+		{"classes/lc.player.signature", "lifecycle lc.player kind=heap inputs=url,loop,rate,setTime",
+		 "lifecycle lc.player kind=heap inputs=url,decoded", "is not in"},
+		{"lifecycle.composition", "setup-run MakerV,Dict,MakerK,Dict,MakerA", "setup-run MakerV,Dict,MakerK,Dict", "never runs at set-up"},
+		{"lifecycle.composition", "fire-triggers=5", "fire-triggers=85", "fire-triggers=85 but the lifecycle gives 5"},
+		// Two same-typed inputs swapped in a signature: the node's values, in port order, show it.
+		{"classes/lc.player.signature", "\tport in loop TestReal none\n\tport in rate TestReal none\n",
+		 "\tport in rate TestReal none\n\tport in loop TestReal none\n",
+		 "value Player:rate: the values of \"Player\" follow the port order of class \"lc.player\", where \"rate\" comes before \"loop\"",
+		 "lifecycle.composition"},
 	};
-	std::string path = std::string(QOBA_COMPOSITION_FIXTURES) + "/lifecycle.composition";
-	FILE *in = fopen(path.c_str(), "r");
-	ASSERT_NE(in, nullptr);
-	std::string text;
-	char buffer[4096];
-	for (size_t n; (n = fread(buffer, 1, sizeof buffer, in)) > 0;)
-		text.append(buffer, n);
-	fclose(in);
 	for (const Case &k : cases)
 	{
-		std::string mutated = text;
-		size_t at = mutated.find(k.replace);
-		ASSERT_NE(at, std::string::npos) << k.replace;
-		mutated.replace(at, strlen(k.replace), k.with);
-		// A name of this process's own: other test programs check mutated copies at the same time.
-		std::string copy = ::testing::TempDir() + "/lifecycle-" + std::to_string(getpid()) + "-mutated.composition";
-		FILE *out = fopen(copy.c_str(), "w");
-		fwrite(mutated.data(), 1, mutated.size(), out);
-		fclose(out);
-		std::string command = std::string(QOBA_PYTHON) + " " + QOBA_COMPOSITION_GENERATOR + " " + copy + " --check 2>&1";
-		FILE *pipe = popen(command.c_str(), "r");
-		std::string output;
-		while (fgets(buffer, sizeof buffer, pipe))
-			output += buffer;
-		int status = pclose(pipe);
-		EXPECT_NE(status, 0) << k.with;
-		EXPECT_NE(output.find(k.message), std::string::npos) << k.with << "\n" << output;
-		EXPECT_NE(output.find("mutated.composition:"), std::string::npos) << output;
+		zel::test::GeneratorWorkspace workspace({std::string(QOBA_COMPOSITION_FIXTURES) + "/lifecycle.composition"});
+		ASSERT_TRUE(workspace.change(k.file, k.replace, k.with)) << k.replace;
+		zel::test::GeneratorRun result = workspace.run();
+		EXPECT_NE(result.status, 0) << k.with;
+		EXPECT_NE(result.output.find(k.message), std::string::npos) << k.with << "\n" << result.output;
+		EXPECT_NE(result.output.find(workspace.path(k.named ? k.named : k.file) + ":"), std::string::npos) << result.output;
 	}
 }
 

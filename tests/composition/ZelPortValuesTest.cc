@@ -137,13 +137,13 @@ TEST(ZelPortValuesTest, FiringByIdentifierCoversExactlyTheTriggerPorts)
 	// The fire table is every trigger port of the graph, in ascending byte order.
 	std::vector<std::string> triggers;
 	for (size_t n = 0; n < composition.nodeCount; ++n)
-		for (size_t p = 0; p < composition.nodes[n].portCount; ++p)
-			if (composition.nodes[n].ports[p].isTrigger)
-				triggers.push_back(composition.nodes[n].ports[p].identifier);
+		for (size_t p = 0; p < composition.nodes[n].nodeClass->portCount; ++p)
+			if (composition.nodes[n].nodeClass->ports[p].direction == zel::engine::Direction::Trigger)
+				triggers.push_back(zel::engine::portIdentifierOf(composition, n, p));
 	std::sort(triggers.begin(), triggers.end());
 	ASSERT_EQ(portValuePlans.firePortCount, triggers.size());
 	for (size_t i = 0; i < triggers.size(); ++i)
-		EXPECT_EQ(triggers[i], portValuePlans.firePorts[i].identifier);
+		EXPECT_EQ(triggers[i], zel::engine::portIdentifierOf(composition, portValuePlans.firePorts[i].node, portValuePlans.firePorts[i].port));
 
 	// A data trigger fires the value its buffer holds, each time.
 	c.set("Player:decoded", "4.25", 1, 0, 0, 1, 1);

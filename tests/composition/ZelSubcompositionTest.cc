@@ -4,6 +4,7 @@
 // ports by identifier, and the generator's checks of the frame.
 
 #include "ZelSubcompositionTestSupport.h"
+#include "ZelGeneratorRun.h"
 
 #include "LogCapture.h"
 
@@ -289,64 +290,38 @@ TEST(ZelSubcompositionTest, MakersRerunWhenTheirPortIsSetAndAtSetUp)
 
 // The generator's checks of a subcomposition's frame ---------------------------
 
-std::string readFile(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-int runCheck(const std::string &path, std::string &output)
-{
-	std::string command = std::string(QOBA_PYTHON) + " -B " + QOBA_COMPOSITION_GENERATOR + " " + path + " --check 2>&1";
-	FILE *pipe = popen(command.c_str(), "r");
-	char buffer[4096];
-	size_t n;
-	while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-		output.append(buffer, n);
-	int status = pipe ? pclose(pipe) : -1;
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(ZelSubcompositionGeneratorTest, FrameMistakesAreRejected)
 {
-	const std::string good = readFile(std::string(QOBA_COMPOSITION_FIXTURES) + "/subclock.composition");
-	ASSERT_FALSE(good.empty());
+	const std::string fixture = std::string(QOBA_COMPOSITION_FIXTURES) + "/subclock.composition";
+	const std::string inputs = "node/zel.in.2.Seconds.Format.ZelReal.ZelInteger.signature";
 	struct Mutation
 	{
+		const char *file;  // in the workspace
 		const char *from;
 		const char *to;
 		const char *message;
 	};
 	const std::vector<Mutation> mutations = {
-		{"cable Describe:text PublishedOutputs:dhms data\n", "", "PublishedOutputs"},
-		{"cable Half:half Describe:seconds data\n", "cable Half:half Describe:seconds data\ncable PublishedInputsTrigger:spunOff Half:value event\n",
-		 "no cable"},
-		{"\tport in Seconds 0 door event\n", "\tport in Seconds 0 none event\n", "door input"},
-		{"trigger ManuallyFirableTrigger:spunOff value=- mode=spinoff chains=0", "trigger ManuallyFirableTrigger:spunOff value=- chains=0",
-		 "feeds nothing"},
-		{"trigger PublishedInputsTrigger:spunOff value=- threads=-1..-1", "trigger PublishedInputsTrigger:spunOff value=- threads=1..1",
-		 "parent's threads"},
+		{"subclock.composition", "cable Describe:text PublishedOutputs:dhms data\n", "", "PublishedOutputs"},
+		{"subclock.composition", "cable Half:half Describe:seconds data\n",
+		 "cable Half:half Describe:seconds data\ncable PublishedInputsTrigger:spunOff Half:value event\n", "no cable"},
+		{inputs.c_str(), "\tport in Seconds ZelReal door event\n", "\tport in Seconds ZelReal none event\n", "door input"},
+		{"subclock.composition", "trigger ManuallyFirableTrigger:spunOff value=- mode=spinoff chains=0",
+		 "trigger ManuallyFirableTrigger:spunOff value=- chains=0", "feeds nothing"},
+		{"subclock.composition", "trigger PublishedInputsTrigger:spunOff value=- threads=-1..-1",
+		 "trigger PublishedInputsTrigger:spunOff value=- threads=1..1", "parent's threads"},
 	};
-	std::filesystem::path dir = std::filesystem::temp_directory_path() / ("subclock-" + std::to_string(getpid()));
-	std::filesystem::create_directories(dir);
-	std::string okOutput;
-	EXPECT_EQ(runCheck(std::string(QOBA_COMPOSITION_FIXTURES) + "/subclock.composition", okOutput), 0) << okOutput;
+	zel::test::GeneratorRun good = zel::test::runGenerator(fixture + zel::test::projectFolders() + " --check");
+	EXPECT_EQ(good.status, 0) << good.output;
 	for (const Mutation &m : mutations)
 	{
 		SCOPED_TRACE(m.message);
-		std::string text = good;
-		size_t at = text.find(m.from);
-		ASSERT_NE(at, std::string::npos);
-		text.replace(at, strlen(m.from), m.to);
-		std::string path = (dir / "mutated.composition").string();
-		std::ofstream(path, std::ios::binary) << text;
-		std::string output;
-		EXPECT_NE(runCheck(path, output), 0);
-		EXPECT_NE(output.find(m.message), std::string::npos) << output;
+		zel::test::GeneratorWorkspace workspace({fixture});
+		ASSERT_TRUE(workspace.change(m.file, m.from, m.to));
+		zel::test::GeneratorRun result = workspace.run();
+		EXPECT_NE(result.status, 0);
+		EXPECT_NE(result.output.find(m.message), std::string::npos) << result.output;
 	}
-	std::filesystem::remove_all(dir);
 }
 
 }

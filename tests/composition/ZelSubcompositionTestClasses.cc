@@ -51,7 +51,7 @@ int describing()
 
 extern "C" {
 
-void test_sub_spin_off__nodeEvent(void (*)(void))
+void zel_event_spinOffEvent2__nodeEvent(void (*)(void))
 {
 }
 

@@ -17,7 +17,7 @@
 
 extern "C" {
 
-void test_sub_spin_off__nodeEvent(void (*spunOff)(void));
+void zel_event_spinOffEvent2__nodeEvent(void (*spunOff)(void));
 /// half = value / 2
 void test_sub_half__nodeEvent(ZelReal value, ZelReal *half);
 /// picked = format

@@ -3,6 +3,7 @@
 // recording doubles of its node classes.
 
 #include "ZelTopLevelTestSupport.h"
+#include "ZelGeneratorRun.h"
 
 #include "ZelDispatch.h"
 
@@ -71,16 +72,10 @@ std::vector<std::string> words(const std::string &line)
 // stops, 73 finished, 2 released, 43 left alone, 85 fire ports).
 TEST(ZelTopLevelLifecycleTest, TheLifecycleRecordsPassTheirOwnChecks)
 {
-	std::string command = std::string(QOBA_PYTHON) + " -B " + QOBA_COMPOSITION_GENERATOR + " " + QOBA_TOP_DESCRIPTION +
-						  " --with " + QOBA_TOP_LIFECYCLE + " --check 2>&1";
-	std::string output;
-	FILE *pipe = popen(command.c_str(), "r");
-	ASSERT_NE(pipe, nullptr);
-	char buffer[4096];
-	for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-		output.append(buffer, n);
-	EXPECT_EQ(pclose(pipe), 0) << output;
-	EXPECT_EQ(output, "");
+	zel::test::GeneratorRun run = zel::test::runGenerator(std::string(QOBA_TOP_DESCRIPTION) + " " + QOBA_TOP_WITH +
+														  zel::test::projectFolders() + " --check");
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_EQ(run.output, "");
 }
 
 TEST(ZelTopLevelLifecycleTest, InitVisitsTheInstanceTableWithEachClasssParameters)
@@ -94,11 +89,9 @@ TEST(ZelTopLevelLifecycleTest, InitVisitsTheInstanceTableWithEachClasssParameter
 
 	const zel::engine::Lifecycle &lifecycle = qoba_top::lifecycle;
 	ASSERT_EQ(lifecycle.instanceCount, std::size(instanceOrder));
+	EXPECT_EQ(lifecycle.composition, &qoba_top::composition);
 	for (size_t k = 0; k < lifecycle.instanceCount; ++k)
-	{
 		EXPECT_EQ(lifecycle.instances[k].node, instanceOrder[k]) << "step " << k + 1;
-		EXPECT_EQ(std::string(lifecycle.instances[k].nodeIdentifier), TopLevelComposition::identifier(instanceOrder[k]));
-	}
 
 	EXPECT_EQ(QOBADt6FfGx86_64__nodeInstanceInit(c.state), nullptr);
 	EXPECT_EQ(zelGetCurrentCompositionStateFromThreadLocalStorage(), nullptr);
@@ -153,7 +146,7 @@ TEST(ZelTopLevelLifecycleTest, InitVisitsTheInstanceTableWithEachClasssParameter
 	EXPECT_NE(inits[28].find(" playbackRate=1.5"), std::string::npos) << inits[28];
 
 	// Nodes without instance data get no slot: a plain node, a maker, a subcomposition instance.
-	for (uint64_t node : {qoba_top::graph::MakeList15, qoba_top::graph::QOCreateTitleFromFile, qoba_top::graph::AppendTexts6})
+	for (uint64_t node : {qoba_top::MakeList15__node, qoba_top::QOCreateTitleFromFile__node, qoba_top::AppendTexts6__node})
 		EXPECT_EQ(c.slot(node), nullptr) << TopLevelComposition::identifier(node);
 
 	QOBADt6FfGx86_64__nodeInstanceFini(c.state);
@@ -271,7 +264,7 @@ TEST(ZelTopLevelLifecycleTest, FiniFinishesSeventyThreeReleasesTwoAndLeavesTheSc
 	for (uint64_t node : instanceOrder)
 		if (kindOf(TopLevelComposition::className(node)) == Kind::Heap)
 			serialOf[node] = c.datum(node)->serial;
-	uint64_t layerIdentifier = c.word(qoba_top::graph::TITLE2);
+	uint64_t layerIdentifier = c.word(qoba_top::TITLE2__node);
 	int liveBefore = top_doubles::liveData();
 
 	top_doubles::clearCalls();
@@ -303,7 +296,7 @@ TEST(ZelTopLevelLifecycleTest, FiniFinishesSeventyThreeReleasesTwoAndLeavesTheSc
 		EXPECT_EQ(c.word(node), 0u) << "the slot no longer holds the datum";
 	}
 	EXPECT_EQ(at, lines.size());
-	EXPECT_EQ(c.word(qoba_top::graph::TITLE2), layerIdentifier) << "identifier slots are left alone";
+	EXPECT_EQ(c.word(qoba_top::TITLE2__node), layerIdentifier) << "identifier slots are left alone";
 }
 
 }

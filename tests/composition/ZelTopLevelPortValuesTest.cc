@@ -20,7 +20,7 @@
 namespace
 {
 
-using qoba_top::graph::tables;
+const zel::engine::Composition &tables = qoba_top::composition;
 using top_doubles::calls;
 using top_doubles::callsStartingWith;
 
@@ -29,7 +29,7 @@ struct GraphPort
 	uint64_t node;
 	uint64_t port;
 	std::string identifier;
-	zel::tables::Direction direction;
+	zel::engine::Direction direction;
 	uint32_t typeIndex;
 };
 
@@ -38,10 +38,10 @@ std::vector<GraphPort> graphPorts()
 	std::vector<GraphPort> out;
 	for (size_t n = 0; n < tables.nodeCount; ++n)
 	{
-		const zel::tables::ClassRow &cls = tables.classes[tables.nodes[n].classIndex];
+		const zel::engine::NodeClass &cls = *tables.nodes[n].nodeClass;
 		for (uint32_t p = 0; p < cls.portCount; ++p)
 		{
-			const zel::tables::PortSignature &signature = tables.signatures[cls.firstSignature + p];
+			const zel::engine::PortSignature &signature = cls.ports[p];
 			out.push_back({n, p, tables.ports[tables.nodes[n].firstPort + p].identifier, signature.direction, signature.typeIndex});
 		}
 	}
@@ -62,7 +62,7 @@ TEST(ZelTopLevelPortValuesTest, FiringByIdentifierReachesExactlyTheEightyFiveTri
 		top_doubles::clearCalls();
 		QOBADt6FfGx86_64__compositionFireTriggerPortEvent(c.state, port.identifier.c_str());
 		std::vector<std::string> lines = calls();
-		if (port.direction != zel::tables::Direction::Trigger)
+		if (port.direction != zel::engine::Direction::Trigger)
 		{
 			EXPECT_TRUE(lines.empty()) << port.identifier << " is no trigger port: " << (lines.empty() ? "" : lines[0]);
 			continue;
@@ -80,7 +80,7 @@ TEST(ZelTopLevelPortValuesTest, FiringByIdentifierReachesExactlyTheEightyFiveTri
 	EXPECT_EQ(triggers.size(), 85u);
 	EXPECT_EQ(eventOnly, 37u);
 	for (size_t i = 0; i < plans.firePortCount; ++i)
-		EXPECT_EQ(triggers.count(plans.firePorts[i].identifier), 1u);
+		EXPECT_EQ(triggers.count(zel::engine::portIdentifierOf(qoba_top::composition, plans.firePorts[i].node, plans.firePorts[i].port)), 1u);
 
 	top_doubles::clearCalls();
 	for (const char *bad : {"Nope:started", "FireOnStart:", "FireOnStart", "", "FireOnStart:started "})
@@ -106,7 +106,7 @@ TEST(ZelTopLevelPortValuesTest, SetUpRunsEveryMakerAndPushesItsValueWithoutAnEve
 		EXPECT_EQ(makes[k].find("/0"), std::string::npos) << "every item arrives with its event: " << makes[k];
 		// Nothing is left pending on the maker or on the input it feeds.
 		NodeContext *maker = zelGetNodeContext(c.state, step.node);
-		for (size_t i = 0; i <= step.inputCount; ++i)
+		for (size_t i = 0; i < zelGetNodeContextPortCount(maker); ++i)
 			EXPECT_FALSE(zelGetPortContextEvent(zelGetNodeContextPortContext(maker, i)));
 		EXPECT_FALSE(zelGetPortContextEvent(zelGetNodeContextPortContext(zelGetNodeContext(c.state, step.fedNode), step.fedPort)));
 	}
@@ -158,7 +158,7 @@ TEST(ZelTopLevelPortValuesTest, SettingAMakersItemReRunsItsPlanUnderTheUnionOfLo
 {
 	TopLevelComposition c;
 	ASSERT_EQ(qoba_top::portValuePlans.updateCount, 49u);
-	const zel::engine::UpdatePlan *plan = zel::engine::updatePlanFor(qoba_top::portValuePlans, qoba_top::graph::MakeList35);
+	const zel::engine::UpdatePlan *plan = zel::engine::updatePlanFor(qoba_top::portValuePlans, qoba_top::MakeList35__node);
 	ASSERT_NE(plan, nullptr);
 	ASSERT_EQ(plan->lockCount, 2u);
 	EXPECT_EQ(plan->locks[0], 86u);
@@ -190,7 +190,7 @@ TEST(ZelTopLevelPortValuesTest, SettingAListenersInputCallsItsTriggerUpdate)
 {
 	TopLevelComposition c;
 	QOBADt6FfGx86_64__nodeInstanceInit(c.state);
-	int serial = c.datum(qoba_top::graph::ReceiveKeyboardButtons2)->serial;
+	int serial = c.datum(qoba_top::ReceiveKeyboardButtons2__node)->serial;
 	top_doubles::clearCalls();
 	c.set("ReceiveKeyboardButtons2:repeatWhenHeld", "true", 1, 1);
 	std::vector<std::string> lines = calls();

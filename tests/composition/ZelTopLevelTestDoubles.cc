@@ -1,7 +1,5 @@
 #include "ZelTopLevelTestDoubles.h"
 
-#include "qoba_tables.h"
-
 #include "ZelBoolean.h"
 #include "ZelColor.h"
 #include "ZelCoordinateUnit.h"
@@ -120,6 +118,8 @@ void childReleasePortData(void *, uint64_t)
 {
 }
 
+}
+
 void registerChild(const char *function, CompositionState *childState)
 {
 	ChildRegistration call{function, zelGetCompositionStateCompositionIdentifier(childState), 0, 0};
@@ -138,8 +138,6 @@ void registerChild(const char *function, CompositionState *childState)
 	zelAddPortMetadata(childState, "PublishedInputsTrigger:spunOff", "spunOff", 0, "");
 }
 
-}
-
 const TestType *testType(uint64_t typeIndex)
 {
 	auto found = testTypes().find(typeIndex);
@@ -155,65 +153,6 @@ TopLevelRecorder &topLevelRecorder()
 void resetTopLevelRecorder()
 {
 	topLevelRecorder() = TopLevelRecorder();
-}
-
-}
-
-using namespace zel::test;
-
-extern "C" {
-
-void QOBADt6FfGx86_64__compositionSetPortValue(CompositionState *compositionState, const char *portIdentifier, const char *valueAsJson,
-											   int, int, int, int hasOldValue, int hasNewValue)
-{
-	void *buffer = zelGetDataForPort(compositionState, portIdentifier);
-	if (!buffer)
-		return;
-	topLevelRecorder().valuesSet[portIdentifier] = valueAsJson ? valueAsJson : "";
-	const TestType *type = testType(zelGetTypeIndexForPort(compositionState, portIdentifier));
-	if (!type)
-		return;  // the zero-filled buffer stands for the value
-	if (hasOldValue)
-		type->release(buffer);
-	if (hasNewValue)
-	{
-		json_object *json = valueAsJson ? json_tokener_parse(valueAsJson) : nullptr;
-		type->store(buffer, json);
-		json_object_put(json);
-	}
-}
-
-char *QOBADt6FfGx86_64__compositionGetPortValue(CompositionState *compositionState, const char *portIdentifier, int, int)
-{
-	void *buffer = zelGetDataForPort(compositionState, portIdentifier);
-	const TestType *type = buffer ? testType(zelGetTypeIndexForPort(compositionState, portIdentifier)) : nullptr;
-	return type ? type->getString(buffer) : nullptr;
-}
-
-void QOBADt6FfGx86_64__compositionFireTriggerPortEvent(CompositionState *, const char *)
-{
-}
-
-void QOBADt6FfGx86_64__compositionReleasePortData(void *portData, uint64_t typeIndex)
-{
-	++topLevelRecorder().releases;
-	if (const TestType *type = testType(typeIndex))
-		type->release(portData);
-}
-
-void text_qOCreateTitleFromFile__compositionAddNodeMetadata(CompositionState *compositionState)
-{
-	registerChild(__func__, compositionState);
-}
-
-void dateTime_qODateTimeConverter__compositionAddNodeMetadata(CompositionState *compositionState)
-{
-	registerChild(__func__, compositionState);
-}
-
-void dateTime_qODateTimeConverterColon2__compositionAddNodeMetadata(CompositionState *compositionState)
-{
-	registerChild(__func__, compositionState);
 }
 
 }

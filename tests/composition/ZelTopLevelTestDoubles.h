@@ -1,8 +1,9 @@
 #pragma once
-// Stand-ins for what the top-level graph tables link against but that is
-// built elsewhere: the composition's four frame operations (over the value
-// types that exist, through TestTypes) and the registrations of the three
-// subcompositions (one node each, recording when and where they were called).
+// Stand-ins for what the top-level composition links against but that is
+// built elsewhere: the registrations of the three subcompositions (one node
+// each, recording when and where they were called; the generated doubles
+// call registerChild), and the operations of the value types that exist by
+// the top level's type index.
 // Registration and context creation run on one thread; so do these.
 
 #include "ZelRuntimeCompositionState.h"
@@ -47,12 +48,12 @@ struct ChildRegistration
 struct TopLevelRecorder
 {
 	std::vector<ChildRegistration> childRegistrations;
-	/// Port identifier to the initial JSON text the set-port-value double received.
-	std::map<std::string, std::string> valuesSet;
-	size_t releases = 0;
 };
 
 TopLevelRecorder &topLevelRecorder();
+/// A subcomposition's registration: records the call (the node count of "Top" then) and registers
+/// the child's one node into `childState`.
+void registerChild(const char *function, CompositionState *childState);
 void resetTopLevelRecorder();
 
 }

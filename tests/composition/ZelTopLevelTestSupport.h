@@ -1,12 +1,11 @@
 #pragma once
 // The top-level composition on a runtime state of its own, set up as the
-// runtime does it (registration from the graph tables, contexts with initial
+// runtime does it (registration from its tables, contexts with initial
 // values, set-up data-only transmissions), with the recording trigger
 // doubles installed on its 85 trigger ports in place of trigger entries.
 // Node classes and unbuilt types are the generated recording doubles.
 
-#include "qoba_lifecycle.h"
-#include "qoba_tables.h"
+#include "qoba.h"
 #include "qoba_toplevel_doubles.h"
 #include "ZelTestRuntime.h"
 
@@ -77,13 +76,12 @@ public:
 	{
 		QOBADt6FfGx86_64__compositionSetPortValue(state, port.c_str(), json, threadSafe, update, telemetry, hasOld, hasNew);
 	}
-	std::vector<uint64_t> heldNodes() { return heldNodesOf(state, qoba_top::graph::nodeCount); }
+	std::vector<uint64_t> heldNodes() { return heldNodesOf(state, qoba_top::nodeCount); }
 	static std::string className(uint64_t node)
 	{
-		const auto &tables = qoba_top::graph::tables;
-		return tables.classes[tables.nodes[node].classIndex].name;
+		return qoba_top::composition.nodes[node].nodeClass->name;
 	}
-	static std::string identifier(uint64_t node) { return qoba_top::graph::tables.nodes[node].identifier; }
+	static std::string identifier(uint64_t node) { return qoba_top::composition.nodes[node].identifier; }
 
 	CompositionState *state = nullptr;
 };

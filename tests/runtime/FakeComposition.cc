@@ -119,12 +119,15 @@ void instanceFini(CompositionState *)
 	say("instanceFini");
 }
 
-const ZelTriggerEntryInstallation entries[] = {{0, 1, reinterpret_cast<const void *>(fired)}};
+void installTriggerFunctions(CompositionState *state)
+{
+	zelSetPortContextTriggerFunction(zelGetNodeContextPortContext(zelGetNodeContext(state, 0), 1), reinterpret_cast<const void *>(fired));
+}
 
 const ZelCompositionDefinition definition = {
 	"test.fakeComposition", "test_fakeComposition", "{\"title\":\"Fake\"}", nullptr,
 	addNodeMetadata, nullptr, instanceInit, instanceFini, triggerStart, triggerStop, nullptr, nullptr,
-	entries, 1, nullptr, 0,
+	installTriggerFunctions,
 };
 
 struct Registration

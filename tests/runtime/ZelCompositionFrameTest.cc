@@ -108,18 +108,20 @@ void setPortValue(CompositionState *state, const char *port, const char *value, 
 
 void setPublishedInput(CompositionState *state, const char *, const char *, bool) { note(state, "setPublished"); }
 
-const ZelTriggerEntryInstallation entries[] = {
-	{0, 2, reinterpret_cast<const void *>(topEntry)},
-	{0, 9, reinterpret_cast<const void *>(topEntry)},  // no such port: logged, skipped
-};
-const ZelTriggerRelayInstallation relays[] = {
-	{"Top/Sub", 0, 2, reinterpret_cast<const void *>(relayEntry)},
-};
+// Installs the entry on Fire's trigger and the relay on the instance's, as generated code does.
+void installTriggerFunctions(CompositionState *state)
+{
+	note(state, zelGetNodeContext(state, 0) ? "installTriggerFunctions after contexts" : "installTriggerFunctions before contexts");
+	zelSetPortContextTriggerFunction(zelGetNodeContextPortContext(zelGetNodeContext(state, 0), 2), reinterpret_cast<const void *>(topEntry));
+	CompositionState *sub = zelCreateCompositionState(state->runtimeState, "Top/Sub");
+	zelSetPortContextTriggerFunction(zelGetNodeContextPortContext(zelGetNodeContext(sub, 0), 2), reinterpret_cast<const void *>(relayEntry));
+	zelFreeCompositionState(sub);
+}
 
 const ZelCompositionDefinition definition = {
 	"test.frame", "test_frame", "{}", &frameRuntime,
 	addNodeMetadata, performDataOnlyTransmissions, instanceInit, instanceFini, triggerStart, triggerStop,
-	setPortValue, setPublishedInput, entries, 2, relays, 1,
+	setPortValue, setPublishedInput, installTriggerFunctions,
 };
 
 class ZelCompositionFrameTest : public testing::Test
@@ -157,11 +159,11 @@ TEST_F(ZelCompositionFrameTest, RuntimeDrivesTheDefinitionAndEntriesAreInstalled
 	EXPECT_NE(setPortCall, got.end());
 	if (setPortCall != got.end())
 		got.erase(setPortCall);
-	EXPECT_EQ(got, (std::vector<std::string>{"addNodeMetadata Top", "transmissions after contexts Top", "instanceInit Top",
-											  "triggerStart Top", "triggerStop Top", "instanceFini Top"}));
+	EXPECT_EQ(got, (std::vector<std::string>{"addNodeMetadata Top", "transmissions after contexts Top",
+											  "installTriggerFunctions after contexts Top", "instanceInit Top", "triggerStart Top",
+											  "triggerStop Top", "instanceFini Top"}));
 	EXPECT_EQ(installedTop, reinterpret_cast<const void *>(topEntry));
 	EXPECT_EQ(installedRelay, reinterpret_cast<const void *>(relayEntry));
-	EXPECT_TRUE(log.contains("No trigger port 9 of node 0 in Top"));
 	// Clean-up destroyed the contexts.
 	CompositionState *top = zelCreateCompositionState(&runtime, "Top");
 	EXPECT_EQ(zelGetCompositionContext(top), nullptr);

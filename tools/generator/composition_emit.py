@@ -1,354 +1,690 @@
-"""Emitting C++ from a checked model: tables plus thin functions.
+"""Emitting C++ from a checked model: the one generated header and source of
+a composition, over the event engine (composition/engine).
 
-Only module entry points (registration, the port operations, trigger
-entries and trigger workers, whose names carry the composition's prefix) are
-global with C linkage; node functions, chain workers and tables live in the
+The tables are one normalised schema: type rows, class signatures, node rows
+and port rows (each port of the graph once: its identifier and initial
+value), then cables, triggers and chains, and the lifecycle and port-value
+tables. The functions with the documented names are thin: each node's
+execute is a one-line forward to its class's execute adapter.
+
+Only module entry points (registration, the port operations, trigger entries
+and trigger workers, whose names carry the composition's prefix) are global
+with C linkage; node functions, chain workers and tables live in the
 composition's namespace, since their names repeat across compositions.
-Output is deterministic: the same description gives the same bytes.
+Output is deterministic: the same description gives the same bytes. The
+emitters only print what the model holds.
 """
 
-from composition_model import TRIGGER
-import composition_subcomposition as subcomposition
-from composition_lifecycle import emit_lifecycle_functions, emit_lifecycle_header, emit_lifecycle_tables, \
-	emit_subcomposition_declarations
+from composition_cpp import Names, c_bool, c_name, c_string, header_comment, u64_list
+from composition_frame import INPUTS_TRIGGER, MANUAL, child_prefix
+
+DIRECTIONS = {'in': 'Input', 'out': 'Output', 'trigger': 'Trigger'}
+INSTANCE_DATA = {'none': 'None', 'object': 'Object', 'scalar': 'Scalar'}
+MODES = {'plain': 'Plain', 'drop': 'DropThrottled', 'spinoff': 'SpinOff'}
+LIFECYCLE_KINDS = {'heap': 'Heap', 'identifier': 'Identifier', 'boolean': 'Boolean'}
+FINIS = {'finish': 'FinishAndRelease', 'release': 'Release', 'nothing': 'Nothing'}
+SLOT_TYPES = {'heap': 'zel::engine::AnySlot', 'identifier': 'uint64_t *', 'boolean': 'bool *'}
+INIT_RESULTS = {'heap': 'zel::engine::AnyPointer', 'identifier': 'uint64_t', 'boolean': 'bool'}
 
 
-def c_string(text):
-	"""A C++ string literal for `text`, byte for byte (non-ASCII as octal escapes)."""
-	out = ['"']
-	for byte in text.encode('utf-8'):
-		ch = chr(byte)
-		if ch == '"' or ch == '\\':
-			out.append('\\' + ch)
-		elif 0x20 <= byte < 0x7f and ch != '?':
-			out.append(ch)
-		else:
-			out.append(f'\\{byte:03o}')
-	out.append('"')
-	return ''.join(out)
-
-
-def u64_list(values):
-	return ', '.join(f'{v}u' for v in values)
-
-
-class Names:
-	def __init__(self, model):
+class Emitter:
+	def __init__(self, model, path, type_headers):
 		self.m = model
+		self.path = path
+		self.names = Names(model)
+		self.type_headers = type_headers  # type name -> header (the types whose modules exist)
+		self.is_child = model.frame is not None
+		life = model.lifecycle
+		self.classes = list(model.classes.values())
+		self.class_index = {c.name: i for i, c in enumerate(self.classes)}
+		self.run_nodes = sorted({n.index: n for t in model.triggers for c in t.chains.values() for n in c.nodes}.values(),
+								key=lambda n: n.index)
+		self.run_classes = list({n.node_class.name: n.node_class for n in self.run_nodes
+								 if not self.is_frame_outputs(n)}.values())
+		self.maker_classes = dict(sorted({mk.node.node_class.name: mk.node.node_class for mk in life.makers.values()}.items()))
+		self.registrations = sorted({n.node_class.subcomposition.registration for n in model.subcomposition_nodes()})
 
-	def trigger_base(self, t):
-		return f'{t.node.identifier}__{t.node.node_class.ports[t.port_index].name}'
+	# Small helpers ------------------------------------------------------------
 
-	def worker(self, t):
-		return f'{self.m.prefix}__{self.trigger_base(t)}'
+	def is_frame_outputs(self, n):
+		return self.is_child and n is self.m.frame.outputs
 
-	def entry(self, t):
-		return f'{self.m.identifier}__{self.worker(t)}'
+	def type_of(self, port):
+		return port.type.name
 
-	def chain_worker(self, t, c):
-		loop = '__loop' if c.loop else ''
-		return f'{self.trigger_base(t)}__{c.nodes[0].identifier}{loop}__worker'
+	def trigger_signature(self, port):
+		return 'void (*)(void)' if port.type.is_event else f'void (*)({port.type.name})'
 
-	def trigger_record(self, t):
-		return f'{self.trigger_base(t)}__trigger'
-
-	def chain_record(self, t, c):
-		return f'{self.trigger_base(t)}__chain{c.index}'
-
-
-def header_comment(path):
-	return f'// Generated from {path.split("/")[-1]} by the composition generator. Do not edit.\n'
-
-
-def entry_parameter(model, t):
-	port = t.node.node_class.ports[t.port_index]
-	ty = model.types[port.type_index]
-	return 'void' if ty.is_event else f'{ty.name} value'
-
-
-def emit_header(model, path):
-	m, names = model, Names(model)
-	lines = [header_comment(path), '#pragma once', '',
-			 '#include "ZelEngineTables.h"', '']
-	lines += [f'#include "{inc}"' for inc in m.includes]
-	lines += ['', '#include <cstdint>', '', 'class ZelRuntimeState;', '',
-			  f'namespace {m.namespace}', '{', '',
-			  '/// The composition record the engine works from.',
-			  'extern const zel::engine::Composition composition;', '',
-			  '/// Node indices, by node identifier.']
-	for n in m.nodes:
-		lines.append(f'constexpr uint64_t {n.identifier}__node = {n.index};')
-	lines += ['', '}', '', 'extern "C" {', '',
-			  '/// Registers every node and port of the composition under the state\'s identifier.',
-			  f'void {m.prefix}__compositionAddNodeMetadata(CompositionState *compositionState);',
-			  f'NodeContext *{m.prefix}__compositionCreateContextForNode(uint64_t nodeIndex);',
-			  f'void {m.prefix}__compositionSetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			  'const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers, int shouldSendTelemetry, int hasOldValue, int hasNewValue);',
-			  f'char *{m.prefix}__compositionGetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			  'int serializationType, int isThreadSafe);',
-			  f'void {m.prefix}__compositionFireTriggerPortEvent(CompositionState *compositionState, const char *portIdentifier);',
-			  f'void {m.prefix}__compositionReleasePortData(void *portData, uint64_t typeIndex);',
-			  '/// Installs every trigger entry as its port\'s trigger function and, in a parent, the relays of its',
-			  '/// subcomposition instances (after the contexts exist).',
-			  f'void {m.prefix}__installTriggerFunctions(CompositionState *compositionState);',
-			  '/// Makes the entries use `runtimeState` instead of the process\'s (NULL undoes it). Call while no event runs.',
-			  f'void {m.prefix}__bindRuntimeState(ZelRuntimeState *runtimeState);', '']
-	lines += emit_lifecycle_header(m)
-	if m.triggers:
-		lines.append('// Trigger entries and trigger workers.')
-	for t in m.triggers:
-		if subcomposition.has_trigger_entries(m):
-			lines.append(f'void {names.entry(t)}({entry_parameter(m, t)});')
-		lines.append(f'void {names.worker(t)}(void *triggerWorkerContext);')
-	lines += ['', '}', '']
-	lines += subcomposition.emit_subcomposition_header(m)
-	return '\n'.join(lines)
-
-
-def emit_types(m):
-	out = ['const zel::engine::TypeOps types[] = {']
-	for i in range(max(m.types) + 1):
-		ty = m.types.get(i)
-		if ty is None or ty.is_event:
-			out.append(f'\tzel::engine::eventOnlyTypeOps,  // {i}')
-		else:
-			n = ty.name
-			out.append(f'\tzel::engine::makeTypeOps<{n}, {n}_retain, {n}_release, {n}_getSummary, {n}_getString, '
-					   f'{n}_makeFromJson>("{n}"),  // {i}')
-	out.append('};')
-	return out
-
-
-def emit_nodes(m):
-	out = []
-	for n in m.nodes:
-		cls = n.node_class
-		out.append(f'// {n.index}: {n.identifier} ({cls.name})')
-		out.append(f'const zel::engine::Port {n.identifier}__ports[] = {{')
-		for i, p in enumerate(cls.ports):
-			blocking = p.blocking if p.direction == 'in' else -1
-			value = c_string(n.values.get(i, ''))
-			out.append(f'\t{{{c_string(p.name)}, {c_string(m.port_identifier(n, i))}, {p.type_index}, {blocking}, '
-					   f'{"true" if p.direction == "trigger" else "false"}, {value}}},')
-		out.append('};')
-		outputs = [i for i, p in enumerate(cls.ports) if p.direction == 'out']
-		for i in outputs:
-			cables = n.outputs.get(i, [])
-			if cables:
-				out.append(f'const zel::engine::Cable {n.identifier}__{cls.ports[i].name}__cables[] = {{')
-				for c in cables:
-					out.append(f'\t{{{c.target.index}, {c.target_port}, {c_string(m.port_identifier(c.target, c.target_port))}, '
-							   f'{"true" if c.carries_data else "false"}}},')
-				out.append('};')
-		if outputs:
-			out.append(f'const zel::engine::Output {n.identifier}__outputs[] = {{')
-			for i in outputs:
-				cables = n.outputs.get(i, [])
-				array = f'{n.identifier}__{cls.ports[i].name}__cables' if cables else 'nullptr'
-				out.append(f'\t{{{i}, {c_string(m.port_identifier(n, i))}, {cls.ports[i].type_index}, {array}, {len(cables)}}},')
-			out.append('};')
-	out.append('const zel::engine::Node nodes[] = {')
-	for n in m.nodes:
-		cls = n.node_class
-		instance = {'none': 'None', 'object': 'Object', 'scalar': 'Scalar'}[cls.instance]
-		has_outputs = any(p.direction == 'out' for p in cls.ports)
-		outputs = f'{n.identifier}__outputs, std::size({n.identifier}__outputs)' if has_outputs else 'nullptr, 0'
-		out.append(f'\t{{{c_string(n.identifier)}, {n.identifier}__ports, {len(cls.ports)}, '
-				   f'zel::engine::InstanceData::{instance}, {subcomposition.node_record_fields(n)}, {outputs}, '
-				   f'{subcomposition.node_record_registration(n)}}},')
-	out.append('};')
-	return out
-
-
-def emit_execute(m, n):
-	cls = n.node_class
-	ty = m.types
-	body = [f'bool {n.identifier}__execute(CompositionState *compositionState, uint64_t, uint64_t)', '{',
-			f'\tzel::engine::NodeRun node(compositionState, composition, {n.index});',
-			'\tif (!node.hit())', '\t\treturn false;', '\tnode.started();']
-	args = []
-	if cls.instance != 'none':
-		body.append(f'\tauto instance = node.instance<zel::engine::FirstParameter<decltype(&{cls.entry})>::type>();')
-		args.append('instance')
-	flags = []
-	for i, p in enumerate(cls.ports):
-		if i == 0:
-			continue
-		t = ty[p.type_index]
-		if p.direction == 'in':
-			if not t.is_event:
-				body.append(f'\t{t.name} in{i} = node.in<{t.name}>({i});')
-				args.append(f'in{i}')
-			if p.event_param:
-				body.append(f'\tbool in{i}Event = node.inEvent({i});')
-				args.append(f'in{i}Event')
-		elif p.direction == 'out':
-			if not t.is_event:
-				body.append(f'\t{t.name} *out{i} = node.out<{t.name}>({i});')
-				args.append(f'out{i}')
-			if p.event_param:
-				body.append(f'\tbool out{i}Event = false;')
-				args.append(f'&out{i}Event')
-				flags.append(i)
-		else:
-			signature = 'void (*)(void)' if t.is_event else f'void (*)({t.name})'
-			body.append(f'\tauto trigger{i} = node.trigger<{signature}>({i});')
-			args.append(f'trigger{i}')
-	body.append(f'\tnode.call([&] {{ {cls.entry}({", ".join(args)}); }});')
-	for i in flags:
-		body.append(f'\tnode.setOutEvent({i}, out{i}Event);')
-	body += ['\treturn node.finish();', '}',
-			 f'void {n.identifier}__transmit(CompositionState *compositionState, bool ran)', '{',
-			 f'\tzel::engine::transmit(compositionState, composition, {n.index}, ran);', '}']
-	return body
-
-
-def emit_triggers(m):
-	names = Names(m)
-	out = []
-	# Forward declarations of every worker.
-	for t in m.triggers:
-		for c in sorted(t.chains.values(), key=lambda c: c.index):
-			out.append(f'void {names.chain_worker(t, c)}(void *chainWorkerContext);')
-	out.append('')
-	for t in m.triggers:
-		base = names.trigger_base(t)
-		chains = sorted(t.chains.values(), key=lambda c: c.index)
-
-		def scheduled(array_name, indices):
-			rows = []
-			for k in indices:
-				c = t.chains[k]
-				if c.waits:
-					out.append(f'const uint64_t {base}__chain{k}__waits[] = {{{u64_list(c.waits)}}};')
-				waits = f'{base}__chain{k}__waits, {len(c.waits)}' if c.waits else 'nullptr, 0'
-				rows.append(f'\t{{{k}, {names.chain_worker(t, c)}, {waits}}},')
-			if rows:
-				out.append(f'const zel::engine::ScheduledChain {array_name}[] = {{')
-				out.extend(rows)
-				out.append('};')
-
-		for c in chains:
-			for place, (node, locks, unlocks) in enumerate(c.steps):
-				if locks:
-					out.append(f'const uint64_t {base}__chain{c.index}__locks{place}[] = {{{u64_list(locks)}}};')
-				if unlocks:
-					out.append(f'const uint64_t {base}__chain{c.index}__unlocks{place}[] = {{{u64_list(unlocks)}}};')
-			out.append(f'const zel::engine::ChainStep {base}__chain{c.index}__steps[] = {{')
-			for place, (node, locks, unlocks) in enumerate(c.steps):
-				lk = f'{base}__chain{c.index}__locks{place}, {len(locks)}' if locks else 'nullptr, 0'
-				ul = f'{base}__chain{c.index}__unlocks{place}, {len(unlocks)}' if unlocks else 'nullptr, 0'
-				out.append(f'\t{{{node.identifier}__execute, {node.identifier}__transmit, {lk}, {ul}}},')
-			out.append('};')
-			scheduled(f'{base}__chain{c.index}__schedules', c.schedules)
-			sched = f'{base}__chain{c.index}__schedules, {len(c.schedules)}' if c.schedules else 'nullptr, 0'
-			out.append(f'const zel::engine::Chain {names.chain_record(t, c)} = {{{c.index}, {base}__chain{c.index}__steps, '
-					   f'{len(c.steps)}, {sched}}};')
-		scheduled(f'{base}__roots', t.roots)
-		cables = t.node.outputs.get(t.port_index, [])
-		if cables:
-			out.append(f'const zel::engine::Cable {base}__cables[] = {{')
-			for c in cables:
-				out.append(f'\t{{{c.target.index}, {c.target_port}, {c_string(m.port_identifier(c.target, c.target_port))}, '
-						   f'{"true" if c.carries_data else "false"}}},')
-			out.append('};')
-		out.append(f'const uint64_t {base}__locks[] = {{{u64_list(t.locks)}}};')
+	def entry_parameter(self, t):
 		port = t.node.node_class.ports[t.port_index]
-		mode = {'plain': 'Plain', 'drop': 'DropThrottled', 'spinoff': 'SpinOff'}[t.mode]
-		inline = f'&{names.chain_record(t, t.chains[t.inline_chain])}' if t.inline_chain is not None else 'nullptr'
-		roots = f'{base}__roots, {len(t.roots)}' if t.roots else 'nullptr, 0'
-		out += [f'const zel::engine::Trigger {names.trigger_record(t)} = {{',
-				f'\t&composition, {t.node.index}, {t.port_index}, {c_string(t.node.identifier)}, '
-				f'{c_string(m.port_identifier(t.node, t.port_index))},',
-				f'\t{c_string(names.entry(t) + "#initial")}, {c_string(names.worker(t) + "#trigger")},',
-				f'\t{port.type_index}, zel::engine::TriggerMode::{mode}, {t.threads[0]}, {t.threads[1]}, {t.chain_count},',
-				f'\t{base}__locks, {len(t.locks)}, {"true" if t.unlock_trigger_node else "false"},',
-				f'\t{base + "__cables" if cables else "nullptr"}, {len(cables)},',
-				f'\t{names.worker(t)}, {inline}, {roots},',
-				'};']
-		for c in chains:
-			out += [f'void {names.chain_worker(t, c)}(void *chainWorkerContext)', '{',
-					f'\tzel::engine::runChain(chainWorkerContext, {names.chain_record(t, c)});', '}']
-		out.append('')
-	return out
+		return 'void' if port.type.is_event else f'{port.type.name} value'
 
+	def port_operation_declarations(self):
+		p = self.m.prefix
+		return [f'void {p}__compositionSetPortValue(CompositionState *compositionState, const char *portIdentifier, '
+				'const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers, int shouldSendTelemetry, int hasOldValue, int hasNewValue);',
+				f'char *{p}__compositionGetPortValue(CompositionState *compositionState, const char *portIdentifier, '
+				'int serializationType, int isThreadSafe);',
+				f'void {p}__compositionFireTriggerPortEvent(CompositionState *compositionState, const char *portIdentifier);',
+				f'void {p}__compositionReleasePortData(void *portData, uint64_t typeIndex);']
 
-def emit_source(model, path, header_name):
-	m, names = model, Names(model)
-	lines = [header_comment(path), f'#include "{header_name}"', '',
-			 '#include "ZelEngineGraph.h"', '#include "ZelEngineNode.h"', '#include "ZelEngineWorkers.h"',
-			 '#include "ZelEngineLifecycle.h"', '#include "ZelEnginePortValues.h"', '',
-			 '#include <iterator>', '']
-	lines += emit_subcomposition_declarations(m)
-	lines += ['',
-			 f'namespace {m.namespace}', '{', '',
-			 'ZelRuntimeState *boundRuntimeState = nullptr;', '']
-	lines += emit_types(m)
-	lines.append('')
-	lines += emit_nodes(m)
-	lines += ['', 'void zelFreeChainWorkerContext(void *chainWorkerContext)', '{',
-			  '\tzel::engine::freeChainWorkerContext(chainWorkerContext);', '}', '',
-			  'extern const zel::engine::Composition composition = {',
-			  f'\t{c_string(m.prefix)}, {c_string(m.key)}, {c_string(m.identifier)}, '
-			  f'{"true" if m.kind == "subcomposition" else "false"}, {c_string(m.queue_prefix)},',
-			  '\ttypes, std::size(types), nodes, std::size(nodes),',
-			  f'\t{m.prefix}__compositionCreateContextForNode, {m.prefix}__compositionSetPortValue, '
-			  f'{m.prefix}__compositionGetPortValue,',
-			  f'\t{m.prefix}__compositionFireTriggerPortEvent, {m.prefix}__compositionReleasePortData,',
-			  '\tzelFreeChainWorkerContext, &boundRuntimeState,', '};', '']
-	in_chains = []
-	for t in m.triggers:
-		for c in t.chains.values():
-			for node in c.nodes:
-				if node not in in_chains:
-					in_chains.append(node)
-	for n in sorted(in_chains, key=lambda n: n.index):
-		lines += subcomposition.emit_subcomposition_execute(m, n, emit_execute) or emit_execute(m, n)
+	# The header -----------------------------------------------------------------
+
+	def header(self):
+		m, names, p = self.m, self.names, self.m.prefix
+		lines = [header_comment(self.path), '#pragma once', '',
+				 '#include "ZelEngineTables.h"', '#include "ZelEngineLifecycle.h"', '#include "ZelEnginePortValues.h"']
+		if self.is_child or m.subcomposition_nodes():
+			lines.append('#include "ZelEngineSubcomposition.h"')
 		lines.append('')
-	lines += emit_triggers(m)
-	lines += emit_lifecycle_tables(m)
-	lines += ['}', '', f'using namespace {m.namespace};', '', 'extern "C" {', '',
-			  f'void {m.prefix}__compositionAddNodeMetadata(CompositionState *compositionState)', '{',
-			  '\tzel::engine::addNodeMetadata(composition, compositionState);', '}', '',
-			  f'NodeContext *{m.prefix}__compositionCreateContextForNode(uint64_t nodeIndex)', '{',
-			  '\treturn zel::engine::createContextForNode(composition, nodeIndex);', '}', '',
-			  f'void {m.prefix}__compositionSetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			  'const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers, int shouldSendTelemetry, int hasOldValue, '
-			  'int hasNewValue)', '{',
-			  f'\t{subcomposition.set_port_value_call(m)}, compositionState, portIdentifier, valueAsJson, isThreadSafe,',
-			  '\t\t\t\t\t\t\t shouldUpdateTriggers, shouldSendTelemetry, hasOldValue, hasNewValue);',
-			  '}', '',
-			  f'char *{m.prefix}__compositionGetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			  'int serializationType, int isThreadSafe)', '{',
-			  '\treturn zel::engine::getPortValue(composition, compositionState, portIdentifier, serializationType, isThreadSafe);',
-			  '}', '',
-			  f'void {m.prefix}__compositionFireTriggerPortEvent(CompositionState *compositionState, const char *portIdentifier)', '{',
-			  '\tzel::engine::fireTriggerPortEvent(composition, portValuePlans, compositionState, portIdentifier);', '}', '',
-			  f'void {m.prefix}__compositionReleasePortData(void *portData, uint64_t typeIndex)', '{',
-			  '\tzel::engine::releasePortValue(composition, portData, typeIndex);', '}', '',
-			  f'void {m.prefix}__bindRuntimeState(ZelRuntimeState *runtimeState)', '{',
-			  f'\t{m.namespace}::boundRuntimeState = runtimeState;', '}', '']
-	lines += subcomposition.replace_published_input_stub(m, emit_lifecycle_functions(m))
-	for t in m.triggers:
-		port = t.node.node_class.ports[t.port_index]
-		value = 'nullptr' if m.types[port.type_index].is_event else '&value'
-		if subcomposition.has_trigger_entries(m):
-			lines += [f'void {names.entry(t)}({entry_parameter(m, t)})', '{',
-					  f'\tzel::engine::fireTrigger({names.trigger_record(t)}, {value});', '}', '']
-		lines += [f'void {names.worker(t)}(void *triggerWorkerContext)', '{',
-				  subcomposition.worker_body(m, t) or f'\tzel::engine::runTriggerWorker(triggerWorkerContext, {names.trigger_record(t)});',
-				  '}', '']
-	lines += [f'void {m.prefix}__installTriggerFunctions(CompositionState *compositionState)', '{']
-	entered = m.triggers if subcomposition.has_trigger_entries(m) else []
-	if entered:
-		lines.append('\tstatic const zel::engine::Trigger *const triggers[] = {')
-		lines += [f'\t\t&{names.trigger_record(t)},' for t in entered]
-		lines += ['\t};', '\tstatic const void *const entries[] = {']
-		lines += [f'\t\treinterpret_cast<const void *>(&{names.entry(t)}),' for t in entered]
-		lines += ['\t};', '\tzel::engine::installTriggerFunctions(compositionState, triggers, entries, std::size(triggers));']
-	else:
-		lines.append('\t(void)compositionState;')
-	lines += subcomposition.install_relays_call(m)
-	lines += ['}', '', '}', '']
-	lines += subcomposition.emit_subcomposition_source(m, names)
-	return '\n'.join(lines)
+		lines += [f'#include "{h}"' for h in sorted(set(self.type_headers.values()))]
+		lines += [f'#include "{inc}"' for inc in m.includes]
+		lines += ['', '#include <cstdint>', '', 'class ZelRuntimeState;', '',
+				  f'namespace {m.namespace}', '{', '',
+				  '/// The records the engine works from.',
+				  'extern const zel::engine::Composition composition;',
+				  'extern const zel::engine::Lifecycle lifecycle;',
+				  'extern const zel::engine::PortValuePlans portValuePlans;', '',
+				  f'constexpr uint64_t nodeCount = {len(m.nodes)};',
+				  f'constexpr uint64_t portCount = {sum(len(n.node_class.ports) for n in m.nodes)};',
+				  '/// Node indices, by node identifier.']
+		lines += [f'constexpr uint64_t {n.identifier}__node = {n.index};' for n in m.nodes]
+		lines += ['', '}', '', 'extern "C" {', '',
+				  '/// Registers every node and port of the composition under the state\'s identifier.',
+				  f'void {p}__compositionAddNodeMetadata(CompositionState *compositionState);',
+				  f'NodeContext *{p}__compositionCreateContextForNode(uint64_t nodeIndex);']
+		lines += self.port_operation_declarations()
+		lines += ['/// Installs every trigger entry as its port\'s trigger function and, in a parent, the relays of its',
+				  '/// subcomposition instances (after the contexts exist).',
+				  f'void {p}__installTriggerFunctions(CompositionState *compositionState);',
+				  '/// Binds the runtime state the entries make their states from (NULL unbinds). Call while no event runs.',
+				  f'void {p}__bindRuntimeState(ZelRuntimeState *runtimeState);', '',
+				  '/// Node-instance lifecycle, set-up data-only transmissions and published inputs.',
+				  f'void *{p}__nodeInstanceInit(CompositionState *compositionState);',
+				  f'void {p}__nodeInstanceTriggerStart(CompositionState *compositionState);',
+				  f'void {p}__nodeInstanceTriggerStop(CompositionState *compositionState);',
+				  f'void {p}__nodeInstanceFini(CompositionState *compositionState);',
+				  f'void {p}__compositionPerformDataOnlyTransmissions(CompositionState *compositionState);',
+				  f'void {p}__compositionSetPublishedInputPortValue(CompositionState *compositionState, const char *portName, '
+				  'const char *valueAsJson, int isThreadSafe);', '']
+		if m.triggers:
+			lines.append('// Trigger entries and trigger workers.')
+		for t in m.triggers:
+			if not self.is_child:
+				lines.append(f'void {names.entry(t)}({self.entry_parameter(t)});')
+			lines.append(f'void {names.worker(t)}(void *triggerWorkerContext);')
+		lines += ['', '}', '']
+		if self.is_child:
+			ins, outs = self.frame_ports()
+			lines += ['/// What the engine and the parents\' relays know of this subcomposition.',
+					  f'extern const zel::engine::Subcomposition {p}__subcomposition;', '',
+					  'extern "C" {', '/// Runs one event of the instance named by the state; returns when it has ended.',
+					  f'void {p}__nodeEvent({self.node_event_parameters(ins, outs)});', '}', '']
+		instances = m.subcomposition_nodes()
+		if instances:
+			lines += ['extern "C" {',
+					  '/// Installs both relays of every subcomposition instance (after the contexts exist);',
+					  f'/// {p}__installTriggerFunctions calls it.',
+					  f'void {p}__installSubcompositionRelays(CompositionState *compositionState);']
+			for n in instances:
+				lines += [f'void {name}(void);' for name in self.relay_names(n)]
+			lines += ['}', '']
+		return '\n'.join(lines)
+
+	# Compile-time checks ----------------------------------------------------------
+
+	def checks(self):
+		m = self.m
+		out = ['// The port types whose modules exist hold values of the size their rows give.']
+		for t in sorted(m.types.values(), key=lambda t: t.index):
+			if not t.is_event and t.name in self.type_headers:
+				out.append(f'static_assert(sizeof({t.name}) == {t.size}, {c_string(f"{t.name} is not {t.size} bytes, as its type row says")});')
+		out += ['', '// Each entry point the code below calls has exactly the C type its class\'s signature gives.']
+		for cls, function, expected in self.entries():
+			out.append(f'static_assert(zel::engine::entryIs<decltype(&{function}), {expected}>, '
+					   f'{c_string(f"{function} does not take what the signature of {cls.name} gives")});')
+		return out + ['']
+
+	def event_entry_type(self, cls):
+		if cls.subcomposition:
+			ins = [p for p in cls.ports[1:] if p.direction == 'in']
+			outs = [p for p in cls.ports if p.direction == 'out']
+			params = ['CompositionState *'] + [x for p in ins for x in (self.type_of(p), 'bool')] + \
+				[x for p in outs for x in (f'{self.type_of(p)} *', 'bool *')]
+			return f'void({", ".join(params)})'
+		params = []
+		if cls.instance != 'none':
+			params.append(SLOT_TYPES[cls.lifecycle.kind] if cls.lifecycle else
+						  ('zel::engine::AnySlot' if cls.instance == 'object' else 'zel::engine::AnyPointer'))
+		for p in cls.ports[1:]:
+			if p.direction == 'in':
+				if not p.type.is_event:
+					params.append(self.type_of(p))
+				if p.event_param:
+					params.append('bool')
+			elif p.direction == 'out':
+				if not p.type.is_event:
+					params.append(f'{self.type_of(p)} *')
+				if p.event_param:
+					params.append('bool *')
+			else:
+				params.append(self.trigger_signature(p))
+		return f'void({", ".join(params)})'
+
+	def entries(self):
+		"""(class, function, expected C type) of every class entry the generated code calls."""
+		out = []
+		called = {c.name: c for c in self.run_classes}
+		called.update(self.maker_classes)
+		for cls in called.values():
+			out.append((cls, cls.entry, self.event_entry_type(cls)))
+		for name, cls in self.m.lifecycle.classes().items():
+			life, cn = cls.lifecycle, c_name(name)
+			ins = [self.type_of(cls.ports[i]) for i in life.inputs]
+			out.append((cls, f'{cn}__nodeInstanceInit', f'{INIT_RESULTS[life.kind]}({", ".join(ins)})'))
+			slot = SLOT_TYPES[life.kind]
+			if life.fini == 'finish':
+				out.append((cls, f'{cn}__nodeInstanceFini', f'void({slot})'))
+			for which, entry in (('start', 'TriggerStart'), ('stop', 'TriggerStop'), ('update', 'TriggerUpdate')):
+				params = getattr(life, which)
+				if params is not None:
+					types = [slot] + [self.type_of(cls.ports[i]) for i in params.values] + \
+						[self.trigger_signature(cls.ports[i]) for i in params.triggers]
+					out.append((cls, f'{cn}__nodeInstance{entry}', f'void({", ".join(types)})'))
+		return out
+
+	# Tables -------------------------------------------------------------------------
+
+	def tables(self):
+		m = self.m
+		out = ['const zel::engine::TypeOps types[] = {']
+		for i in range(max(m.types) + 1):
+			ty = m.types.get(i)
+			if ty is None or ty.is_event:
+				out.append(f'\tzel::engine::eventOnlyTypeOps,  // {i}')
+			else:
+				n = ty.name
+				out.append(f'\tzel::engine::makeTypeOps<{n}, {n}_retain, {n}_release, {n}_getSummary, {n}_getString, '
+						   f'{n}_makeFromJson>({c_string(n)}),  // {i}')
+		out += ['};', '', '// Class signatures: the ports of each class in order, "refresh" first.']
+		for k, cls in enumerate(self.classes):
+			out.append(f'const zel::engine::PortSignature class{k}__ports[] = {{  // {cls.name}')
+			for p in cls.ports:
+				blocking = p.blocking if p.direction == 'in' else -1
+				out.append(f'\t{{{c_string(p.name)}, zel::engine::Direction::{DIRECTIONS[p.direction]}, {p.type_index}, {blocking}}},')
+			out.append('};')
+		out.append('const zel::engine::NodeClass classes[] = {')
+		for k, cls in enumerate(self.classes):
+			sub = cls.subcomposition
+			out.append(f'\t{{{c_string(cls.name)}, class{k}__ports, std::size(class{k}__ports), '
+					   f'zel::engine::InstanceData::{INSTANCE_DATA[cls.instance]}, {c_bool(sub)}, {sub.outputs if sub else 0}, '
+					   f'{sub.registration if sub else "nullptr"}}},')
+		out += ['};', '', '// Every port of the graph once, in node and port order: identifier and initial JSON text.',
+				'const zel::engine::PortRow ports[] = {']
+		first_port, position = {}, 0
+		for n in m.nodes:
+			first_port[n.index] = position
+			out.append(f'\t// {n.index}: {n.identifier} ({n.node_class.name})')
+			for i in range(len(n.node_class.ports)):
+				out.append(f'\t{{{c_string(m.port_identifier(n, i))}, {c_string(n.values.get(i, ""))}}},')
+				position += 1
+		out += ['};', '', '// Cables by source output, in cable order.']
+		for n in m.nodes:
+			outputs = [i for i, p in enumerate(n.node_class.ports) if p.direction == 'out']
+			for i in outputs:
+				if n.outputs.get(i):
+					out.append(f'const zel::engine::Cable {n.identifier}__{n.node_class.ports[i].name}__cables[] = {{')
+					out += [self.cable_row(c) for c in n.outputs[i]]
+					out.append('};')
+			if outputs:
+				out.append(f'const zel::engine::Output {n.identifier}__outputs[] = {{')
+				for i in outputs:
+					cables = n.outputs.get(i, [])
+					array = f'{n.identifier}__{n.node_class.ports[i].name}__cables' if cables else 'nullptr'
+					out.append(f'\t{{{i}, {array}, {len(cables)}}},')
+				out.append('};')
+		out.append('const zel::engine::Node nodes[] = {')
+		for n in m.nodes:
+			has_outputs = any(p.direction == 'out' for p in n.node_class.ports)
+			outputs = f'{n.identifier}__outputs, std::size({n.identifier}__outputs)' if has_outputs else 'nullptr, 0'
+			out.append(f'\t{{{c_string(n.identifier)}, &classes[{self.class_index[n.node_class.name]}], {first_port[n.index]}, '
+					   f'{outputs}}},  // {n.index}')
+		out += ['};', '', 'void zelFreeChainWorkerContext(void *chainWorkerContext)', '{',
+				'\tzel::engine::freeChainWorkerContext(chainWorkerContext);', '}', '',
+				'extern const zel::engine::Composition composition = {',
+				f'\t{c_string(m.prefix)}, {c_string(m.key)}, {c_string(m.identifier)}, {c_bool(self.is_child)}, '
+				f'{c_string(m.queue_prefix)},',
+				'\ttypes, std::size(types), nodes, std::size(nodes), ports, std::size(ports),',
+				f'\t{m.prefix}__compositionCreateContextForNode, {m.prefix}__compositionSetPortValue, '
+				f'{m.prefix}__compositionGetPortValue,',
+				f'\t{m.prefix}__compositionFireTriggerPortEvent, {m.prefix}__compositionReleasePortData,',
+				'\tzelFreeChainWorkerContext, &boundRuntimeState,', '};', '']
+		return out
+
+	def cable_row(self, c):
+		return f'\t{{{c.target.index}, {c.target_port}, {c_bool(c.carries_data)}}},  // {self.m.port_identifier(c.target, c.target_port)}'
+
+	# Execute adapters: one per class, and one-line forwards per node --------------------
+
+	def class_execute(self, cls):
+		cn = c_name(cls.name)
+		instance = cls.subcomposition is not None
+		names = 'compositionState, uint64_t nodeIndex, uint64_t eventId, uint64_t chainIndex' if instance else \
+			'compositionState, uint64_t nodeIndex, uint64_t, uint64_t'
+		body = [f'bool {cn}__execute(CompositionState *{names})', '{',
+				'\tzel::engine::NodeRun node(compositionState, composition, nodeIndex);',
+				'\tif (!node.hit())', '\t\treturn false;']
+		args = []
+		if instance:
+			body.append('\tzel::engine::InstanceRun instance(compositionState, composition, nodeIndex, eventId, chainIndex);')
+			args.append('instance.state()')
+		body.append('\tnode.started();')
+		if cls.instance != 'none':
+			body.append(f'\tauto slot = node.instance<zel::engine::FirstParameter<decltype(&{cls.entry})>::type>();')
+			args.append('slot')
+		reads, flags = self.port_arguments(cls, instance)
+		body += reads[0]
+		args += reads[1]
+		body.append(f'\tnode.call([&] {{ {cls.entry}({", ".join(args)}); }});')
+		body += [f'\tnode.setOutEvent({i}, out{i}Event);' for i in flags]
+		body += ['\treturn node.finish();', '}']
+		return body
+
+	def port_arguments(self, cls, all_flags):
+		"""Lines that read the class's ports from `node`, its arguments, and the outputs whose flags it raises."""
+		lines, args, flags = [], [], []
+		for i, p in enumerate(cls.ports):
+			if i == 0:
+				continue
+			flag = p.event_param or all_flags
+			if p.direction == 'in':
+				if not p.type.is_event:
+					lines.append(f'\t{p.type.name} in{i} = node.in<{p.type.name}>({i});')
+					args.append(f'in{i}')
+				if flag:
+					lines.append(f'\tbool in{i}Event = node.inEvent({i});')
+					args.append(f'in{i}Event')
+			elif p.direction == 'out':
+				if not p.type.is_event:
+					lines.append(f'\t{p.type.name} *out{i} = node.out<{p.type.name}>({i});')
+					args.append(f'out{i}')
+				if flag:
+					lines.append(f'\tbool out{i}Event = false;')
+					args.append(f'&out{i}Event')
+					flags.append(i)
+			else:
+				lines.append(f'\tauto trigger{i} = node.trigger<{self.trigger_signature(p)}>({i});')
+				args.append(f'trigger{i}')
+		return (lines, args), flags
+
+	def node_functions(self, n):
+		m, p = self.m, self.m.prefix
+		if self.is_frame_outputs(n):
+			return [f'bool {n.identifier}__execute(CompositionState *compositionState, uint64_t eventId, uint64_t)', '{',
+					f'\treturn zel::engine::executePublishedOutputs({p}__subcomposition, compositionState, eventId);', '}',
+					f'void {n.identifier}__transmit(CompositionState *compositionState, bool)', '{',
+					f'\tzelResetNodeContextEvents(zelGetNodeContext(compositionState, {n.index}));', '}']
+		return [f'bool {n.identifier}__execute(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex)', '{',
+				f'\treturn {c_name(n.node_class.name)}__execute(compositionState, {n.index}, eventId, chainIndex);', '}',
+				f'void {n.identifier}__transmit(CompositionState *compositionState, bool ran)', '{',
+				f'\tzel::engine::transmit(compositionState, composition, {n.index}, ran);', '}']
+
+	def published_inputs_run(self):
+		"""PublishedInputs' class over its stored inputs, without the hit test or telemetry (the data-only push)."""
+		f = self.m.frame
+		cls = f.inputs.node_class
+		body = [f'void {f.inputs.identifier}__runClass(CompositionState *compositionState)', '{',
+				f'\tzel::engine::NodeRun node(compositionState, composition, {f.inputs.index});']
+		(reads, args), flags = self.port_arguments(cls, False)
+		body += reads
+		body.append(f'\tnode.call([&] {{ {cls.entry}({", ".join(args)}); }});')
+		body += [f'\tnode.setOutEvent({i}, out{i}Event);' for i in flags]
+		return body + ['\tnode.finish(false);', '}']
+
+	# Triggers and chains --------------------------------------------------------------------
+
+	def triggers(self):
+		m, names = self.m, self.names
+		out = []
+		for t in m.triggers:
+			for c in sorted(t.chains.values(), key=lambda c: c.index):
+				out.append(f'void {names.chain_worker(t, c)}(void *chainWorkerContext);')
+		out.append('')
+		for t in m.triggers:
+			base = names.trigger_base(t)
+			chains = sorted(t.chains.values(), key=lambda c: c.index)
+
+			def scheduled(array_name, indices):
+				rows = []
+				for k in indices:
+					c = t.chains[k]
+					if c.waits:
+						out.append(f'const uint64_t {base}__chain{k}__waits[] = {{{u64_list(c.waits)}}};')
+					waits = f'{base}__chain{k}__waits, {len(c.waits)}' if c.waits else 'nullptr, 0'
+					rows.append(f'\t{{{k}, {names.chain_worker(t, c)}, {waits}}},')
+				if rows:
+					out.append(f'const zel::engine::ScheduledChain {array_name}[] = {{')
+					out.extend(rows)
+					out.append('};')
+
+			for c in chains:
+				for place, (node, locks, unlocks) in enumerate(c.steps):
+					if locks:
+						out.append(f'const uint64_t {base}__chain{c.index}__locks{place}[] = {{{u64_list(locks)}}};')
+					if unlocks:
+						out.append(f'const uint64_t {base}__chain{c.index}__unlocks{place}[] = {{{u64_list(unlocks)}}};')
+				out.append(f'const zel::engine::ChainStep {base}__chain{c.index}__steps[] = {{')
+				for place, (node, locks, unlocks) in enumerate(c.steps):
+					lk = f'{base}__chain{c.index}__locks{place}, {len(locks)}' if locks else 'nullptr, 0'
+					ul = f'{base}__chain{c.index}__unlocks{place}, {len(unlocks)}' if unlocks else 'nullptr, 0'
+					out.append(f'\t{{{node.identifier}__execute, {node.identifier}__transmit, {lk}, {ul}}},')
+				out.append('};')
+				scheduled(f'{base}__chain{c.index}__schedules', c.schedules)
+				sched = f'{base}__chain{c.index}__schedules, {len(c.schedules)}' if c.schedules else 'nullptr, 0'
+				out.append(f'const zel::engine::Chain {names.chain_record(t, c)} = {{{c.index}, {base}__chain{c.index}__steps, '
+						   f'{len(c.steps)}, {sched}}};')
+			scheduled(f'{base}__roots', t.roots)
+			if t.cables:
+				out.append(f'const zel::engine::Cable {base}__cables[] = {{')
+				out += [self.cable_row(c) for c in t.cables]
+				out.append('};')
+			out.append(f'const uint64_t {base}__locks[] = {{{u64_list(t.locks)}}};')
+			port = t.node.node_class.ports[t.port_index]
+			inline = f'&{names.chain_record(t, t.chains[t.inline_chain])}' if t.inline_chain is not None else 'nullptr'
+			roots = f'{base}__roots, {len(t.roots)}' if t.roots else 'nullptr, 0'
+			out += [f'const zel::engine::Trigger {names.trigger_record(t)} = {{',
+					f'\t&composition, {t.node.index}, {t.port_index},',
+					f'\t{c_string(names.entry(t) + "#initial")}, {c_string(names.worker(t) + "#trigger")},',
+					f'\t{port.type_index}, zel::engine::TriggerMode::{MODES[t.mode]}, {t.threads[0]}, {t.threads[1]}, {t.chain_count},',
+					f'\t{base}__locks, {len(t.locks)}, {c_bool(t.unlock_trigger_node)},',
+					f'\t{base + "__cables" if t.cables else "nullptr"}, {len(t.cables)},',
+					f'\t{names.worker(t)}, {inline}, {roots},',
+					'};']
+			for c in chains:
+				out += [f'void {names.chain_worker(t, c)}(void *chainWorkerContext)', '{',
+						f'\tzel::engine::runChain(chainWorkerContext, {names.chain_record(t, c)});', '}']
+			out.append('')
+		return out
+
+	def worker_body(self, t):
+		p, f = self.m.prefix, self.m.frame
+		if f is not None and t.node is f.inputs_trigger:
+			return f'\tzel::engine::runPublishedInputsWorker(triggerWorkerContext, {p}__subcomposition);'
+		if f is not None and t.node is f.manual:
+			return f'\tzel::engine::runManualFireWorker(triggerWorkerContext, {p}__subcomposition);'
+		return f'\tzel::engine::runTriggerWorker(triggerWorkerContext, {self.names.trigger_record(t)});'
+
+	# Lifecycle ---------------------------------------------------------------------------------
+
+	def read_values(self, cls, indices, lines):
+		for i in sorted(indices):
+			t = self.type_of(cls.ports[i])
+			lines.append(f'\t{t} in{i} = zel::engine::portValue<{t}>(nodeContext, {i});')
+
+	def slot_adapter(self, cls, suffix, entry, params):
+		lines = [f'void {c_name(cls.name)}__{suffix}(CompositionState *compositionState, NodeContext *nodeContext, void *slot)', '{']
+		values = params.values if params else []
+		triggers = params.triggers if params else []
+		self.read_values(cls, values, lines)
+		for i in triggers:
+			lines.append(f'\tauto trigger{i} = zel::engine::portTrigger<{self.trigger_signature(cls.ports[i])}>(nodeContext, {i});')
+		args = [f'static_cast<zel::engine::FirstParameter<decltype(&{entry})>::type>(slot)']
+		args += [f'in{i}' for i in values] + [f'trigger{i}' for i in triggers]
+		if not values and not triggers:
+			lines.append('\t(void)nodeContext;')
+		return lines + [f'\tzel::engine::withCompositionState(compositionState, [&] {{ {entry}({", ".join(args)}); }});', '}']
+
+	def lifecycle_tables(self):
+		m, life = self.m, self.m.lifecycle
+		out = ['// Lifecycle: per-class call adapters and the tables the engine walks.']
+		for name, cls in life.classes().items():
+			cl, cn = cls.lifecycle, c_name(name)
+			out += [f'void {cn}__init(CompositionState *compositionState, NodeContext *nodeContext, void *result)', '{']
+			self.read_values(cls, cl.inputs, out)
+			if not cl.inputs:
+				out.append('\t(void)nodeContext;')
+			out += ['\tzel::engine::withCompositionState(compositionState, [&] {',
+					f'\t\tauto datum = {cn}__nodeInstanceInit({", ".join(f"in{i}" for i in cl.inputs)});',
+					'\t\tstatic_assert(sizeof(datum) <= sizeof(uint64_t));',
+					'\t\tmemcpy(result, &datum, sizeof(datum));', '\t});', '}']
+			if cl.fini == 'finish':
+				out += self.slot_adapter(cls, 'finish', f'{cn}__nodeInstanceFini', None)
+			for which, entry in (('start', 'TriggerStart'), ('stop', 'TriggerStop'), ('update', 'TriggerUpdate')):
+				params = getattr(cl, which)
+				if params is not None:
+					out += self.slot_adapter(cls, which, f'{cn}__nodeInstance{entry}', params)
+		for name, cls in self.maker_classes.items():
+			out += [f'void {c_name(name)}__make(CompositionState *compositionState, NodeContext *nodeContext)', '{']
+			args = []
+			for i, p in enumerate(cls.ports):
+				if i == 0 or p.direction != 'in':
+					continue
+				if not p.type.is_event:
+					out.append(f'\t{p.type.name} in{i} = zel::engine::portValue<{p.type.name}>(nodeContext, {i});')
+					args.append(f'in{i}')
+				if p.event_param:
+					out.append(f'\tbool in{i}Event = zel::engine::portEvent(nodeContext, {i});')
+					args.append(f'in{i}Event')
+			o = [i for i, p in enumerate(cls.ports) if p.direction == 'out'][0]
+			ot = self.type_of(cls.ports[o])
+			out.append(f'\t{ot} *out{o} = static_cast<{ot} *>(zel::engine::portData(nodeContext, {o}));')
+			args.append(f'out{o}')
+			if cls.ports[o].event_param:
+				out.append(f'\tbool out{o}Event = false;')
+				args.append(f'&out{o}Event')
+			out.append(f'\tzel::engine::withCompositionState(compositionState, [&] {{ {cls.entry}({", ".join(args)}); }});')
+			if cls.ports[o].event_param:
+				out.append(f'\tzel::engine::setPortEvent(nodeContext, {o}, out{o}Event);')
+			out.append('}')
+		out.append('const zel::engine::Instance lifecycleInstances[] = {')
+		for n in life.instances:
+			cl, cn = n.node_class.lifecycle, c_name(n.node_class.name)
+			finish = f'{cn}__finish' if cl.fini == 'finish' else 'nullptr'
+			out.append(f'\t{{{n.index}, zel::engine::InstanceKind::{LIFECYCLE_KINDS[cl.kind]}, {cn}__init, '
+					   f'zel::engine::FiniKind::{FINIS[cl.fini]}, {finish}}},  // {n.identifier}')
+		out += ['\t{0, zel::engine::InstanceKind::Heap, nullptr, zel::engine::FiniKind::Nothing, nullptr},', '};']
+		for which in ('start', 'stop'):
+			out.append(f'const zel::engine::TriggerStep lifecycle_{which}[] = {{')
+			out += [f'\t{{{n.index}, {c_name(n.node_class.name)}__{which}}},' for n in getattr(life, which)]
+			out += ['\t{0, nullptr},', '};']
+		out.append(f'const uint64_t lifecycleAllNodes[] = {{{", ".join(str(n.index) for n in m.nodes)}}};')
+		out += ['extern const zel::engine::Lifecycle lifecycle = {',
+				f'\t&composition, lifecycleInstances, {len(life.instances)}, lifecycle_start, {len(life.start)}, lifecycle_stop, {len(life.stop)},',
+				f'\tlifecycleAllNodes, {len(m.nodes)},', '};']
+		order = sorted(life.makers)
+		position = {index: k for k, index in enumerate(order)}
+		out.append('const zel::engine::MakerStep makers[] = {')
+		for index in order:
+			mk = life.makers[index]
+			out.append(f'\t{{{mk.node.index}, {mk.output}, {mk.fed_node.index}, {mk.fed_port}, {c_name(mk.node.node_class.name)}__make}},'
+					   f'  // {mk.node.identifier} -> {m.port_identifier(mk.fed_node, mk.fed_port)}')
+		out += ['\t{},', '};']
+		runs = [position[n.index] for n in life.setup_runs]
+		out.append(f'const zel::engine::MakerStep *const setupRuns[] = {{{", ".join(f"&makers[{k}]" for k in runs) or "nullptr"}}};')
+		for plan in life.plans:
+			if plan.makers:
+				out.append(f'const zel::engine::MakerStep *const plan{plan.node.index}__makers[] = '
+						   f'{{{", ".join(f"&makers[{position[mk.node.index]}]" for mk in plan.makers)}}};')
+				out.append(f'const uint64_t plan{plan.node.index}__locks[] = {{{", ".join(map(str, plan.locks))}}};')
+		out.append('const zel::engine::UpdatePlan updatePlans[] = {')
+		for plan in life.plans:
+			n = plan.node.index
+			if plan.update:
+				out.append(f'\t{{{n}, {c_name(plan.node.node_class.name)}__update, nullptr, 0, nullptr, 0}},')
+			else:
+				out.append(f'\t{{{n}, nullptr, plan{n}__makers, {len(plan.makers)}, plan{n}__locks, {len(plan.locks)}}},')
+		out += ['\t{},', '};', '// Trigger ports, by identifier.', 'const zel::engine::FirePort firePorts[] = {']
+		out += [f'\t{{{n.index}, {i}}},  // {m.port_identifier(n, i)}' for n, i in life.fire]
+		out += ['\t{},', '};', 'const zel::engine::FireWithValue fireThunks[] = {']
+		for i in range(max(m.types) + 1):
+			t = m.types.get(i)
+			out.append(f'\tnullptr,  // {i}' if t is None or t.is_event else f'\tzel::engine::fireWith<{t.name}>,  // {i}')
+		out += ['};', 'const zel::engine::SetupInstance setupInstances[] = {']
+		for n in life.setup_instances:
+			cn = c_name(n.node_class.name)
+			out.append(f'\t{{{n.index}, {cn}__compositionSetPublishedInputPortValue, {cn}__compositionPerformDataOnlyTransmissions}},')
+		out += ['\t{},', '};',
+				'extern const zel::engine::PortValuePlans portValuePlans = {',
+				f'\tupdatePlans, {len(life.plans)}, firePorts, {len(life.fire)}, fireThunks, std::size(fireThunks),',
+				f'\tsetupRuns, {len(runs)}, setupInstances, {len(life.setup_instances)},', '};', '']
+		return out
+
+	def external_declarations(self):
+		"""The subcomposition functions that registration and set-up call, by their fixed C types."""
+		out = [f'extern "C" void {r}(CompositionState *compositionState);' for r in self.registrations]
+		for cn in sorted({c_name(n.node_class.name) for n in self.m.lifecycle.setup_instances}):
+			out += [f'extern "C" void {cn}__compositionSetPublishedInputPortValue(CompositionState *compositionState, '
+					'const char *portName, const char *valueAsJson, int isThreadSafe);',
+					f'extern "C" void {cn}__compositionPerformDataOnlyTransmissions(CompositionState *compositionState);']
+		return out
+
+	# Exported functions ------------------------------------------------------------------------
+
+	def exported(self):
+		m, names, p, ns = self.m, self.names, self.m.prefix, self.m.namespace
+		set_call = f'zel::engine::setSubcompositionPortValue({p}__subcomposition, portValuePlans' if self.is_child else \
+			'zel::engine::setPortValue(composition, portValuePlans'
+		setup_call = f'zel::engine::performSubcompositionDataOnlyTransmissions({p}__subcomposition, portValuePlans, compositionState);' \
+			if self.is_child else 'zel::engine::performDataOnlyTransmissions(composition, portValuePlans, compositionState);'
+		out = [f'void {p}__compositionAddNodeMetadata(CompositionState *compositionState)', '{',
+			   '\tzel::engine::addNodeMetadata(composition, compositionState);', '}', '',
+			   f'NodeContext *{p}__compositionCreateContextForNode(uint64_t nodeIndex)', '{',
+			   '\treturn zel::engine::createContextForNode(composition, nodeIndex);', '}', '',
+			   f'void {p}__compositionSetPortValue(CompositionState *compositionState, const char *portIdentifier, '
+			   'const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers, int shouldSendTelemetry, int hasOldValue, '
+			   'int hasNewValue)', '{',
+			   f'\t{set_call}, compositionState, portIdentifier, valueAsJson, isThreadSafe,',
+			   '\t\t\t\t\t\t\t shouldUpdateTriggers, shouldSendTelemetry, hasOldValue, hasNewValue);', '}', '',
+			   f'char *{p}__compositionGetPortValue(CompositionState *compositionState, const char *portIdentifier, '
+			   'int serializationType, int isThreadSafe)', '{',
+			   '\treturn zel::engine::getPortValue(composition, compositionState, portIdentifier, serializationType, isThreadSafe);',
+			   '}', '',
+			   f'void {p}__compositionFireTriggerPortEvent(CompositionState *compositionState, const char *portIdentifier)', '{',
+			   '\tzel::engine::fireTriggerPortEvent(composition, portValuePlans, compositionState, portIdentifier);', '}', '',
+			   f'void {p}__compositionReleasePortData(void *portData, uint64_t typeIndex)', '{',
+			   '\tzel::engine::releasePortValue(composition, portData, typeIndex);', '}', '',
+			   f'void {p}__bindRuntimeState(ZelRuntimeState *runtimeState)', '{',
+			   f'\t{ns}::boundRuntimeState = runtimeState;', '}', '',
+			   f'void *{p}__nodeInstanceInit(CompositionState *compositionState)', '{',
+			   '\tzel::engine::nodeInstanceInit(lifecycle, compositionState);', '\treturn nullptr;', '}', '',
+			   f'void {p}__nodeInstanceTriggerStart(CompositionState *compositionState)', '{',
+			   '\tzel::engine::nodeInstanceTriggerStart(lifecycle, compositionState);', '}', '',
+			   f'void {p}__nodeInstanceTriggerStop(CompositionState *compositionState)', '{',
+			   '\tzel::engine::nodeInstanceTriggerStop(lifecycle, compositionState);', '}', '',
+			   f'void {p}__nodeInstanceFini(CompositionState *compositionState)', '{',
+			   '\tzel::engine::nodeInstanceFini(lifecycle, compositionState);', '}', '',
+			   f'void {p}__compositionPerformDataOnlyTransmissions(CompositionState *compositionState)', '{',
+			   f'\t{setup_call}', '}', '']
+		if self.is_child:
+			out += [f'void {p}__compositionSetPublishedInputPortValue(CompositionState *compositionState, const char *portName, '
+					'const char *valueAsJson, int isRunning)', '{',
+					f'\tzel::engine::setPublishedInputPortValue({p}__subcomposition, compositionState, portName, valueAsJson, isRunning);',
+					'}', '']
+		else:
+			out += [f'void {p}__compositionSetPublishedInputPortValue(CompositionState *, const char *, const char *, int)', '{', '}', '']
+		for t in m.triggers:
+			port = t.node.node_class.ports[t.port_index]
+			value = 'nullptr' if port.type.is_event else '&value'
+			if not self.is_child:
+				out += [f'void {names.entry(t)}({self.entry_parameter(t)})', '{',
+						f'\tzel::engine::fireTrigger({names.trigger_record(t)}, {value});', '}', '']
+			out += [f'void {names.worker(t)}(void *triggerWorkerContext)', '{', self.worker_body(t), '}', '']
+		out += [f'void {p}__installTriggerFunctions(CompositionState *compositionState)', '{']
+		entered = [] if self.is_child else m.triggers
+		if entered:
+			out.append('\tstatic const zel::engine::Trigger *const triggers[] = {')
+			out += [f'\t\t&{names.trigger_record(t)},' for t in entered]
+			out += ['\t};', '\tstatic const void *const entries[] = {']
+			out += [f'\t\treinterpret_cast<const void *>(&{names.entry(t)}),' for t in entered]
+			out += ['\t};', '\tzel::engine::installTriggerFunctions(compositionState, triggers, entries, std::size(triggers));']
+		else:
+			out.append('\t(void)compositionState;')
+		if m.subcomposition_nodes():
+			out.append(f'\t{p}__installSubcompositionRelays(compositionState);')
+		return out + ['}', '']
+
+	# Subcompositions --------------------------------------------------------------------------
+
+	def frame_ports(self):
+		f = self.m.frame
+		pi, po = f.inputs.node_class.ports, f.outputs.node_class.ports
+		return [pi[i] for i in f.input_ports], [po[i] for i in f.output_ports]
+
+	def node_event_parameters(self, ins, outs):
+		params = ['CompositionState *compositionState']
+		for p in ins:
+			params += [f'{self.type_of(p)} {p.name}', f'bool {p.name}Event']
+		for p in outs:
+			params += [f'{self.type_of(p)} *{p.name}', f'bool *{p.name}Event']
+		return ', '.join(params)
+
+	def relay_names(self, n):
+		m, cp = self.m, child_prefix(n.node_class)
+		return [f'{m.identifier}__{n.identifier}__{cp}__{INPUTS_TRIGGER}__spunOff',
+				f'{m.identifier}__{n.identifier}__{cp}__{MANUAL}__spunOff']
+
+	def frame_record(self):
+		m, f, names, p, ns = self.m, self.m.frame, self.names, self.m.prefix, self.m.namespace
+		ins, outs = self.frame_ports()
+		out = [f'namespace {ns}', '{']
+		if f.receivers:
+			out.append(f'const uint64_t subcompositionReceivers[] = {{{u64_list(f.receivers)}}};')
+		out += ['}', '', f'extern const zel::engine::Subcomposition {p}__subcomposition = {{',
+				f'\t&{ns}::composition, {f.inputs_trigger.index}, {f.inputs.index}, {f.manual.index}, {f.outputs.index},',
+				f'\t{len(ins)}, {len(outs)},',
+				f'\t{ns + "::subcompositionReceivers" if f.receivers else "nullptr"}, {len(f.receivers)},',
+				f'\t{f.run.chain_count}, &{ns}::{names.chain_record(f.run, f.run.chains[0])}, {ns}::{f.inputs.identifier}__runClass,',
+				f'\t{names.worker(f.run)}, {names.worker(f.manual_trigger)}, {c_string(names.worker(f.run) + "#trigger")},',
+				'};', '', 'extern "C" {', '',
+				f'void {p}__nodeEvent({self.node_event_parameters(ins, outs)})', '{',
+				f'\tconst void *const inputs[] = {{{", ".join("&" + q.name for q in ins)}}};',
+				f'\tconst bool inputEvents[] = {{{", ".join(q.name + "Event" for q in ins)}}};',
+				f'\tvoid *const outputs[] = {{{", ".join(q.name for q in outs)}}};',
+				f'\tbool outputEvents[{len(outs)}];',
+				f'\tzel::engine::nodeEvent({p}__subcomposition, compositionState, inputs, inputEvents, outputs, outputEvents);']
+		out += [f'\tif ({q.name}Event)\n\t\t*{q.name}Event = outputEvents[{k}];' for k, q in enumerate(outs)]
+		return out + ['}', '', '}', '']
+
+	def relays(self):
+		m, ns, p = self.m, self.m.namespace, self.m.prefix
+		out, install = ['extern "C" {', ''], []
+		for n in m.subcomposition_nodes():
+			cp = child_prefix(n.node_class)
+			identifier = f'{m.identifier}/{n.identifier}'
+			relay_in, relay_manual = self.relay_names(n)
+			out += [f'void {relay_in}(void)', '{',
+					f'\tzel::engine::relayPublishedInputs({ns}::composition, {cp}__subcomposition, {c_string(identifier)}, {c_string(relay_in + "#initial")});',
+					'}', '', f'void {relay_manual}(void)', '{',
+					f'\tzel::engine::relayManualFire({ns}::composition, {cp}__subcomposition, {c_string(identifier)}, {c_string(relay_manual + "#initial")});',
+					'}', '']
+			install.append(f'\tzel::engine::installRelays(compositionState, {cp}__subcomposition, {c_string(identifier)}, '
+						   f'reinterpret_cast<const void *>(&{relay_in}), reinterpret_cast<const void *>(&{relay_manual}));')
+		return out + [f'void {p}__installSubcompositionRelays(CompositionState *compositionState)', '{'] + install + ['}', '', '}', '']
+
+	# The source ---------------------------------------------------------------------------------
+
+	def source(self, header_name):
+		m = self.m
+		lines = [header_comment(self.path), f'#include "{header_name}"', '',
+				 '#include "ZelEngineGraph.h"', '#include "ZelEngineNode.h"', '#include "ZelEngineWorkers.h"', '',
+				 '#include <cstring>', '#include <iterator>', '']
+		lines += self.checks()
+		lines += self.external_declarations()
+		lines += ['', f'namespace {m.namespace}', '{', '', 'ZelRuntimeState *boundRuntimeState = nullptr;', '']
+		lines += self.tables()
+		for cls in self.run_classes:
+			lines += self.class_execute(cls) + ['']
+		for n in self.run_nodes:
+			lines += self.node_functions(n) + ['']
+		if self.is_child:
+			lines += self.published_inputs_run() + ['']
+		lines += self.triggers()
+		lines += self.lifecycle_tables()
+		lines += ['}', '', f'using namespace {m.namespace};', '', 'extern "C" {', '']
+		lines += self.exported()
+		lines += ['}', '']
+		if self.is_child:
+			lines += self.frame_record()
+		if m.subcomposition_nodes():
+			lines += self.relays()
+		return '\n'.join(lines)

@@ -13,15 +13,20 @@ checks against what the description states:
     chain schedules which;
   - the lock sets: the trigger takes the whole reach in one ascending call,
     so every later lock of the event is a re-entrant no-op. A set given in
-    the description is used as given but must contain what the node writes
-    into, and may hold nothing the event has already released;
+    the description is used as given; what it must and may hold is kept
+    beside it for composition_checks;
   - who unlocks each node: of the workers that run a node or write into it
     (its own chain, its loop run, the loop runs that feed it, the trigger
     worker for the trigger node), the one that comes last. A loop run's
     receivers therefore stay held until that run has transmitted.
 """
 
-from composition_model import TRIGGER
+from composition_model import TRIGGER, StatedLocks
+
+
+def derive_events(builder):
+	for t in builder.model.triggers:
+		derive_trigger(builder, t)
 
 
 def derive_trigger(builder, t):
@@ -32,7 +37,8 @@ def derive_trigger(builder, t):
 
 	# Reach.
 	reach, passes, edges = set(), set(), {}
-	work = [(TRIGGER, c) for c in t.node.outputs.get(t.port_index, [])]
+	t.cables = list(t.node.outputs.get(t.port_index, []))
+	work = [(TRIGGER, c) for c in t.cables]
 	while work:
 		source, cable = work.pop()
 		target = cable.target
@@ -218,31 +224,12 @@ def derive_trigger(builder, t):
 					todo.append(x)
 		return seen
 
-	def checked_set(record, derived, must_hold, may_hold, where):
-		given = None
-		if 'nodes' in record.keys:
-			given = builder.index_list(record, record.keys['nodes'], 'node index')
-			if given is None:
-				return None
-			if given != sorted(set(given)):
-				err(record, 'the node indices must be ascending, without repeats')
-				return None
-			for n in given:
-				if n not in may_hold:
-					what = f'"{ident(n)}"' if 0 <= n < len(m.nodes) else str(n)
-					err(record, f'lock set at {where} holds node {what}, which the event does not reach from there')
-					return None
-			for n in sorted(must_hold):
-				if n not in given:
-					err(record, f'lock set at {where} misses node {n} ("{ident(n)}"), which the event reaches')
-					return None
-		result = given if given is not None else derived
-		if 'count' in record.keys:
-			count = builder.integer(record, record.keys['count'], 'count')
-			if count is not None and count != len(result):
-				err(record, f'count={count} but the lock set at {where} has {len(result)} nodes')
-				return None
-		return result
+	def stated_set(key, derived, must_hold, may_hold, where):
+		"""The lock set at `key`: the one the description states, if any (composition_checks compares
+		it with what the event must and may hold there), else the derived one."""
+		record, given = t.lock_records[key]
+		t.stated_locks.append(StatedLocks(record, given, derived, sorted(must_hold), sorted(may_hold), where))
+		return given if given is not None else derived
 
 	everything = reach | {t.node.index}
 	if not chains:
@@ -250,12 +237,9 @@ def derive_trigger(builder, t):
 	else:
 		t.locks = sorted(everything)
 	if 'trigger' in t.lock_records:
-		given = checked_set(t.lock_records['trigger'], t.locks, everything, everything, 'the trigger')
-		if given is None:
-			return
-		t.locks = given
+		t.locks = stated_set('trigger', t.locks, everything, everything, 'the trigger')
 	last_nodes = {c.nodes[-1].index for c in chains if not c.loop}
-	for key, record in t.lock_records.items():
+	for key, (record, _) in t.lock_records.items():
 		if key != 'trigger' and key not in last_nodes:
 			err(record, f'"{ident(key)}" is not the last node of a chain of {name}: '
 				f'inside a chain each node locks the next')
@@ -274,9 +258,7 @@ def derive_trigger(builder, t):
 				reachable = forward_reach(node.index)
 				locks = sorted(reachable)
 				if node.index in t.lock_records:
-					locks = checked_set(t.lock_records[node.index], locks, edges.get(node.index, set()) if node.index in passes
-										else set(), reachable, f'"{node.identifier}"')
-					if locks is None:
-						return
+					locks = stated_set(node.index, locks, edges.get(node.index, set()) if node.index in passes else set(),
+									   reachable, f'"{node.identifier}"')
 			unlocks = sorted(x for x, w in owner.items() if w == (c.index, place))
 			c.steps.append((node, locks, unlocks))

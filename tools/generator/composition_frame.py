@@ -1,92 +1,168 @@
-"""The lifecycle, port-value and fire code of a composition registered by its
-graph tables (composition_tables).
+"""Subcompositions as nodes: the child's frame and the parent's instance nodes.
 
-The graph tables define the two registration entry points
-(`<prefix>__compositionAddNodeMetadata` and `...CreateContextForNode`); this
-unit defines the rest of what the runtime calls: the four port operations
-that registration hands over with every node (set, get, release, fire by
-identifier), node-instance initialisation, trigger start and stop,
-finalisation, and the set-up data-only transmissions, as thin functions over
-the engine's records (composition/engine). It defines no trigger entry or
-worker and no execute function: a graph whose events are described is
-generated whole (`--output-dir`) instead.
+A description with `kind=subcomposition` is a composition that runs as one
+node of its parent. Its frame nodes are fixed:
+  - node 0 "PublishedInputsTrigger", whose port 2 "spunOff" is the trigger of
+    every run;
+  - node 1 "PublishedInputs": the published inputs (door inputs whose class
+    takes their event flags), then one output each, named with "Out" added;
+  - a "ManuallyFirableTrigger" node, whose port 2 "spunOff" feeds nothing;
+  - the last node "PublishedOutputs": one input per published output, then
+    the event-only input "gather".
+A run starts at PublishedInputs (chain 0, the only root chain) without a
+cable from the trigger; the trigger worker takes no lock of its own and the
+chain that runs PublishedOutputs leaves it locked (its execute step decides).
+
+In a parent, a node whose class signature says `subcomposition` is an
+instance node. Its class's entry is the child's node event and its ports all
+carry data. The child's symbol prefix is the class name with "." replaced by
+"_" (child_prefix).
 """
 
-from composition_emit import c_string, emit_nodes, emit_types, header_comment
-from composition_lifecycle import emit_lifecycle_functions, emit_lifecycle_header, emit_lifecycle_tables, \
-	emit_subcomposition_declarations
+from dataclasses import dataclass, field
+
+from composition_model import Cable, Node, Trigger
+
+INPUTS_TRIGGER, INPUTS, MANUAL, OUTPUTS = 'PublishedInputsTrigger', 'PublishedInputs', 'ManuallyFirableTrigger', 'PublishedOutputs'
+TRIGGER_PORT = 2
 
 
-def _port_operation_declarations(p):
-	return [f'void {p}__compositionSetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			'const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers, int shouldSendTelemetry, int hasOldValue, int hasNewValue);',
-			f'char *{p}__compositionGetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			'int serializationType, int isThreadSafe);',
-			f'void {p}__compositionFireTriggerPortEvent(CompositionState *compositionState, const char *portIdentifier);',
-			f'void {p}__compositionReleasePortData(void *portData, uint64_t typeIndex);']
+def child_prefix(node_class):
+	return node_class.name.replace('.', '_')
 
 
-def emit_frame_header(m, path):
-	p, ns = m.prefix, m.namespace
-	lines = [header_comment(path), '#pragma once', '',
-			 '#include "ZelEngineTables.h"', '#include "ZelEngineLifecycle.h"', '#include "ZelEnginePortValues.h"', '']
-	lines += [f'#include "{inc}"' for inc in m.includes]
-	lines += ['', '#include <cstdint>', '', 'class ZelRuntimeState;', '',
-			  f'namespace {ns}', '{', '',
-			  '/// The records the engine works from; registration and node contexts come from the graph tables.',
-			  'extern const zel::engine::Composition composition;',
-			  'extern const zel::engine::Lifecycle lifecycle;',
-			  'extern const zel::engine::PortValuePlans portValuePlans;', '', '}', '',
-			  'extern "C" {', '',
-			  '/// The port operations registered with every node (by the graph tables).']
-	lines += _port_operation_declarations(p)
-	lines += ['/// Makes the engine use `runtimeState` instead of the process\'s (NULL undoes it). Call while no event runs.',
-			  f'void {p}__bindRuntimeState(ZelRuntimeState *runtimeState);', '']
-	lines += emit_lifecycle_header(m)
-	lines += ['}', '']
-	return '\n'.join(lines)
+@dataclass
+class Frame:
+	inputs_trigger: Node = None
+	inputs: Node = None
+	manual: Node = None
+	outputs: Node = None
+	input_ports: list = field(default_factory=list)   # PublishedInputs input port indices
+	output_ports: list = field(default_factory=list)  # PublishedOutputs data input port indices
+	receivers: list = field(default_factory=list)
+	virtual: Cable = None
+	run: Trigger = None
+	manual_trigger: Trigger = None
 
 
-def emit_frame_source(m, path, header_name):
-	p, ns = m.prefix, m.namespace
-	registrations = sorted({n.node_class.subcomposition.registration for n in m.nodes
-							if getattr(n.node_class, 'subcomposition', None)})
-	lines = [header_comment(path), f'#include "{header_name}"', '', '#include "ZelEngineNode.h"', '#include "ZelEngineWorkers.h"', '',
-			 '#include <cstring>', '#include <iterator>', '']
-	lines += emit_subcomposition_declarations(m)
-	lines += [f'extern "C" void {r}(CompositionState *compositionState);' for r in registrations]
-	lines += ['/// Defined with the graph tables.',
-			  f'extern "C" NodeContext *{p}__compositionCreateContextForNode(uint64_t nodeIndex);']
-	lines += ['', f'namespace {ns}', '{', '', 'ZelRuntimeState *boundRuntimeState = nullptr;', '']
-	lines += emit_types(m)
-	lines.append('')
-	lines += emit_nodes(m)
-	lines += ['', 'void zelFreeChainWorkerContext(void *chainWorkerContext)', '{',
-			  '\tzel::engine::freeChainWorkerContext(chainWorkerContext);', '}', '',
-			  'extern const zel::engine::Composition composition = {',
-			  f'\t{c_string(m.prefix)}, {c_string(m.key)}, {c_string(m.identifier)}, '
-			  f'{"true" if m.kind == "subcomposition" else "false"}, {c_string(m.queue_prefix)},',
-			  '\ttypes, std::size(types), nodes, std::size(nodes),',
-			  f'\t{p}__compositionCreateContextForNode, {p}__compositionSetPortValue, {p}__compositionGetPortValue,',
-			  f'\t{p}__compositionFireTriggerPortEvent, {p}__compositionReleasePortData,',
-			  '\tzelFreeChainWorkerContext, &boundRuntimeState,', '};', '']
-	lines += emit_lifecycle_tables(m)
-	lines += ['}', '', f'using namespace {ns};', '', 'extern "C" {', '',
-			  f'void {p}__compositionSetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			  'const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers, int shouldSendTelemetry, int hasOldValue, '
-			  'int hasNewValue)', '{',
-			  '\tzel::engine::setPortValue(composition, portValuePlans, compositionState, portIdentifier, valueAsJson, isThreadSafe,',
-			  '\t\t\t\t\t\t\t shouldUpdateTriggers, shouldSendTelemetry, hasOldValue, hasNewValue);', '}', '',
-			  f'char *{p}__compositionGetPortValue(CompositionState *compositionState, const char *portIdentifier, '
-			  'int serializationType, int isThreadSafe)', '{',
-			  '\treturn zel::engine::getPortValue(composition, compositionState, portIdentifier, serializationType, isThreadSafe);',
-			  '}', '',
-			  f'void {p}__compositionFireTriggerPortEvent(CompositionState *compositionState, const char *portIdentifier)', '{',
-			  '\tzel::engine::fireTriggerPortEvent(composition, portValuePlans, compositionState, portIdentifier);', '}', '',
-			  f'void {p}__compositionReleasePortData(void *portData, uint64_t typeIndex)', '{',
-			  '\tzel::engine::releasePortValue(composition, portData, typeIndex);', '}', '',
-			  f'void {p}__bindRuntimeState(ZelRuntimeState *runtimeState)', '{',
-			  f'\t{ns}::boundRuntimeState = runtimeState;', '}', '']
-	lines += emit_lifecycle_functions(m)
-	lines += ['}', '']
-	return '\n'.join(lines)
+def _frame_error(builder, message):
+	builder.errors.append(f'{builder.model.path}:1: error: subcomposition: {message}')
+
+
+def prepare_frame(builder):
+	"""Before the events are derived: checks the frame and starts the run at PublishedInputs."""
+	m = builder.model
+	for cls in {n.node_class.name: n.node_class for n in m.subcomposition_nodes()}.values():
+		_check_instance_class(builder, cls)
+	if m.kind != 'subcomposition':
+		return
+	f = Frame()
+	nodes = m.nodes
+	if len(nodes) < 4:
+		_frame_error(builder, 'a subcomposition needs at least its four frame nodes')
+		return
+	f.inputs_trigger, f.inputs, f.outputs = nodes[0], nodes[1], nodes[-1]
+	f.manual = m.nodes_by_id.get(MANUAL)
+	for node, name in ((f.inputs_trigger, INPUTS_TRIGGER), (f.inputs, INPUTS), (f.outputs, OUTPUTS)):
+		if node.identifier != name:
+			builder.error(node.record, f'node {node.index} of a subcomposition must be "{name}"')
+			return
+	if f.manual is None:
+		_frame_error(builder, f'the "{MANUAL}" node is missing')
+		return
+	for node in (f.inputs_trigger, f.manual):
+		ports = node.node_class.ports
+		if len(ports) <= TRIGGER_PORT or ports[TRIGGER_PORT].name != 'spunOff' or ports[TRIGGER_PORT].direction != 'trigger' \
+				or not ports[TRIGGER_PORT].type.is_event:
+			builder.error(node.record, f'"{node.identifier}" needs the event-only trigger port 2 "spunOff"')
+			return
+	pi = f.inputs.node_class.ports
+	ins = [i for i, p in enumerate(pi) if p.direction == 'in' and i > 0]
+	outs = [i for i, p in enumerate(pi) if p.direction == 'out']
+	if not ins or len(outs) != len(ins) or ins != list(range(1, len(ins) + 1)) \
+			or outs != list(range(len(ins) + 1, 2 * len(ins) + 1)):
+		builder.error(f.inputs.record, 'PublishedInputs needs its inputs, then one output for each')
+		return
+	for i, o in zip(ins, outs):
+		if pi[o].name != pi[i].name + 'Out' or pi[o].type is not pi[i].type:
+			builder.error(f.inputs.record, f'the output for "{pi[i].name}" must be "{pi[i].name}Out" of the same type')
+			return
+		if pi[i].blocking != 1 or not pi[i].event_param or not pi[o].event_param:
+			builder.error(f.inputs.record, f'"{pi[i].name}" must be a door input whose event the class reads and passes on')
+			return
+	po = f.outputs.node_class.ports
+	data = [i for i, p in enumerate(po) if p.direction == 'in' and i > 0 and not p.type.is_event]
+	if not po or po[-1].name != 'gather' or not po[-1].type.is_event or data != list(range(1, len(po) - 1)):
+		builder.error(f.outputs.record, 'PublishedOutputs needs its published outputs, then the event-only input "gather"')
+		return
+	f.input_ports, f.output_ports = ins, data
+	triggers = {(t.node.index, t.port_index): t for t in m.triggers}
+	for t in m.triggers:
+		if (t.node.index, t.port_index) not in ((0, TRIGGER_PORT), (f.manual.index, TRIGGER_PORT)):
+			builder.error(t.record, 'a subcomposition fires no trigger of its own but its two frame triggers')
+			return
+	run = triggers.get((0, TRIGGER_PORT))
+	manual = triggers.get((f.manual.index, TRIGGER_PORT))
+	if run is None or manual is None:
+		_frame_error(builder, 'both "PublishedInputsTrigger:spunOff" and "ManuallyFirableTrigger:spunOff" need a trigger record')
+		return
+	if run.mode != 'plain' or run.threads != (-1, -1):
+		builder.error(run.record, 'the published-inputs event runs on its parent\'s threads: mode=plain threads=-1..-1')
+		return
+	if manual.mode != 'spinoff' or manual.chain_count != 0 or f.manual.outputs.get(TRIGGER_PORT):
+		builder.error(manual.record, 'the manually firable trigger feeds nothing: mode=spinoff chains=0, no cable')
+		return
+	if f.inputs_trigger.outputs.get(TRIGGER_PORT):
+		builder.error(run.record, 'the published-inputs trigger has no cable: its run starts at PublishedInputs')
+		return
+	f.virtual = Cable(run.record, f.inputs_trigger, TRIGGER_PORT, f.inputs, 0, False)
+	f.inputs_trigger.outputs[TRIGGER_PORT] = [f.virtual]
+	m.frame = f
+
+
+def _check_instance_class(builder, cls):
+	expected = child_prefix(cls) + '__nodeEvent'
+	if cls.entry != expected:
+		builder.error(cls.record, f'a subcomposition class runs "{expected}", not "{cls.entry}"')
+	registration = cls.subcomposition.registration
+	if registration != child_prefix(cls) + '__compositionAddNodeMetadata':
+		builder.error(cls.record, f'registration={registration}: expected {child_prefix(cls)}__compositionAddNodeMetadata')
+	for p in cls.ports[1:]:
+		if p.direction == 'trigger' or p.type.is_event:
+			builder.error(cls.record, f'port "{p.name}" of a subcomposition class must carry data (its node event takes each with its flag)')
+
+
+def finish_frame(builder):
+	"""After the events are derived: the run's shape, the receivers, who unlocks PublishedOutputs."""
+	m = builder.model
+	f = m.frame
+	if f is None or builder.errors:
+		return
+	f.inputs_trigger.outputs.pop(TRIGGER_PORT, None)
+	run = next(t for t in m.triggers if t.node is f.inputs_trigger)
+	run.cables = []
+	if not run.chains or run.chains[0].nodes[0] is not f.inputs:
+		builder.error(run.record, 'chain 0 of a run starts at PublishedInputs')
+		return
+	if run.roots or run.inline_chain != 0:
+		builder.error(run.record, 'chain 0 is the only chain a run starts with')
+		return
+	last = None
+	for c in run.chains.values():
+		if f.outputs in c.nodes:
+			last = c
+	if last is None:
+		builder.error(run.record, 'the run does not reach PublishedOutputs')
+		return
+	ancestors = {}
+	for i in sorted(run.chains):
+		c = run.chains[i]
+		ancestors[i] = set(c.waits).union(*(ancestors[w] for w in c.waits))
+	others = set(run.chains) - {last.index}
+	if not others <= ancestors[last.index] or last.nodes[-1] is not f.outputs:
+		builder.error(last.record, 'PublishedOutputs must end the chain that waits (directly or through others) for every chain')
+		return
+	for c in run.chains.values():
+		c.steps = [(node, locks, [u for u in unlocks if u != f.outputs.index]) for node, locks, unlocks in c.steps]
+	f.receivers = sorted({c.target.index for o in f.input_ports for c in f.inputs.outputs.get(o + len(f.input_ports), [])})
+	f.run, f.manual_trigger = run, next(t for t in m.triggers if t.node is f.manual)

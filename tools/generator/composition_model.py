@@ -1,56 +1,100 @@
-"""Parsing a composition description and building the checked model.
+"""The typed model of a composition, and building it from records.
 
-Every record is one line: a keyword, then positional fields, then key=value
-fields (see composition/README.md). A `value` record keeps the rest of its
-line byte for byte. Errors are collected (not raised at the first) and
-reported as "file:line: error: <record>: message".
+A description's records name nodes, their classes, types and the graph
+around them; each class's signature (ports, instance data, lifecycle
+entries) comes from its own signature file, read when a node first names the
+class. Building turns records into the dataclasses below; errors are
+collected (not raised at the first) as "file:line: error: <record>: message".
+What the events, the frame and the lifecycle derive from the model is added
+by composition_events, composition_frame and composition_lifecycle;
+composition_checks then only reads it.
 """
 
-import functools
-import re
+from dataclasses import dataclass, field
+
+from composition_records import IDENT, Record, SignatureLibrary, family_of, read_records
 
 BLOCKING = {'none': 0, 'door': 1, 'wall': 2}
+BLOCKING_NAMES = {0: 'none', 1: 'door', 2: 'wall'}
 MODES = ('plain', 'drop', 'spinoff')
 KINDS = ('top', 'subcomposition')
 INSTANCE = ('none', 'object', 'scalar')
-IDENT = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
+LIFECYCLE_KINDS = ('heap', 'identifier', 'boolean')
+FINI = ('finish', 'release', 'nothing')
+INSTANCE_OF_KIND = {'heap': 'object', 'identifier': 'scalar', 'boolean': 'scalar'}
 TRIGGER = -1  # the trigger worker, as a source of cables and as a worker
+FIGURES = ('nodes', 'classes', 'ports', 'refresh', 'inputs', 'outputs', 'triggers', 'values', 'valued-nodes',
+		   'none', 'door', 'wall', 'event-only', 'event-inputs', 'event-outputs', 'event-triggers',
+		   'instance-nodes', 'subcomposition-nodes', 'plain-nodes', 'instance-classes', 'cables', 'events', 'chains')
+WHOLE_ONLY = ('classes', 'instance-classes', 'cables', 'events', 'chains')
+LIFECYCLE_FIGURES = ('instances', 'heap', 'identifier', 'boolean', 'start', 'stop', 'finish', 'release', 'nothing',
+					 'setup-runs', 'makers', 'updates', 'trigger-updates', 'plans-of-two', 'fire-triggers',
+					 'event-triggers', 'setup-instances')
+# Records a class's signature file holds, and nothing else.
+SIGNATURE_RECORDS = ('include', 'class', 'port', 'subcomposition', 'lifecycle', 'trigger-start', 'trigger-stop', 'trigger-update')
 
 
-class DescriptionError(Exception):
-	def __init__(self, messages):
-		super().__init__('\n'.join(messages))
-		self.messages = messages
-
-
-class Record:
-	def __init__(self, path, line, keyword, positional, keys, text):
-		self.path, self.line, self.keyword = path, line, keyword
-		self.positional, self.keys, self.text = positional, keys, text
-
-	def where(self):
-		return f'{self.path}:{self.line}'
-
-
+@dataclass
 class Type:
-	def __init__(self, index, name, size):
-		self.index, self.name, self.size = index, name, size
+	index: int
+	name: str  # None for the event-only type
+	size: int
+	record: Record = None
 
 	@property
 	def is_event(self):
 		return self.name is None
 
 
+@dataclass
 class Port:
-	def __init__(self, name, direction, type_index, blocking=None, event_param=False):
-		self.name, self.direction, self.type_index = name, direction, type_index
-		self.blocking, self.event_param = blocking, event_param
+	name: str
+	direction: str  # 'in', 'out' or 'trigger'
+	type: Type
+	blocking: int = None  # inputs only
+	event_param: bool = False
+	record: Record = None
+
+	@property
+	def type_index(self):
+		return self.type.index
 
 
+@dataclass
+class EntryParameters:
+	record: Record
+	values: list  # port indices
+	triggers: list
+	fires_on_start: bool = False
+
+
+@dataclass
+class ClassLifecycle:
+	record: Record
+	kind: str
+	inputs: list
+	fini: str
+	start: EntryParameters = None
+	stop: EntryParameters = None
+	update: EntryParameters = None
+
+
+@dataclass
+class Subcomposition:
+	record: Record
+	registration: str
+	outputs: int
+
+
+@dataclass
 class NodeClass:
-	def __init__(self, record, name, entry, instance):
-		self.record, self.name, self.entry, self.instance = record, name, entry, instance
-		self.ports = [Port('refresh', 'in', None, 0, False)]  # type filled in once the event type is known
+	record: Record
+	name: str
+	entry: str
+	instance: str
+	ports: list = field(default_factory=list)
+	lifecycle: ClassLifecycle = None
+	subcomposition: Subcomposition = None
 
 	def port(self, name):
 		for i, p in enumerate(self.ports):
@@ -59,110 +103,138 @@ class NodeClass:
 		return None, None
 
 
+@dataclass(eq=False)
 class Node:
-	def __init__(self, record, index, identifier, node_class):
-		self.record, self.index, self.identifier, self.node_class = record, index, identifier, node_class
-		self.values = {}  # port index -> JSON text
-		self.outputs = {}  # port index -> [Cable] in cable order
+	record: Record
+	index: int
+	identifier: str
+	node_class: NodeClass
+	values: dict = field(default_factory=dict)  # port index -> JSON text
+	value_records: list = field(default_factory=list)  # [(record, port index)] in file order
+	outputs: dict = field(default_factory=dict)  # port index -> [Cable] in cable order
 
 
+@dataclass(eq=False)
 class Cable:
-	def __init__(self, record, source, source_port, target, target_port, carries_data):
-		self.record = record
-		self.source, self.source_port = source, source_port
-		self.target, self.target_port = target, target_port
-		self.carries_data = carries_data
+	record: Record
+	source: Node
+	source_port: int
+	target: Node
+	target_port: int
+	carries_data: bool
 
 
+@dataclass(eq=False)
 class Chain:
-	def __init__(self, record, index, nodes, by, waits, loop):
-		self.record, self.index, self.nodes, self.by = record, index, nodes, by
-		self.given_waits, self.loop = waits, loop
-		self.waits = []
-		self.steps = []  # [(node, locks, unlocks)]
-		self.schedules = []  # chain indices, ascending
+	record: Record
+	index: int
+	nodes: list
+	by: int
+	given_waits: list
+	loop: bool
+	# Derived (composition_events).
+	waits: list = field(default_factory=list)
+	steps: list = field(default_factory=list)  # [(node, locks, unlocks)]
+	schedules: list = field(default_factory=list)
 
 
+@dataclass
+class StatedLocks:
+	"""A lock set the description states, beside what the event derives there."""
+	record: Record
+	given: list  # node indices, or None when only count= is given
+	derived: list
+	must_hold: list  # what the node writes into (or the trigger reaches)
+	may_hold: list  # what the event still holds there
+	where: str
+
+
+@dataclass(eq=False)
 class Trigger:
-	def __init__(self, record, node, port_index, value_type, mode, threads, chain_count, reached_again):
-		self.record, self.node, self.port_index = record, node, port_index
-		self.value_type, self.mode, self.threads = value_type, mode, threads
-		self.chain_count, self.given_reached_again = chain_count, reached_again
-		self.chains = {}
-		self.lock_records = {}  # 'trigger' or node index -> record
-		self.locks = []
-		self.reached_again = False
-		self.unlock_trigger_node = True
-		self.inline_chain = None
-		self.roots = []
+	record: Record
+	node: Node
+	port_index: int
+	value_type: str
+	mode: str
+	threads: tuple
+	chain_count: int
+	given_reached_again: bool
+	chains: dict = field(default_factory=dict)
+	lock_records: dict = field(default_factory=dict)  # 'trigger' or node index -> (record, [node index] or None)
+	# Derived (composition_events).
+	cables: list = field(default_factory=list)
+	stated_locks: list = field(default_factory=list)  # [StatedLocks]
+	locks: list = field(default_factory=list)
+	reached_again: bool = False
+	unlock_trigger_node: bool = True
+	inline_chain: int = None
+	roots: list = field(default_factory=list)
 
 
+@dataclass(eq=False)
+class Maker:
+	record: Record
+	node: Node
+	output: int
+	fed_node: Node
+	fed_port: int
+
+
+@dataclass
+class Figures:
+	record: Record
+	first: int  # None for totals
+	last: int
+	figures: dict
+
+
+@dataclass
 class Model:
-	def __init__(self, path):
-		self.path = path
-		self.prefix = self.key = self.identifier = self.namespace = None
-		self.kind = 'top'
-		self.queue_prefix = 'org.qoba'
-		self.includes = []
-		self.types = {}
-		self.event_type = None
-		self.classes = {}
-		self.nodes = []
-		self.nodes_by_id = {}
-		self.cables = []
-		self.triggers = []
+	path: str
+	prefix: str = None
+	key: str = ''
+	identifier: str = 'Top'
+	namespace: str = None
+	kind: str = 'top'
+	queue_prefix: str = 'org.qoba'
+	includes: list = field(default_factory=list)
+	types: dict = field(default_factory=dict)  # index -> Type
+	types_by_name: dict = field(default_factory=dict)
+	event_type: Type = None
+	classes: dict = field(default_factory=dict)  # name -> NodeClass, in the order nodes first name them
+	nodes: list = field(default_factory=list)
+	nodes_by_id: dict = field(default_factory=dict)
+	cables: list = field(default_factory=list)
+	triggers: list = field(default_factory=list)
+	totals: Figures = None
+	ranges: list = field(default_factory=list)
+	# Node-level lifecycle records (the class-level ones are on NodeClass).
+	instance_records: list = field(default_factory=list)  # [(record, node)]
+	start_records: list = field(default_factory=list)
+	setup_run_records: list = field(default_factory=list)
+	setup_instance_records: list = field(default_factory=list)
+	makers: dict = field(default_factory=dict)  # node index -> Maker
+	lifecycle_figures: Record = None
+	# Derived: the subcomposition frame (composition_frame) and the lifecycle (composition_lifecycle).
+	frame: object = None
+	lifecycle: object = None
 
 	def port_identifier(self, node, port_index):
 		return f'{node.identifier}:{node.node_class.ports[port_index].name}'
 
-	def describe(self):
-		lines = [f'composition {self.identifier} prefix={self.prefix} namespace={self.namespace}']
-		for t in self.triggers:
-			lines.append(f'trigger {self.port_identifier(t.node, t.port_index)} locks={",".join(map(str, t.locks))} '
-						 f'reached-again={int(t.reached_again)} inline={t.inline_chain} roots={",".join(map(str, t.roots))}')
-			for c in sorted(t.chains.values(), key=lambda c: c.index):
-				lines.append(f'  chain {c.index}{" loop" if c.loop else ""} waits={",".join(map(str, c.waits)) or "-"} '
-							 f'schedules={",".join(map(str, c.schedules)) or "-"}')
-				for node, locks, unlocks in c.steps:
-					lines.append(f'    {node.identifier} lock={",".join(map(str, locks)) or "-"} '
-								 f'unlock={",".join(map(str, unlocks)) or "-"}')
-		return '\n'.join(lines) + '\n'
-
-
-def tokenize(path, number, raw):
-	"""Splits one line into a Record, or None for blank and comment lines."""
-	line = raw.rstrip('\n').rstrip('\r')
-	stripped = line.lstrip()
-	if not stripped or stripped.startswith('#'):
-		return None
-	# Any white space ends the keyword (a form feed or a no-break space too).
-	match = re.match(r'(\S+)(?:\s+(.*))?\Z', stripped, re.S)
-	keyword, rest = match.group(1), match.group(2) or ''
-	if keyword == 'value':
-		# The JSON text is the rest of the line after the port identifier and
-		# one run of blanks, kept byte for byte.
-		match = re.match(r'(\S+)(?:[ \t]+(.*))?\Z', rest, re.S)
-		if not match:
-			return Record(path, number, keyword, [], {}, '')
-		return Record(path, number, keyword, [match.group(1)], {}, match.group(2) or '')
-	positional, keys = [], {}
-	for token in rest.split():
-		if token.startswith('#'):
-			break
-		if '=' in token:
-			k, _, v = token.partition('=')
-			keys[k] = v
-		else:
-			positional.append(token)
-	return Record(path, number, keyword, positional, keys, None)
+	def subcomposition_nodes(self):
+		return [n for n in self.nodes if n.node_class.subcomposition]
 
 
 class Builder:
-	def __init__(self, path):
+	"""Turns records into the model; every problem becomes an error naming its record."""
+
+	def __init__(self, path, library):
 		self.model = Model(path)
-		self.errors = []
+		self.library = library
+		self.errors = list(library.clashes)
 		self.current_class = None
-		self.counts_record = None
+		self.signing = None  # the class whose signature file is being read
 
 	def error(self, record, message):
 		label = ' '.join([record.keyword] + record.positional)
@@ -186,6 +258,19 @@ class Builder:
 			out.append(value)
 		return out
 
+	def node_list(self, record, text):
+		"""Node identifiers, comma-separated, as nodes (None after an error)."""
+		if text in (None, '', '-'):
+			return []
+		out = []
+		for name in text.split(','):
+			node = self.model.nodes_by_id.get(name)
+			if node is None:
+				self.error(record, f'unknown node "{name}"')
+				return None
+			out.append(node)
+		return out
+
 	def allow(self, record, positional, keys):
 		if len(record.positional) != positional:
 			self.error(record, f'expects {positional} positional field(s), found {len(record.positional)}')
@@ -196,138 +281,79 @@ class Builder:
 			return False
 		return True
 
-	# Records ----------------------------------------------------------------
+	def dispatch(self, record):
+		handler = HANDLERS.get(record.keyword)
+		if handler is None:
+			self.errors.append(f'{record.where()}: error: unknown record "{record.keyword}"')
+			return
+		in_signature = self.signing is not None
+		if in_signature and record.keyword not in SIGNATURE_RECORDS:
+			self.error(record, 'a signature file holds only the class\'s own records')
+			return
+		if not in_signature and record.keyword in SIGNATURE_RECORDS and record.keyword != 'include':
+			self.error(record, 'a description names a node\'s class and nothing more: the class\'s signature is '
+					   'node/<family>/<class>.signature')
+			return
+		handler(self, record)
 
-	def composition(self, r):
-		if not self.allow(r, 0, {'prefix', 'key', 'identifier', 'namespace', 'kind', 'queue-prefix'}):
-			return
-		m = self.model
-		if m.prefix is not None:
-			self.error(r, 'the description already has a composition record')
-			return
-		for k in ('prefix', 'key', 'identifier'):
-			if k not in r.keys:
-				self.error(r, f'{k}= is missing')
-		m.prefix = r.keys.get('prefix', 'Unnamed')
-		m.key = r.keys.get('key', '')
-		m.identifier = r.keys.get('identifier', 'Top')
-		m.namespace = r.keys.get('namespace', m.prefix)
-		m.kind = r.keys.get('kind', 'top')
-		m.queue_prefix = r.keys.get('queue-prefix', m.queue_prefix)
-		if m.kind not in KINDS:
-			self.error(r, f'kind "{m.kind}" is not one of {", ".join(KINDS)}')
-		for k in ('prefix', 'namespace'):
-			if not IDENT.match(getattr(m, k)):
-				self.error(r, f'{k} "{getattr(m, k)}" is not a C++ identifier')
+	# Classes, read from their signature files --------------------------------
 
-	def include(self, r):
-		if self.allow(r, 1, set()):
-			self.model.includes.append(r.positional[0])
-
-	def type(self, r):
-		if not self.allow(r, 2, {'size'}):
-			return
-		index = self.integer(r, r.positional[0], 'type index')
-		if index is None:
-			return
-		if index in self.model.types:
-			self.error(r, f'type index {index} is already defined')
-			return
-		name = r.positional[1]
-		if name == 'event':
-			if self.model.event_type is not None:
-				self.error(r, 'a second event-only type index')
-				return
-			self.model.event_type = index
-			self.model.types[index] = Type(index, None, 0)
-			return
-		if not IDENT.match(name):
-			self.error(r, f'type name "{name}" is not a C++ identifier')
-			return
-		size = self.integer(r, r.keys.get('size', '8'), 'size')
-		if size is None or size <= 0:
-			self.error(r, 'size must be positive')
-			return
-		self.model.types[index] = Type(index, name, size)
-
-	def class_(self, r):
+	def node_class(self, record, name):
+		"""The class `name`, its signature read on first use; None (with an error) when it has none."""
+		cls = self.model.classes.get(name)
+		if cls is not None:
+			return cls
+		path = self.library.path_of(name)
+		if path is None:
+			self.error(record, f'unknown class "{name}": no {name}.signature in node/{family_of(name)}/ '
+					   f'(or the other class folders)')
+			return None
+		if self.model.event_type is None:
+			self.error(record, 'the event-only type ("type N event") must come before the nodes')
+			return None
+		self.signing = name
 		self.current_class = None
-		if not self.allow(r, 1, {'entry', 'instance'}):
-			return
-		name = r.positional[0]
-		if name in self.model.classes:
-			self.error(r, f'class "{name}" is already defined')
-			return
-		entry = r.keys.get('entry')
-		if not entry or not IDENT.match(entry):
-			self.error(r, 'entry= must name the class\'s event function')
-			return
-		instance = r.keys.get('instance', 'none')
-		if instance not in INSTANCE:
-			self.error(r, f'instance "{instance}" is not one of {", ".join(INSTANCE)}')
-			return
-		self.current_class = NodeClass(r, name, entry, instance)
-		self.model.classes[name] = self.current_class
-
-	def port(self, r):
-		c = self.current_class
-		if c is None:
-			self.error(r, 'a port record must follow a class record')
-			return
-		if len(r.positional) < 3 or r.keys:
-			self.error(r, 'expects: port in|out|trigger NAME TYPE [BLOCKING] [event]')
-			return
-		direction, name, type_text = r.positional[:3]
-		extra = r.positional[3:]
-		type_index = self.integer(r, type_text, 'type index')
-		if type_index is None:
-			return
-		if type_index not in self.model.types:
-			self.error(r, f'unknown type index {type_index}')
-			return
-		if c.port(name)[1] is not None:
-			self.error(r, f'class "{c.name}" already has a port "{name}"')
-			return
-		if direction == 'in':
-			if not extra or extra[0] not in BLOCKING:
-				self.error(r, 'an input needs its event blocking: none, door or wall')
-				return
-			blocking = BLOCKING[extra[0]]
-			flags = extra[1:]
-		elif direction in ('out', 'trigger'):
-			blocking, flags = None, extra
-		else:
-			self.error(r, f'direction "{direction}" is not in, out or trigger')
-			return
-		if any(f != 'event' for f in flags) or (direction == 'trigger' and flags):
-			self.error(r, f'unexpected field(s) {" ".join(flags)}')
-			return
-		c.ports.append(Port(name, direction, type_index, blocking, bool(flags)))
-
-	def node(self, r):
+		for r in read_records(path, self.errors):
+			self.dispatch(r)
+		self.signing = None
 		self.current_class = None
-		if not self.allow(r, 3, set()):
-			return
-		index = self.integer(r, r.positional[0], 'node index')
-		if index is None:
-			return
-		identifier, class_name = r.positional[1], r.positional[2]
-		if index != len(self.model.nodes):
-			self.error(r, f'node index {index} out of order: expected {len(self.model.nodes)}')
-			return
-		if not IDENT.match(identifier):
-			self.error(r, f'node identifier "{identifier}" is not a C++ identifier')
-			return
-		if identifier in self.model.nodes_by_id:
-			self.error(r, f'node "{identifier}" is already defined')
-			return
-		node_class = self.model.classes.get(class_name)
-		if node_class is None:
-			self.error(r, f'unknown class "{class_name}"')
-			return
-		node = Node(r, index, identifier, node_class)
-		self.model.nodes.append(node)
-		self.model.nodes_by_id[identifier] = node
+		cls = self.model.classes.get(name)
+		if cls is None:
+			self.errors.append(f'{path}:1: error: the signature file has no "class {name}" record')
+		return cls
+
+	def signed_class(self, record):
+		"""The class a class-level record of a signature file names (its own)."""
+		name = record.positional[0] if record.positional else ''
+		if name != self.signing:
+			self.error(record, f'names class "{name}", but this is the signature of "{self.signing}"')
+			return None
+		cls = self.model.classes.get(name)
+		if cls is None:
+			self.error(record, 'must follow the class record')
+		return cls
+
+	def class_ports(self, record, cls, key, directions, data_only):
+		text = record.keys.get(key)
+		if text in (None, '', '-'):
+			return []
+		out = []
+		for name in text.split(','):
+			index, port = cls.port(name)
+			if port is None or index == 0:
+				self.error(record, f'class "{cls.name}" has no port "{name}"')
+				return None
+			if port.direction not in directions:
+				self.error(record, f'port "{name}" of class "{cls.name}" is not {" or ".join(directions)}')
+				return None
+			if data_only and port.type.is_event:
+				self.error(record, f'port "{name}" of class "{cls.name}" carries no data')
+				return None
+			if index in out:
+				self.error(record, f'port "{name}" is listed twice')
+				return None
+			out.append(index)
+		return out
 
 	def find_port(self, r, text, what):
 		node_id, sep, port_name = text.partition(':')
@@ -344,94 +370,6 @@ class Builder:
 			return None, None
 		return node, index
 
-	def value(self, r):
-		if not r.positional:
-			self.error(r, 'expects: value Node:port JSON')
-			return
-		node, index = self.find_port(r, r.positional[0], 'port')
-		if node is None:
-			return
-		port = node.node_class.ports[index]
-		if port.direction != 'in' or index == 0:
-			self.error(r, f'port "{r.positional[0]}" is not an input that takes a value')
-			return
-		if self.model.types[port.type_index].is_event:
-			self.error(r, f'port "{r.positional[0]}" carries no data')
-			return
-		if index in node.values:
-			self.error(r, f'port "{r.positional[0]}" already has a value')
-			return
-		if r.text == '':
-			self.error(r, 'the JSON text is missing')
-			return
-		node.values[index] = r.text
-
-	def cable(self, r):
-		if not self.allow(r, 3, set()):
-			return
-		source, source_port = self.find_port(r, r.positional[0], 'source')
-		target, target_port = self.find_port(r, r.positional[1], 'target')
-		kind = r.positional[2]
-		if source is None or target is None:
-			return
-		if kind not in ('data', 'event'):
-			self.error(r, f'cable kind "{kind}" is not data or event')
-			return
-		sp = source.node_class.ports[source_port]
-		tp = target.node_class.ports[target_port]
-		if sp.direction == 'in':
-			self.error(r, f'source "{r.positional[0]}" is an input')
-			return
-		if tp.direction != 'in':
-			self.error(r, f'target "{r.positional[1]}" is not an input')
-			return
-		if kind == 'data':
-			if self.model.types[sp.type_index].is_event or self.model.types[tp.type_index].is_event:
-				self.error(r, 'a data cable needs data on both ends')
-				return
-			if sp.type_index != tp.type_index:
-				self.error(r, f'a data cable joins type {sp.type_index} to type {tp.type_index}')
-				return
-		cable = Cable(r, source, source_port, target, target_port, kind == 'data')
-		self.model.cables.append(cable)
-		source.outputs.setdefault(source_port, []).append(cable)
-
-	def trigger(self, r):
-		if len(r.positional) not in (1, 2) or (len(r.positional) == 2 and r.positional[1] != 'reached-again') \
-				or set(r.keys) - {'value', 'mode', 'threads', 'chains'}:
-			self.error(r, 'expects: trigger Node:port [reached-again] value=T|- mode=M threads=A..B chains=N')
-			return
-		node, index = self.find_port(r, r.positional[0], 'trigger port')
-		if node is None:
-			return
-		port = node.node_class.ports[index]
-		if port.direction != 'trigger':
-			self.error(r, f'port "{r.positional[0]}" is not a trigger port')
-			return
-		if any(t.node is node and t.port_index == index for t in self.model.triggers):
-			self.error(r, 'the trigger is already described')
-			return
-		port_type = self.model.types[port.type_index]
-		value = r.keys.get('value', '-')
-		expected = '-' if port_type.is_event else port_type.name
-		if value != expected:
-			self.error(r, f'value={value} but the port carries {expected}')
-			return
-		mode = r.keys.get('mode', 'plain')
-		if mode not in MODES:
-			self.error(r, f'mode "{mode}" is not one of {", ".join(MODES)}')
-			return
-		threads = r.keys.get('threads', '1..1').split('..')
-		numbers = [self.integer(r, t, 'thread count') for t in threads] if len(threads) == 2 else [None]
-		if None in numbers or numbers[0] > numbers[1]:
-			self.error(r, 'threads must be MIN..MAX with MIN <= MAX')
-			return
-		chains = self.integer(r, r.keys.get('chains'), 'chain count')
-		if chains is None:
-			return
-		reached = 'reached-again' in r.positional[1:]
-		self.model.triggers.append(Trigger(r, node, index, value, mode, tuple(numbers), chains, reached))
-
 	def find_trigger(self, r, text):
 		node, index = self.find_port(r, text, 'trigger port')
 		if node is None:
@@ -442,150 +380,512 @@ class Builder:
 		self.error(r, f'no trigger record for "{text}"')
 		return None
 
-	def chain(self, r):
-		if len(r.positional) not in (2, 3) or set(r.keys) - {'nodes', 'by', 'waits'} or (
-				len(r.positional) == 3 and r.positional[2] != 'loop'):
-			self.error(r, 'expects: chain Node:port INDEX [loop] nodes=A,B by=trigger|K [waits=I,J]')
-			return
-		t = self.find_trigger(r, r.positional[0])
-		index = self.integer(r, r.positional[1], 'chain index')
-		if t is None or index is None:
-			return
-		if index in t.chains:
-			self.error(r, f'chain {index} is already described')
-			return
-		nodes = []
-		for name in (r.keys.get('nodes') or '').split(','):
-			node = self.model.nodes_by_id.get(name)
-			if node is None:
-				self.error(r, f'unknown node "{name}"')
-				return
-			nodes.append(node)
-		loop = len(r.positional) == 3
-		if loop and len(nodes) != 1:
-			self.error(r, 'a loop chain runs exactly one node')
-			return
-		by_text = r.keys.get('by')
-		by = TRIGGER if by_text == 'trigger' else self.integer(r, by_text, 'scheduler')
-		if by is None:
-			return
-		waits = None
-		if 'waits' in r.keys:
-			waits = self.index_list(r, r.keys['waits'], 'wait')
-			if waits is None:
-				return
-		t.chains[index] = Chain(r, index, nodes, by, waits, loop)
-
-	def locks(self, r):
-		if not self.allow(r, 1, {'at', 'nodes', 'count'}):
-			return
-		t = self.find_trigger(r, r.positional[0])
-		if t is None:
-			return
-		at = r.keys.get('at')
-		if at == 'trigger':
-			key = 'trigger'
-		else:
-			node = self.model.nodes_by_id.get(at)
-			if node is None:
-				self.error(r, f'unknown node "{at}"')
-				return
-			key = node.index
-		if key in t.lock_records:
-			self.error(r, f'the lock set at {at} is already given')
-			return
-		if 'nodes' not in r.keys and 'count' not in r.keys:
-			self.error(r, 'give nodes= or count= (or both)')
-			return
-		t.lock_records[key] = r
-
-	def counts(self, r):
-		if not self.allow(r, 0, {'nodes', 'ports', 'cables', 'triggers', 'chains', 'values'}):
-			return
-		if self.counts_record is not None:
-			self.error(r, 'counts are already given')
-			return
-		self.counts_record = r
+	def figures(self, r, allowed):
+		out = {}
+		for key, text in r.keys.items():
+			if key not in allowed:
+				self.error(r, f'unknown figure "{key}"')
+				return None
+			value = self.integer(r, text, key)
+			if value is None:
+				return None
+			out[key] = value
+		if not out:
+			self.error(r, 'states no figure')
+			return None
+		return out
 
 
-def parse(path, also=()):
-	"""Reads `path`, then each file of `also` as its continuation (records of one model)."""
-	builder = Builder(path)
-	handlers = {
-		'composition': builder.composition, 'include': builder.include, 'type': builder.type,
-		'class': builder.class_, 'port': builder.port, 'node': builder.node, 'value': builder.value,
-		'cable': builder.cable, 'trigger': builder.trigger, 'chain': builder.chain,
-		'locks': builder.locks, 'counts': builder.counts,
-	}
-	from composition_tables import RECORDS as table_records  # noqa: E402  (subcompositions and stated figures)
-	handlers.update({k: functools.partial(f, builder) for k, f in table_records.items()})
-	from composition_lifecycle import RECORDS as lifecycle_records  # noqa: E402  (instance lifecycle, port-value plans)
-	handlers.update({k: functools.partial(f, builder) for k, f in lifecycle_records.items()})
+# Record handlers ------------------------------------------------------------
+
+def composition_record(b, r):
+	if not b.allow(r, 0, {'prefix', 'key', 'identifier', 'namespace', 'kind', 'queue-prefix'}):
+		return
+	m = b.model
+	if m.prefix is not None:
+		b.error(r, 'the description already has a composition record')
+		return
+	for k in ('prefix', 'key', 'identifier'):
+		if k not in r.keys:
+			b.error(r, f'{k}= is missing')
+	m.prefix = r.keys.get('prefix', 'Unnamed')
+	m.key = r.keys.get('key', '')
+	m.identifier = r.keys.get('identifier', 'Top')
+	m.namespace = r.keys.get('namespace', m.prefix)
+	m.kind = r.keys.get('kind', 'top')
+	m.queue_prefix = r.keys.get('queue-prefix', m.queue_prefix)
+	if m.kind not in KINDS:
+		b.error(r, f'kind "{m.kind}" is not one of {", ".join(KINDS)}')
+	for k in ('prefix', 'namespace'):
+		if not IDENT.match(getattr(m, k)):
+			b.error(r, f'{k} "{getattr(m, k)}" is not a C++ identifier')
+
+
+def include_record(b, r):
+	if not b.allow(r, 1, set()):
+		return
+	if r.positional[0] not in b.model.includes:
+		b.model.includes.append(r.positional[0])
+
+
+def type_record(b, r):
+	if not b.allow(r, 2, {'size'}):
+		return
+	m = b.model
+	index = b.integer(r, r.positional[0], 'type index')
+	if index is None:
+		return
+	if index in m.types:
+		b.error(r, f'type index {index} is already defined')
+		return
+	name = r.positional[1]
+	if name == 'event':
+		if m.event_type is not None:
+			b.error(r, 'a second event-only type index')
+			return
+		m.event_type = m.types[index] = Type(index, None, 0, r)
+		m.types_by_name['event'] = m.event_type
+		return
+	if not IDENT.match(name):
+		b.error(r, f'type name "{name}" is not a C++ identifier')
+		return
+	if name in m.types_by_name:
+		b.error(r, f'type "{name}" already has index {m.types_by_name[name].index}')
+		return
+	size = b.integer(r, r.keys.get('size', '8'), 'size')
+	if size is None or size <= 0:
+		b.error(r, 'size must be positive')
+		return
+	m.types[index] = m.types_by_name[name] = Type(index, name, size, r)
+
+
+def class_record(b, r):
+	b.current_class = None
+	if not b.allow(r, 1, {'entry', 'instance'}):
+		return
+	name = r.positional[0]
+	if name != b.signing:
+		b.error(r, f'the signature of "{b.signing}" defines class "{name}"')
+		return
+	if name in b.model.classes:
+		b.error(r, f'class "{name}" is already defined')
+		return
+	entry = r.keys.get('entry')
+	if not entry or not IDENT.match(entry):
+		b.error(r, 'entry= must name the class\'s event function')
+		return
+	instance = r.keys.get('instance', 'none')
+	if instance not in INSTANCE:
+		b.error(r, f'instance "{instance}" is not one of {", ".join(INSTANCE)}')
+		return
+	cls = NodeClass(r, name, entry, instance)
+	cls.ports.append(Port('refresh', 'in', b.model.event_type, 0, False, r))
+	b.current_class = b.model.classes[name] = cls
+
+
+def port_record(b, r):
+	c = b.current_class
+	if c is None:
+		b.error(r, 'a port record must follow a class record')
+		return
+	if len(r.positional) < 3 or r.keys:
+		b.error(r, 'expects: port in|out|trigger NAME TYPE [BLOCKING] [event]')
+		return
+	direction, name, type_name = r.positional[:3]
+	extra = r.positional[3:]
+	port_type = b.model.types_by_name.get(type_name)
+	if port_type is None:
+		b.error(r, f'unknown type "{type_name}" (the description\'s type records name the types)')
+		return
+	if c.port(name)[1] is not None:
+		b.error(r, f'class "{c.name}" already has a port "{name}"')
+		return
+	if direction == 'in':
+		if not extra or extra[0] not in BLOCKING:
+			b.error(r, 'an input needs its event blocking: none, door or wall')
+			return
+		blocking = BLOCKING[extra[0]]
+		flags = extra[1:]
+	elif direction in ('out', 'trigger'):
+		blocking, flags = None, extra
+	else:
+		b.error(r, f'direction "{direction}" is not in, out or trigger')
+		return
+	if any(f != 'event' for f in flags) or (direction == 'trigger' and flags):
+		b.error(r, f'unexpected field(s) {" ".join(flags)}')
+		return
+	c.ports.append(Port(name, direction, port_type, blocking, bool(flags), r))
+
+
+def subcomposition_record(b, r):
+	if not b.allow(r, 1, {'registration', 'outputs'}):
+		return
+	cls = b.signed_class(r)
+	if cls is None:
+		return
+	if cls.instance != 'none':
+		b.error(r, 'a subcomposition class keeps no instance data')
+		return
+	registration = r.keys.get('registration', '')
+	if not IDENT.match(registration):
+		b.error(r, 'registration= must name the subcomposition\'s registration function')
+		return
+	outputs = b.integer(r, r.keys.get('outputs', '1'), 'outputs')
+	if outputs is None:
+		return
+	declared = sum(1 for p in cls.ports if p.direction == 'out')
+	if outputs != declared:
+		b.error(r, f'outputs={outputs} but the class has {declared} output port(s)')
+		return
+	cls.subcomposition = Subcomposition(r, registration, outputs)
+
+
+def lifecycle_record(b, r):
+	if not b.allow(r, 1, {'kind', 'inputs', 'fini'}):
+		return
+	cls = b.signed_class(r)
+	if cls is None:
+		return
+	if cls.lifecycle is not None:
+		b.error(r, f'class "{cls.name}" already has a lifecycle')
+		return
+	kind = r.keys.get('kind')
+	if kind not in LIFECYCLE_KINDS:
+		b.error(r, f'kind must be one of {", ".join(LIFECYCLE_KINDS)}')
+		return
+	if cls.instance != INSTANCE_OF_KIND[kind]:
+		b.error(r, f'a {kind} instance datum needs "instance={INSTANCE_OF_KIND[kind]}" on class "{cls.name}" '
+				f'(it has instance={cls.instance})')
+		return
+	fini = r.keys.get('fini', 'finish' if kind == 'heap' else 'nothing')
+	if fini not in FINI or (kind != 'heap' and fini != 'nothing'):
+		b.error(r, f'fini "{fini}" does not suit a {kind} datum')
+		return
+	inputs = b.class_ports(r, cls, 'inputs', ('in',), True)
+	if inputs is not None:
+		cls.lifecycle = ClassLifecycle(r, kind, inputs, fini)
+
+
+def entry_record(which):
+	def handler(b, r):
+		flags = {'trigger-start': {'fires-on-start'}}.get(r.keyword, set())
+		if not r.positional or set(r.positional[1:]) - flags or set(r.keys) - {'values', 'inputs', 'triggers'}:
+			b.error(r, f'expects: {r.keyword} CLASS [values|inputs=P,...] [triggers=P,...]')
+			return
+		cls = b.signed_class(r)
+		if cls is None:
+			return
+		life = cls.lifecycle
+		if life is None or life.kind != 'heap':
+			b.error(r, f'class "{cls.name}" needs a heap lifecycle record first')
+			return
+		if getattr(life, which) is not None:
+			b.error(r, f'class "{cls.name}" already has a {r.keyword} record')
+			return
+		values = b.class_ports(r, cls, 'inputs' if which == 'update' else 'values', ('in',), True)
+		if which == 'stop' and r.keys.get('values'):
+			b.error(r, 'a trigger stop takes no values')
+			return
+		triggers = b.class_ports(r, cls, 'triggers', ('trigger',), False)
+		if values is None or triggers is None:
+			return
+		setattr(life, which, EntryParameters(r, values, triggers, 'fires-on-start' in r.positional[1:]))
+	return handler
+
+
+def node_record(b, r):
+	if not b.allow(r, 3, set()):
+		return
+	m = b.model
+	index = b.integer(r, r.positional[0], 'node index')
+	if index is None:
+		return
+	identifier, class_name = r.positional[1], r.positional[2]
+	if index != len(m.nodes):
+		b.error(r, f'node index {index} out of order: expected {len(m.nodes)}')
+		return
+	if not IDENT.match(identifier):
+		b.error(r, f'node identifier "{identifier}" is not a C++ identifier')
+		return
+	if identifier in m.nodes_by_id:
+		b.error(r, f'node "{identifier}" is already defined')
+		return
+	cls = b.node_class(r, class_name)
+	if cls is None:
+		return
+	node = Node(r, index, identifier, cls)
+	m.nodes.append(node)
+	m.nodes_by_id[identifier] = node
+
+
+def value_record(b, r):
+	if not r.positional:
+		b.error(r, 'expects: value Node:port JSON')
+		return
+	node, index = b.find_port(r, r.positional[0], 'port')
+	if node is None:
+		return
+	port = node.node_class.ports[index]
+	if port.direction != 'in' or index == 0:
+		b.error(r, f'port "{r.positional[0]}" is not an input that takes a value')
+		return
+	if port.type.is_event:
+		b.error(r, f'port "{r.positional[0]}" carries no data')
+		return
+	if index in node.values:
+		b.error(r, f'port "{r.positional[0]}" already has a value')
+		return
+	if r.text == '':
+		b.error(r, 'the JSON text is missing')
+		return
+	node.values[index] = r.text
+	node.value_records.append((r, index))
+
+
+def cable_record(b, r):
+	if not b.allow(r, 3, set()):
+		return
+	source, source_port = b.find_port(r, r.positional[0], 'source')
+	target, target_port = b.find_port(r, r.positional[1], 'target')
+	kind = r.positional[2]
+	if source is None or target is None:
+		return
+	if kind not in ('data', 'event'):
+		b.error(r, f'cable kind "{kind}" is not data or event')
+		return
+	sp = source.node_class.ports[source_port]
+	tp = target.node_class.ports[target_port]
+	if sp.direction == 'in':
+		b.error(r, f'source "{r.positional[0]}" is an input')
+		return
+	if tp.direction != 'in':
+		b.error(r, f'target "{r.positional[1]}" is not an input')
+		return
+	if kind == 'data':
+		if sp.type.is_event or tp.type.is_event:
+			b.error(r, 'a data cable needs data on both ends')
+			return
+		if sp.type is not tp.type:
+			b.error(r, f'a data cable joins {sp.type.name} to {tp.type.name}')
+			return
+	cable = Cable(r, source, source_port, target, target_port, kind == 'data')
+	b.model.cables.append(cable)
+	source.outputs.setdefault(source_port, []).append(cable)
+
+
+def trigger_record(b, r):
+	if len(r.positional) not in (1, 2) or (len(r.positional) == 2 and r.positional[1] != 'reached-again') \
+			or set(r.keys) - {'value', 'mode', 'threads', 'chains'}:
+		b.error(r, 'expects: trigger Node:port [reached-again] value=T|- mode=M threads=A..B chains=N')
+		return
+	node, index = b.find_port(r, r.positional[0], 'trigger port')
+	if node is None:
+		return
+	port = node.node_class.ports[index]
+	if port.direction != 'trigger':
+		b.error(r, f'port "{r.positional[0]}" is not a trigger port')
+		return
+	if any(t.node is node and t.port_index == index for t in b.model.triggers):
+		b.error(r, 'the trigger is already described')
+		return
+	value = r.keys.get('value', '-')
+	expected = '-' if port.type.is_event else port.type.name
+	if value != expected:
+		b.error(r, f'value={value} but the port carries {expected}')
+		return
+	mode = r.keys.get('mode', 'plain')
+	if mode not in MODES:
+		b.error(r, f'mode "{mode}" is not one of {", ".join(MODES)}')
+		return
+	threads = r.keys.get('threads', '1..1').split('..')
+	numbers = [b.integer(r, t, 'thread count') for t in threads] if len(threads) == 2 else [None]
+	if None in numbers or numbers[0] > numbers[1]:
+		b.error(r, 'threads must be MIN..MAX with MIN <= MAX')
+		return
+	chains = b.integer(r, r.keys.get('chains'), 'chain count')
+	if chains is None:
+		return
+	reached = 'reached-again' in r.positional[1:]
+	b.model.triggers.append(Trigger(r, node, index, value, mode, tuple(numbers), chains, reached))
+
+
+def chain_record(b, r):
+	if len(r.positional) not in (2, 3) or set(r.keys) - {'nodes', 'by', 'waits'} or (
+			len(r.positional) == 3 and r.positional[2] != 'loop'):
+		b.error(r, 'expects: chain Node:port INDEX [loop] nodes=A,B by=trigger|K [waits=I,J]')
+		return
+	t = b.find_trigger(r, r.positional[0])
+	index = b.integer(r, r.positional[1], 'chain index')
+	if t is None or index is None:
+		return
+	if index in t.chains:
+		b.error(r, f'chain {index} is already described')
+		return
+	nodes = b.node_list(r, r.keys.get('nodes') or '?')
+	if nodes is None:
+		return
+	loop = len(r.positional) == 3
+	if loop and len(nodes) != 1:
+		b.error(r, 'a loop chain runs exactly one node')
+		return
+	by_text = r.keys.get('by')
+	by = TRIGGER if by_text == 'trigger' else b.integer(r, by_text, 'scheduler')
+	if by is None:
+		return
+	waits = None
+	if 'waits' in r.keys:
+		waits = b.index_list(r, r.keys['waits'], 'wait')
+		if waits is None:
+			return
+	t.chains[index] = Chain(r, index, nodes, by, waits, loop)
+
+
+def locks_record(b, r):
+	if not b.allow(r, 1, {'at', 'nodes', 'count'}):
+		return
+	t = b.find_trigger(r, r.positional[0])
+	if t is None:
+		return
+	at = r.keys.get('at')
+	if at == 'trigger':
+		key = 'trigger'
+	else:
+		node = b.model.nodes_by_id.get(at)
+		if node is None:
+			b.error(r, f'unknown node "{at}"')
+			return
+		key = node.index
+	if key in t.lock_records:
+		b.error(r, f'the lock set at {at} is already given')
+		return
+	if 'nodes' not in r.keys and 'count' not in r.keys:
+		b.error(r, 'give nodes= or count= (or both)')
+		return
+	given = None
+	if 'nodes' in r.keys:
+		nodes = b.node_list(r, r.keys['nodes'])
+		if nodes is None:
+			return
+		given = [n.index for n in nodes]
+	t.lock_records[key] = (r, given)
+
+
+def totals_record(b, r):
+	if r.positional:
+		b.error(r, 'expects only KEY=N figures')
+		return
+	if b.model.totals is not None:
+		b.error(r, 'totals are already given')
+		return
+	figures = b.figures(r, FIGURES)
+	if figures is not None:
+		b.model.totals = Figures(r, None, None, figures)
+
+
+def range_record(b, r):
+	if len(r.positional) != 2:
+		b.error(r, 'expects: range FIRST LAST KEY=N ...')
+		return
+	first = b.integer(r, r.positional[0], 'first node')
+	last = b.integer(r, r.positional[1], 'last node')
+	if first is None or last is None:
+		return
+	if first > last:
+		b.error(r, f'the range {first} to {last} is empty')
+		return
+	figures = b.figures(r, [f for f in FIGURES if f not in WHOLE_ONLY])
+	if figures is not None:
+		b.model.ranges.append(Figures(r, first, last, figures))
+
+
+def node_order_record(attribute):
+	def handler(b, r):
+		if len(r.positional) != 1 or r.keys:
+			b.error(r, f'expects: {r.keyword} NODE,NODE,...')
+			return
+		nodes = b.node_list(r, r.positional[0])
+		if nodes is not None:
+			getattr(b.model, attribute).extend((r, n) for n in nodes)
+	return handler
+
+
+def maker_record(b, r):
+	if not b.allow(r, 1, {'feeds'}):
+		return
+	m = b.model
+	node = m.nodes_by_id.get(r.positional[0])
+	if node is None:
+		b.error(r, f'unknown node "{r.positional[0]}"')
+		return
+	if node.index in m.makers:
+		b.error(r, f'node "{node.identifier}" is already a maker')
+		return
+	cls = node.node_class
+	outputs = [i for i, p in enumerate(cls.ports) if p.direction == 'out']
+	if len(outputs) != 1 or cls.ports[outputs[0]].type.is_event \
+			or any(p.direction == 'trigger' for p in cls.ports) or cls.instance != 'none':
+		b.error(r, f'a maker has one data output, no trigger and no instance data (class "{cls.name}")')
+		return
+	fed, port = b.find_port(r, r.keys.get('feeds', ''), 'fed port')
+	if fed is None:
+		return
+	fed_port = fed.node_class.ports[port]
+	if fed is node or fed_port.direction != 'in' or port == 0:
+		b.error(r, f'"{r.keys["feeds"]}" is not an input of another node')
+		return
+	if fed_port.type is not cls.ports[outputs[0]].type:
+		b.error(r, f'the maker gives {cls.ports[outputs[0]].type.name} but "{r.keys["feeds"]}" takes {fed_port.type.name}')
+		return
+	m.makers[node.index] = Maker(r, node, outputs[0], fed, port)
+
+
+def setup_instance_record(b, r):
+	if not b.allow(r, 1, set()):
+		return
+	node = b.model.nodes_by_id.get(r.positional[0])
+	if node is None:
+		b.error(r, f'unknown node "{r.positional[0]}"')
+		return
+	if any(n is node for _, n in b.model.setup_instance_records):
+		b.error(r, f'node "{node.identifier}" is already a set-up instance')
+		return
+	if not node.node_class.subcomposition:
+		b.error(r, f'class "{node.node_class.name}" is not a subcomposition')
+		return
+	b.model.setup_instance_records.append((r, node))
+
+
+def lifecycle_figures_record(b, r):
+	if r.positional or set(r.keys) - set(LIFECYCLE_FIGURES) or not r.keys:
+		b.error(r, f'expects figures among {", ".join(LIFECYCLE_FIGURES)}')
+		return
+	if b.model.lifecycle_figures is not None:
+		b.error(r, 'lifecycle counts are already given')
+		return
+	b.model.lifecycle_figures = r
+
+
+HANDLERS = {
+	'composition': composition_record, 'include': include_record, 'type': type_record, 'class': class_record,
+	'port': port_record, 'subcomposition': subcomposition_record, 'lifecycle': lifecycle_record,
+	'trigger-start': entry_record('start'), 'trigger-stop': entry_record('stop'), 'trigger-update': entry_record('update'),
+	'node': node_record, 'value': value_record, 'cable': cable_record, 'trigger': trigger_record, 'chain': chain_record,
+	'locks': locks_record, 'totals': totals_record, 'range': range_record,
+	'instances': node_order_record('instance_records'), 'start': node_order_record('start_records'),
+	'setup-run': node_order_record('setup_run_records'), 'maker': maker_record, 'setup-instance': setup_instance_record,
+	'lifecycle-counts': lifecycle_figures_record,
+}
+
+
+def build_model(path, also, class_roots):
+	"""Reads `path`, then each file of `also` as its continuation; returns (model, errors)."""
+	builder = Builder(path, SignatureLibrary(class_roots))
 	for part in (path, *also):
-		with open(part, 'rb') as f:
-			lines = f.read().splitlines(keepends=True)
-		builder.current_class = None  # a port record never continues a class of another file
-		for number, raw_bytes in enumerate(lines, start=1):
-			try:
-				raw = raw_bytes.decode('utf-8')
-			except UnicodeDecodeError:
-				builder.errors.append(f'{part}:{number}: error: the line is not UTF-8 text')
-				continue
-			record = tokenize(part, number, raw)
-			if record is None:
-				continue
-			handler = handlers.get(record.keyword)
-			if handler is None:
-				builder.errors.append(f'{part}:{number}: error: unknown record "{record.keyword}"')
-				continue
-			if record.keyword not in ('composition', 'include', 'type') and builder.model.event_type is None \
-					and record.keyword in ('class', 'port'):
-				builder.error(record, 'the event-only type ("type N event") must come before the classes')
-				continue
-			handler(record)
+		builder.current_class = None
+		for record in read_records(part, builder.errors):
+			builder.dispatch(record)
 	if builder.model.prefix is None:
 		builder.errors.append(f'{path}:1: error: the description has no composition record')
 	if builder.model.event_type is None:
 		builder.errors.append(f'{path}:1: error: the description has no event-only type ("type N event")')
-	for c in builder.model.classes.values():
-		c.ports[0].type_index = builder.model.event_type
 	return builder
-
-
-# Derivation and checks ------------------------------------------------------
-
-def check_model(builder):
-	from composition_events import derive_trigger  # noqa: E402  (kept apart: the event rules)
-	from composition_tables import check_tables  # noqa: E402  (subcompositions and stated figures)
-	from composition_subcomposition import prepare_subcomposition, check_subcomposition  # noqa: E402  (the frame)
-	m = builder.model
-	prepare_subcomposition(builder)
-	for t in m.triggers:
-		derive_trigger(builder, t)
-	check_subcomposition(builder)
-	check_tables(builder)
-	from composition_lifecycle import check_lifecycle  # noqa: E402
-	check_lifecycle(builder)
-	r = builder.counts_record
-	if r is not None:
-		actual = {
-			'nodes': len(m.nodes),
-			'ports': sum(len(n.node_class.ports) for n in m.nodes),
-			'cables': len(m.cables),
-			'triggers': len(m.triggers),
-			'chains': sum(len(t.chains) for t in m.triggers),
-			'values': sum(len(n.values) for n in m.nodes),
-		}
-		for key, text in r.keys.items():
-			expected = builder.integer(r, text, key)
-			if expected is not None and expected != actual[key]:
-				builder.error(r, f'{key}={expected} but the description has {actual[key]}')
-
-
-def load_model(path, also=()):
-	builder = parse(path, also)
-	if not builder.errors:
-		check_model(builder)
-	if builder.errors:
-		raise DescriptionError(builder.errors)
-	return builder.model

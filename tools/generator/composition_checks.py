@@ -1,0 +1,156 @@
+"""Checks that only read the built model: the lock sets, value order and
+figures a description states about itself, the lifecycle's figures and the
+event engine's limits."""
+
+from composition_model import BLOCKING_NAMES, FIGURES
+
+# The event engine's limits per node (composition/engine/ZelEngineTables.h:
+# maxOutputs, maxValueSize): a run saves each data output's old value in
+# fixed room.
+MAX_OUTPUTS = 32
+MAX_VALUE_SIZE = 128
+
+
+def count(model, nodes, whole):
+	"""The figures of `nodes` (the whole graph when `whole`)."""
+	c = dict.fromkeys(FIGURES, 0)
+	for n in nodes:
+		cls = n.node_class
+		c['nodes'] += 1
+		c['ports'] += len(cls.ports)
+		c['refresh'] += 1
+		c['values'] += len(n.values)
+		c['valued-nodes'] += 1 if n.values else 0
+		if cls.subcomposition:
+			c['subcomposition-nodes'] += 1
+		elif cls.instance != 'none':
+			c['instance-nodes'] += 1
+		else:
+			c['plain-nodes'] += 1
+		for p in cls.ports:
+			event = p.type.is_event
+			if p.direction == 'in':
+				c['inputs'] += 1
+				c[BLOCKING_NAMES[p.blocking]] += 1
+				c['event-inputs'] += 1 if event else 0
+			elif p.direction == 'out':
+				c['outputs'] += 1
+				c['event-outputs'] += 1 if event else 0
+			else:
+				c['triggers'] += 1
+				c['event-triggers'] += 1 if event else 0
+			c['event-only'] += 1 if event else 0
+	used = {n.node_class.name: n.node_class for n in nodes}
+	c['classes'] = len(used)
+	c['instance-classes'] = sum(1 for cls in used.values() if cls.instance != 'none')
+	if whole:
+		c['cables'] = len(model.cables)
+		c['events'] = len(model.triggers)
+		c['chains'] = sum(len(t.chains) for t in model.triggers)
+	return c
+
+
+def check_figures(builder):
+	m = builder.model
+	if m.totals is not None:
+		actual = count(m, m.nodes, True)
+		for key, expected in m.totals.figures.items():
+			if expected != actual[key]:
+				builder.error(m.totals.record, f'{key}={expected} but the graph gives {actual[key]}')
+	covered = []
+	for f in m.ranges:
+		if f.last >= len(m.nodes):
+			builder.error(f.record, f'node {f.last} does not exist (the graph has {len(m.nodes)} nodes)')
+			continue
+		for other_first, other_last in covered:
+			if f.first <= other_last and other_first <= f.last:
+				builder.error(f.record, f'overlaps the range {other_first} to {other_last}')
+		covered.append((f.first, f.last))
+		actual = count(m, m.nodes[f.first:f.last + 1], False)
+		for key, expected in f.figures.items():
+			if expected != actual[key]:
+				builder.error(f.record, f'{key}={expected} but nodes {f.first} to {f.last} give {actual[key]}')
+
+
+def check_lifecycle_figures(builder):
+	m = builder.model
+	r = m.lifecycle_figures
+	if r is None:
+		return
+	life = m.lifecycle
+	kinds = [n.node_class.lifecycle.kind for n in life.instances]
+	finis = [n.node_class.lifecycle.fini for n in life.instances]
+	actual = {
+		'instances': len(life.instances), 'heap': kinds.count('heap'), 'identifier': kinds.count('identifier'),
+		'boolean': kinds.count('boolean'), 'start': len(life.start), 'stop': len(life.stop),
+		'finish': finis.count('finish'), 'release': finis.count('release'), 'nothing': finis.count('nothing'),
+		'setup-runs': len(life.setup_runs), 'makers': len(life.makers), 'updates': len(life.plans),
+		'trigger-updates': sum(1 for p in life.plans if p.update),
+		'plans-of-two': sum(1 for p in life.plans if len(p.makers) == 2), 'fire-triggers': len(life.fire),
+		'event-triggers': sum(1 for n, i in life.fire if n.node_class.ports[i].type.is_event),
+		'setup-instances': len(life.setup_instances),
+	}
+	for key, text in r.keys.items():
+		expected = builder.integer(r, text, key)
+		if expected is not None and expected != actual[key]:
+			builder.error(r, f'{key}={expected} but the lifecycle gives {actual[key]}')
+
+
+def check_limits(builder):
+	"""Each node within the engine's limits, reported at the node (its class's port at fault named)."""
+	reported = set()
+	for n in builder.model.nodes:
+		cls = n.node_class
+		data_outputs = [p for p in cls.ports if p.direction == 'out' and not p.type.is_event]
+		if len(data_outputs) > MAX_OUTPUTS:
+			builder.error(n.record, f'class "{cls.name}" has {len(data_outputs)} data outputs; the engine saves at most '
+						  f'{MAX_OUTPUTS} per node')
+		for p in cls.ports:
+			if p.type.size > MAX_VALUE_SIZE and (cls.name, p.name) not in reported:
+				reported.add((cls.name, p.name))
+				builder.error(n.record, f'port "{p.name}" of class "{cls.name}" carries {p.type.name} of {p.type.size} bytes; '
+							  f'the engine holds values of at most {MAX_VALUE_SIZE} bytes')
+
+
+def check_value_order(builder):
+	"""A node's values follow its class's port order: the description states the order
+	independently of the signature, so two same-typed inputs swapped in a signature show."""
+	for n in builder.model.nodes:
+		for (_, index), (r, after) in zip(n.value_records, n.value_records[1:]):
+			if after < index:
+				ports = n.node_class.ports
+				builder.error(r, f'the values of "{n.identifier}" follow the port order of class "{n.node_class.name}", '
+							  f'where "{ports[after].name}" comes before "{ports[index].name}"')
+
+
+def check_lock_sets(builder):
+	"""Each lock set the description states against what its event must and may hold there."""
+	ident = lambda i: builder.model.nodes[i].identifier  # noqa: E731
+	for t in builder.model.triggers:
+		for s in t.stated_locks:
+			r, given = s.record, s.given
+			if given is not None:
+				if given != sorted(set(given)):
+					builder.error(r, 'the nodes must be in ascending index order, without repeats')
+					continue
+				extra = [n for n in given if n not in s.may_hold]
+				if extra:
+					builder.error(r, f'lock set at {s.where} holds node "{ident(extra[0])}", which the event does not reach from there')
+					continue
+				missing = [n for n in s.must_hold if n not in given]
+				if missing:
+					builder.error(r, f'lock set at {s.where} misses node "{ident(missing[0])}", which the event reaches')
+					continue
+			result = given if given is not None else s.derived
+			if 'count' in r.keys:
+				count = builder.integer(r, r.keys['count'], 'count')
+				if count is not None and count != len(result):
+					builder.error(r, f'count={count} but the lock set at {s.where} has {len(result)} nodes')
+
+
+def check_model(builder):
+	check_lock_sets(builder)
+	check_value_order(builder)
+	check_figures(builder)
+	check_lifecycle_figures(builder)
+	check_limits(builder)
