@@ -35,12 +35,12 @@ void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, 
 
 void ZelRuntimeScheduler::workerReturned()
 {
-	if (workersRunning.fetch_sub(1, std::memory_order_acq_rel) != 1)
-		return;
-	// Notified under the lock: a waiter that has seen the runtime idle may
-	// destroy it at once, so nothing of it is touched after the unlock.
+	// The step to idle is taken under the lock: a waiter that has seen the
+	// runtime idle may destroy it at once, so nothing of it is touched after
+	// the unlock.
 	std::lock_guard<std::mutex> lock(mutex);
-	idleCondition.notify_all();
+	if (workersRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		idleCondition.notify_all();
 }
 
 void ZelRuntimeScheduler::triggerWorkerScheduled(const char *compositionIdentifier, uint64_t eventId, uint64_t chainCount)
