@@ -290,8 +290,9 @@ bool ZelShader_getMayChangeOutputPrimitiveCount(ZelShader shader, ZelMesh_Elemen
 
 void ZelShader_setTransparent(ZelShader shader, bool transparent)
 {
+	// Read and written without the shader's lock, from any thread.
 	if (shader)
-		shader->transparent = transparent;
+		__atomic_store_n(&shader->transparent, transparent, __ATOMIC_RELAXED);
 }
 
 void ZelShader_setUniform_ZelImage(ZelShader shader, const char *name, ZelImage image)
@@ -433,7 +434,7 @@ bool ZelShader_isOpaque(ZelShader shader)
 {
 	if (!shader)
 		return true;
-	if (shader->transparent || shader->alphaToCoverage)
+	if (__atomic_load_n(&shader->transparent, __ATOMIC_RELAXED) || shader->alphaToCoverage)
 		return false;
 	std::lock_guard<std::mutex> guard(*shader->accessSemaphore);
 	for (uint32_t i = 0; i < shader->uniformEntryCount; ++i)

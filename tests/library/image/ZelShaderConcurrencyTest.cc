@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -15,8 +16,17 @@
 using shadertest::Pixels;
 using shadertest::render;
 
+namespace
+{
+// The software rasterizer's own worker threads synchronise in code that the
+// thread sanitizer doesn't see; rasterizing on the drawing thread keeps its
+// reports to our code. Set before the shared context is made.
+const bool rasterizeOnTheDrawingThread = setenv("LP_NUM_THREADS", "0", 0) == 0;
+}
+
 TEST(ZelShaderConcurrencyTest, EightThreadsRenderThroughSharedShaders)
 {
+	ASSERT_TRUE(rasterizeOnTheDrawingThread);
 	ASSERT_NE(ZelGlContext_getShared(), nullptr);
 	ZelShader circle = ZelShader_makeUnlitCircleShader(ZelColor{1, 1, 1, 1}, 1);
 	ZelShader image = ZelShader_makeUnlitImageShader(nullptr, 1);
