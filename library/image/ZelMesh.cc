@@ -8,7 +8,6 @@
 #include "ZelGlPool.h"
 #include "ZelHeap.h"
 #include "ZelModuleLog.h"
-#include "ZelRuntimeHandles.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -451,7 +450,7 @@ ZelMesh ZelMesh_copyShallow(ZelMesh mesh)
 void ZelMesh_free(void *pointer)
 {
 	ZelMesh mesh = (ZelMesh)pointer;
-	ZelRuntimeHandles_revoke(mesh);
+	zel::image::forgetPointer(mesh);
 	free(mesh->positions);
 	free(mesh->normals);
 	free(mesh->textureCoordinates);
@@ -701,7 +700,7 @@ ZelBox ZelMesh_bounds(ZelMesh mesh, const float *m)
 
 ZelMesh ZelMesh_makeFromJson(json_object *json)
 {
-	return (ZelMesh)zel::image::readPointerJson(json, meshKind, nullptr);
+	return (ZelMesh)zel::image::readPointerJson(json, meshKind);
 }
 
 json_object *ZelMesh_getJson(ZelMesh mesh)

@@ -19,7 +19,9 @@
  * GL (pool releases are bookkeeping).
  *
  * JSON: {"pointer": address}, meaningful inside this process only; reading it
- * accepts only addresses this process wrote for a mesh that is still alive.
+ * accepts only addresses this process wrote for a mesh that is still alive,
+ * each written text once; the JSON object that was read holds the mesh
+ * until it is freed. Writing takes no reference.
  */
 
 #include "ZelColor.h"

@@ -16,7 +16,6 @@
 #include "ZelGlFormat.h"
 #include "ZelHeap.h"
 #include "ZelModuleLog.h"
-#include "ZelRuntimeHandles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -206,7 +205,7 @@ ZelShader ZelShader_make(const char *summary)
 void ZelShader_free(void *pointer)
 {
 	ZelShader shader = (ZelShader)pointer;
-	ZelRuntimeHandles_revoke(shader);
+	zel::image::forgetPointer(shader);
 	ZelRelease(shader->name);
 	for (ZelShaderProgramSlot *slot : {&shader->programForPoints, &shader->programForLines, &shader->programForTriangles})
 	{
@@ -528,7 +527,7 @@ ZelShader ZelShader_makeFromJson(json_object *json)
 {
 	if (!json)
 		return nullptr;
-	ZelShader shader = (ZelShader)zel::image::readPointerJson(json, shaderKind, nullptr);
+	ZelShader shader = (ZelShader)zel::image::readPointerJson(json, shaderKind);
 	return shader ? shader : ZelShader_makeDefaultShader();
 }
 }

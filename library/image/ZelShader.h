@@ -24,7 +24,9 @@
  * take the GL lock), so a setter never waits for the GL while holding it.
  *
  * JSON: {"pointer": address}, meaningful inside this process only; reading it
- * accepts only addresses this process wrote for a shader that is still alive.
+ * accepts only addresses this process wrote for a shader that is still alive,
+ * each written text once; the JSON object that was read holds the shader
+ * until it is freed. Writing takes no reference.
  */
 
 #include "ZelGlProgram.h"

@@ -146,14 +146,19 @@ TEST(ZelShaderTest, PointerJsonIsHonouredOnlyForLiveShadersThisProcessWrote)
 	EXPECT_EQ(ZelHeap_getReferenceCount(shader), 2) << "the parsed JSON holds the shader";
 	EXPECT_EQ(ZelShader_makeFromJson(parsed), shader);
 	EXPECT_EQ(ZelHeap_getReferenceCount(shader), 2) << "reading one JSON object twice holds one reference";
+	json_object *second = json_tokener_parse(text);
+	EXPECT_EQ(ZelShader_makeFromJson(second), ZelShader_makeDefaultShader()) << "each serialisation is taken over once";
+	json_object_put(second);
 	json_object_put(parsed);
 	EXPECT_EQ(ZelHeap_getReferenceCount(shader), 1);
 
+	char *again = ZelShader_getString(shader);
 	ZelShader_release(shader);  // freed: its address is no longer honoured
-	json_object *stale = json_tokener_parse(text);
+	json_object *stale = json_tokener_parse(again);
 	EXPECT_EQ(ZelShader_makeFromJson(stale), ZelShader_makeDefaultShader());
 	json_object_put(stale);
 	free(text);
+	free(again);
 
 	json_object *outside = json_tokener_parse("{\"pointer\":1234}");
 	EXPECT_EQ(ZelShader_makeFromJson(outside), ZelShader_makeDefaultShader());
