@@ -13,16 +13,19 @@
 
 namespace
 {
-// Vertex stages of point and line programs write the geometry varyings that
-// the point and line expansions read; the three differ in the space and the normal.
-std::string geometryVertexStage(const char *position, const char *normal, const char *clipPosition)
-{
-	return std::string(R"GLSL(#version 120
+// What every built-in vertex stage starts with.
+const char *vertexStagePrologue = R"GLSL(#version 120
 #include "ZelGlslProjection.glsl"
 uniform mat4 modelviewMatrix;
 uniform bool hasVertexColors;
 attribute vec3 position;
-attribute vec3 normal;
+)GLSL";
+
+// Vertex stages of point and line programs write the geometry varyings that
+// the point and line expansions read; the three differ in the space and the normal.
+std::string geometryVertexStage(const char *position, const char *normal, const char *clipPosition)
+{
+	return std::string(vertexStagePrologue) + R"GLSL(attribute vec3 normal;
 attribute vec2 textureCoordinate;
 attribute vec4 vertexColor;
 varying vec3 geometryPosition;
@@ -31,7 +34,7 @@ varying vec2 geometryTextureCoordinate;
 varying vec4 geometryVertexColor;
 void main()
 {
-	geometryPosition = )GLSL") + position + ";\n\tgeometryNormal = " + normal + R"GLSL(;
+	geometryPosition = )GLSL" + position + ";\n\tgeometryNormal = " + normal + R"GLSL(;
 	geometryTextureCoordinate = textureCoordinate;
 	geometryVertexColor = hasVertexColors ? vertexColor : vec4(1.);
 	gl_Position = )GLSL" + clipPosition + ";\n}\n";
@@ -40,28 +43,23 @@ void main()
 std::string cameraGeometryStage(void)  // V1
 {
 	return geometryVertexStage("(cameraMatrixInverse * modelviewMatrix * vec4(position, 1.)).xyz",
-														"(cameraMatrixInverse * modelviewMatrix * vec4(normal, 0.)).xyz",
-														"ZelGlsl_projectPosition(modelviewMatrix * vec4(position, 1.))");
+							   "(cameraMatrixInverse * modelviewMatrix * vec4(normal, 0.)).xyz",
+							   "ZelGlsl_projectPosition(modelviewMatrix * vec4(position, 1.))");
 }
 
 std::string viewGeometryStageUnitNormal(void)  // V2
 {
 	return geometryVertexStage("(modelviewMatrix * vec4(position, 1.)).xyz", "normalize((modelviewMatrix * vec4(normal, 0.)).xyz)",
-														"ZelGlsl_projectPosition(geometryPosition)");
+							   "ZelGlsl_projectPosition(geometryPosition)");
 }
 
 std::string viewGeometryStage(void)  // V3
 {
 	return geometryVertexStage("(modelviewMatrix * vec4(position, 1.)).xyz", "(modelviewMatrix * vec4(normal, 0.)).xyz",
-														"ZelGlsl_projectPosition(geometryPosition)");
+							   "ZelGlsl_projectPosition(geometryPosition)");
 }
 
-const char *litColorVertexStage = R"GLSL(#version 120
-#include "ZelGlslProjection.glsl"
-uniform mat4 modelviewMatrix;
-uniform bool hasVertexColors;
-attribute vec3 position;
-attribute vec3 normal;
+const char *litColorVertexStageBody = R"GLSL(attribute vec3 normal;
 attribute vec4 vertexColor;
 varying vec3 fragmentPosition;
 varying vec3 fragmentNormal;
@@ -75,12 +73,7 @@ void main()
 }
 )GLSL";  // V4
 
-const char *litImageVertexStage = R"GLSL(#version 120
-#include "ZelGlslProjection.glsl"
-uniform mat4 modelviewMatrix;
-uniform bool hasVertexColors;
-attribute vec3 position;
-attribute vec3 normal;
+const char *litImageVertexStageBody = R"GLSL(attribute vec3 normal;
 attribute vec2 textureCoordinate;
 attribute vec4 vertexColor;
 varying vec3 fragmentPosition;
@@ -97,12 +90,7 @@ void main()
 }
 )GLSL";  // V5
 
-const char *unlitColorVertexStage = R"GLSL(#version 120
-#include "ZelGlslProjection.glsl"
-uniform mat4 modelviewMatrix;
-uniform bool hasVertexColors;
-attribute vec3 position;
-attribute vec4 vertexColor;
+const char *unlitColorVertexStageBody = R"GLSL(attribute vec4 vertexColor;
 varying vec4 fragmentVertexColor;
 void main()
 {
@@ -547,6 +535,9 @@ struct Sources
 	const std::string radialGradient = radialGradientFragment();
 	const std::string frostedGlassPointsAndLines = frostedGlassFragment(false);
 	const std::string frostedGlassTriangles = frostedGlassFragment(true);
+	const std::string litColorVertexStage = std::string(vertexStagePrologue) + litColorVertexStageBody;  // V4
+	const std::string litImageVertexStage = std::string(vertexStagePrologue) + litImageVertexStageBody;  // V5
+	const std::string unlitColorVertexStage = std::string(vertexStagePrologue) + unlitColorVertexStageBody;  // V6
 	const std::string cameraGeometry = cameraGeometryStage();
 	const std::string viewGeometryUnitNormal = viewGeometryStageUnitNormal();
 	const std::string viewGeometry = viewGeometryStage();
@@ -617,7 +608,7 @@ ZelShader ZelShader_makeUnlitColorShader(ZelColor color)
 {
 	ZelShader shader = ZelShader_make("Color Shader (Unlit)");
 	addPointsAndLines(shader, sources().cameraGeometry.c_str(), unlitColorFragment);
-	ZelShader_addSource(shader, ZelMesh_IndividualTriangles, unlitColorVertexStage, nullptr, unlitColorFragment);
+	ZelShader_addSource(shader, ZelMesh_IndividualTriangles, sources().unlitColorVertexStage.c_str(), nullptr, unlitColorFragment);
 	ZelShader_setUniform_ZelColor(shader, "color", color);
 	return shader;
 }
@@ -675,7 +666,7 @@ ZelShader ZelShader_makeLitColorShader(ZelColor diffuseColor, ZelColor highlight
 {
 	ZelShader shader = ZelShader_make("Color Shader (Lit)");
 	addPointsAndLines(shader, sources().cameraGeometry.c_str(), litColorFragment);
-	ZelShader_addSource(shader, ZelMesh_IndividualTriangles, litColorVertexStage, nullptr, litColorFragment);
+	ZelShader_addSource(shader, ZelMesh_IndividualTriangles, sources().litColorVertexStage.c_str(), nullptr, litColorFragment);
 	ZelShader_setUniform_ZelColor(shader, "diffuseColor", diffuseColor);
 	ZelShader_setUniform_ZelColor(shader, "specularColor", highlightColor);
 	ZelShader_setUniform_ZelReal(shader, "specularPower", 1 / (1.0001 - shininess));
@@ -688,7 +679,7 @@ ZelShader ZelShader_makeLitImageShader(ZelImage image, double alpha, ZelColor hi
 		return nullptr;
 	ZelShader shader = ZelShader_make("Image Shader (Lit)");
 	addPointsAndLines(shader, sources().viewGeometryUnitNormal.c_str(), litImageFragment);
-	ZelShader_addSource(shader, ZelMesh_IndividualTriangles, litImageVertexStage, nullptr, litImageFragment);
+	ZelShader_addSource(shader, ZelMesh_IndividualTriangles, sources().litImageVertexStage.c_str(), nullptr, litImageFragment);
 	ZelShader_setUniform_ZelImage(shader, "texture", image);
 	ZelShader_setUniform_ZelReal(shader, "alpha", alpha);
 	ZelShader_setUniform_ZelColor(shader, "specularColor", highlightColor);
