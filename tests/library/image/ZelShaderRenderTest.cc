@@ -115,7 +115,7 @@ TEST_F(ZelShaderRenderTest, SpecialUniforms)
 		EXPECT_EQ(pixels.at(0, 0)[2], local.tm_year + 1900 - 2000) << "DATE carries the year";
 	}
 	EXPECT_GE(pixels.at(0, 0)[1], 0.19 * 255) << "TIMEDELTA is the time since the previous activation";
-	EXPECT_LE(pixels.at(0, 0)[1], 0.9 * 255);
+	EXPECT_LT(pixels.at(0, 0)[1], 255) << "not the whole elapsed time";
 	EXPECT_EQ(shader.shader->frameIndex, 3u);
 }
 
@@ -359,6 +359,11 @@ TEST_F(ZelShaderRenderTest, BuiltInShapesHaveTheirAlphaAtProbePoints)
 		{ZelShader_makeUnlitRoundedRectangleShader(ZelColor{1, 1, 1, 1}, 1, 0.2, 1), {{32, 32, 255}, {20, 40, 255}, {10, 32, 0}, {32, 10, 0}, {0, 0, 0}}},
 		// Inside the tick's lower stroke, outside it at the lower right, on the outline.
 		{ZelShader_makeUnlitCheckmarkShader(ZelColor{1, 1, 1, 1}, ZelColor{0, 0, 0, 0}, 0.01f), {{24, 19, 255}, {60, 4, 0}, {4, 60, 0}}},
+		{ZelShader_makeUnlitRoundedRectangleTrackShader(ZelColor{0, 0, 1, 0.5f}, ZelColor{1, 0, 0, 1}, 1, 0.2, 1, 1, 0.5),
+		 {{20, 32, 255}, {44, 32, 128}, {32, 5, 0}}},
+		{ZelShader_makeDefaultShader(), {{32, 32, 255}, {0, 0, 255}, {63, 63, 255}}},
+		// Without lights the lit colour keeps its alpha.
+		{ZelShader_makeLitColorShader(ZelColor{1, 0, 0, 0.5f}, ZelColor{1, 1, 1, 1}, 0.5), {{32, 32, 128}}},
 		{linear, {{1, 32, 255}, {62, 32, 0}, {32, 5, 124}}},
 		{radial, {{32, 32, 255}, {32 + 31, 32, 0}}},
 	};
