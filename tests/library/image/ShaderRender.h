@@ -40,6 +40,7 @@ struct RenderOptions
 	int samples = 0;                   ///< >0: draw into a multisampled framebuffer, then resolve
 	float clear[4] = {0, 0, 0, 0};     ///< cleared colour before the draw
 	bool clearHalves = false;          ///< left half red, right half green instead of `clear`
+	float clearDepth = -1;             ///< >= 0: the frame has a depth buffer cleared to this depth
 	float scale = 2;                   ///< model scale: 2 makes the unit quad fill the frame
 	std::function<void(ZelGlContext, ZelGlProgram)> whileActive;  ///< runs between activation and the draw
 };
@@ -56,7 +57,7 @@ inline bool render(ZelShader shader, ZelMesh mesh, int width, int height, Pixels
 {
 	bool drawn = false;
 	ZelGlContext_perform([&](ZelGlContext context) {
-		GLuint colorTexture = 0, framebuffer = 0, multisampleFramebuffer = 0, multisampleColor = 0;
+		GLuint colorTexture = 0, framebuffer = 0, multisampleFramebuffer = 0, multisampleColor = 0, depth = 0;
 		glGenTextures(1, &colorTexture);
 		glBindTexture(GL_TEXTURE_2D, colorTexture);
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -72,6 +73,16 @@ inline bool render(ZelShader shader, ZelMesh mesh, int width, int height, Pixels
 			glGenFramebuffers(1, &multisampleFramebuffer);
 			glBindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer);
 			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, multisampleColor);
+		}
+		if (options.clearDepth >= 0)
+		{
+			glGenRenderbuffers(1, &depth);
+			glBindRenderbuffer(GL_RENDERBUFFER, depth);
+			glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+			glClearDepth(options.clearDepth);
+			glClear(GL_DEPTH_BUFFER_BIT);
+			glClearDepth(1);
 		}
 		glViewport(0, 0, width, height);
 		if (options.clearHalves)
@@ -168,6 +179,8 @@ inline bool render(ZelShader shader, ZelMesh mesh, int width, int height, Pixels
 			glDeleteRenderbuffers(1, &multisampleColor);
 		}
 		glDeleteTextures(1, &colorTexture);
+		if (depth)
+			glDeleteRenderbuffers(1, &depth);
 		glFinish();
 	});
 	return drawn;

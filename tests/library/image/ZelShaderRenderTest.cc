@@ -234,6 +234,25 @@ TEST_F(ZelShaderRenderTest, ColorBufferCopyResolvesMultisampledFrames)
 	EXPECT_EQ(pixels.at(6, 6)[1], 255);
 }
 
+TEST_F(ZelShaderRenderTest, DepthBufferCopy)
+{
+	Held shader(fragmentShader("depth", "#version 120\nuniform sampler2D depthBuffer;\nuniform vec2 viewportSize;\n"
+										"void main() { gl_FragColor = vec4(texture2D(depthBuffer, gl_FragCoord.xy / viewportSize).r, 0., 0., 1.); }"));
+	RenderOptions options;
+	options.clearDepth = 0.25f;
+	options.whileActive = [&](ZelGlContext, ZelGlProgram) {
+		ASSERT_NE(shader.shader->depthBufferImage, nullptr);
+		EXPECT_EQ(shader.shader->depthBufferImage->glInternalFormat, (GLuint)GL_DEPTH_COMPONENT16);
+		EXPECT_EQ(shader.shader->depthBufferImage->pixelsWide, 8ul);
+	};
+	Pixels pixels;
+	ASSERT_TRUE(render(shader.shader, quad, 8, 8, pixels, options));
+	for (int y = 0; y < 8; ++y)
+		for (int x = 0; x < 8; ++x)
+			EXPECT_NEAR(pixels.at(x, y)[0], 64, 1) << x << ", " << y;
+	EXPECT_EQ(shader.shader->depthBufferImage, nullptr) << "released at deactivation";
+}
+
 TEST_F(ZelShaderRenderTest, NoiseTexturesHoldThePermutation)
 {
 	Held shader(fragmentShader("noise", "#version 120\nuniform sampler2D perlinTexture;\nuniform sampler2D gradTexture;\n"
