@@ -265,17 +265,21 @@ out mat3 vertexPlaneToWorld;
 )GLSL";
 
 // Each point becomes a square of two triangles, primitiveHalfSize scene units
-// from the centre in each direction, with texture coordinates 0 to 1 over it.
+// from the centre in each direction (scaled to the screen by the projection's
+// x and y scale), with texture coordinates 0 to 1 over it.
 const char *trianglePoint = R"GLSL(#version 150 compatibility
 layout(points) in;
 layout(triangle_strip, max_vertices = 4) out;
 #include "ZelGlslGeometryVaryings.glsl"
 uniform float primitiveHalfSize;
+uniform mat4 projectionMatrix;
 
 void emitCorner(vec2 corner)
 {
+	// Scene units to clip space along x and y, so squares stay square in any viewport.
+	vec2 scale = vec2(projectionMatrix[0][0], projectionMatrix[1][1]);
 	vec4 centre = gl_in[0].gl_Position;
-	gl_Position = centre + vec4(corner * primitiveHalfSize * centre.w, 0., 0.);
+	gl_Position = centre + vec4(corner * primitiveHalfSize * scale * centre.w, 0., 0.);
 	fragmentPosition = geometryPosition[0] + vec3(corner * primitiveHalfSize, 0.);
 	fragmentNormal = geometryNormal[0];
 	fragmentTextureCoordinate = corner * .5 + .5;
@@ -301,11 +305,13 @@ layout(lines) in;
 layout(triangle_strip, max_vertices = 4) out;
 #include "ZelGlslGeometryVaryings.glsl"
 uniform float primitiveHalfSize;
+uniform mat4 projectionMatrix;
 
-void emitCorner(int end, vec2 across, float side)
+// `across` is a unit direction in scene units; `scale` maps scene units to clip space.
+void emitCorner(int end, vec2 across, vec2 scale, float side)
 {
 	vec4 position = gl_in[end].gl_Position;
-	gl_Position = position + vec4(across * side * primitiveHalfSize * position.w, 0., 0.);
+	gl_Position = position + vec4(across * scale * side * primitiveHalfSize * position.w, 0., 0.);
 	fragmentPosition = geometryPosition[end] + vec3(across * side * primitiveHalfSize, 0.);
 	fragmentNormal = geometryNormal[end];
 	fragmentTextureCoordinate = vec2(float(end), side * .5 + .5);
@@ -316,15 +322,18 @@ void emitCorner(int end, vec2 across, float side)
 
 void main()
 {
-	vec2 a = gl_in[0].gl_Position.xy / gl_in[0].gl_Position.w;
-	vec2 b = gl_in[1].gl_Position.xy / gl_in[1].gl_Position.w;
+	vec2 scale = vec2(projectionMatrix[0][0], projectionMatrix[1][1]);
+	vec2 safeScale = vec2(abs(scale.x) > 1e-9 ? scale.x : 1., abs(scale.y) > 1e-9 ? scale.y : 1.);
+	// The line's direction on screen, measured in scene units.
+	vec2 a = gl_in[0].gl_Position.xy / gl_in[0].gl_Position.w / safeScale;
+	vec2 b = gl_in[1].gl_Position.xy / gl_in[1].gl_Position.w / safeScale;
 	vec2 along = length(b - a) > 1e-6 ? normalize(b - a) : vec2(1., 0.);
 	vec2 across = vec2(-along.y, along.x);
 	// Counter-clockwise, so that back-face culling keeps the band.
-	emitCorner(0, across, -1.);
-	emitCorner(1, across, -1.);
-	emitCorner(0, across, 1.);
-	emitCorner(1, across, 1.);
+	emitCorner(0, across, scale, -1.);
+	emitCorner(1, across, scale, -1.);
+	emitCorner(0, across, scale, 1.);
+	emitCorner(1, across, scale, 1.);
 	EndPrimitive();
 }
 )GLSL";

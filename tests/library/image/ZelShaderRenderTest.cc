@@ -424,6 +424,24 @@ TEST_F(ZelShaderRenderTest, PointsAndLinesBecomeTriangles)
 	EXPECT_EQ(pixels.alpha(32, 32), 255);
 	EXPECT_EQ(pixels.alpha(29, 29), 0) << "the square's corner lies outside the disc";
 
+	// In a frame twice as wide as high, a projection that keeps scene units
+	// square keeps the point's square square.
+	RenderOptions wide;
+	wide.whileActive = [](ZelGlContext, ZelGlProgram program) {
+		float projection[16];
+		shadertest::identity(projection, 1);
+		projection[5] = 2;  // y scaled by width / height
+		glUniformMatrix4fv(ZelGlProgram_getUniformLocation(program, "projectionMatrix"), 1, GL_FALSE, projection);
+	};
+	ASSERT_TRUE(render(color.shader, pointMesh, 128, 64, pixels, wide));
+	int across = 0, up = 0;
+	for (int x = 0; x < 128; ++x)
+		across += pixels.alpha(x, 32) == 255 && x > 40;
+	for (int y = 0; y < 64; ++y)
+		up += pixels.alpha(64, y) == 255;
+	EXPECT_EQ(across, 16) << "0.25 scene units of a 128-pixel width";
+	EXPECT_EQ(up, 16) << "as many pixels up";
+
 	// A line from (0, 0) to (-0.8, 0.5), 0.1 wide.
 	ASSERT_TRUE(render(color.shader, lineMesh, 64, 64, pixels));
 	EXPECT_EQ(pixels.alpha(19, 40), 255) << "the middle of the line";
