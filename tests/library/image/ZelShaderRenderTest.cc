@@ -398,6 +398,30 @@ TEST_F(ZelShaderRenderTest, BuiltInShapesHaveTheirAlphaAtProbePoints)
 	ZelRelease(redToClear);
 }
 
+TEST_F(ZelShaderRenderTest, LitShadersTakeTwentyLightsOfEachKind)
+{
+	Held lit(ZelShader_makeLitColorShader(ZelColor{1, 1, 1, 1}, ZelColor{1, 1, 1, 1}, 0.5));
+	RenderOptions options;
+	options.whileActive = [](ZelGlContext, ZelGlProgram program) {
+		for (const char *name : {"pointLightCount", "pointLights[0].color", "pointLights[19].sharpness", "spotLights[19].cone", "ambientColor"})
+			EXPECT_NE(ZelGlProgram_getUniformLocation(program, name), -1) << name;
+		EXPECT_EQ(ZelGlProgram_getUniformLocation(program, "pointLights[20].color"), -1);
+		// One white point light in front of the quad lights it.
+		glUniform1i(ZelGlProgram_getUniformLocation(program, "pointLightCount"), 1);
+		glUniform4f(ZelGlProgram_getUniformLocation(program, "pointLights[0].color"), 1, 1, 1, 1);
+		glUniform1f(ZelGlProgram_getUniformLocation(program, "pointLights[0].brightness"), 1);
+		glUniform3f(ZelGlProgram_getUniformLocation(program, "pointLights[0].position"), 0, 0, 1);
+	};
+	Pixels pixels;
+	ASSERT_TRUE(render(lit.shader, quad, 16, 16, pixels, options));
+	EXPECT_GT(pixels.at(8, 8)[0], 200) << "lit from the front";
+	EXPECT_EQ(pixels.alpha(8, 8), 255);
+	// Uniforms stay in the program: the next draw sets its own light count.
+	options.whileActive = [](ZelGlContext, ZelGlProgram program) { glUniform1i(ZelGlProgram_getUniformLocation(program, "pointLightCount"), 0); };
+	ASSERT_TRUE(render(lit.shader, quad, 16, 16, pixels, options));
+	EXPECT_EQ(pixels.at(8, 8)[0], 0) << "no lights, no ambient: black";
+}
+
 TEST_F(ZelShaderRenderTest, PointsAndLinesBecomeTriangles)
 {
 	ZelList_ZelPoint2d points = ZelListCreate_ZelPoint2d();
