@@ -28,6 +28,8 @@ function(qoba_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  # GoogleTest's assertions inside an unbraced if read as a dangling else to GCC.
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   set(labels ${ARG_LABELS})
   if(NOT labels)
     set(labels unit)

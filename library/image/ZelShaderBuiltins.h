@@ -1,0 +1,48 @@
+#pragma once
+/**
+ * The built-in shaders: ready-made ZelShader values with GLSL 1.20 sources
+ * (geometry stages of the point and line programs in GLSL 1.50) and their
+ * uniforms set by name.
+ *
+ * Every maker returns a new shader at count 0 (programs compile at the first
+ * draw), except ZelShader_makeDefaultShader, which returns one permanent
+ * shader. Makers and setters need no GL and may run on any thread. Colours are
+ * straight; the colour uniforms store them premultiplied.
+ */
+
+#include "ZelShader.h"
+
+#include "ZelList_ZelColor.h"
+
+extern "C" {
+
+ZelShader ZelShader_makeDefaultShader(void);
+/// Accepts a NULL image.
+ZelShader ZelShader_makeUnlitImageShader(ZelImage image, double alpha);
+/// Accepts a NULL image.
+ZelShader ZelShader_makeUnlitAlphaPassthruImageShader(ZelImage image, bool flipped);
+/// NULL for a NULL image.
+ZelShader ZelShader_makeGlTextureRectangleShader(ZelImage image, double alpha);
+/// NULL for a NULL image.
+ZelShader ZelShader_makeGlTextureRectangleAlphaPassthruShader(ZelImage image, bool flipped);
+ZelShader ZelShader_makeUnlitColorShader(ZelColor color);
+ZelShader ZelShader_makeUnlitCircleShader(ZelColor color, double sharpness);
+ZelShader ZelShader_makeUnlitCheckmarkShader(ZelColor color, ZelColor lineColor, float thickness);
+ZelShader ZelShader_makeUnlitRoundedRectangleShader(ZelColor color, double sharpness, double roundness, double aspect);
+ZelShader ZelShader_makeUnlitRoundedRectangleTrackShader(ZelColor backgroundColor, ZelColor activeColor, double sharpness, double roundness, double aspect, ZelBoolean isHorizontal, double progress);
+ZelShader ZelShader_makeLitColorShader(ZelColor diffuseColor, ZelColor highlightColor, double shininess);
+/// NULL for a NULL image.
+ZelShader ZelShader_makeLitImageShader(ZelImage image, double alpha, ZelColor highlightColor, double shininess);
+/// NULL when any image is NULL.
+ZelShader ZelShader_makeLitImageDetailsShader(ZelImage image, ZelImage specularImage, ZelImage normalImage, double alpha);
+ZelShader ZelShader_makeLinearGradientShader(void);
+ZelShader ZelShader_makeRadialGradientShader(void);
+ZelShader ZelShader_makeFrostedGlassShader(void);
+
+void ZelShader_setLinearGradientShaderValues(ZelShader shader, ZelList_ZelColor colors, ZelPoint2d start, ZelPoint2d end, double aspect, double noiseAmount);
+void ZelShader_setRadialGradientShaderValues(ZelShader shader, ZelList_ZelColor colors, ZelPoint2d center, double radius, double width, double height, double noiseAmount);
+void ZelShader_setFrostedGlassShaderValues(ZelShader shader, ZelColor color, double brightness, ZelPoint2d noisePosition, double noiseTime, double noiseAmount, double noiseScale, double chromaticAberration, ZelInteger levels, ZelInteger iterations, double roughness, double spacing, float k);
+
+/// Sets "gradientStrip" (16 texels per pair of neighbouring colours), "inputColorCount" and "stripColorCount".
+void ZelShader_setGradientStrip(ZelShader shader, ZelList_ZelColor colors);
+}
