@@ -96,6 +96,10 @@ ZelPoint2d ZelImageText_getTextSize(ZelText text, bool includeTrailingWhiteSpace
 double ZelImageText_getLineHeight(double screenWidth, double backingScaleFactor, ZelFont font);
 
 // The cache.
+/// Makes the cache and starts its sweeping timer, once per process (every
+/// ZelImage_makeText that can make an image calls it). Torn down at exit: the
+/// timer stops and the cached images are released (bookkeeping only).
+void ZelImageTextCache_init(void);
 /// The timer's sweep: drops entries last asked for more than a second ago. `context` is ignored.
 void ZelImageTextCache_cleanup(void *context);
 

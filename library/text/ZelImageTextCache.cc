@@ -11,9 +11,11 @@
 #include "internal/ZelImageTextInternal.h"
 
 #include "ZelDispatch.h"
+#include "ZelHeap.h"
 #include "ZelLog.h"
 #include "ZelModuleLog.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -107,7 +109,15 @@ Cache &cache()
 		ZelDispatchSemaphore semaphore = cacheState->canceledAndCompleted;
 		ZelDispatchTimer_setCancelHandler(cacheState->timer, [semaphore] { ZelDispatchSemaphore_signal(semaphore); });
 		ZelDispatchTimer_resume(cacheState->timer);
-		// Made after the reference counting and the pools are in use, so torn down before them.
+		// Static objects go in the reverse order of their making: the reference
+		// counting's table must exist before the teardown is made, so that it
+		// is still there when the teardown releases the cached images. A
+		// round trip through it makes sure it does. (The texture pool and the
+		// dispatch layer are never torn down.)
+		void *probe = malloc(1);
+		ZelRegisterF(probe, free, "ZelImageTextCache", __LINE__, __func__, "probe");
+		ZelRetain(probe);
+		ZelRelease(probe);
 		static CacheTeardown teardown;
 	});
 	return *cacheState;
@@ -147,6 +157,11 @@ void copyCorners(ZelPoint2d *out, const ZelPoint2d *corners)
 }
 
 extern "C" {
+
+void ZelImageTextCache_init(void)
+{
+	cache();
+}
 
 ZelImage ZelImage_makeText(ZelText text, ZelFont font, float backingScaleFactor, float verticalScale, float rotation, float wrapWidth,
 						   ZelPoint2d *outCorners)

@@ -233,8 +233,9 @@ TEST_F(ZelTextImage, WrapWidthZeroPutsEachCharacterOnItsOwnLine)
 
 TEST_F(ZelTextImage, EntriesExpireOnTheClockButCallersKeepTheirImages)
 {
-	double now = 1000;
-	zel::text::setImageTextCacheClock([&now] { return now; });
+	// The sweeping timer reads the clock too: the time is atomic.
+	std::atomic<double> now{1000};
+	zel::text::setImageTextCacheClock([&now] { return now.load(); });
 	ZelImage image = ZelImage_makeText(text("12 / 345"), pinnedFont(20), 1, 1, 0, INFINITY, nullptr);
 	ASSERT_NE(image, nullptr);
 	now = 1001.0; // last used exactly a second ago: stays
@@ -302,6 +303,35 @@ TEST_F(ZelTextImage, UnusableArgumentsNeverReachTheCache)
 	// Too large to be an image: refused with a log line, not drawn.
 	EXPECT_EQ(ZelImage_makeText(text("huge"), pinnedFont(20000), 1, 1, 0, INFINITY, nullptr), nullptr);
 	EXPECT_TRUE(log.contains("larger than images can be"));
+}
+
+}
+
+namespace
+{
+
+TEST_F(ZelTextImage, TheCompositionsFontNamesDrawInTheirSubstitute)
+{
+	HeldText avenir("AvenirNext-DemiBold");
+	ZelFont substitute = ZelFont_make(avenir, 30, false, ZelColor_makeWithRGBA(0.2, 0.6, 1, 1), ZelHorizontalAlignment_Center, 1.1, 1);
+	ZelImage drawn = ZelImage_makeText(text("Films of 2014\n12 / 345 \xE2\x9E\x9E \xE2\x86\x90 \xE2\x9D\x8F \xE2\xAC\x87\xEF\xB8\x8E"), substitute, 1, 1, 0,
+									   INFINITY, nullptr);
+	ZelImage pinned = ZelImage_makeText(text("Films of 2014\n12 / 345 \xE2\x9E\x9E \xE2\x86\x90 \xE2\x9D\x8F \xE2\xAC\x87\xEF\xB8\x8E"),
+										pinnedFont(30, ZelHorizontalAlignment_Center, 1.1), 1, 1, 0, INFINITY, nullptr);
+	ASSERT_NE(drawn, nullptr);
+	ASSERT_NE(pinned, nullptr);
+	EXPECT_NE(drawn->pixelsWide, pinned->pixelsWide); // another typeface, other widths
+	Pixels p = readBack(drawn);
+	// Blue-ish ink (premultiplied): blue above red wherever there is ink.
+	int inked = 0, blue = 0;
+	for (uint32_t y = 0; y < p.height; ++y)
+		for (uint32_t x = 0; x < p.width; ++x)
+			if (p.at(x, y)[3] > 200)
+				++inked, blue += p.at(x, y)[2] > p.at(x, y)[0];
+	EXPECT_GT(inked, 200);
+	EXPECT_EQ(blue, inked);
+	ZelImage_release(drawn);
+	ZelImage_release(pinned);
 }
 
 }
