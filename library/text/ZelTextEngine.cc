@@ -414,21 +414,25 @@ void layOutParagraph(Engine &e, FontFamilyChoice *choice, const std::u16string &
 	};
 	auto widthOf = [&](uint32_t from, uint32_t to) { return position[trimmedEnd(from, to)] - position[from]; };
 
-	UErrorCode status = U_ZERO_ERROR;
-	UBreakIterator *lineBreaks = length ? ubrk_open(UBRK_LINE, "en_US", units, (int32_t)length, &status) : nullptr;
-	UErrorCode characterStatus = U_ZERO_ERROR;
-	UBreakIterator *characters = length ? ubrk_open(UBRK_CHARACTER, "en_US", units, (int32_t)length, &characterStatus) : nullptr;
-	if (U_FAILURE(status) && lineBreaks)
-	{
-		ubrk_close(lineBreaks);
-		lineBreaks = nullptr;
-	}
-	if (U_FAILURE(characterStatus) && characters)
-	{
-		ubrk_close(characters);
-		characters = nullptr;
-	}
+	// Break iterators are dear to make: only for a paragraph that must wrap.
+	UBreakIterator *lineBreaks = nullptr, *characters = nullptr;
+	auto openBreakIterator = [&](UBreakIteratorType type) -> UBreakIterator * {
+		UErrorCode status = U_ZERO_ERROR;
+		UBreakIterator *iterator = ubrk_open(type, "en_US", units, (int32_t)length, &status);
+		if (U_FAILURE(status))
+		{
+			if (iterator)
+				ubrk_close(iterator);
+			return nullptr;
+		}
+		return iterator;
+	};
 	const double tolerance = 1e-6;
+	if (length > 0 && widthOf(0, length) > frameWidth + tolerance)
+	{
+		lineBreaks = openBreakIterator(UBRK_LINE);
+		characters = openBreakIterator(UBRK_CHARACTER);
+	}
 
 	uint32_t lineStart = 0;
 	do
@@ -530,17 +534,23 @@ struct Canvas
 	uint8_t *pixels;
 	uint32_t width, height;
 	float premultiplied[4]; ///< the text colour, premultiplied, 0 ... 255
+	uint32_t colour[4];     ///< the same, rounded
 };
 
-/// Puts `coverage` (0 ... 255) of the text colour over the pixel.
-inline void blendCoverage(Canvas &canvas, uint32_t x, uint32_t y, int coverage)
+/// x / 255, rounded, for x up to 255 x 255.
+inline uint32_t divideBy255(uint32_t x)
+{
+	return (x + 128 + ((x + 128) >> 8)) >> 8;
+}
+
+/// Puts `coverage` (0 ... 255) of the text colour over the pixel (premultiplied "over").
+inline void blendCoverage(Canvas &canvas, uint32_t x, uint32_t y, uint32_t coverage)
 {
 	uint8_t *p = canvas.pixels + ((size_t)y * canvas.width + x) * 4;
-	float a = coverage / 255.f;
-	float srcAlpha = canvas.premultiplied[3] * a;
-	float keep = 1.f - srcAlpha / 255.f;
+	uint32_t srcAlpha = divideBy255(canvas.colour[3] * coverage);
+	uint32_t keep = 255 - srcAlpha;
 	for (int k = 0; k < 4; ++k)
-		p[k] = (uint8_t)std::min(255.f, std::lround(canvas.premultiplied[k] * a + p[k] * keep) * 1.f);
+		p[k] = (uint8_t)std::min<uint32_t>(255, divideBy255(canvas.colour[k] * coverage) + divideBy255(p[k] * keep));
 }
 
 void drawSpans(int y, int count, const FT_Span *spans, void *user)
@@ -757,11 +767,13 @@ void drawLines(const EngineLayout &layout, const std::vector<std::pair<double, d
 	std::lock_guard<std::mutex> lock(e.mutex);
 	if (!e.library)
 		return;
-	Canvas canvas{pixels, width, height, {}};
+	Canvas canvas{pixels, width, height, {}, {}};
 	float alpha = std::clamp(rgba[3], 0.f, 1.f);
 	for (int k = 0; k < 3; ++k)
 		canvas.premultiplied[k] = std::clamp(rgba[k], 0.f, 1.f) * alpha * 255.f;
 	canvas.premultiplied[3] = alpha * 255.f;
+	for (int k = 0; k < 4; ++k)
+		canvas.colour[k] = (uint32_t)std::lround(canvas.premultiplied[k]);
 	for (size_t i = 0; i < layout.lines.size() && i < penOrigins.size(); ++i)
 	{
 		const EngineLine &line = layout.lines[i];
