@@ -335,3 +335,23 @@ TEST_F(ZelTextImage, TheCompositionsFontNamesDrawInTheirSubstitute)
 }
 
 }
+
+namespace
+{
+
+TEST_F(ZelTextImage, TextSizeInSceneUnitsFollowsTheDefaultWindow)
+{
+	Layout layout("12 / 345", pinnedFont(20), false, 2);
+	ZelRectangle rectangle = ZelImage_getTextRectangle(text("12 / 345"), false, 2, 1, 0, INFINITY, pinnedFont(20));
+	EXPECT_NEAR(rectangle.size.x, layout->transformedBounds.size.x, 1e-3);
+	EXPECT_NEAR(rectangle.size.y, layout->transformedBounds.size.y, 1e-3);
+	// p pixels at backing scale 2 are p x 2 / (2 x 1024) scene units, whatever the window's width.
+	for (float screenWidth : {1024.f, 2880.f})
+	{
+		ZelPoint2d size = ZelImageText_getTextSize(text("12 / 345"), false, ZelPoint2d{screenWidth, 900}, 2, pinnedFont(20));
+		EXPECT_NEAR(size.x, rectangle.size.x / 1024, 1e-5) << screenWidth;
+		EXPECT_NEAR(size.y, rectangle.size.y / 1024, 1e-5) << screenWidth;
+	}
+}
+
+}
