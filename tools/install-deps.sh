@@ -30,6 +30,7 @@ packages=(
   # text, fonts and locale
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libre2-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
+  fonts-urw-base35
   # headless display and test fixtures
   xvfb xauth ffmpeg
   # the C library's locale data (strftime / strptime with localised names)
