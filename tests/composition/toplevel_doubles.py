@@ -37,7 +37,9 @@ def ident(text):
 class Doubles:
 	def __init__(self, m, types_dir):
 		self.m = m
-		self.built = {t.index for t in m.types.values() if not t.is_event and os.path.exists(os.path.join(types_dir, t.name + '.h'))}
+		# The type modules that exist: headers anywhere below the type folder.
+		headers = {f for _, _, files in os.walk(types_dir) for f in files if f.endswith('.h')}
+		self.built = {t.index for t in m.types.values() if not t.is_event and t.name + '.h' in headers}
 		self.doubled = [t for t in sorted(m.types.values(), key=lambda t: t.index) if not t.is_event and t.index not in self.built]
 
 	def type_name(self, port):
