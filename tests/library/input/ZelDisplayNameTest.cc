@@ -1,8 +1,7 @@
 // Display names: EDID fixtures made in the test (good, short, damaged, unknown
 // vendor), the PNP lookup and the fixed names of displays without an EDID.
 
-#include "ScreenTestSupport.h"
-#include "TypeTestSupport.h"
+#include "InputTestSupport.h"
 
 #include "ZelDisplayName.h"
 

@@ -1,9 +1,8 @@
 // Screens: JSON, summaries, equality, the list and realizing against a null
 // screen source, "secondary" with one display, and reconfiguration notices.
 
+#include "InputTestSupport.h"
 #include "LogCapture.h"
-#include "ScreenTestSupport.h"
-#include "TypeTestSupport.h"
 
 #include "ZelList_ZelScreen.h"
 #include "ZelScreen.h"
@@ -17,14 +16,10 @@
 namespace
 {
 
-/// Reads a screen from JSON text, hands it to `check`, then drops its name.
 template <typename Check>
 void withScreen(const char *json, Check check)
 {
-	ZelScreen screen = readJson(json, ZelScreen_makeFromJson);
-	ZelScreen_retain(screen);
-	check(screen);
-	ZelScreen_release(screen);
+	withValue(json, ZelScreen_makeFromJson, ZelScreen_retain, ZelScreen_release, check);
 }
 
 std::string screenJson(ZelScreen screen)

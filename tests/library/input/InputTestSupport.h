@@ -1,13 +1,26 @@
 #pragma once
-// Displays for the screen tests: EDID blocks built on the spot, and a null
-// screen source installed for the life of a fixture.
+// Helpers of the input tests: values read from JSON and held while a check
+// runs; EDID blocks built on the spot; a null screen source installed for the
+// life of a fixture.
 
+#include "TypeTestSupport.h"
 #include "ZelScreenPlatform.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+/// Reads a value from JSON text, retains its heap members while `check`
+/// looks at it, then releases them (a value read from JSON has count 0).
+template <typename T, typename Check>
+void withValue(const char *json, T (*read)(json_object *), void (*retain)(T), void (*release)(T), Check check)
+{
+	T value = readJson(json, read);
+	retain(value);
+	check(value);
+	release(value);
+}
 
 /// A 128-byte EDID base block with a correct checksum. `vendor` is three
 /// letters from "@" to "_"; `name` (up to 13 characters) goes into a
