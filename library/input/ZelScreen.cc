@@ -76,7 +76,10 @@ std::function<int64_t()> &activeProvider()
 
 // Watching.
 
+// The count changes atomically; the mutex keeps the watch that the first use
+// starts and the unwatch of the last disuse in the order of the counts.
 std::atomic<int32_t> useCount{0};
+std::mutex useMutex;
 
 ZelTriggerSet<ZelList_ZelScreen> &callbacks()
 {
@@ -313,6 +316,7 @@ extern "C" bool ZelScreen_realize(ZelScreen screen, ZelScreen *realized)
 
 extern "C" void ZelScreen_use(void)
 {
+	std::lock_guard<std::mutex> lock(useMutex);
 	if (useCount.fetch_add(1) == 0)
 	{
 		ZelApp_init(false);
@@ -322,6 +326,7 @@ extern "C" void ZelScreen_use(void)
 
 extern "C" void ZelScreen_disuse(void)
 {
+	std::lock_guard<std::mutex> lock(useMutex);
 	int32_t count = useCount.load();
 	do
 	{

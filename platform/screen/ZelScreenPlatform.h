@@ -15,7 +15,8 @@
  *
  * Threads: every function and method may be called from any thread; a
  * source serialises its own work. The change handler runs on a thread of the
- * source's, never while the source holds a lock that its other methods take.
+ * source's, never while the source holds a lock that its other methods take;
+ * it may list displays but must not call watch or unwatch (logged, ignored).
  *
  * Failure: a display list that cannot be read makes getDisplays return false
  * with an empty list, after one log line. No X display at all is not an

@@ -181,7 +181,13 @@ public:
 
 	void watch(ChangeHandler newHandler) override
 	{
-		unwatch();
+		if (isWatcherThread())
+		{
+			ZEL_LOG_ERROR("Display watching can't be restarted from its own change handler; it goes on.");
+			return;
+		}
+		std::lock_guard<std::mutex> lock(watchMutex);
+		stopWatching();
 		if (!hasRandr)
 			return;
 		::Display *watchDisplay = XOpenDisplay(name.empty() ? nullptr : name.c_str());
@@ -199,10 +205,25 @@ public:
 		XRRSelectInput(watchDisplay, DefaultRootWindow(watchDisplay),
 					   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
 		XFlush(watchDisplay);
-		watcher = std::thread([this, watchDisplay, handler = std::move(newHandler)] { watchLoop(watchDisplay, handler); });
+		watcher = std::thread([this, watchDisplay, handler = std::move(newHandler)] {
+			watcherId = std::this_thread::get_id();
+			watchLoop(watchDisplay, handler);
+		});
 	}
 
 	void unwatch() override
+	{
+		if (isWatcherThread())
+		{
+			ZEL_LOG_ERROR("Display watching can't be stopped from its own change handler; it goes on.");
+			return;
+		}
+		std::lock_guard<std::mutex> lock(watchMutex);
+		stopWatching();
+	}
+
+private:
+	void stopWatching()
 	{
 		if (!watcher.joinable())
 			return;
@@ -214,7 +235,11 @@ public:
 		close(stopPipe[1]);
 	}
 
-private:
+	bool isWatcherThread() const
+	{
+		return watcherId.load() == std::this_thread::get_id();
+	}
+
 	void watchLoop(::Display *watchDisplay, const ChangeHandler &handler)
 	{
 		int watchEventBase = 0, watchErrorBase = 0;
@@ -288,7 +313,9 @@ private:
 	bool hasRandr = false;
 	int eventBase = 0;
 	Atom edidAtom = None;
+	std::mutex watchMutex; ///< serialises watch and unwatch
 	std::thread watcher;
+	std::atomic<std::thread::id> watcherId{};
 	int stopPipe[2] = {-1, -1};
 };
 

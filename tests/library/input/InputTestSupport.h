@@ -4,7 +4,10 @@
 // life of a fixture.
 
 #include "TypeTestSupport.h"
+#include "ZelList_ZelScreen.h"
 #include "ZelScreenPlatform.h"
+
+#include <atomic>
 
 #include <cstdint>
 #include <memory>
@@ -96,4 +99,16 @@ public:
 private:
 	std::shared_ptr<zel::screen::NullSource> source;
 	std::shared_ptr<zel::screen::Source> previous;
+};
+
+/// A devices-changed trigger that counts its calls and keeps the size of the last list.
+struct DevicesChanged
+{
+	static inline std::atomic<int> firings{0};
+	static inline std::atomic<uint64_t> lastCount{0};
+	static void trigger(ZelList_ZelScreen screens)
+	{
+		lastCount = ZelListGetCount_ZelScreen(screens);
+		++firings;
+	}
 };

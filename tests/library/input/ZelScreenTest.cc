@@ -244,17 +244,6 @@ TEST(ZelScreen, ActiveDisplayProviderAndFailures)
 	EXPECT_TRUE(secondary.screen.isRealized) << "the primary screen stands in";
 }
 
-namespace
-{
-std::atomic<int> firings{0};
-std::atomic<uint64_t> lastCount{0};
-void onDevicesChanged(ZelList_ZelScreen screens)
-{
-	lastCount = ZelListGetCount_ZelScreen(screens);
-	++firings;
-}
-}
-
 TEST(ZelScreen, ReconfigurationNoticesAreLoggedAndDebounced)
 {
 	EXPECT_EQ(zel::input::describeReconfigurationFlags(0x10 | 0x4), "set main, added");
@@ -262,11 +251,11 @@ TEST(ZelScreen, ReconfigurationNoticesAreLoggedAndDebounced)
 
 	NullScreens screens(twoDisplays());
 	LogCapture log;
-	firings = 0;
+	DevicesChanged::firings = 0;
 	ZelScreen_use();
-	ZelScreen_addDevicesChangedTriggers(onDevicesChanged);
-	EXPECT_EQ(firings, 1) << "called once at registration";
-	EXPECT_EQ(lastCount, 2u);
+	ZelScreen_addDevicesChangedTriggers(DevicesChanged::trigger);
+	EXPECT_EQ(DevicesChanged::firings, 1) << "called once at registration";
+	EXPECT_EQ(DevicesChanged::lastCount, 2u);
 
 	screens->notify(22, 1);
 	screens->notify(22, 0);
@@ -282,13 +271,13 @@ TEST(ZelScreen, ReconfigurationNoticesAreLoggedAndDebounced)
 		screens->notify(22, 0x20);
 	}
 	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (firings < 2 && std::chrono::steady_clock::now() < deadline)
+	while (DevicesChanged::firings < 2 && std::chrono::steady_clock::now() < deadline)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	std::this_thread::sleep_for(std::chrono::milliseconds(600));
-	EXPECT_EQ(firings, 2);
-	EXPECT_EQ(lastCount, 1u) << "the list is read when the burst is over";
+	EXPECT_EQ(DevicesChanged::firings, 2);
+	EXPECT_EQ(DevicesChanged::lastCount, 1u) << "the list is read when the burst is over";
 
-	ZelScreen_removeDevicesChangedTriggers(onDevicesChanged);
+	ZelScreen_removeDevicesChangedTriggers(DevicesChanged::trigger);
 	ZelScreen_disuse();
 	// Not watching: notices reach nobody.
 	screens->notify(11, 0x10);
