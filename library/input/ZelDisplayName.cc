@@ -179,6 +179,8 @@ std::string makeDisplayName(const zel::screen::Display &display)
 
 }
 
+ZEL_MODULE_DETAILS(ZelPnpId, "{\"title\":\"Plug and Play IDs\",\"keywords\":[],\"version\":\"1.0.0\",\"dependencies\":[\"ZelText\"]}")
+
 extern "C" char *ZelPnpId_getString(uint16_t manufacturerId)
 {
 	char letters[4] = {

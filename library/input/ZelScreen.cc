@@ -122,6 +122,10 @@ void debounce()
 ZEL_TYPE_MODULE_DETAILS(ZelScreen, "Screen", "Information about a display screen.", "[]",
 						"[\"ZelBoolean\",\"ZelInteger\",\"ZelPoint2d\",\"ZelScreenCommon\",\"ZelText\"]")
 
+ZEL_MODULE_DETAILS(ZelScreenCommon,
+				   "{\"title\":\"ZelScreenCommon\",\"keywords\":[],\"version\":\"1.0.0\",\"dependencies\":[\"ZelApp\","
+				   "\"ZelOsStatus\",\"ZelPnpId\",\"ZelScreen\",\"ZelList_ZelScreen\"]}")
+
 extern "C" const char *ZelScreen_cStringForType(ZelScreenType type)
 {
 	return type <= ZelScreenType_MatchName ? typeNames[type] : typeNames[0];
