@@ -607,7 +607,13 @@ struct Operations
 		static constexpr auto isLessThan = &T##_isLessThan;                                      \
 	};                                                                                           \
 	}                                                                                            \
-	ZEL_LIST_DETAIL_DEFINE_REDUCED(T, ZelList_##T##_Element, elementTitle)                       \
+	ZEL_LIST_DEFINE_FULL_WITH_ELEMENT(T, ZelList_##T##_Element, elementTitle)
+
+/// Defines the full variant of the list of T with element functions of the
+/// instance's own (`ElementTraits`, as ZEL_LIST_DETAIL_ELEMENT_FUNCTIONS plus
+/// areEqual and isLessThan), for an element type whose default needs care.
+#define ZEL_LIST_DEFINE_FULL_WITH_ELEMENT(T, ElementTraits, elementTitle)                        \
+	ZEL_LIST_DETAIL_DEFINE_REDUCED(T, ElementTraits, elementTitle)                               \
 	extern "C" void ZelListSort_##T(ZelList_##T list)                                            \
 	{                                                                                            \
 		ZelList_##T##_Operations::sort(list);                                                    \

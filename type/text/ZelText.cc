@@ -418,3 +418,18 @@ extern "C" ZelText ZelText_replace(ZelText text, ZelText toFind, ZelText replace
 	result.append(source, copied, source.length() - copied);
 	return makeText(result);
 }
+
+namespace zel::text
+{
+
+ZelText sharedEmptyText()
+{
+	static ZelText empty = [] {
+		char *text = static_cast<char *>(calloc(1, 1));
+		ZelRegisterSingleton(text);
+		return text;
+	}();
+	return empty;
+}
+
+}

@@ -139,3 +139,12 @@ ZelText ZelText_truncateWithEllipsis(ZelText text, int32_t maximumLength, int32_
 ZelText ZelText_replace(ZelText text, ZelText toFind, ZelText replacement);
 
 }
+
+namespace zel::text
+{
+/// One empty text for the whole process, registered as a singleton: values
+/// that stand in for a missing element (the default a list hands out) carry
+/// it, so callers that drop it without a release leak nothing and callers
+/// that release it free nothing.
+ZelText sharedEmptyText();
+}
