@@ -21,12 +21,12 @@ packages=(
   libzmq3-dev
   # windows, OpenGL and input
   libglfw3-dev libegl-dev libgl-dev libgles-dev libegl1 libgl1-mesa-dri libglx-mesa0
-  libx11-dev libxrandr-dev
+  libx11-dev libxrandr-dev libxtst-dev
   # text, fonts and locale
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   # headless display and test fixtures
-  xvfb xauth ffmpeg
+  xvfb xauth ffmpeg imagemagick
   # the C library's locale data (strftime / strptime with localised names)
   locales
 )
