@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 class WindowSystemFixture : public ::testing::Test
 {
@@ -34,6 +35,18 @@ protected:
 	{
 		if (x)
 			XCloseDisplay(x);
+	}
+
+	/// For a person to look at: with QOBA_SCREENSHOT_DIR set, saves the screen
+	/// as <dir>/<test name>.png (ImageMagick's import).
+	static void screenshot()
+	{
+		const char *folder = getenv("QOBA_SCREENSHOT_DIR");
+		if (!folder || !*folder)
+			return;
+		std::string command = std::string("import -window root '") + folder + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png'";
+		if (system(command.c_str()) != 0)
+			ADD_FAILURE() << "couldn't take a screenshot: " << command;
 	}
 
 	/// Runs the main loop until `done` answers true (true) or `seconds` pass (false).

@@ -4,6 +4,7 @@
 #include "ZelGraphicsLayer.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct TestLayerWindow : ZelGraphicsLayerWindow
@@ -13,6 +14,8 @@ struct TestLayerWindow : ZelGraphicsLayerWindow
 	float cached = 1;
 	double aspectWidth = 0, aspectHeight = 0;
 	std::vector<ZelIoSurfacePoolHandle> saved;
+	bool maintainsPixelSize = false;
+	std::vector<std::pair<double, double>> scheduledResizes;
 
 	/// Opens the platform window (main thread); the test destroys it with close().
 	void open(int width, int height)
@@ -33,8 +36,8 @@ struct TestLayerWindow : ZelGraphicsLayerWindow
 	ZelGraphicsView *getContentView(void) override { return view.get(); }
 	float getBackingScaleFactorCached(void) override { return cached; }
 	void setBackingScaleFactorCached(float scale) override { cached = scale; }
-	bool maintainsPixelSizeWhenBackingChanges(void) override { return false; }
-	void scheduleResize(double, double) override {}
+	bool maintainsPixelSizeWhenBackingChanges(void) override { return maintainsPixelSize; }
+	void scheduleResize(double width, double height) override { scheduledResizes.push_back({width, height}); }
 	void getContentAspectRatio(double *w, double *h) override
 	{
 		*w = aspectWidth;

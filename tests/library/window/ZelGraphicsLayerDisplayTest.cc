@@ -125,6 +125,7 @@ TEST_F(LayerOnDisplay, ShowsTheFrameExactly)
 	EXPECT_EQ(pixels[0], gradient(0, height - 1));
 	EXPECT_EQ(pixels[width - 1], gradient(width - 1, height - 1));
 	EXPECT_TRUE(matches(pixels)) << "every pixel of the window shows the frame's pixel";
+	screenshot();
 }
 
 TEST_F(LayerOnDisplay, LetterboxesA4To3LockInFullScreen)
@@ -162,4 +163,5 @@ TEST_F(LayerOnDisplay, LetterboxesA4To3LockInFullScreen)
 	EXPECT_EQ(pixels[bar + pictureWidth - 1], gradient(pictureWidth - 1, screenHeight - 1 - row));
 	EXPECT_EQ(pixels[screenWidth - 1], 0u);
 	EXPECT_TRUE(matches(pixels)) << "black bars left and right, the picture between";
+	screenshot();
 }

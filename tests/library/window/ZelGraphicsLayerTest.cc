@@ -7,6 +7,7 @@
 #include "ZelGraphicsLayer.h"
 #include "ZelLog.h"
 
+#include "LogCapture.h"
 #include "TestLayerWindow.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,35 @@ TEST_F(GraphicsLayer, TellsTheRendererItsSizeOnceAndHandsFramesOn)
 	layer->display();
 	EXPECT_EQ(renderer.draws, draws) << "a closed layer draws nothing";
 	EXPECT_EQ(layer->getDisplayRefresh(), nullptr);
+}
+
+namespace
+{
+std::vector<float> backingUpdates;
+void onUpdateBacking(void *, float scale) { backingUpdates.push_back(scale); }
+}
+
+TEST_F(GraphicsLayer, ABackingChangeKeepsThePixelSizeWhenAsked)
+{
+	// The window cached 2 (it was on a 2x screen); the platform now says 1.
+	TestWindow window(400, 300);
+	window.cached = 2;
+	window.maintainsPixelSize = true;
+	Renderer renderer;
+	backingUpdates.clear();
+	auto layer = ZelGraphicsLayer::make(&window, nullptr, onUpdateBacking, 2, onResize, onDraw, &renderer);
+	LogCapture log;
+	layer->display();
+	EXPECT_TRUE(log.contains("backingScaleFactor changed from 2 to 1"));
+	EXPECT_EQ(backingUpdates, std::vector<float>{1});
+	EXPECT_EQ(window.cached, 1);
+	// Asked to keep its pixels: twice the points; the renderer learns the pixel size now.
+	EXPECT_EQ(window.scheduledResizes, (std::vector<std::pair<double, double>>{{800, 600}}));
+	ASSERT_GE(renderer.resizes.size(), 1u);
+	EXPECT_EQ(renderer.resizes.front(), (std::pair<uint32_t, uint32_t>{400, 300}));
+	layer->display();
+	EXPECT_EQ(backingUpdates.size(), 1u) << "no change the second time";
+	layer->close();
 }
 
 TEST_F(GraphicsLayer, APostedDisplayOutlivesNoLayer)
