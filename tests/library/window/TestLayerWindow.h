@@ -15,6 +15,7 @@ struct TestLayerWindow : ZelGraphicsLayerWindow
 	double aspectWidth = 0, aspectHeight = 0;
 	std::vector<ZelIoSurfacePoolHandle> saved;
 	bool maintainsPixelSize = false;
+	ZelDisplayRefresh_RequestedFrameTrigger requestedFrame = nullptr;
 	std::vector<std::pair<double, double>> scheduledResizes;
 
 	/// Opens the platform window (main thread); the test destroys it with close().
@@ -47,5 +48,5 @@ struct TestLayerWindow : ZelGraphicsLayerWindow
 	uint64_t getStyleMaskWhenWindowed(void) override { return 13; }
 	ZelPlatformRect getContentRectWhenWindowed(void) override { return {}; }
 	void saveImage(ZelIoSurfacePoolHandle surface) override { saved.push_back(surface); }
-	ZelDisplayRefresh_RequestedFrameTrigger getRequestedFrame(void) override { return nullptr; }
+	ZelDisplayRefresh_RequestedFrameTrigger getRequestedFrame(void) override { return requestedFrame; }
 };

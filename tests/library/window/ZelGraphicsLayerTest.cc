@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -196,6 +198,35 @@ TEST_F(GraphicsLayer, ABackingChangeKeepsThePixelSizeWhenAsked)
 	EXPECT_EQ(renderer.resizes.front(), (std::pair<uint32_t, uint32_t>{400, 300}));
 	layer->display();
 	EXPECT_EQ(backingUpdates.size(), 1u) << "no change the second time";
+	layer->close();
+}
+
+namespace
+{
+std::atomic<int> refreshes{0};
+std::atomic<double> firstRefresh{-1};
+void onRefresh(ZelReal seconds)
+{
+	if (refreshes++ == 0)
+		firstRefresh = seconds;
+}
+}
+
+TEST_F(GraphicsLayer, ItsTriggersDriveTheWindowsRequestedFrame)
+{
+	TestWindow window(100, 100);
+	window.requestedFrame = onRefresh;
+	Renderer renderer;
+	auto layer = ZelGraphicsLayer::make(&window, nullptr, nullptr, 1, onResize, onDraw, &renderer);
+	layer->enableTriggers();
+	for (int i = 0; i < 400 && refreshes < 3; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	layer->disableTriggers();
+	EXPECT_GE(refreshes.load(), 3);
+	EXPECT_EQ(firstRefresh.load(), 0.0);
+	int count = refreshes;
+	std::this_thread::sleep_for(std::chrono::milliseconds(60));
+	EXPECT_EQ(refreshes.load(), count) << "no refresh after disable returned";
 	layer->close();
 }
 
