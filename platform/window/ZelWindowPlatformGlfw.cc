@@ -495,7 +495,7 @@ private:
 		state.frame = ZelWindowPlatform_screenRectFromX11(ZelPlatformRect{double(x), double(y), double(w), double(h)}, primaryX11);
 		state.fullScreen = glfwGetWindowMonitor(glfw) != nullptr;
 		state.focused = glfwGetWindowAttrib(glfw, GLFW_FOCUSED);
-		state.visible = glfwGetWindowAttrib(glfw, GLFW_VISIBLE);
+		state.visible = glfwGetWindowAttrib(glfw, GLFW_VISIBLE) && !glfwGetWindowAttrib(glfw, GLFW_ICONIFIED);
 		state.resizable = glfwGetWindowAttrib(glfw, GLFW_RESIZABLE);
 		state.backingScaleFactor = 1;
 		double cx = x + w / 2.0, cy = y + h / 2.0;
@@ -546,6 +546,10 @@ private:
 				if (window->handlers.moved)
 					window->handlers.moved();
 			}
+		});
+		glfwSetWindowIconifyCallback(glfw, [](GLFWwindow *g, int) {
+			if (GlfwWindow *window = windowOf(g))
+				instance->refreshState(window);
 		});
 		glfwSetWindowFocusCallback(glfw, [](GLFWwindow *g, int focused) {
 			if (GlfwWindow *window = windowOf(g))

@@ -117,3 +117,30 @@ TEST_F(WindowInput, KeysArriveWithVirtualKeyCodesAndText)
 	EXPECT_EQ(events[4].modifierFlags, uint64_t(ZelPlatformModifier_Command));
 	EXPECT_EQ(events[4].characters, std::u32string(1, 3));
 }
+
+TEST_F(WindowInput, FullScreenCoversThePrimaryScreenAndGivesTheFrameBack)
+{
+	ZelPlatformWindowState windowed = ZelWindowPlatform_getState(window);
+	EXPECT_EQ(windowed.frame.width, 400);
+	EXPECT_EQ(windowed.framebufferWidth, 400);
+	EXPECT_TRUE(windowed.visible);
+	int resizes = 0;
+	ZelPlatformWindowHandlers handlers;
+	handlers.resized = [&] { ++resizes; };
+	ZelWindowPlatform_setHandlers(window, handlers);
+
+	ZelWindowPlatform_setFullScreen(window, true, windowed.frame);
+	pumpFor(0.2);
+	ZelPlatformWindowState full = ZelWindowPlatform_getState(window);
+	EXPECT_TRUE(full.fullScreen);
+	EXPECT_EQ(full.frame, ZelWindowPlatform_getPrimaryScreenFrame());
+	EXPECT_EQ(full.framebufferWidth, int(full.frame.width));
+	EXPECT_EQ(full.framebufferHeight, int(full.frame.height));
+	EXPECT_GE(resizes, 1);
+
+	ZelWindowPlatform_setFullScreen(window, false, windowed.frame);
+	pumpFor(0.2);
+	ZelPlatformWindowState back = ZelWindowPlatform_getState(window);
+	EXPECT_FALSE(back.fullScreen);
+	EXPECT_EQ(back.frame, windowed.frame);
+}
