@@ -144,3 +144,17 @@ TEST_F(WindowInput, FullScreenCoversThePrimaryScreenAndGivesTheFrameBack)
 	EXPECT_FALSE(back.fullScreen);
 	EXPECT_EQ(back.frame, windowed.frame);
 }
+
+TEST_F(WindowInput, CursorsAndTheClipboard)
+{
+	for (int cursor = 0; cursor <= 6; ++cursor)
+	{
+		EXPECT_TRUE(ZelWindowPlatform_setCursor(window, cursor));
+		EXPECT_EQ(ZelWindowPlatform_getCursor(window), cursor);
+	}
+	EXPECT_FALSE(ZelWindowPlatform_setCursor(window, -1));
+	EXPECT_EQ(ZelWindowPlatform_getCursor(window), 6) << "an unknown cursor changes nothing";
+
+	ZelWindowPlatform_setClipboardText("Zel \xE2\x9E\x9E clip");
+	EXPECT_EQ(ZelWindowPlatform_getClipboardText(), "Zel \xE2\x9E\x9E clip");
+}
