@@ -24,7 +24,7 @@ struct Shared
 {
 	std::mutex mutex;
 	std::condition_variable wake;
-	bool stopRequested = false;  ///< under mutex
+	uint64_t generation = 0;  ///< under mutex; a stop moves it on, and a thread of an older generation ends
 	ZelDisplayRefresh_RequestedFrameTrigger trigger = nullptr;
 	ZelDisplayRefresh_RequestedFrameTriggerWithContext triggerWithContext = nullptr;
 	void *context = nullptr;
@@ -32,15 +32,15 @@ struct Shared
 	int64_t initialTime = 0;  ///< nanoseconds, of the first tick seen
 };
 
-void tick(std::shared_ptr<Shared> shared, int64_t periodNanoseconds)
+void tick(std::shared_ptr<Shared> shared, uint64_t generation, int64_t periodNanoseconds)
 {
 	using Clock = std::chrono::steady_clock;
 	Clock::time_point next = Clock::now();
 	std::unique_lock<std::mutex> lock(shared->mutex);
 	while (true)
 	{
-		shared->wake.wait_until(lock, next, [&] { return shared->stopRequested; });
-		if (shared->stopRequested)
+		shared->wake.wait_until(lock, next, [&] { return shared->generation != generation; });
+		if (shared->generation != generation)
 			return;
 		int64_t t = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
 		if (shared->firstRequest)
@@ -83,7 +83,7 @@ struct ZelDisplayRefreshInternal
 				return;
 			{
 				std::lock_guard<std::mutex> sharedLock(shared->mutex);
-				shared->stopRequested = true;
+				++shared->generation;
 			}
 			shared->wake.notify_all();
 			ending = std::move(thread);
@@ -120,11 +120,12 @@ void ZelDisplayRefresh_enableTriggers(ZelDisplayRefresh refresh, ZelDisplayRefre
 	if (!refresh)
 		return;
 	std::lock_guard<std::mutex> lock(refresh->threadMutex);
+	uint64_t generation;
 	{
 		std::lock_guard<std::mutex> sharedLock(refresh->shared->mutex);
 		refresh->shared->trigger = requestedFrameTrigger;
 		refresh->shared->triggerWithContext = requestedFrameTriggerWithContext;
-		refresh->shared->stopRequested = false;
+		generation = refresh->shared->generation;
 	}
 	if (refresh->thread.joinable())
 		return;
@@ -132,7 +133,7 @@ void ZelDisplayRefresh_enableTriggers(ZelDisplayRefresh refresh, ZelDisplayRefre
 	int64_t period = std::llround(1e9 / hertz);
 	try
 	{
-		refresh->thread = std::thread(tick, refresh->shared, period);
+		refresh->thread = std::thread(tick, refresh->shared, generation, period);
 	}
 	catch (const std::system_error &)
 	{

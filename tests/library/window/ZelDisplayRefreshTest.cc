@@ -162,3 +162,40 @@ TEST_F(DisplayRefresh, ADisableFromATriggerDoesNotHang)
 	ZelDisplayRefresh_disableTriggers(selfStopping);
 	ZelRelease(selfStopping);
 }
+
+namespace
+{
+ZelDisplayRefresh restarted;
+std::atomic<int> restartedCalls{0};
+std::atomic<bool> selfDisabled{false};
+void disableOnceThenLinger(ZelReal)
+{
+	++restartedCalls;
+	if (!selfDisabled.exchange(true))
+	{
+		ZelDisplayRefresh_disableTriggers(restarted);
+		// The test enables again meanwhile; this thread must still end when the trigger returns.
+		std::this_thread::sleep_for(std::chrono::milliseconds(60));
+	}
+}
+}
+
+TEST_F(DisplayRefresh, AThreadStoppedFromItsTriggerEndsEvenWhenEnabledAgainMeanwhile)
+{
+	restarted = ZelDisplayRefresh_make(nullptr);
+	ZelRetain(restarted);
+	ZelDisplayRefresh_enableTriggers(restarted, disableOnceThenLinger, nullptr);
+	for (int i = 0; i < 400 && !selfDisabled; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	ASSERT_TRUE(selfDisabled.load());
+	ZelDisplayRefresh_enableTriggers(restarted, disableOnceThenLinger, nullptr);
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the old thread's trigger returns meanwhile
+	int before = restartedCalls;
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	int during = restartedCalls - before;
+	ZelDisplayRefresh_disableTriggers(restarted);
+	ZelRelease(restarted);
+	// One thread at 100 Hz makes about 30 calls in 0.3 s; two would make about 60.
+	EXPECT_GT(during, 10);
+	EXPECT_LT(during, 45);
+}
