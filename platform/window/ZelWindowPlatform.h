@@ -165,7 +165,9 @@ bool ZelWindowPlatform_hasDisplay(void);
 
 /// A new window (main thread), or NULL (logged) when the window system can't make one.
 ZelPlatformWindow ZelWindowPlatform_createWindow(const ZelPlatformWindowOptions &options);
-/// Closes and frees the window, its surface and context (main thread). NULL is ignored.
+/// Closes and frees the window, its surface and context (main thread). NULL is
+/// ignored. No other thread may be using the window's context meanwhile (the
+/// drawing layer's close waits for its last frame).
 void ZelWindowPlatform_destroyWindow(ZelPlatformWindow window);
 /// Installs the window's handlers (main thread).
 void ZelWindowPlatform_setHandlers(ZelPlatformWindow window, ZelPlatformWindowHandlers handlers);

@@ -606,10 +606,9 @@ private:
 		event.window = window;
 		event.modifierFlags = flags;
 		event.timestamp = ZelLogGetElapsedTime();
-		int w, h;
-		glfwGetWindowSize(window->glfw, &w, &h);
+		// The snapshot's height: no round trip to the server per event.
 		event.locationX = window->cursorX;
-		event.locationY = h - window->cursorY;
+		event.locationY = window->snapshot().frame.height - window->cursorY;
 		return event;
 	}
 
@@ -676,8 +675,10 @@ private:
 
 	void onButton(GlfwWindow *window, int button, int action, int mods)
 	{
+		// The position is the one the cursor events reported (GLFW reports one on
+		// entering too): asking the server would give where the pointer is now,
+		// ahead of the events still queued.
 		flushPendingKey();
-		glfwGetCursorPos(window->glfw, &window->cursorX, &window->cursorY);
 		bool down = action == GLFW_PRESS;
 		ZelPlatformEventType type;
 		if (button == GLFW_MOUSE_BUTTON_LEFT)

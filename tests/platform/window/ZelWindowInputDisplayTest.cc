@@ -158,3 +158,30 @@ TEST_F(WindowInput, CursorsAndTheClipboard)
 	ZelWindowPlatform_setClipboardText("Zel \xE2\x9E\x9E clip");
 	EXPECT_EQ(ZelWindowPlatform_getClipboardText(), "Zel \xE2\x9E\x9E clip");
 }
+
+TEST_F(WindowInput, DragsAndDoubleClicks)
+{
+	record(ZelPlatformEventMask(ZelPlatformEvent_LeftMouseDown) | ZelPlatformEventMask(ZelPlatformEvent_LeftMouseUp) | ZelPlatformEventMask(ZelPlatformEvent_LeftMouseDragged));
+	XTestFakeMotionEvent(x, -1, 60 + 20, 70 + 20, 0);
+	XTestFakeButtonEvent(x, 1, True, 0);
+	XTestFakeMotionEvent(x, -1, 60 + 30, 70 + 25, 0);
+	XTestFakeButtonEvent(x, 1, False, 0);
+	XTestFakeButtonEvent(x, 1, True, 0);
+	XTestFakeButtonEvent(x, 1, False, 0);
+	XTestFakeButtonEvent(x, 1, True, 0);
+	XTestFakeButtonEvent(x, 1, False, 0);
+	XFlush(x);
+	ASSERT_TRUE(pumpUntil([&] { return events.size() >= 7; })) << events.size() << " events";
+	ASSERT_EQ(events[1].type, ZelPlatformEvent_LeftMouseDragged);
+	EXPECT_DOUBLE_EQ(events[1].deltaX, 10);
+	EXPECT_DOUBLE_EQ(events[1].deltaY, 5) << "down the screen";
+	EXPECT_DOUBLE_EQ(events[1].locationY, 300 - 25);
+	EXPECT_EQ(events[2].type, ZelPlatformEvent_LeftMouseUp);
+	EXPECT_EQ(events[3].type, ZelPlatformEvent_LeftMouseDown);
+	EXPECT_EQ(events[3].clickCount, 1) << "10 points from the first press: a new series";
+	EXPECT_EQ(events[4].clickCount, 1);
+	// The third press is at the second's place, at once: a double click.
+	EXPECT_EQ(events[5].clickCount, 2);
+	EXPECT_EQ(events[6].type, ZelPlatformEvent_LeftMouseUp);
+	EXPECT_EQ(events[6].clickCount, 2);
+}
