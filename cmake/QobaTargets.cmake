@@ -20,11 +20,13 @@ function(qoba_add_library name)
   endif()
 endfunction()
 
-# qoba_add_test(NAME SOURCES ... DEPENDS targets... [LABELS labels...])
+# qoba_add_test(NAME SOURCES ... DEPENDS targets... [LABELS labels...] [WINDOWS])
 # One GoogleTest executable; each test case becomes a CTest test.
 # Tests labelled "concurrency" also run in the ThreadSanitizer build.
+# WINDOWS: its tests open windows and send input on the X display, so they run
+# one at a time with every other test that does (they share one display).
 function(qoba_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
@@ -34,9 +36,13 @@ function(qoba_add_test name)
   if(NOT labels)
     set(labels unit)
   endif()
+  set(lock)
+  if(ARG_WINDOWS)
+    set(lock RESOURCE_LOCK x11-display-windows)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" TIMEOUT 300
+    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if("concurrency" IN_LIST labels)
     set_property(GLOBAL APPEND PROPERTY QOBA_CONCURRENCY_TESTS ${name})

@@ -4,6 +4,7 @@
 #include "ZelApp.h"
 #include "ZelDispatch.h"
 #include "ZelRuntime.h"
+#include "ZelWindowPlatform.h"
 
 #include <pthread.h>
 
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
 	// The dispatch layer's record is set here, not in the early initialiser:
 	// that layer's own static initialisation runs later and would reset it.
 	ZelDispatch_setMainThread();
+	// The window system on the display when there is one; it starts with the application shell.
+	ZelWindowPlatform_install();
 	zelInit(argc, argv);
 	return ZelRuntime_runUntilStopped();
 }

@@ -25,14 +25,14 @@ packages=(
   libzmq3-dev
   # windows, OpenGL and input
   libglfw3-dev libegl-dev libgl-dev libgles-dev libegl1 libgl1-mesa-dri libglx-mesa0
-  libx11-dev libxrandr-dev
+  libx11-dev libxrandr-dev libxtst-dev
   hwdata
   # text, fonts and locale
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libre2-dev
   fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   fonts-urw-base35
   # headless display and test fixtures
-  xvfb xauth ffmpeg
+  xvfb xauth ffmpeg imagemagick
   # the C library's locale data (strftime / strptime with localised names)
   locales
 )

@@ -1,0 +1,359 @@
+#include "ZelGraphicsLayer.h"
+
+#include "ZelDispatch.h"
+#include "ZelGlContext.h"
+#include "ZelGlPool.h"
+#include "ZelHeap.h"
+#include "ZelLog.h"
+#include "ZelRuntimeEventLoop.h"
+#include "ZelTypeConvention.h"
+
+#include <cmath>
+#include <limits>
+
+#define LAYER_LOG(...) ZelLog(ZelLog_moduleName(), "ZelGraphicsLayer", __LINE__, __func__, __VA_ARGS__)
+
+namespace
+{
+constexpr double redrawThrottleSeconds = 0.4;
+
+const float triangle[6] = {-1, -1, 3, -1, -1, 3};
+const char *vertexShaderSource = "#version 120\nattribute vec2 position; void main() { gl_Position = vec4(position.x, position.y, 0., 1.); }";
+// Alpha is forced to 1, so a window visual with alpha never shows through.
+const char *fragmentShaderSource = "#version 120\nuniform sampler2DRect t; uniform vec2 textureOrigin; void main() { gl_FragColor = vec4(texture2DRect(t, gl_FragCoord.xy - textureOrigin).rgb, 1.); }";
+
+GLuint compileShader(GLenum stage, const char *source)
+{
+	GLuint shader = glCreateShader(stage);
+	glShaderSource(shader, 1, &source, nullptr);
+	glCompileShader(shader);
+	GLint logLength = 0;
+	glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &logLength);
+	if (logLength > 0)
+	{
+		std::string log(size_t(logLength), '\0');
+		glGetShaderInfoLog(shader, logLength, nullptr, log.data());
+		LAYER_LOG("%s", log.c_str());
+	}
+	return shader;
+}
+
+}
+
+ZelPlatformRect ZelGraphicsLayer_computeViewport(const ZelGraphicsLayerFrameInput &input)
+{
+	double W = input.width * input.backingScaleFactor;
+	double H = input.height * input.backingScaleFactor;
+	int32_t x = 0, y = 0, w = zel::type::saturateToInt32(W), h = zel::type::saturateToInt32(H);
+	if (input.fullScreen && !(input.aspectWidth == 0 && input.aspectHeight == 0) && input.aspectHeight != 0 && H != 0)
+	{
+		float a = float(input.aspectWidth / input.aspectHeight);
+		float f = float(W / H);
+		if (a > f)
+		{
+			w = zel::type::saturateToInt32(W);
+			h = zel::type::saturateToInt32(W / a);
+			x = 0;
+			y = zel::type::saturateToInt32(H / 2 - (h / 2));
+		}
+		else
+		{
+			w = zel::type::saturateToInt32(a * H);
+			h = zel::type::saturateToInt32(H);
+			x = zel::type::saturateToInt32(W / 2 - (w / 2));
+			y = 0;
+		}
+	}
+	if (input.fullScreen && !(input.styleMaskWhenWindowed & ZelGraphicsLayer_ResizableStyleMask))
+	{
+		w = zel::type::saturateToInt32(input.contentRectWhenWindowed.width * input.backingScaleFactor);
+		h = zel::type::saturateToInt32(input.contentRectWhenWindowed.height * input.backingScaleFactor);
+		x = zel::type::saturateToInt32(W / 2 - (w / 2));
+		y = zel::type::saturateToInt32(H / 2 - (h / 2));
+	}
+	return ZelPlatformRect{double(x), double(y), double(w), double(h)};
+}
+
+std::shared_ptr<ZelGraphicsLayer> ZelGraphicsLayer::make(ZelGraphicsLayerWindow *window,
+	ZelGraphicsLayer_InitCallback initCallback, ZelGraphicsLayer_UpdateBackingCallback updateBackingCallback,
+	float backingScaleFactor, ZelGraphicsLayer_ResizeCallback resizeCallback,
+	ZelGraphicsLayer_DrawCallback drawCallback, void *userData)
+{
+	std::shared_ptr<ZelGraphicsLayer> layer(new ZelGraphicsLayer);
+	layer->window = window;
+	layer->initCallback = initCallback;
+	layer->updateBackingCallback = updateBackingCallback;
+	layer->resizeCallback = resizeCallback;
+	layer->drawCallback = drawCallback;
+	layer->userData = userData;
+	layer->drawQueue = ZelDispatch_createSerialQueue("org.qoba.ZelGraphicsLayer", ZelEventLoop_getDispatchInteractiveAttribute());
+	layer->renderScheduled.store(ZelLogGetElapsedTime());
+	layer->firstFrame = true;
+	if (initCallback)
+		initCallback(userData, backingScaleFactor);
+	layer->displayRefresh = ZelDisplayRefresh_make(layer.get());
+	ZelRetain(layer->displayRefresh);
+	layer->lastProfileLoggedTime = ZelLogGetTime();
+	return layer;
+}
+
+ZelGraphicsLayer::~ZelGraphicsLayer()
+{
+	if (displayRefresh)
+		ZelRelease(displayRefresh);  // its deallocator stops its thread
+	giveBackSurface();
+	if (glObjectsMade)
+		LAYER_LOG("Warning: A layer freed without being closed leaves its GL objects to its window's context.");
+	ZelDispatch_release(drawQueue);
+}
+
+void ZelGraphicsLayer::enableTriggers(void)
+{
+	if (displayRefresh)
+		ZelDisplayRefresh_enableTriggers(displayRefresh, window->getRequestedFrame(), nullptr);
+}
+
+void ZelGraphicsLayer::disableTriggers(void)
+{
+	if (displayRefresh)
+		ZelDisplayRefresh_disableTriggers(displayRefresh);
+}
+
+bool ZelGraphicsLayer::draw(void)
+{
+	double now = ZelLogGetElapsedTime();
+	double scheduled = renderScheduled.load();
+	if (!(now - scheduled > redrawThrottleSeconds))
+		return false;
+	// Two requests racing here: one of them wins.
+	if (!renderScheduled.compare_exchange_strong(scheduled, now))
+		return false;
+	setNeedsDisplay();
+	return true;
+}
+
+void ZelGraphicsLayer::setNeedsDisplay(void)
+{
+	if (displayPosted.exchange(true))
+		return;
+	std::weak_ptr<ZelGraphicsLayer> weak = weak_from_this();
+	ZelDispatch_async(ZelDispatch_getMainQueue(), [weak] {
+		if (std::shared_ptr<ZelGraphicsLayer> layer = weak.lock())
+		{
+			layer->displayPosted.store(false);
+			layer->display();
+		}
+	});
+}
+
+void ZelGraphicsLayer::display(void)
+{
+	renderScheduled.store(-std::numeric_limits<double>::infinity());
+	if (closed.load())
+		return;
+	ZelDispatch_sync(drawQueue, [this] { frameBlock(); });
+	if (ZelIsDebugEnabled())
+	{
+		++framesRenderedSinceProfileLogged;
+		double t = ZelLogGetTime();
+		if (t > lastProfileLoggedTime + 10)
+		{
+			LAYER_LOG("%4.1f fps", framesRenderedSinceProfileLogged / 10.0);
+			lastProfileLoggedTime = t;
+			framesRenderedSinceProfileLogged = 0;
+		}
+	}
+}
+
+void ZelGraphicsLayer::makeGlObjects(void)
+{
+	glObjectsMade = true;
+	glGenVertexArrays(1, &vertexArray);
+	glBindVertexArray(vertexArray);
+	glGenBuffers(1, &vertexBuffer);
+	glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+	glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
+	ZelGlPool_logVRAMAllocated(sizeof triangle);
+	vertexShader = compileShader(GL_VERTEX_SHADER, vertexShaderSource);
+	fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource);
+	program = glCreateProgram();
+	glAttachShader(program, vertexShader);
+	glAttachShader(program, fragmentShader);
+	glLinkProgram(program);
+	GLint position = glGetAttribLocation(program, "position");
+	receiveTextureUniform = glGetUniformLocation(program, "t");
+	receiveTextureOffsetUniform = glGetUniformLocation(program, "textureOrigin");
+	glUseProgram(program);
+	if (position >= 0)
+	{
+		glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+		glEnableVertexAttribArray(GLuint(position));
+	}
+}
+
+void ZelGraphicsLayer::deleteGlObjects(void)
+{
+	if (!glObjectsMade)
+		return;
+	glUseProgram(0);
+	glDeleteProgram(program);
+	glDeleteShader(vertexShader);
+	glDeleteShader(fragmentShader);
+	glBindVertexArray(0);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glDeleteBuffers(1, &vertexBuffer);
+	ZelGlPool_logVRAMFreed(sizeof triangle);
+	glDeleteVertexArrays(1, &vertexArray);
+	glObjectsMade = false;
+}
+
+void ZelGraphicsLayer::giveBackSurface(void)
+{
+	if (!ioSurface)
+		return;
+	ZelIoSurfacePool_signal(ZelIoSurfacePool_getIOSurfaceRef(ioSurface));
+	ZelIoSurfacePool_disuse(ioSurface, false);
+	ioSurface = nullptr;
+}
+
+void ZelGraphicsLayer::frameBlock(void)
+{
+	ZelPlatformWindow platformWindow = window->getPlatformWindow();
+	bool current = ZelWindowPlatform_makeContextCurrent(platformWindow);
+	if (current && !glObjectsMade)
+		makeGlObjects();
+
+	prepareFrame();
+	if (!ioSurface || !current)
+	{
+		if (current)
+			ZelWindowPlatform_releaseContext(platformWindow);
+		return;
+	}
+
+	ZelPlatformWindowState state = ZelWindowPlatform_getState(platformWindow);
+	double scale = state.backingScaleFactor;
+	ZelPlatformRect layerRect{0, 0, state.frame.width * scale, state.frame.height * scale};
+	uint16_t width = ZelIoSurfacePool_getWidth(ioSurface);
+	uint16_t height = ZelIoSurfacePool_getHeight(ioSurface);
+	ZelPlatformRect viewport = window->getContentView()->getViewport();
+
+	GLuint texture = ZelIoSurfacePool_getTexture(ioSurface);
+	ZelIoSurfacePool_waitForProducer(ioSurface);
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+	if (!texture || !glIsTexture(texture))
+	{
+		while (glGetError() != GL_NO_ERROR) {}
+		LAYER_LOG("Error in CGLTexImageIOSurface2D(context, GL_TEXTURE_RECTANGLE_EXT, GL_RGB, %zu, %zu, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, %d, 0) 2: %s",
+			size_t(width), size_t(height), int(ZelIoSurfacePool_getId(ioSurface)), "the surface's texture isn't in the window's share group");
+		glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+		ZelWindowPlatform_releaseContext(platformWindow);
+		return;
+	}
+	glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+	glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+	glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glUniform1i(receiveTextureUniform, 0);
+	uint64_t bytes = uint64_t(width) * height * 4;
+	ZelGlPool_logVRAMAllocated(bytes);
+
+	glUniform2f(receiveTextureOffsetUniform, float(viewport.x), float(viewport.y));
+	glViewport(zel::type::saturateToInt32(viewport.x), zel::type::saturateToInt32(viewport.y), zel::type::saturateToInt32(viewport.width), zel::type::saturateToInt32(viewport.height));
+	if (!(viewport == layerRect))
+	{
+		// The letterbox bars.
+		glClearColor(0, 0, 0, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+	}
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+	ZelGlPool_logVRAMFreed(bytes);
+	glFlush();
+	ZelWindowPlatform_swapBuffers(platformWindow);
+	ZelWindowPlatform_releaseContext(platformWindow);
+	framesDrawn.fetch_add(1);
+}
+
+void ZelGraphicsLayer::prepareFrame(void)
+{
+	giveBackSurface();
+
+	ZelPlatformWindowState state = ZelWindowPlatform_getState(window->getPlatformWindow());
+	ZelGraphicsLayerFrameInput input;
+	input.width = state.frame.width;
+	input.height = state.frame.height;
+	input.backingScaleFactor = state.backingScaleFactor;
+	input.fullScreen = window->isFullScreen();
+	window->getContentAspectRatio(&input.aspectWidth, &input.aspectHeight);
+	input.styleMaskWhenWindowed = window->getStyleMaskWhenWindowed();
+	input.contentRectWhenWindowed = window->getContentRectWhenWindowed();
+	ZelPlatformRect candidate = ZelGraphicsLayer_computeViewport(input);
+
+	double cached = window->getBackingScaleFactorCached();
+	bool backingChanged = !(cached == double(float(state.backingScaleFactor)));
+	ZelGraphicsView *view = window->getContentView();
+	if (!(candidate == view->getViewport()) || firstFrame || backingChanged)
+	{
+		if (backingChanged)
+			viewDidChangeBackingProperties();
+		if (resizeCallback)
+			resizeCallback(userData, uint32_t(candidate.width), uint32_t(candidate.height));
+		view->setViewport(candidate);
+		firstFrame = false;
+	}
+
+	if (!drawCallback)
+		return;
+	ZelIoSurfacePoolHandle surface = drawCallback(userData);
+	if (surface)
+	{
+		window->saveImage(surface);
+		ioSurface = surface;
+	}
+}
+
+void ZelGraphicsLayer::viewDidChangeBackingProperties(void)
+{
+	ZelPlatformWindowState state = ZelWindowPlatform_getState(window->getPlatformWindow());
+	float newScale = state.backingScaleFactor;
+	float old = window->getBackingScaleFactorCached();
+	if (newScale == old)
+		return;
+	LAYER_LOG("backingScaleFactor changed from %g to %g", old, newScale);
+	double cw = state.frame.width, ch = state.frame.height;
+	window->setBackingScaleFactorCached(newScale);
+	if (updateBackingCallback)
+		updateBackingCallback(userData, newScale);
+	if (window->maintainsPixelSizeWhenBackingChanges())
+	{
+		float ratio = old / newScale;
+		window->scheduleResize(cw * ratio, ch * ratio);
+	}
+	// The window resizes later (posted): the size read again is still the current one.
+	ZelPlatformRect frame = ZelWindowPlatform_getState(window->getPlatformWindow()).frame;
+	float factor = window->getBackingScaleFactorCached();
+	if (resizeCallback)
+		resizeCallback(userData, uint32_t(zel::type::saturateToInt32(frame.width * factor)), uint32_t(zel::type::saturateToInt32(frame.height * factor)));
+}
+
+void ZelGraphicsLayer::close(void)
+{
+	if (closed.exchange(true))
+		return;
+	if (displayRefresh)
+	{
+		ZelDisplayRefresh_disableTriggers(displayRefresh);
+		ZelRelease(displayRefresh);
+		displayRefresh = nullptr;
+	}
+	ZelDispatch_sync(drawQueue, [this] {
+		giveBackSurface();
+		ZelPlatformWindow platformWindow = window->getPlatformWindow();
+		if (glObjectsMade && ZelWindowPlatform_makeContextCurrent(platformWindow))
+		{
+			deleteGlObjects();
+			ZelWindowPlatform_releaseContext(platformWindow);
+		}
+	});
+}

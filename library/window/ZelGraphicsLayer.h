@@ -1,0 +1,160 @@
+#pragma once
+/**
+ * ZelGraphicsLayer: puts a graphics window's frames on the screen.
+ *
+ * On each display it asks its owner for a finished frame (a pooled surface,
+ * ZelIoSurfacePool.h, rendered in the shared context), and copies it into the
+ * window with one full-viewport triangle, pixel for pixel, in the window's
+ * own GL context (ZelWindowPlatform.h), after waiting on the surface's fence.
+ * Around that it keeps the renderer told of the drawing size and backing
+ * scale, letterboxes the picture in full screen when the window has an aspect
+ * ratio or wasn't resizable, throttles redraw requests (one outstanding, with
+ * a 0.4-second fallback), hands each frame to the window's recorder, owns the
+ * window's display refresh, and logs a frame rate when debug logging is on.
+ *
+ * Threads:
+ * - make, display, close and the backing change run on the main thread.
+ * - draw and setNeedsDisplay may be called from any thread; they only post to the main queue.
+ * - A display waits while the frame runs on the layer's draw queue (its
+ *   callbacks, the recorder hand-off, the copy and the swap). Nothing on the
+ *   draw queue waits for the main thread: the layer reads only cached state of
+ *   its window (ZelGraphicsLayerWindow), and window changes it asks for
+ *   (scheduleResize) must be posted by the window, not waited for.
+ * - The callbacks run on the draw queue, one frame at a time, and leave the
+ *   calling thread's current GL context as they found it.
+ *
+ * Ownership: shared (std::shared_ptr); blocks posted to the main queue keep the
+ * layer alive until they have run. The layer holds its window without owning
+ * it: the window must outlive it or close it first. close gives back the
+ * surface held, the GL objects of the window's context and the display
+ * refresh; the draw queue goes with the layer.
+ */
+
+#include "ZelDisplayRefresh.h"
+#include "ZelGraphicsView.h"
+#include "ZelIoSurfacePool.h"
+#include "ZelWindowPlatform.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+typedef struct ZelDispatchQueueInternal *ZelDispatchQueue;
+
+extern "C" {
+typedef void (*ZelGraphicsLayer_InitCallback)(void *userData, float backingScaleFactor);
+typedef void (*ZelGraphicsLayer_UpdateBackingCallback)(void *userData, float backingScaleFactor);
+typedef void (*ZelGraphicsLayer_ResizeCallback)(void *userData, uint32_t width, uint32_t height);
+/// A new frame (the handle passes to the layer), or NULL when there is none.
+typedef ZelIoSurfacePoolHandle (*ZelGraphicsLayer_DrawCallback)(void *userData);
+}
+
+/// The style-mask bit of a resizable window.
+constexpr uint64_t ZelGraphicsLayer_ResizableStyleMask = 8;
+
+/// What the layer reads of its window and asks of it. Every read answers from
+/// state the window caches, from any thread, without waiting for the main thread.
+class ZelGraphicsLayerWindow
+{
+public:
+	virtual ~ZelGraphicsLayerWindow() = default;
+	virtual ZelPlatformWindow getPlatformWindow(void) = 0;
+	virtual ZelGraphicsView *getContentView(void) = 0;
+	virtual float getBackingScaleFactorCached(void) = 0;
+	virtual void setBackingScaleFactorCached(float scale) = 0;
+	virtual bool maintainsPixelSizeWhenBackingChanges(void) = 0;
+	/// Resize the content to this size in points, later (posted): called on the draw queue.
+	virtual void scheduleResize(double width, double height) = 0;
+	/// The content aspect ratio (width, height); 0, 0 when none.
+	virtual void getContentAspectRatio(double *width, double *height) = 0;
+	virtual bool isFullScreen(void) = 0;
+	virtual uint64_t getStyleMaskWhenWindowed(void) = 0;
+	/// The content rectangle to restore when full screen ends, in points.
+	virtual ZelPlatformRect getContentRectWhenWindowed(void) = 0;
+	/// Hands a new frame to a running recorder; nothing when none runs.
+	virtual void saveImage(ZelIoSurfacePoolHandle) {}
+	virtual ZelDisplayRefresh_RequestedFrameTrigger getRequestedFrame(void) = 0;
+};
+
+/// What frame preparation knows of the window (all sizes in points unless said).
+struct ZelGraphicsLayerFrameInput
+{
+	double width = 0;                   ///< the layer's size in points
+	double height = 0;
+	double backingScaleFactor = 1;
+	bool fullScreen = false;
+	double aspectWidth = 0;             ///< the content aspect ratio; 0, 0 for none
+	double aspectHeight = 0;
+	uint64_t styleMaskWhenWindowed = ZelGraphicsLayer_ResizableStyleMask;
+	ZelPlatformRect contentRectWhenWindowed;
+};
+
+/// The viewport (pixels) in which a frame is drawn: the whole layer; in full
+/// screen with an aspect ratio, the largest centred rectangle of that ratio;
+/// in full screen for a window that wasn't resizable, its windowed pixel size, centred.
+ZelPlatformRect ZelGraphicsLayer_computeViewport(const ZelGraphicsLayerFrameInput &input);
+
+class ZelGraphicsLayer : public std::enable_shared_from_this<ZelGraphicsLayer>
+{
+public:
+	/// A new layer for `window` (main thread); calls the init callback with `backingScaleFactor`.
+	static std::shared_ptr<ZelGraphicsLayer> make(ZelGraphicsLayerWindow *window,
+		ZelGraphicsLayer_InitCallback initCallback, ZelGraphicsLayer_UpdateBackingCallback updateBackingCallback,
+		float backingScaleFactor, ZelGraphicsLayer_ResizeCallback resizeCallback,
+		ZelGraphicsLayer_DrawCallback drawCallback, void *userData);
+	~ZelGraphicsLayer();
+	ZelGraphicsLayer(const ZelGraphicsLayer &) = delete;
+	ZelGraphicsLayer &operator=(const ZelGraphicsLayer &) = delete;
+
+	/// Starts the display refresh with the window's requested-frame trigger.
+	void enableTriggers(void);
+	/// Stops the display refresh; returns once it has stopped.
+	void disableTriggers(void);
+
+	/// A redraw request (any thread): taken when more than 0.4 seconds passed
+	/// since the last taken one or a display began since; then a display is
+	/// posted to the main queue. Returns whether it was taken.
+	bool draw(void);
+	/// Posts a display to the main queue unless one is already posted (any thread): bounds changes.
+	void setNeedsDisplay(void);
+	/// Displays one frame now (main thread).
+	void display(void);
+	/// Reacts to a change of the window's backing scale factor (main thread or the draw queue).
+	void viewDidChangeBackingProperties(void);
+	/// Draws nothing more; gives back the held surface, the GL objects and the display refresh (main thread).
+	void close(void);
+
+	bool isClosed(void) const { return closed.load(); }
+	/// Displays that drew a frame (for tests and benchmarks).
+	uint64_t getFramesDrawn(void) const { return framesDrawn.load(); }
+	ZelDisplayRefresh getDisplayRefresh(void) const { return displayRefresh; }
+
+private:
+	ZelGraphicsLayer() = default;
+	void frameBlock(void);
+	void prepareFrame(void);
+	void makeGlObjects(void);
+	void deleteGlObjects(void);
+	void giveBackSurface(void);
+
+	ZelGraphicsLayerWindow *window = nullptr;
+	ZelIoSurfacePoolHandle ioSurface = nullptr;  ///< draw queue only
+	ZelGraphicsLayer_InitCallback initCallback = nullptr;
+	ZelGraphicsLayer_UpdateBackingCallback updateBackingCallback = nullptr;
+	ZelGraphicsLayer_ResizeCallback resizeCallback = nullptr;
+	ZelGraphicsLayer_DrawCallback drawCallback = nullptr;
+	void *userData = nullptr;
+	ZelDispatchQueue drawQueue = nullptr;
+	std::atomic<double> renderScheduled{0};
+	std::atomic<bool> displayPosted{false};
+	ZelDisplayRefresh displayRefresh = nullptr;
+	bool glObjectsMade = false;  ///< draw queue only
+	unsigned int vertexArray = 0, vertexBuffer = 0, vertexShader = 0, fragmentShader = 0, program = 0;
+	int receiveTextureUniform = -1;
+	int receiveTextureOffsetUniform = -1;
+	bool firstFrame = true;
+	std::atomic<bool> closed{false};
+	uint64_t framesRenderedSinceProfileLogged = 0;
+	double lastProfileLoggedTime = 0;
+	std::atomic<uint64_t> framesDrawn{0};
+};

@@ -1,0 +1,57 @@
+#pragma once
+/**
+ * Pooled surfaces: frames that cross from the renderer's shared context to a
+ * window's own context without a copy.
+ *
+ * A surface is a GL_TEXTURE_RECTANGLE texture (internal format GL_RGBA8,
+ * filled as BGRA) in the shared context's share group, with a 32-bit id that
+ * is unique in the process and a fence that marks the end of the GPU work of
+ * its producer. The handle and the surface are the same record.
+ *
+ * Life of a surface: ZelIoSurfacePool_use hands out an idle surface of the
+ * size (or makes one); the producer draws into its texture and calls
+ * ZelIoSurfacePool_fence; a consumer in another context of the share group
+ * calls ZelIoSurfacePool_waitForProducer before sampling it. The holder gives
+ * it back with ZelIoSurfacePool_disuse: with `handedOut` false it is idle at
+ * once; with `handedOut` true it stays reserved until ZelIoSurfacePool_signal
+ * says its consumer has read it.
+ *
+ * Threads: use, fence and waitForProducer need a current GL context of the
+ * share group (use: inside a ZelGlContext_perform block). The getters,
+ * disuse and signal take no GL and may be called from any thread, holding any lock.
+ * Surface records are never freed while the process runs, so a stale handle
+ * never points to freed memory; an idle surface beyond the pool's small
+ * reserve gives its texture back to the texture pool.
+ */
+
+#include "ZelGlContext.h"
+
+#include <cstdint>
+
+typedef struct ZelIoSurfaceInternal *ZelIoSurfacePoolHandle;
+typedef struct ZelIoSurfaceInternal *ZelIoSurface;
+
+extern "C" {
+
+/// A surface of `width` x `height` pixels, its texture in `texture` (when not
+/// NULL). NULL (logged) for a zero size or when no texture can be had.
+ZelIoSurfacePoolHandle ZelIoSurfacePool_use(ZelGlContext context, uint16_t width, uint16_t height, GLuint *texture);
+ZelIoSurface ZelIoSurfacePool_getIOSurfaceRef(ZelIoSurfacePoolHandle handle);
+uint16_t ZelIoSurfacePool_getWidth(ZelIoSurfacePoolHandle handle);
+uint16_t ZelIoSurfacePool_getHeight(ZelIoSurfacePoolHandle handle);
+uint32_t ZelIoSurfacePool_getId(ZelIoSurfacePoolHandle handle);
+GLuint ZelIoSurfacePool_getTexture(ZelIoSurfacePoolHandle handle);
+/// The consumer has finished reading the surface: a handed-out surface becomes idle.
+void ZelIoSurfacePool_signal(ZelIoSurface surface);
+/// Gives the handle back (see above). NULL is ignored; a second give-back is logged and ignored.
+void ZelIoSurfacePool_disuse(ZelIoSurfacePoolHandle handle, bool handedOut);
+
+/// In the producer's current context, after its last draw into the surface: marks the end of that work.
+void ZelIoSurfacePool_fence(ZelIoSurfacePoolHandle handle);
+/// In the consumer's current context: later GL commands wait (on the GPU) for the producer's fence.
+void ZelIoSurfacePool_waitForProducer(ZelIoSurfacePoolHandle handle);
+
+/// The surfaces in use or handed out (for tests and diagnostics).
+size_t ZelIoSurfacePool_getBusyCount(void);
+
+}
