@@ -45,6 +45,8 @@ constexpr unsigned maxSkippedFrames = 1;
 constexpr int64_t timestampGapFactor = 100;
 constexpr int64_t timestampGapBound = 0x7000000000000000LL;
 const int outputSampleRate = static_cast<int>(ZelAudioSamples_sampleRate);
+/// Threads that convert one large picture.
+constexpr int conversionThreads = 8;
 
 std::atomic<bool> warnedAboutSlowFlip{false};
 
@@ -113,6 +115,7 @@ struct ZelFfmpegDecoder::State
 	AVCodecContext *audioCodecContext = nullptr;
 	SwrContext *resampler = nullptr;
 	SwsContext *scaler = nullptr;
+	int scalerWidth = 0, scalerHeight = 0, scalerFormat = AV_PIX_FMT_NONE;
 	int videoStreamIndex = -1;
 	int audioStreamIndex = -1;
 	AVStream *videoStream = nullptr;
@@ -168,6 +171,7 @@ struct ZelFfmpegDecoder::State
 	bool seekToSecond(double seconds, ZelVideoFrame *frame);
 	double audioOffset() const;
 	ZelImage imageOfFrame(AVFrame *frame);
+	bool prepareScaler(int width, int height, int format);
 	void clearVideo();
 
 	bool decodeAudioFrame();
@@ -624,40 +628,81 @@ bool ZelFfmpegDecoder::State::decodeVideoFrame()
 	}
 }
 
+bool ZelFfmpegDecoder::State::prepareScaler(int width, int height, int format)
+{
+	if (scaler && scalerWidth == width && scalerHeight == height && scalerFormat == format)
+		return true;
+	sws_freeContext(scaler);
+	scaler = sws_alloc_context();
+	if (!scaler)
+		return false;
+	av_opt_set_int(scaler, "srcw", width, 0);
+	av_opt_set_int(scaler, "srch", height, 0);
+	av_opt_set_int(scaler, "src_format", format, 0);
+	av_opt_set_int(scaler, "dstw", width, 0);
+	av_opt_set_int(scaler, "dsth", height, 0);
+	av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_RGBA, 0);
+	av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
+	// Large pictures are converted in slices on several threads.
+	av_opt_set_int(scaler, "threads", static_cast<int64_t>(width) * height >= 640 * 480 ? conversionThreads : 1, 0);
+	if (sws_init_context(scaler, nullptr, nullptr) < 0)
+	{
+		sws_freeContext(scaler);
+		scaler = nullptr;
+		return false;
+	}
+	scalerWidth = width;
+	scalerHeight = height;
+	scalerFormat = format;
+	return true;
+}
+
 ZelImage ZelFfmpegDecoder::State::imageOfFrame(AVFrame *frame)
 {
+	// Each frame's own size: a stream may change its size on the way.
 	int width = frame->width, height = frame->height;
-	if (width <= 0 || height <= 0)
+	if (width <= 0 || height <= 0 || !prepareScaler(width, height, frame->format))
 		return nullptr;
-	auto format = static_cast<AVPixelFormat>(frame->format);
-	scaler = sws_getCachedContext(scaler, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-	if (!scaler)
+	size_t bytesPerRow = static_cast<size_t>(width) * 4, size = bytesPerRow * static_cast<size_t>(height);
+	auto *pixels = static_cast<uint8_t *>(av_malloc(size));
+	AVFrame *destination = av_frame_alloc();
+	// The image keeps this buffer as its pixels; the frame only borrows it.
+	AVBufferRef *borrowed = pixels ? av_buffer_create(pixels, size, [](void *, uint8_t *) {}, nullptr, 0) : nullptr;
+	if (!pixels || !destination || !borrowed)
+	{
+		av_buffer_unref(&borrowed);
+		av_frame_free(&destination);
+		av_free(pixels);
 		return nullptr;
-	size_t bytesPerRow = static_cast<size_t>(width) * 4;
-	auto *pixels = static_cast<uint8_t *>(av_malloc(bytesPerRow * static_cast<size_t>(height)));
-	if (!pixels)
-		return nullptr;
+	}
+	destination->buf[0] = borrowed;
+	destination->width = width;
+	destination->height = height;
+	destination->format = AV_PIX_FMT_RGBA;
 
 	// Images take their first row as the bottom one: convert into the buffer
 	// from its last row upwards, so the movie's top row ends at the top.
-	uint8_t *flipped[4] = {pixels + bytesPerRow * static_cast<size_t>(height - 1), nullptr, nullptr, nullptr};
-	int flippedStrides[4] = {-static_cast<int>(bytesPerRow), 0, 0, 0};
-	int rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, flipped, flippedStrides);
-	if (rows <= 0)
+	destination->data[0] = pixels + bytesPerRow * static_cast<size_t>(height - 1);
+	destination->linesize[0] = -static_cast<int>(bytesPerRow);
+	int result = sws_scale_frame(scaler, destination, frame);
+	if (result < 0)
 	{
 		if (!warnedAboutSlowFlip.exchange(true))
 			ZelLog(ZelLog_moduleName(), "ZelFfmpegUtility", __LINE__, __func__, "Unknown pixelformat %s (%d planes); using slow flipper.",
-				   av_get_pix_fmt_name(format), av_pix_fmt_count_planes(format));
-		uint8_t *upright[4] = {pixels, nullptr, nullptr, nullptr};
-		int uprightStrides[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
-		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, upright, uprightStrides);
-		ZelFfmpegUtility::FlipImageBytesVertical(pixels, static_cast<uint32_t>(bytesPerRow), static_cast<uint32_t>(height));
+				   av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format)), av_pix_fmt_count_planes(static_cast<AVPixelFormat>(frame->format)));
+		destination->data[0] = pixels;
+		destination->linesize[0] = static_cast<int>(bytesPerRow);
+		result = sws_scale_frame(scaler, destination, frame);
+		if (result >= 0)
+			ZelFfmpegUtility::FlipImageBytesVertical(pixels, static_cast<uint32_t>(bytesPerRow), static_cast<uint32_t>(height));
 	}
-	if (rows <= 0)
+	av_frame_free(&destination);
+	if (result < 0)
 	{
 		av_free(pixels);
 		return nullptr;
 	}
+	// The converted buffer goes to the GPU as it is: no copy in between.
 	ZelImage image = ZelImage_makeFromBuffer(pixels, GL_RGBA, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
 											 ZelImageColorDepth_8, [](void *buffer) { av_free(buffer); });
 	if (!image)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,8 @@ TEST_F(ZelFfmpegDecoderTest, FramesArriveInOrderUprightWithExactTimes)
 		{"odd height", TestMovies::make("odd.mkv", TestMovies::picture("64x47", 1) + " -c:v ffv1 -pix_fmt yuv420p"), 30, true},
 		{"4:4:4", TestMovies::make("444.mkv", oneSecond + " -c:v ffv1 -pix_fmt yuv444p"), 30, true},
 		{"nv12", TestMovies::make("nv12.nut", oneSecond + " -c:v rawvideo -pix_fmt nv12"), 30, false},
+		// Large enough to be converted on several threads.
+		{"640x480", TestMovies::make("large.mkv", TestMovies::picture("640x480", 1) + " -c:v ffv1 -pix_fmt yuv420p"), 30, true},
 	};
 	for (const Case &c : cases)
 	{
@@ -332,6 +335,30 @@ TEST_F(ZelFfmpegDecoderTest, SixChannelsStaySixAndInOrder)
 	ASSERT_GT(heard.channels[0].size(), 1000u);
 	for (uint32_t c = 0; c < 6; ++c)
 		EXPECT_NEAR(heard.channels[c][500], 0.1 * (c + 1), 1e-3) << c;
+}
+
+TEST_F(ZelFfmpegDecoderTest, ChannelsChangingMidStreamKeepTheFirstLayout)
+{
+	// A transport stream whose sound turns from stereo to mono after 1 s: the
+	// mono frames have one plane, where the first layout would read two.
+	std::string stereo = TestMovies::make("stereo.ts", "-f lavfi -i \"color=gray:s=64x48:r=30:d=1\" -f lavfi -i \"aevalsrc=exprs='0.25|0.25':s=48000:d=1\""
+		" -c:v mpeg2video -c:a mp2 -ac 2");
+	std::string mono = TestMovies::make("mono.ts", "-f lavfi -i \"color=gray:s=64x48:r=30:d=1\" -f lavfi -i \"aevalsrc=exprs='0.5':s=48000:d=1\""
+		" -c:v mpeg2video -c:a mp2 -ac 1 -output_ts_offset 1");
+	std::string joined = TestMovies::folder() + "/joined.ts";
+	ASSERT_EQ(std::system(("cat '" + stereo + "' '" + mono + "' > '" + joined + "'").c_str()), 0);
+	auto decoder = open(joined);
+	ASSERT_NE(decoder, nullptr);
+	ASSERT_EQ(decoder->GetAudioChannelCount(), 2u);
+	Heard heard = listen(*decoder, 2);
+	EXPECT_TRUE(heard.allBuffersWellFormed);
+	// Both halves are heard, the mono half spread over the two channels.
+	for (const std::vector<double> &channel : heard.channels)
+	{
+		ASSERT_GT(channel.size(), 48000u * 18 / 10);
+		EXPECT_NEAR(channel[24000], 0.25, 0.02);
+		EXPECT_GT(channel[channel.size() - 12000], 0.3);
+	}
 }
 
 TEST_F(ZelFfmpegDecoderTest, MissingFileSoundOnlyAndSilentMovies)
