@@ -723,7 +723,7 @@ void ZelFfmpegDecoder::State::clearVideo()
 bool ZelFfmpegDecoder::State::nextVideoFrame(ZelVideoFrame *frame)
 {
 	VideoFrame next;
-	if (!(playbackRate < 0))
+	if (playbackRate >= 0)
 	{
 		while (videoFrames.empty())
 			if (!decodeVideoFrame())

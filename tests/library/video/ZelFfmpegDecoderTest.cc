@@ -377,6 +377,7 @@ TEST_F(ZelFfmpegDecoderTest, MissingFileSoundOnlyAndSilentMovies)
 	}
 	{
 		// A "file:" URL with an escape opens by its path.
+		ASSERT_FALSE(mp4().empty());
 		auto decoder = open("file://" + TestMovies::folder() + "/silent%2Emp4");
 		ASSERT_NE(decoder, nullptr);
 		EXPECT_TRUE(decoder->CanPlayAudio());
