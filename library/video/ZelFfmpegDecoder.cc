@@ -45,8 +45,6 @@ constexpr unsigned maxSkippedFrames = 1;
 constexpr int64_t timestampGapFactor = 100;
 constexpr int64_t timestampGapBound = 0x7000000000000000LL;
 const int outputSampleRate = static_cast<int>(ZelAudioSamples_sampleRate);
-/// Threads that convert one large picture.
-constexpr int conversionThreads = 8;
 
 std::atomic<bool> warnedAboutSlowFlip{false};
 
@@ -643,8 +641,9 @@ bool ZelFfmpegDecoder::State::prepareScaler(int width, int height, int format)
 	av_opt_set_int(scaler, "dsth", height, 0);
 	av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_RGBA, 0);
 	av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
-	// Large pictures are converted in slices on several threads.
-	av_opt_set_int(scaler, "threads", static_cast<int64_t>(width) * height >= 640 * 480 ? conversionThreads : 1, 0);
+	// One thread: the slice threads of the converter cost more than they save
+	// on same-size conversions (measured), and FFmpeg's frame threads keep decoding meanwhile.
+	av_opt_set_int(scaler, "threads", 1, 0);
 	if (sws_init_context(scaler, nullptr, nullptr) < 0)
 	{
 		sws_freeContext(scaler);
