@@ -221,6 +221,62 @@ TEST_F(ZelFfmpegDecoderTest, ReversePlayGivesFramesInDescendingOrder)
 	ZelRelease(frame.image);
 }
 
+TEST_F(ZelFfmpegDecoderTest, ATimestampGapIsBridgedWithEstimatedTimes)
+{
+	// From frame 15 on, the stream's times jump 100 s ahead.
+	std::string path = TestMovies::make("gap.mkv", TestMovies::picture("64x48", 1)
+		+ " -vf \"setpts='PTS+if(gte(N,15),100/TB,0)'\" -fps_mode passthrough -c:v ffv1");
+	LogCapture log;
+	auto decoder = open(path);
+	ASSERT_NE(decoder, nullptr);
+	seek(*decoder, 0);
+	Played played = playToEnd(*decoder, TestMovies::greyStep(1));
+	ASSERT_EQ(played.timestamps.size(), 29u);
+	for (size_t i = 1; i < played.timestamps.size(); ++i)
+		EXPECT_NEAR(played.timestamps[i] - played.timestamps[i - 1], 1 / 30.0, 0.002) << i;
+	size_t warnings = 0;
+	for (const ZelLogRecord &line : log.lines())
+		warnings += line.message == "Warning: The video stream has a large timestamp gap.  Using estimated timestamps instead.";
+	EXPECT_EQ(warnings, 1u);
+}
+
+TEST_F(ZelFfmpegDecoderTest, PictureWaitsForLaggingSound)
+{
+	auto decoder = open(movieWithSound());
+	ASSERT_NE(decoder, nullptr);
+	// Without sound being taken, the picture runs ahead of it and a frame repeats.
+	std::vector<int> shown;
+	ZelVideoFrame frame{};
+	for (int i = 0; i < 8 && decoder->NextVideoFrame(&frame); ++i)
+	{
+		shown.push_back(readPicture(frame.image).index);
+		ZelRelease(frame.image);
+	}
+	ASSERT_EQ(shown.size(), 8u);
+	for (size_t i = 1; i < shown.size(); ++i)
+		EXPECT_GE(shown[i], shown[i - 1]);
+	EXPECT_EQ(shown.back(), shown[shown.size() - 2]);
+	EXPECT_LT(shown.back(), 6);
+	// Once the sound has caught up, the picture moves on.
+	ZelList_ZelAudioSamples list = ZelListCreate_ZelAudioSamples();
+	ZelList_ZelAudioSamples_retain(list);
+	for (int i = 0; i < 20; ++i)
+	{
+		ZelListRemoveAll_ZelAudioSamples(list);
+		ZelAudioFrame sound = ZelAudioFrame_make(list, 0);
+		ASSERT_TRUE(decoder->NextAudioFrame(&sound));
+	}
+	ZelList_ZelAudioSamples_release(list);
+	// (The frame put back for repeating comes once more first.)
+	int latest = shown.back();
+	for (int i = 0; i < 2 && decoder->NextVideoFrame(&frame); ++i)
+	{
+		latest = readPicture(frame.image).index;
+		ZelRelease(frame.image);
+	}
+	EXPECT_GT(latest, shown.back());
+}
+
 TEST_F(ZelFfmpegDecoderTest, DurationsStatedAndMeasured)
 {
 	ZelSetDebugEnabled(true);
