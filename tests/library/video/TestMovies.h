@@ -75,6 +75,19 @@ public:
 		return path;
 	}
 
+	/// A copy of `source` whose bytes from `from` to `to` are overwritten with 0xFF.
+	static std::string damaged(const std::string &name, const std::string &source, long from, long to)
+	{
+		std::string path = truncated(name, source, 1L << 40);
+		FILE *file = fopen(path.c_str(), "r+b");
+		if (file && fseek(file, from, SEEK_SET) == 0)
+			for (long i = from; i < to; ++i)
+				fputc(0xFF, file);
+		if (file)
+			fclose(file);
+		return path;
+	}
+
 	/// A file holding `text`.
 	static std::string written(const std::string &name, const std::string &text)
 	{

@@ -466,11 +466,19 @@ TEST_F(ZelFfmpegDecoderTest, BrokenFilesFailOrEndEarlyWithALogLine)
 		fputs("V_QOBA4/ISO/ASP", file);
 		fclose(file);
 	}
-	FILE *sized = fopen(faststart.c_str(), "rb");
-	ASSERT_NE(sized, nullptr);
-	fseek(sized, 0, SEEK_END);
-	long size = ftell(sized);
-	fclose(sized);
+	std::string matroska = TestMovies::make("sound.mkv", TestMovies::picture("64x48", 2) + " " + TestMovies::tone(2) + " -c:v ffv1 -c:a flac");
+	auto sizeOf = [](const std::string &path) {
+		FILE *file = fopen(path.c_str(), "rb");
+		long size = 0;
+		if (file && fseek(file, 0, SEEK_END) == 0)
+			size = ftell(file);
+		if (file)
+			fclose(file);
+		return size;
+	};
+	long size = sizeOf(faststart), matroskaSize = sizeOf(matroska);
+	ASSERT_GT(size, 0);
+	ASSERT_GT(matroskaSize, 0);
 
 	struct Case
 	{
@@ -483,6 +491,8 @@ TEST_F(ZelFfmpegDecoderTest, BrokenFilesFailOrEndEarlyWithALogLine)
 		{"text named .mp4", TestMovies::written("text.mp4", "This is not a movie.\n"), "Error: FFmpeg could not open"},
 		{"truncated before its index", TestMovies::truncated("cut-index.mp4", trailing, 3000), "Error: FFmpeg could not open"},
 		{"truncated in the middle", TestMovies::truncated("cut.mp4", faststart, size / 2), ""},
+		{"Matroska truncated in the middle", TestMovies::truncated("cut.mkv", matroska, matroskaSize / 2), ""},
+		{"overwritten in the middle", TestMovies::damaged("damaged.mp4", faststart, size / 3, size / 2), ""},
 		{"unknown codec", unknown, "Error: FFmpeg could not find a suitable decoder"},
 	};
 	for (const Case &c : cases)
