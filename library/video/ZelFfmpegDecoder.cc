@@ -113,7 +113,6 @@ struct ZelFfmpegDecoder::State
 	AVCodecContext *audioCodecContext = nullptr;
 	SwrContext *resampler = nullptr;
 	SwsContext *scaler = nullptr;
-	int scalerWidth = 0, scalerHeight = 0, scalerFormat = AV_PIX_FMT_NONE;
 	int videoStreamIndex = -1;
 	int audioStreamIndex = -1;
 	AVStream *videoStream = nullptr;
@@ -169,7 +168,6 @@ struct ZelFfmpegDecoder::State
 	bool seekToSecond(double seconds, ZelVideoFrame *frame);
 	double audioOffset() const;
 	ZelImage imageOfFrame(AVFrame *frame);
-	bool prepareScaler(int width, int height, int format);
 	void clearVideo();
 
 	bool decodeAudioFrame();
@@ -626,77 +624,58 @@ bool ZelFfmpegDecoder::State::decodeVideoFrame()
 	}
 }
 
-bool ZelFfmpegDecoder::State::prepareScaler(int width, int height, int format)
-{
-	if (scaler && scalerWidth == width && scalerHeight == height && scalerFormat == format)
-		return true;
-	sws_freeContext(scaler);
-	scaler = sws_alloc_context();
-	if (!scaler)
-		return false;
-	av_opt_set_int(scaler, "srcw", width, 0);
-	av_opt_set_int(scaler, "srch", height, 0);
-	av_opt_set_int(scaler, "src_format", format, 0);
-	av_opt_set_int(scaler, "dstw", width, 0);
-	av_opt_set_int(scaler, "dsth", height, 0);
-	av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_RGBA, 0);
-	av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC, 0);
-	// One thread: the slice threads of the converter cost more than they save
-	// on same-size conversions (measured), and FFmpeg's frame threads keep decoding meanwhile.
-	av_opt_set_int(scaler, "threads", 1, 0);
-	if (sws_init_context(scaler, nullptr, nullptr) < 0)
-	{
-		sws_freeContext(scaler);
-		scaler = nullptr;
-		return false;
-	}
-	scalerWidth = width;
-	scalerHeight = height;
-	scalerFormat = format;
-	return true;
-}
-
 ZelImage ZelFfmpegDecoder::State::imageOfFrame(AVFrame *frame)
 {
 	// Each frame's own size: a stream may change its size on the way.
 	int width = frame->width, height = frame->height;
-	if (width <= 0 || height <= 0 || !prepareScaler(width, height, frame->format))
+	auto format = static_cast<AVPixelFormat>(frame->format);
+	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
+	if (width <= 0 || height <= 0 || !descriptor)
 		return nullptr;
-	size_t bytesPerRow = static_cast<size_t>(width) * 4, size = bytesPerRow * static_cast<size_t>(height);
-	auto *pixels = static_cast<uint8_t *>(av_malloc(size));
-	AVFrame *destination = av_frame_alloc();
-	// The image keeps this buffer as its pixels; the frame only borrows it.
-	AVBufferRef *borrowed = pixels ? av_buffer_create(pixels, size, [](void *, uint8_t *) {}, nullptr, 0) : nullptr;
-	if (!pixels || !destination || !borrowed)
-	{
-		av_buffer_unref(&borrowed);
-		av_frame_free(&destination);
-		av_free(pixels);
+	scaler = sws_getCachedContext(scaler, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+	if (!scaler)
 		return nullptr;
-	}
-	destination->buf[0] = borrowed;
-	destination->width = width;
-	destination->height = height;
-	destination->format = AV_PIX_FMT_RGBA;
+	size_t bytesPerRow = static_cast<size_t>(width) * 4;
+	auto *pixels = static_cast<uint8_t *>(av_malloc(bytesPerRow * static_cast<size_t>(height)));
+	if (!pixels)
+		return nullptr;
+	uint8_t *upright[4] = {pixels, nullptr, nullptr, nullptr};
+	int uprightStrides[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
 
-	// Images take their first row as the bottom one: convert into the buffer
-	// from its last row upwards, so the movie's top row ends at the top.
-	destination->data[0] = pixels + bytesPerRow * static_cast<size_t>(height - 1);
-	destination->linesize[0] = -static_cast<int>(bytesPerRow);
-	int result = sws_scale_frame(scaler, destination, frame);
-	if (result < 0)
+	// Images take their first row as the bottom one, so the picture is turned
+	// over on the way: read the source from its last row up (each plane with
+	// its own row count: chroma planes of odd heights have the extra row)...
+	int rows = 0;
+	if (!(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)))
+	{
+		const uint8_t *flipped[4] = {};
+		int flippedStrides[4] = {};
+		for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
+		{
+			bool chroma = (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+			int planeRows = chroma ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
+			flipped[plane] = frame->data[plane] + static_cast<ptrdiff_t>(planeRows - 1) * frame->linesize[plane];
+			flippedStrides[plane] = -frame->linesize[plane];
+		}
+		rows = sws_scale(scaler, flipped, flippedStrides, 0, height, upright, uprightStrides);
+	}
+	// ...or, for other formats, write the result from its last row up.
+	if (rows <= 0)
+	{
+		uint8_t *bottomUp[4] = {pixels + bytesPerRow * static_cast<size_t>(height - 1), nullptr, nullptr, nullptr};
+		int bottomUpStrides[4] = {-static_cast<int>(bytesPerRow), 0, 0, 0};
+		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, bottomUp, bottomUpStrides);
+	}
+	if (rows <= 0)
 	{
 		if (!warnedAboutSlowFlip.exchange(true))
 			ZelLog(ZelLog_moduleName(), "ZelFfmpegUtility", __LINE__, __func__, "Unknown pixelformat %s (%d planes); using slow flipper.",
-				   av_get_pix_fmt_name(static_cast<AVPixelFormat>(frame->format)), av_pix_fmt_count_planes(static_cast<AVPixelFormat>(frame->format)));
-		destination->data[0] = pixels;
-		destination->linesize[0] = static_cast<int>(bytesPerRow);
-		result = sws_scale_frame(scaler, destination, frame);
-		if (result >= 0)
+				   av_get_pix_fmt_name(format), av_pix_fmt_count_planes(format));
+		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, upright, uprightStrides);
+		if (rows > 0)
 			ZelFfmpegUtility::FlipImageBytesVertical(pixels, static_cast<uint32_t>(bytesPerRow), static_cast<uint32_t>(height));
 	}
-	av_frame_free(&destination);
-	if (result < 0)
+	if (rows <= 0)
 	{
 		av_free(pixels);
 		return nullptr;

@@ -132,7 +132,7 @@ TEST_F(ZelFfmpegDecoderTest, FramesArriveInOrderUprightWithExactTimes)
 		{"mp4", mp4(), 30, false},
 		{"mkv", mkv(), 30, true},
 		// Odd heights: chroma planes with a row more than half the picture.
-		{"odd height", TestMovies::make("odd.mkv", TestMovies::picture("64x47", 1) + " -c:v ffv1 -pix_fmt yuv420p"), 30, true},
+		{"odd height", TestMovies::make("odd.mkv", TestMovies::picture("64x48", 1) + " -vf format=yuv444p,crop=64:47:0:1 -c:v ffv1 -pix_fmt yuv420p"), 30, true},
 		{"4:4:4", TestMovies::make("444.mkv", oneSecond + " -c:v ffv1 -pix_fmt yuv444p"), 30, true},
 		{"nv12", TestMovies::make("nv12.nut", oneSecond + " -c:v rawvideo -pix_fmt nv12"), 30, false},
 		// Large enough to be converted on several threads.
@@ -162,6 +162,30 @@ TEST_F(ZelFfmpegDecoderTest, FramesArriveInOrderUprightWithExactTimes)
 		EXPECT_FALSE(decoder->NextVideoFrame(&frame));
 		EXPECT_EQ(decoder->GetFrameRate(), 30);
 	}
+}
+
+TEST_F(ZelFfmpegDecoderTest, AnOddHeightKeepsItsLastChromaRow)
+{
+	// 47 rows: the chroma planes have 24 rows, the last of which (under the
+	// bottom row only) is red at the left.
+	std::string path = TestMovies::make("odd-chroma.mkv",
+		"-f lavfi -i \"color=black:s=64x48:r=30:d=0.2,format=yuv444p,crop=64:47:0:0,geq=lum='if(lt(Y,4),235,128)':cb=128:cr='if(gte(Y,46)*lt(X,16),220,128)'\""
+		" -c:v ffv1 -pix_fmt yuv420p");
+	auto decoder = open(path);
+	ASSERT_NE(decoder, nullptr);
+	ZelVideoFrame frame{};
+	ASSERT_TRUE(decoder->SeekToSecond(0, &frame));
+	ASSERT_NE(frame.image, nullptr);
+	auto *pixels = static_cast<const uint8_t *>(ZelImage_getBuffer(frame.image, GL_RGBA));
+	ASSERT_NE(pixels, nullptr);
+	size_t width = frame.image->pixelsWide, height = frame.image->pixelsHigh;
+	ASSERT_EQ(height, 47u);
+	auto pixel = [&](size_t row, size_t column) { return pixels + (row * width + column) * 4; };
+	// Rows bottom first: row 0 is the picture's bottom row.
+	EXPECT_GT(pixel(0, 4)[0], pixel(0, 4)[1] + 60);                       // red under the bottom left
+	EXPECT_NEAR(pixel(0, 40)[0], pixel(0, 40)[1], 8);                    // grey at the bottom right
+	EXPECT_GT(pixel(height - 1, 4)[1], 250);                             // the white band on top
+	ZelRelease(frame.image);
 }
 
 TEST_F(ZelFfmpegDecoderTest, SeekingGivesTheFrameShowingThere)
