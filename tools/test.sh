@@ -10,7 +10,8 @@
 # The whole run ends with a short stress run of the concurrency tests
 # (tools/stress.sh: every one 20 times, 10 copies at once, under both sanitizers)
 # and the fuzz targets over their corpora (tools/fuzz.sh). QOBA_FUZZ_SECONDS
-# sets the fuzz runs' length per target (default 60; 0 skips them).
+# sets the fuzz runs' length per target (default 60; 0 skips them), and
+# QOBA_STRESS_RUNS the stress runs of each test (default 20; 0 skips them).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -48,7 +49,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOBA_SANIT
 cmake --build build/tsan -j "$jobs" --target qoba_concurrency_tests
 run_ctest build/tsan -L concurrency "$@"
 
-if [ $# -eq 0 ]; then
+if [ $# -eq 0 ] && [ "${QOBA_STRESS_RUNS:-20}" -gt 0 ]; then
   QOBA_STRESS_NO_BUILD=1 QOBA_JOBS=$jobs bash tools/stress.sh -n "${QOBA_STRESS_RUNS:-20}" -c "${QOBA_STRESS_COPIES:-10}"
 fi
 fuzz_seconds=${QOBA_FUZZ_SECONDS:-60}

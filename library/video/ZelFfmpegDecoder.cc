@@ -1,0 +1,1212 @@
+#include "ZelFfmpegDecoder.h"
+
+#include "ZelFfmpegUtility.h"
+
+#include "ZelAudioSamples.h"
+#include "ZelHeap.h"
+#include "ZelModuleLog.h"
+#include "ZelText.h"
+#include "ZelUrl.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+using ZelFfmpegUtility::AvTimeToSecond;
+using ZelFfmpegUtility::SecondToAvTime;
+
+namespace
+{
+/// Packets of one stream that may wait while the other stream is read. Beyond
+/// this the oldest are dropped (a stream nobody reads must not grow without end).
+constexpr size_t maxQueuedPackets = 1024;
+/// Decoding errors in a row after which a video decoder counts as drained.
+constexpr unsigned maxDecodingFailures = 1000;
+/// A frame ending this little after a seek target is passed over.
+constexpr double seekTolerance = 0.0001;
+constexpr double reverseWindow = 1.0;
+constexpr double frameSkipThreshold = 0.022;
+constexpr double frameDuplicateThreshold = -0.045;
+constexpr unsigned maxSkippedFrames = 1;
+constexpr int64_t timestampGapFactor = 100;
+constexpr int64_t timestampGapBound = 0x7000000000000000LL;
+const int outputSampleRate = static_cast<int>(ZelAudioSamples_sampleRate);
+
+std::atomic<bool> warnedAboutSlowFlip{false};
+
+std::string errorText(int error)
+{
+	char text[AV_ERROR_MAX_STRING_SIZE] = {0};
+	av_strerror(error, text, sizeof text);
+	return text;
+}
+
+double toSeconds(const AVStream *stream, int64_t t)
+{
+	return AvTimeToSecond(stream->time_base.num, stream->time_base.den, t);
+}
+
+void freePacket(AVPacket *packet)
+{
+	av_packet_free(&packet);
+}
+
+/// The layout to use for `layout`: a layout of unspecified order becomes the default one of its channel count.
+AVChannelLayout usableLayout(const AVChannelLayout &layout)
+{
+	AVChannelLayout result{};
+	if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&layout) == 0)
+		av_channel_layout_default(&result, layout.nb_channels);
+	else
+		av_channel_layout_copy(&result, &layout);
+	return result;
+}
+
+/// One video frame decoded and not yet handed out. Holds one reference to its image.
+struct VideoFrame
+{
+	ZelImage image;
+	int64_t pts;
+	double timestamp;
+	double duration;
+};
+
+/// One audio frame decoded and resampled: one buffer of doubles per channel.
+struct AudioFrame
+{
+	int64_t pts;
+	double timestamp;
+	std::vector<std::vector<double>> samples;
+	size_t sampleCount;
+};
+
+/// The input side a resampler was made for.
+struct ResamplerInput
+{
+	AVChannelLayout layout{};
+	int sampleRate = 0;
+	int sampleFormat = AV_SAMPLE_FMT_NONE;
+};
+}
+
+struct ZelFfmpegDecoder::State
+{
+	std::string url;
+	std::string openedUrl;  ///< what avformat_open_input accepted (the URL or its path)
+
+	AVFormatContext *formatContext = nullptr;
+	AVCodecContext *videoCodecContext = nullptr;
+	AVCodecContext *audioCodecContext = nullptr;
+	SwrContext *resampler = nullptr;
+	SwsContext *scaler = nullptr;
+	int videoStreamIndex = -1;
+	int audioStreamIndex = -1;
+	AVStream *videoStream = nullptr;
+	AVStream *audioStream = nullptr;
+	int64_t videoStartPts = 0;
+	int64_t videoEndPts = AV_NOPTS_VALUE;
+	int64_t videoEndDuration = 0;  ///< duration of the frame at videoEndPts
+	int64_t videoMaxPts = AV_NOPTS_VALUE;
+	int64_t videoMaxPtsDuration = 0;
+	int64_t videoDuration = AV_NOPTS_VALUE;
+	int64_t audioStartPts = 0;
+	bool durationMeasured = false;
+
+	std::deque<AVPacket *> videoPackets, audioPackets;
+	std::deque<VideoFrame> videoFrames;
+	std::deque<AudioFrame> audioFrames;
+	bool videoDrained = false;       ///< the video decoder gave out everything (until a seek)
+	bool videoEndOfInputSent = false;
+	bool audioPacketSent = false;    ///< the audio decoder may still hold frames of the last packet
+	bool warnedTimestampGap = false, warnedStreamSeek = false, warnedDroppedPackets = false;
+
+	double playbackRate = 1.;
+	int64_t lastDecodedPts = 0;
+	int64_t lastVideoPts = 0;
+	double lastVideoTimestamp = 0;
+	double lastAudioTimestamp = 0;
+	bool audioEnabled = false;
+	uint32_t audioChannelCount = 0;
+	AVChannelLayout outputLayout{};
+	ResamplerInput resamplerInput;
+
+	AudioFrame audioBuffer;          ///< the audio frame being delivered
+	size_t audioBufferPosition = 0;  ///< samples of audioBuffer already delivered
+	int64_t nextAudioPts = AV_NOPTS_VALUE;
+
+	explicit State(const char *url) : url(url ? url : "") {}
+	~State();
+
+	bool initialize();
+	bool initializeVideo();
+	bool initializeAudio();
+	bool initializeVideoInfo();
+	bool openInput(AVFormatContext **context, const char *target, bool logFailure);
+	bool isStream() const { return formatContext->iformat && (formatContext->iformat->flags & AVFMT_NOFILE); }
+	bool containsAudio() const { return audioChannelCount > 0; }
+
+	bool nextPacket();
+	void queuePacket(std::deque<AVPacket *> &queue, AVPacket *packet, const char *kind);
+	bool decodeVideoFrame();
+	bool decodePreceedingVideoFrames(ZelFfmpegDecoder *decoder);
+	bool stepVideoFrame(int64_t pts, ZelVideoFrame *frame);
+	bool seekToPts(int64_t pts, ZelVideoFrame *frame);
+	bool seekToSecond(double seconds, ZelVideoFrame *frame);
+	double audioOffset() const;
+	ZelImage imageOfFrame(AVFrame *frame);
+	void clearVideo();
+
+	bool decodeAudioFrame();
+	bool resample(AVFrame *frame, AudioFrame &out);
+	bool configureResampler(const AVChannelLayout &layout, int sampleRate, int sampleFormat);
+	void clearAudioBuffer();
+	bool fillAudioBuffer();
+	bool stepAudioFrame(int64_t pts);
+	bool nextAudioFrame(ZelAudioFrame *frame);
+	void clearAudio();
+
+	double getDuration();
+	bool measureDuration();
+	void setPlaybackRate(double rate);
+	bool nextVideoFrame(ZelVideoFrame *frame);
+};
+
+// ---------------------------------------------------------------------------
+// Log hook
+
+extern "C" void ZelFfmpegDecoder_init(void)
+{
+	static std::once_flag installed;
+	std::call_once(installed, [] { av_log_set_callback(ZelFFmpeg_log); });
+}
+
+namespace
+{
+const bool logHookInstalled = (ZelFfmpegDecoder_init(), true);
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+ZelFfmpegDecoder::ZelFfmpegDecoder(const char *url) : state(std::make_unique<State>(url))
+{
+}
+
+ZelFfmpegDecoder::~ZelFfmpegDecoder()
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	state.reset();
+}
+
+ZelFfmpegDecoder *ZelFfmpegDecoder::Create(const char *url)
+{
+	ZelFfmpegDecoder_init();
+	auto *decoder = new ZelFfmpegDecoder(url);
+	if (!decoder->state->initialize())
+	{
+		delete decoder;
+		return nullptr;
+	}
+	return decoder;
+}
+
+ZelFfmpegDecoder::State::~State()
+{
+	clearVideo();
+	clearAudio();
+	clearAudioBuffer();
+	if (formatContext)
+		avformat_close_input(&formatContext);
+	avcodec_free_context(&videoCodecContext);
+	avcodec_free_context(&audioCodecContext);
+	swr_free(&resampler);
+	sws_freeContext(scaler);
+	av_channel_layout_uninit(&outputLayout);
+	av_channel_layout_uninit(&resamplerInput.layout);
+}
+
+bool ZelFfmpegDecoder::State::openInput(AVFormatContext **context, const char *target, bool logFailure)
+{
+	AVDictionary *options = nullptr;
+	av_dict_set(&options, "rtsp_transport", "tcp", 0);
+	int result = avformat_open_input(context, target, nullptr, &options);
+	std::string tried = target;
+	if (result == AVERROR(ENOENT))
+	{
+		// A "file:" URL that FFmpeg can't open as a URL (escapes, for one) opens by its path.
+		ZelText path = ZelUrl_getPosixPath(target);
+		if (path)
+		{
+			ZelRetain(path);
+			tried = path;
+			result = avformat_open_input(context, path, nullptr, &options);
+			ZelRelease(path);
+		}
+	}
+	av_dict_free(&options);
+	if (result != 0 || !*context)
+	{
+		if (logFailure)
+			ZEL_LOG_ERROR("FFmpeg could not open \"%s\" — %s", url.c_str(), errorText(result).c_str());
+		return false;
+	}
+	openedUrl = tried;
+	return true;
+}
+
+bool ZelFfmpegDecoder::State::initialize()
+{
+	ZEL_LOG_DEBUG("Initialize: %s", url.c_str());
+	if (!openInput(&formatContext, url.c_str(), true))
+		return false;
+	if (ZelIsDebugEnabled())
+	{
+		ZEL_LOG("FFmpeg context flags: 0x%x", formatContext->ctx_flags);
+		if (formatContext->iformat)
+			ZEL_LOG("FFmpeg input format : '%s' (%s)  flags=0x%x  codec=0x%x", formatContext->iformat->long_name,
+					formatContext->iformat->name, formatContext->iformat->flags, formatContext->iformat->raw_codec_id);
+	}
+	int result = avformat_find_stream_info(formatContext, nullptr);
+	if (result < 0)
+		ZEL_LOG_WARNING("FFmpeg could not find video stream information in \"%s\" — %s.", url.c_str(), errorText(result).c_str());
+
+	videoStreamIndex = audioStreamIndex = -1;
+	for (unsigned i = 0; i < formatContext->nb_streams; ++i)
+	{
+		AVMediaType type = formatContext->streams[i]->codecpar->codec_type;
+		if (type == AVMEDIA_TYPE_VIDEO && videoStreamIndex < 0)
+			videoStreamIndex = static_cast<int>(i);
+		else if (type == AVMEDIA_TYPE_AUDIO && audioStreamIndex < 0)
+			audioStreamIndex = static_cast<int>(i);
+	}
+
+	if (!initializeVideo())
+	{
+		ZEL_LOG("Failed initializing video stream.");
+		return false;
+	}
+	if (!initializeAudio())
+		audioEnabled = false;
+	if (!initializeVideoInfo())
+	{
+		ZEL_LOG_ERROR("FFmpeg failed to decode the first video frame.");
+		return false;
+	}
+	return true;
+}
+
+bool ZelFfmpegDecoder::State::initializeVideo()
+{
+	if (videoStreamIndex < 0)
+	{
+		ZEL_LOG_ERROR("FFmpeg could not find a video stream in file \"%s\".", url.c_str());
+		return false;
+	}
+	videoStream = formatContext->streams[videoStreamIndex];
+	const AVCodec *codec = avcodec_find_decoder(videoStream->codecpar->codec_id);
+	if (!codec)
+	{
+		ZEL_LOG_ERROR("FFmpeg could not find a suitable decoder for file \"%s\".", url.c_str());
+		return false;
+	}
+	ZEL_LOG_DEBUG("FFmpeg video codec  : '%s' (%s)", codec->long_name, codec->name);
+	videoCodecContext = avcodec_alloc_context3(codec);
+	if (!videoCodecContext)
+	{
+		ZEL_LOG_ERROR("FFmpeg could not allocate the decoder context for \"%s\".", url.c_str());
+		return false;
+	}
+	if (avcodec_parameters_to_context(videoCodecContext, videoStream->codecpar) < 0)
+	{
+		ZEL_LOG_ERROR("FFmpeg could not find the codec for \"%s\".", url.c_str());
+		return false;
+	}
+	lastDecodedPts = lastVideoPts = 0;
+	lastVideoTimestamp = toSeconds(videoStream, 0);
+	// Frame threads: FFmpeg decodes the next frames on its own threads while we convert this one.
+	videoCodecContext->thread_count = 0;
+	videoCodecContext->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+	videoCodecContext->pkt_timebase = videoStream->time_base;
+	if (avcodec_open2(videoCodecContext, codec, nullptr) < 0)
+	{
+		ZEL_LOG_ERROR("FFmpeg could not find the codec for \"%s\".", url.c_str());
+		return false;
+	}
+	return true;
+}
+
+bool ZelFfmpegDecoder::State::initializeAudio()
+{
+	if (audioStreamIndex < 0)
+	{
+		audioChannelCount = 0;
+		return false;
+	}
+	audioStream = formatContext->streams[audioStreamIndex];
+	const AVCodec *codec = avcodec_find_decoder(audioStream->codecpar->codec_id);
+	audioCodecContext = avcodec_alloc_context3(codec);
+	if (!audioCodecContext)
+	{
+		ZEL_LOG_ERROR("FFmpeg could not allocate the decoder context for \"%s\".", url.c_str());
+		audioChannelCount = 0;
+		return false;
+	}
+	if (avcodec_parameters_to_context(audioCodecContext, audioStream->codecpar) < 0)
+	{
+		ZEL_LOG_ERROR("FFmpeg could not find the codec for \"%s\".", url.c_str());
+		audioChannelCount = 0;
+		return false;
+	}
+	audioCodecContext->request_sample_fmt = AV_SAMPLE_FMT_FLTP;
+	audioCodecContext->pkt_timebase = audioStream->time_base;
+	int opened = codec ? avcodec_open2(audioCodecContext, codec, nullptr) : -1;
+	if (opened < 0)
+	{
+		// The stream stays chosen, so CanPlayAudio tells the player this audio can't be played.
+		ZEL_LOG_ERROR("Unsupported audio codec %s: %s", avcodec_get_name(audioCodecContext->codec_id), errorText(opened).c_str());
+		audioChannelCount = 0;
+		return false;
+	}
+	if (codec)
+		ZEL_LOG_DEBUG("FFmpeg audio codec  : '%s' (%s)", codec->long_name, codec->name);
+
+	AVChannelLayout layout = usableLayout(audioCodecContext->ch_layout);
+	audioChannelCount = layout.nb_channels > 0 ? static_cast<uint32_t>(layout.nb_channels) : 0;
+	av_channel_layout_uninit(&outputLayout);
+	av_channel_layout_copy(&outputLayout, &layout);
+	bool configured = audioChannelCount > 0
+		&& configureResampler(layout, audioCodecContext->sample_rate, audioCodecContext->sample_fmt);
+	av_channel_layout_uninit(&layout);
+	if (!configured)
+	{
+		audioChannelCount = 0;
+		audioStreamIndex = -1;
+		return false;
+	}
+	audioBufferPosition = 0;
+	audioPacketSent = false;
+	audioEnabled = ZelReal_areEqual(playbackRate, 1.);
+	return true;
+}
+
+bool ZelFfmpegDecoder::State::configureResampler(const AVChannelLayout &inputLayout, int sampleRate, int sampleFormat)
+{
+	AVChannelLayout layout = usableLayout(inputLayout);
+	swr_free(&resampler);
+	int result = swr_alloc_set_opts2(&resampler, &outputLayout, AV_SAMPLE_FMT_DBLP, outputSampleRate, &layout,
+									 static_cast<AVSampleFormat>(sampleFormat), sampleRate, 0, nullptr);
+	if (result >= 0 && resampler)
+		result = swr_init(resampler);
+	else if (result >= 0)
+		result = AVERROR(ENOMEM);
+	if (result < 0)
+	{
+		if (!resampler)
+			ZEL_LOG_ERROR("FFmpeg could not allocate resampler context.");
+		else
+			ZEL_LOG_ERROR("Could not initialize audio converter context.  The audio track may be corrupt, or empty.\n%s",
+						  errorText(result).c_str());
+		swr_free(&resampler);
+		av_channel_layout_uninit(&layout);
+		return false;
+	}
+	av_channel_layout_uninit(&resamplerInput.layout);
+	resamplerInput.layout = layout;
+	resamplerInput.sampleRate = sampleRate;
+	resamplerInput.sampleFormat = sampleFormat;
+	return true;
+}
+
+bool ZelFfmpegDecoder::State::initializeVideoInfo()
+{
+	if (!decodeVideoFrame())
+	{
+		ZEL_LOG_DEBUG("Couldn't find first video frame!");
+		return false;
+	}
+	// The start is the first frame's time. (The frame decoded after seeking back
+	// to it follows it, since the seek consumes the frame at its target.)
+	int64_t firstPts = videoFrames.front().pts;
+	seekToPts(firstPts, nullptr);
+	if (!decodeVideoFrame())
+	{
+		ZEL_LOG_DEBUG("Couldn't decode first video frame (2)");
+		return false;
+	}
+	videoStartPts = std::min(firstPts, videoFrames.front().pts);
+	videoDuration = videoStream->duration;
+	videoEndPts = videoMaxPts = AV_NOPTS_VALUE;
+	seekToPts(videoStartPts, nullptr);
+	if (containsAudio())
+	{
+		if (!decodeAudioFrame())
+			ZEL_LOG_WARNING("Couldn't decode the first audio frame.");
+		audioStartPts = audioFrames.empty() ? 0 : audioFrames.front().pts;
+	}
+	lastVideoTimestamp = toSeconds(videoStream, videoStartPts);
+	lastAudioTimestamp = containsAudio() ? toSeconds(audioStream, audioStartPts) : -1;
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Packets
+
+void ZelFfmpegDecoder::State::queuePacket(std::deque<AVPacket *> &queue, AVPacket *packet, const char *kind)
+{
+	queue.push_back(packet);
+	if (queue.size() <= maxQueuedPackets)
+		return;
+	freePacket(queue.front());
+	queue.pop_front();
+	if (!warnedDroppedPackets)
+	{
+		warnedDroppedPackets = true;
+		ZEL_LOG_WARNING("Dropping %s packets of \"%s\" that nobody reads.", kind, url.c_str());
+	}
+}
+
+bool ZelFfmpegDecoder::State::nextPacket()
+{
+	for (;;)
+	{
+		AVPacket *packet = av_packet_alloc();
+		if (!packet)
+			return false;
+		int result = av_read_frame(formatContext, packet);
+		if (result < 0)
+		{
+			freePacket(packet);
+			if (result != AVERROR_EOF)
+				ZEL_LOG_ERROR("%s", errorText(result).c_str());
+			return false;
+		}
+		if (packet->stream_index == videoStreamIndex)
+		{
+			queuePacket(videoPackets, packet, "video");
+			return true;
+		}
+		if (packet->stream_index == audioStreamIndex && audioEnabled)
+		{
+			queuePacket(audioPackets, packet, "audio");
+			return true;
+		}
+		// Other streams, and audio while it is off.
+		bool audio = packet->stream_index == audioStreamIndex;
+		freePacket(packet);
+		if (audio)
+			return true;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Video
+
+double ZelFfmpegDecoder::State::audioOffset() const
+{
+	if (containsAudio() && audioEnabled && lastAudioTimestamp != -1)
+		return lastAudioTimestamp - lastVideoTimestamp;
+	return 0;
+}
+
+bool ZelFfmpegDecoder::State::decodeVideoFrame()
+{
+	if (videoDrained)
+		return false;
+	AVFrame *frame = av_frame_alloc();
+	if (!frame)
+		return false;
+	unsigned dropped = 0, failures = 0;
+	for (;;)
+	{
+		int result = avcodec_receive_frame(videoCodecContext, frame);
+		if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && ++failures > maxDecodingFailures)
+		{
+			// A decoder that only fails: treat it as the end.
+			ZEL_LOG_ERROR("FFmpeg keeps failing to decode \"%s\": %s", url.c_str(), errorText(result).c_str());
+			videoDrained = true;
+			av_frame_free(&frame);
+			return false;
+		}
+		if (result == AVERROR_EOF)
+		{
+			// Drained: the last frame has been decoded.
+			videoDrained = true;
+			if (videoEndPts == AV_NOPTS_VALUE && videoMaxPts != AV_NOPTS_VALUE)
+			{
+				videoEndPts = videoMaxPts;
+				videoEndDuration = videoMaxPtsDuration;
+			}
+			av_frame_free(&frame);
+			return false;
+		}
+		if (result == AVERROR(EAGAIN))
+		{
+			if (videoEndOfInputSent)
+			{
+				// The decoder wants input after the end was sent: nothing more will come.
+				videoDrained = true;
+				av_frame_free(&frame);
+				return false;
+			}
+			while (videoPackets.empty() && nextPacket())
+			{
+			}
+			AVPacket *packet = nullptr;
+			if (!videoPackets.empty())
+			{
+				packet = videoPackets.front();
+				videoPackets.pop_front();
+			}
+			else
+				videoEndOfInputSent = true;  // an empty packet makes the decoder give out the frames it holds
+			int sent = avcodec_send_packet(videoCodecContext, packet);
+			if (packet)
+				freePacket(packet);
+			(void)sent;  // a decoding error costs its packet
+			continue;
+		}
+		if (result < 0)
+			continue;  // a broken frame: go on with the next packet
+
+		int64_t pts = frame->best_effort_timestamp;
+		if (pts == AV_NOPTS_VALUE)
+			pts = lastDecodedPts + (frame->pkt_duration > 0 ? frame->pkt_duration : 0);
+		int64_t packetDuration = frame->pkt_duration;
+		if (packetDuration > 0 && lastDecodedPts > 0 && pts - lastDecodedPts > timestampGapFactor * packetDuration
+			&& pts - lastDecodedPts < timestampGapBound)
+		{
+			if (!warnedTimestampGap)
+			{
+				warnedTimestampGap = true;
+				ZEL_LOG_WARNING("The video stream has a large timestamp gap.  Using estimated timestamps instead.");
+			}
+			pts = lastDecodedPts + packetDuration;
+		}
+		int64_t duration = packetDuration > 0 ? packetDuration : pts - lastDecodedPts;
+		lastDecodedPts = pts;
+		if (videoMaxPts == AV_NOPTS_VALUE || videoMaxPts < pts)
+		{
+			videoMaxPts = pts;
+			videoMaxPtsDuration = duration;
+		}
+
+		if (dropped < maxSkippedFrames && audioOffset() > frameSkipThreshold
+			&& lastAudioTimestamp - toSeconds(videoStream, pts + duration) > frameDuplicateThreshold)
+		{
+			// The sound is ahead: this frame would show too late. Skip its conversion.
+			++dropped;
+			av_frame_unref(frame);
+			continue;
+		}
+
+		ZelImage image = imageOfFrame(frame);
+		if (image)
+			ZelRetain(image);
+		videoFrames.push_back(VideoFrame{image, pts, toSeconds(videoStream, pts), toSeconds(videoStream, duration)});
+		av_frame_free(&frame);
+		if (dropped)
+			ZEL_LOG_DEBUG("skip frame: v:%f  a:%f  ==> %f", lastVideoTimestamp, lastAudioTimestamp, audioOffset());
+		return true;
+	}
+}
+
+ZelImage ZelFfmpegDecoder::State::imageOfFrame(AVFrame *frame)
+{
+	// Each frame's own size: a stream may change its size on the way.
+	int width = frame->width, height = frame->height;
+	auto format = static_cast<AVPixelFormat>(frame->format);
+	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
+	if (width <= 0 || height <= 0 || !descriptor)
+		return nullptr;
+	scaler = sws_getCachedContext(scaler, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+	if (!scaler)
+		return nullptr;
+	size_t bytesPerRow = static_cast<size_t>(width) * 4;
+	auto *pixels = static_cast<uint8_t *>(av_malloc(bytesPerRow * static_cast<size_t>(height)));
+	if (!pixels)
+		return nullptr;
+	uint8_t *upright[4] = {pixels, nullptr, nullptr, nullptr};
+	int uprightStrides[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+
+	// Images take their first row as the bottom one, so the picture is turned
+	// over on the way: read the source from its last row up (each plane with
+	// its own row count: chroma planes of odd heights have the extra row)...
+	int rows = 0;
+	if (!(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)))
+	{
+		const uint8_t *flipped[4] = {};
+		int flippedStrides[4] = {};
+		for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
+		{
+			bool chroma = (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+			int planeRows = chroma ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
+			flipped[plane] = frame->data[plane] + static_cast<ptrdiff_t>(planeRows - 1) * frame->linesize[plane];
+			flippedStrides[plane] = -frame->linesize[plane];
+		}
+		rows = sws_scale(scaler, flipped, flippedStrides, 0, height, upright, uprightStrides);
+	}
+	// ...or, for other formats, write the result from its last row up.
+	if (rows <= 0)
+	{
+		uint8_t *bottomUp[4] = {pixels + bytesPerRow * static_cast<size_t>(height - 1), nullptr, nullptr, nullptr};
+		int bottomUpStrides[4] = {-static_cast<int>(bytesPerRow), 0, 0, 0};
+		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, bottomUp, bottomUpStrides);
+	}
+	if (rows <= 0)
+	{
+		if (!warnedAboutSlowFlip.exchange(true))
+			ZelLog(ZelLog_moduleName(), "ZelFfmpegUtility", __LINE__, __func__, "Unknown pixelformat %s (%d planes); using slow flipper.",
+				   av_get_pix_fmt_name(format), av_pix_fmt_count_planes(format));
+		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, upright, uprightStrides);
+		if (rows > 0)
+			ZelFfmpegUtility::FlipImageBytesVertical(pixels, static_cast<uint32_t>(bytesPerRow), static_cast<uint32_t>(height));
+	}
+	if (rows <= 0)
+	{
+		av_free(pixels);
+		return nullptr;
+	}
+	// The converted buffer goes to the GPU as it is: no copy in between.
+	ZelImage image = ZelImage_makeFromBuffer(pixels, GL_RGBA, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+											 ZelImageColorDepth_8, [](void *buffer) { av_free(buffer); });
+	if (!image)
+		av_free(pixels);
+	return image;
+}
+
+void ZelFfmpegDecoder::State::clearVideo()
+{
+	for (AVPacket *packet : videoPackets)
+		freePacket(packet);
+	videoPackets.clear();
+	for (VideoFrame &frame : videoFrames)
+		ZelRelease(frame.image);
+	videoFrames.clear();
+}
+
+bool ZelFfmpegDecoder::State::nextVideoFrame(ZelVideoFrame *frame)
+{
+	VideoFrame next;
+	if (playbackRate >= 0)
+	{
+		while (videoFrames.empty())
+			if (!decodeVideoFrame())
+				return false;
+		next = videoFrames.front();
+		videoFrames.pop_front();
+	}
+	else
+	{
+		while (videoFrames.empty())
+			if (!decodePreceedingVideoFrames(nullptr))
+				return false;
+		next = videoFrames.back();
+		videoFrames.pop_back();
+	}
+	*frame = ZelVideoFrame_make(next.image, next.timestamp, next.duration);
+	lastVideoTimestamp = next.timestamp;
+	lastVideoPts = next.pts;
+	if (audioEnabled && audioOffset() < frameDuplicateThreshold)
+	{
+		// The sound trails: show this frame again on the next call.
+		ZEL_LOG_DEBUG("dup video frame: v: %.3f, a: %.3f => %f", lastVideoTimestamp, lastAudioTimestamp, audioOffset());
+		ZelRetain(next.image);
+		videoFrames.push_front(next);
+	}
+	return true;
+}
+
+bool ZelFfmpegDecoder::State::decodePreceedingVideoFrames(ZelFfmpegDecoder *)
+{
+	double current = lastVideoTimestamp;
+	int64_t currentPts = lastVideoPts, testedPts = lastVideoPts;
+	if (!videoFrames.empty())
+	{
+		testedPts = videoFrames.front().pts;
+		ZelRelease(videoFrames.front().image);
+		videoFrames.pop_front();
+	}
+	if (testedPts <= videoStartPts)
+	{
+		ZEL_LOG_DEBUG("current frame < 0");
+		return false;
+	}
+	std::deque<VideoFrame> detached;
+	detached.swap(videoFrames);
+	auto reattach = [&] {
+		for (VideoFrame &frame : detached)
+			videoFrames.push_back(frame);
+	};
+	if (!seekToSecond(current - reverseWindow, nullptr))
+	{
+		reattach();
+		return false;
+	}
+	double ts = lastVideoTimestamp;
+	while (ts < current && decodeVideoFrame())
+		ts = videoFrames.back().timestamp;
+	// The frame at the current position has been shown already.
+	if (!videoFrames.empty() && videoFrames.back().timestamp >= current - seekTolerance)
+	{
+		ZelRelease(videoFrames.back().image);
+		videoFrames.pop_back();
+	}
+	bool found = !videoFrames.empty();
+	if (!found)
+	{
+		// The picture stays where it was.
+		lastVideoTimestamp = current;
+		lastVideoPts = currentPts;
+	}
+	reattach();
+	// Nothing before the current frame (a stream that can't go back, a seek that
+	// landed after it): backward play ends here.
+	return found;
+}
+
+bool ZelFfmpegDecoder::State::stepVideoFrame(int64_t pts, ZelVideoFrame *frame)
+{
+	if (frame)
+		frame->image = nullptr;
+	double target = toSeconds(videoStream, pts);
+	for (;;)
+	{
+		while (videoFrames.empty())
+			if (!decodeVideoFrame())
+				return false;
+		VideoFrame taken = videoFrames.front();
+		videoFrames.pop_front();
+		if (taken.image)
+		{
+			if (frame)
+			{
+				ZelRelease(frame->image);
+				*frame = ZelVideoFrame_make(taken.image, taken.timestamp, taken.duration);
+			}
+			else
+				ZelRelease(taken.image);
+		}
+		if (taken.timestamp + taken.duration >= target + seekTolerance)
+		{
+			lastVideoTimestamp = taken.timestamp;
+			lastVideoPts = taken.pts;
+			break;
+		}
+	}
+	for (VideoFrame &queued : videoFrames)
+		ZelRelease(queued.image);
+	videoFrames.clear();
+	return true;
+}
+
+bool ZelFfmpegDecoder::State::seekToSecond(double seconds, ZelVideoFrame *frame)
+{
+	if (!(seconds >= 0))
+		seconds = 0;
+	return seekToPts(SecondToAvTime(videoStream->time_base.num, videoStream->time_base.den, seconds), frame);
+}
+
+bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
+{
+	bool succeeded = true;
+	clearVideo();
+	avcodec_flush_buffers(videoCodecContext);
+	videoDrained = videoEndOfInputSent = false;
+	if (containsAudio())
+	{
+		clearAudioBuffer();
+		clearAudio();
+		avcodec_flush_buffers(audioCodecContext);
+		// The resampler's delay belongs to the old position.
+		if (resampler)
+			swr_init(resampler);
+	}
+	if (isStream())
+	{
+		if (!warnedStreamSeek)
+		{
+			warnedStreamSeek = true;
+			ZEL_LOG_WARNING("Ignoring seeks, since this is a stream (not a file).");
+		}
+	}
+	else
+	{
+		int result = av_seek_frame(formatContext, videoStreamIndex, pts, AVSEEK_FLAG_BACKWARD);
+		if (result < 0)
+		{
+			ZEL_LOG_WARNING("av_seek_frame() failed: %s", errorText(result).c_str());
+			succeeded = false;
+		}
+	}
+	lastVideoTimestamp = toSeconds(videoStream, pts);
+	lastVideoPts = pts;
+	// The sound's time belongs to the old position until the audio has been stepped:
+	// frames must not be dropped against it.
+	if (containsAudio())
+		lastAudioTimestamp = -1;
+	if (!stepVideoFrame(pts, frame))
+	{
+		ZEL_LOG_WARNING("Couldn't seek video.");
+		succeeded = false;
+	}
+	if (containsAudio())
+	{
+		int64_t audioPts = av_rescale_q(pts, videoStream->time_base, audioStream->time_base);
+		if (audioEnabled && !stepAudioFrame(audioPts))
+			ZEL_LOG_WARNING("Couldn't seek audio.");
+	}
+	return succeeded;
+}
+
+void ZelFfmpegDecoder::State::setPlaybackRate(double rate)
+{
+	bool wasEnabled = audioEnabled;
+	audioEnabled = containsAudio() && std::fabs(rate - 1.) < 0.00001;
+	if ((!wasEnabled && audioEnabled) || ((rate > 0) != (playbackRate > 0)))
+	{
+		playbackRate = rate;
+		seekToSecond(lastVideoTimestamp, nullptr);
+	}
+	else
+		playbackRate = rate;
+}
+
+// ---------------------------------------------------------------------------
+// Duration
+
+double ZelFfmpegDecoder::State::getDuration()
+{
+	if (videoDuration != AV_NOPTS_VALUE)
+		return toSeconds(videoStream, videoDuration);
+	if (videoEndPts != AV_NOPTS_VALUE)
+		return toSeconds(videoStream, videoEndPts + videoEndDuration) - toSeconds(videoStream, videoStartPts);
+	if (isStream())
+	{
+		// The container states it in its own unit (microseconds).
+		if (formatContext->duration == AV_NOPTS_VALUE)
+			return 0;
+		videoDuration = av_rescale_q(formatContext->duration, AVRational{1, AV_TIME_BASE}, videoStream->time_base);
+		return toSeconds(videoStream, videoDuration);
+	}
+	if (!durationMeasured)
+	{
+		durationMeasured = true;
+		if (!measureDuration())
+			ZEL_LOG_WARNING("Couldn't seek to end of video.");
+	}
+	if (videoEndPts == AV_NOPTS_VALUE)
+		return 0;
+	videoDuration = videoEndPts + videoEndDuration - videoStartPts;
+	return toSeconds(videoStream, videoDuration);
+}
+
+bool ZelFfmpegDecoder::State::measureDuration()
+{
+	// A second reader of the same input reads the video packets to the end, so
+	// the playing position, the decoders and the queues stay as they are.
+	ZEL_LOG_DEBUG("Measuring the duration of \"%s\".", url.c_str());
+	AVFormatContext *measuring = nullptr;
+	if (!openInput(&measuring, openedUrl.c_str(), false))
+		return false;
+	if (avformat_find_stream_info(measuring, nullptr) < 0 || videoStreamIndex >= static_cast<int>(measuring->nb_streams))
+	{
+		avformat_close_input(&measuring);
+		return false;
+	}
+	AVPacket *packet = av_packet_alloc();
+	int64_t endPts = AV_NOPTS_VALUE, endDuration = 0, previousPts = AV_NOPTS_VALUE;
+	while (packet && av_read_frame(measuring, packet) >= 0)
+	{
+		if (packet->stream_index == videoStreamIndex)
+		{
+			int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+			if (pts != AV_NOPTS_VALUE && (endPts == AV_NOPTS_VALUE || pts > endPts))
+			{
+				previousPts = endPts;
+				endPts = pts;
+				endDuration = packet->duration;
+			}
+			else if (pts != AV_NOPTS_VALUE && pts < endPts && (previousPts == AV_NOPTS_VALUE || pts > previousPts))
+				previousPts = pts;
+		}
+		av_packet_unref(packet);
+	}
+	// A last packet without a duration shows as long as the one before it.
+	if (endDuration <= 0)
+		endDuration = previousPts != AV_NOPTS_VALUE ? endPts - previousPts : 0;
+	av_packet_free(&packet);
+	AVRational measuredBase = measuring->streams[videoStreamIndex]->time_base;
+	avformat_close_input(&measuring);
+	if (endPts == AV_NOPTS_VALUE)
+		return false;
+	videoEndPts = av_rescale_q(endPts, measuredBase, videoStream->time_base);
+	videoEndDuration = av_rescale_q(endDuration, measuredBase, videoStream->time_base);
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Audio
+
+bool ZelFfmpegDecoder::State::decodeAudioFrame()
+{
+	AVFrame *frame = av_frame_alloc();
+	if (!frame)
+		return false;
+	for (;;)
+	{
+		if (audioPacketSent)
+		{
+			int result = avcodec_receive_frame(audioCodecContext, frame);
+			if (result == 0)
+			{
+				AudioFrame decoded;
+				int64_t pts = frame->best_effort_timestamp;
+				if (pts == AV_NOPTS_VALUE)
+					pts = nextAudioPts != AV_NOPTS_VALUE ? nextAudioPts : 0;
+				nextAudioPts = pts + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate > 0 ? frame->sample_rate : 1}, audioStream->time_base);
+				decoded.pts = pts;
+				decoded.timestamp = toSeconds(audioStream, pts);
+				bool converted = resample(frame, decoded);
+				av_frame_free(&frame);
+				if (!converted)
+					return false;
+				audioFrames.push_back(std::move(decoded));
+				return true;
+			}
+			// EAGAIN: the packet is used up; anything else costs the rest of it.
+			audioPacketSent = false;
+		}
+		while (audioPackets.empty() && nextPacket())
+		{
+		}
+		if (audioPackets.empty())
+		{
+			// The audio has ended.
+			av_frame_free(&frame);
+			return false;
+		}
+		AVPacket *packet = audioPackets.front();
+		audioPackets.pop_front();
+		audioPacketSent = avcodec_send_packet(audioCodecContext, packet) >= 0;
+		freePacket(packet);
+	}
+}
+
+bool ZelFfmpegDecoder::State::resample(AVFrame *frame, AudioFrame &out)
+{
+	out.samples.assign(audioChannelCount, {});
+	out.sampleCount = 0;
+	// A stream whose channels, rate or format change on the way gets a resampler for the new input.
+	if (av_channel_layout_compare(&frame->ch_layout, &resamplerInput.layout) != 0 || frame->sample_rate != resamplerInput.sampleRate
+		|| frame->format != resamplerInput.sampleFormat)
+	{
+		AVChannelLayout frameLayout = usableLayout(frame->ch_layout);
+		bool same = av_channel_layout_compare(&frameLayout, &resamplerInput.layout) == 0 && frame->sample_rate == resamplerInput.sampleRate
+			&& frame->format == resamplerInput.sampleFormat;
+		bool usable = same || (frame->sample_rate > 0 && frameLayout.nb_channels > 0 && configureResampler(frameLayout, frame->sample_rate, frame->format));
+		av_channel_layout_uninit(&frameLayout);
+		if (!usable)
+		{
+			ZEL_LOG("Failed conversion!");
+			return true;  // queued without samples; delivery goes on with the next frame
+		}
+		if (!same)
+			ZEL_LOG_DEBUG("The audio input changed to %d channels at %d Hz.", frame->ch_layout.nb_channels, frame->sample_rate);
+	}
+	int inputRate = resamplerInput.sampleRate;
+	int64_t room = av_rescale_rnd(swr_get_delay(resampler, inputRate) + frame->nb_samples, outputSampleRate, inputRate, AV_ROUND_UP);
+	if (room <= 0)
+		return true;
+	std::vector<uint8_t *> planes(audioChannelCount);
+	for (uint32_t c = 0; c < audioChannelCount; ++c)
+	{
+		out.samples[c].resize(static_cast<size_t>(room));
+		planes[c] = reinterpret_cast<uint8_t *>(out.samples[c].data());
+	}
+	int converted = swr_convert(resampler, planes.data(), static_cast<int>(room), const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
+	if (converted < 0)
+	{
+		ZEL_LOG("Failed conversion!");
+		converted = 0;
+	}
+	for (auto &channel : out.samples)
+		channel.resize(static_cast<size_t>(converted));
+	out.sampleCount = static_cast<size_t>(converted);
+	return true;
+}
+
+void ZelFfmpegDecoder::State::clearAudioBuffer()
+{
+	audioBuffer = AudioFrame{};
+	audioBufferPosition = 0;
+}
+
+void ZelFfmpegDecoder::State::clearAudio()
+{
+	for (AVPacket *packet : audioPackets)
+		freePacket(packet);
+	audioPackets.clear();
+	audioFrames.clear();
+	audioPacketSent = false;
+	nextAudioPts = AV_NOPTS_VALUE;
+}
+
+bool ZelFfmpegDecoder::State::fillAudioBuffer()
+{
+	clearAudioBuffer();
+	while (audioFrames.empty())
+		if (!decodeAudioFrame())
+		{
+			lastAudioTimestamp = -1;
+			return false;
+		}
+	audioBuffer = std::move(audioFrames.front());
+	audioFrames.pop_front();
+	lastAudioTimestamp = audioBuffer.timestamp;
+	return true;
+}
+
+bool ZelFfmpegDecoder::State::nextAudioFrame(ZelAudioFrame *frame)
+{
+	if (!audioEnabled || !frame || !frame->channels)
+		return false;
+	const auto perChannel = static_cast<size_t>(ZelAudioSamples_bufferSize);
+	uint64_t firstChannel = ZelListGetCount_ZelAudioSamples(frame->channels);
+	for (uint32_t c = 0; c < audioChannelCount; ++c)
+	{
+		ZelAudioSamples samples = ZelAudioSamples_alloc(ZelAudioSamples_bufferSize);
+		samples.samplesPerSecond = ZelAudioSamples_sampleRate;
+		ZelListAppendValue_ZelAudioSamples(frame->channels, samples);
+	}
+	ZelAudioSamples *channels = ZelListGetData_ZelAudioSamples(frame->channels) + firstChannel;
+	size_t copied = 0;
+	while (copied < perChannel)
+	{
+		if (audioBufferPosition >= audioBuffer.sampleCount)
+			if (!fillAudioBuffer())
+				return false;
+		frame->timestamp = lastAudioTimestamp;
+		size_t n = std::min(audioBuffer.sampleCount - audioBufferPosition, perChannel - copied);
+		for (uint32_t c = 0; c < audioChannelCount && n > 0; ++c)
+			memcpy(channels[c].samples + copied, audioBuffer.samples[c].data() + audioBufferPosition, n * sizeof(double));
+		audioBufferPosition += n;
+		copied += n;
+	}
+	return true;
+}
+
+bool ZelFfmpegDecoder::State::stepAudioFrame(int64_t pts)
+{
+	for (;;)
+	{
+		while (audioFrames.empty())
+			if (!decodeAudioFrame())
+				return false;
+		AudioFrame taken = std::move(audioFrames.front());
+		audioFrames.pop_front();
+		if (taken.pts >= pts)
+		{
+			lastAudioTimestamp = taken.timestamp;
+			break;
+		}
+	}
+	audioFrames.clear();
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// The decoder interface: every operation under the decoder's lock.
+
+bool ZelFfmpegDecoder::IsReady()
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	return true;
+}
+
+bool ZelFfmpegDecoder::NextVideoFrame(ZelVideoFrame *frame)
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	return frame && state->nextVideoFrame(frame);
+}
+
+bool ZelFfmpegDecoder::NextAudioFrame(ZelAudioFrame *frame)
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	return state->nextAudioFrame(frame);
+}
+
+bool ZelFfmpegDecoder::SeekToSecond(double second, ZelVideoFrame *frame)
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	return state->seekToSecond(second, frame);
+}
+
+double ZelFfmpegDecoder::GetDuration()
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	return state->getDuration();
+}
+
+void ZelFfmpegDecoder::SetPlaybackRate(double rate)
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	state->setPlaybackRate(rate);
+}
+
+double ZelFfmpegDecoder::GetLastDecodedVideoTimeStamp()
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	return state->lastVideoTimestamp;
+}
+
+bool ZelFfmpegDecoder::CanPlayAudio()
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	return state->audioStreamIndex < 0 || state->audioChannelCount > 0;
+}
+
+uint32_t ZelFfmpegDecoder::GetAudioChannelCount()
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	return state->audioChannelCount;
+}
+
+double ZelFfmpegDecoder::GetFrameRate()
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	AVRational rate = state->videoStream->avg_frame_rate;
+	return static_cast<double>(rate.num) / static_cast<double>(rate.den);
+}
+
+bool ZelFfmpegDecoder::ContainsAudio()
+{
+	std::lock_guard<std::recursive_mutex> guard(lock);
+	return state->containsAudio();
+}
+
+// ---------------------------------------------------------------------------
+
+int64_t ZelVideoDecoder_frameInterval(double frameRate, double playbackRate, double fallbackFrameRate)
+{
+	auto usable = [](double rate) { return std::isfinite(rate) && rate > 0; };
+	if (!usable(frameRate))
+		frameRate = usable(fallbackFrameRate) ? fallbackFrameRate : 30.;
+	double speed = std::fabs(playbackRate);
+	if (!(speed > 0))
+		speed = 1.;
+	return zel::type::saturateToInt64(1e9 / (frameRate * speed));
+}

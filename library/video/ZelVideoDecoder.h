@@ -1,0 +1,68 @@
+#pragma once
+/**
+ * ZelVideoDecoder: the movie decoder a video player reads a movie through.
+ *
+ * A decoder opens one movie and, on request, delivers video frames one at a
+ * time in the direction of the playback rate (ZelVideoFrame, one reference to
+ * the image for the caller), audio buffers of ZelAudioSamples_bufferSize
+ * samples per channel at ZelAudioSamples_sampleRate (ZelAudioFrame, only at
+ * rate 1), seeks, and answers questions about the movie.
+ *
+ * Each implementation has a static Create(url) that returns a decoder or NULL.
+ * A decoder that is ready at once never reports readiness; one that loads in
+ * the background answers IsReady false until loaded and then calls
+ * `onPlaybackReady` on `delegate` once with the outcome.
+ *
+ * The player owns its decoder and deletes it through the virtual destructor.
+ * Threads: each implementation says which of its operations may overlap.
+ */
+
+#include "ZelAudioFrame.h"
+#include "ZelVideoFrame.h"
+
+#include <cstdint>
+
+class ZelVideoPlayer;
+
+class ZelVideoDecoder
+{
+public:
+	/// The player's ready handler: a member function taking the outcome.
+	typedef void (ZelVideoPlayer::*PlaybackReadyHandler)(bool ready);
+
+	ZelVideoPlayer *delegate = nullptr;                ///< the player to report to (not owned)
+	PlaybackReadyHandler onPlaybackReady = nullptr;    ///< set by the player with `delegate`
+
+	virtual ~ZelVideoDecoder() = default;
+
+	/// True when the decoder can deliver frames.
+	virtual bool IsReady() { return true; }
+	/// The next frame in the direction of the rate; false at the end (or the start, backwards) or on failure.
+	virtual bool NextVideoFrame(ZelVideoFrame *frame) = 0;
+	/// Appends one buffer per channel to `frame->channels` (which must exist) and
+	/// sets its time; false without playable audio, at a rate other than 1, or at
+	/// the end (the channels appended so far are then the caller's to discard).
+	virtual bool NextAudioFrame(ZelAudioFrame *frame) = 0;
+	/// Positions the decoder at `second`; with `frame`, gives the frame showing
+	/// there (no image when none could be decoded). False when the seek failed.
+	virtual bool SeekToSecond(double second, ZelVideoFrame *frame) = 0;
+	/// The movie's duration in seconds.
+	virtual double GetDuration() = 0;
+	/// The rate as the player was asked for it (may be 0 or negative).
+	virtual void SetPlaybackRate(double rate) = 0;
+	/// The timestamp of the last frame decoded by NextVideoFrame or SeekToSecond.
+	virtual double GetLastDecodedVideoTimeStamp() = 0;
+	/// True when the movie has no audio or its audio can be decoded.
+	virtual bool CanPlayAudio() = 0;
+	/// Channels per audio buffer; 0 without audio.
+	virtual uint32_t GetAudioChannelCount() = 0;
+	/// Frames per second; NaN or 0 when the movie doesn't say (see ZelVideoDecoder_frameInterval).
+	virtual double GetFrameRate() = 0;
+};
+
+/// Nanoseconds between frames at `frameRate` frames per second played at
+/// `playbackRate`: 1e9 / |frameRate × playbackRate|, truncated and saturated to
+/// the signed 64-bit range. A frame rate that is 0, negative, NaN or infinite
+/// is replaced by `fallbackFrameRate` (by 30 when that is unusable too), and a
+/// playback rate that is 0 or NaN by 1, so no undefined conversion can happen.
+int64_t ZelVideoDecoder_frameInterval(double frameRate, double playbackRate, double fallbackFrameRate = 30.);

@@ -1,0 +1,115 @@
+#pragma once
+// Movies made at test time with the ffmpeg command, in a temporary folder that
+// lives as long as the test program. Each movie is made on first use.
+//
+// Picture: frame N is grey 16 + step·N (limited-range luma; the step is 7 for
+// movies up to 1 s, 3 for longer ones) with a white band over its top 4 rows,
+// so a frame names itself and shows which way is up.
+// Sound: the left channel is a 440 Hz sine, the right a constant 0.5.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+class TestMovies
+{
+public:
+	/// The path of the movie `name`, made with the ffmpeg arguments `arguments`
+	/// (inputs and options; the output path is appended). Empty on failure.
+	static std::string make(const std::string &name, const std::string &arguments)
+	{
+		static std::mutex mutex;
+		static std::map<std::string, std::string> made;
+		std::lock_guard<std::mutex> lock(mutex);
+		auto found = made.find(name);
+		if (found != made.end())
+			return found->second;
+		std::string path = folder() + "/" + name;
+		std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " '" + path + "'";
+		if (std::system(command.c_str()) != 0)
+		{
+			ADD_FAILURE() << "couldn't make " << name << " with: " << command;
+			return "";
+		}
+		made[name] = path;
+		return path;
+	}
+
+	/// The lavfi input of the grey-coded picture: `size` (such as "64x48"), 30 fps, `seconds` long.
+	static std::string picture(const std::string &size, double seconds)
+	{
+		return "-f lavfi -i \"color=black:s=" + size + ":r=30:d=" + std::to_string(seconds)
+			+ ",geq=lum='if(lt(Y,4),235,16+" + std::to_string(greyStep(seconds)) + "*N)':cb=128:cr=128\"";
+	}
+
+	/// The luma step between frames of a picture `seconds` long.
+	static int greyStep(double seconds) { return seconds <= 1 ? 7 : 3; }
+
+	/// The lavfi input of the tone: 44.1 kHz stereo, `seconds` long.
+	static std::string tone(double seconds)
+	{
+		return "-f lavfi -i \"aevalsrc=exprs='sin(2*PI*440*t)|0.5':s=44100:d=" + std::to_string(seconds) + "\"";
+	}
+
+	/// A file of `bytes` bytes copied from the start of `source` (all of it when longer).
+	static std::string truncated(const std::string &name, const std::string &source, long bytes)
+	{
+		std::string path = folder() + "/" + name;
+		FILE *in = fopen(source.c_str(), "rb"), *out = fopen(path.c_str(), "wb");
+		for (long i = 0; in && out && i < bytes; ++i)
+		{
+			int c = fgetc(in);
+			if (c == EOF)
+				break;
+			fputc(c, out);
+		}
+		if (in)
+			fclose(in);
+		if (out)
+			fclose(out);
+		return path;
+	}
+
+	/// A copy of `source` whose bytes from `from` to `to` are overwritten with 0xFF.
+	static std::string damaged(const std::string &name, const std::string &source, long from, long to)
+	{
+		std::string path = truncated(name, source, 1L << 40);
+		FILE *file = fopen(path.c_str(), "r+b");
+		if (file && fseek(file, from, SEEK_SET) == 0)
+			for (long i = from; i < to; ++i)
+				fputc(0xFF, file);
+		if (file)
+			fclose(file);
+		return path;
+	}
+
+	/// A file holding `text`.
+	static std::string written(const std::string &name, const std::string &text)
+	{
+		std::string path = folder() + "/" + name;
+		FILE *out = fopen(path.c_str(), "wb");
+		if (out)
+		{
+			fwrite(text.data(), 1, text.size(), out);
+			fclose(out);
+		}
+		return path;
+	}
+
+	static std::string folder()
+	{
+		static std::string path = [] {
+			char pattern[] = "/tmp/qoba-movies-XXXXXX";
+			std::string made = mkdtemp(pattern) ? pattern : "/tmp";
+			static std::string removal = "rm -rf '" + made + "'";
+			atexit([] { (void)std::system(removal.c_str()); });
+			return made;
+		}();
+		return path;
+	}
+};
