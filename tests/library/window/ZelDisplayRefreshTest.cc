@@ -167,13 +167,15 @@ namespace
 {
 ZelDisplayRefresh restarted;
 std::atomic<int> restartedCalls{0};
+std::atomic<bool> selfDisabling{false};
 std::atomic<bool> selfDisabled{false};
 void disableOnceThenLinger(ZelReal)
 {
 	++restartedCalls;
-	if (!selfDisabled.exchange(true))
+	if (!selfDisabling.exchange(true))
 	{
 		ZelDisplayRefresh_disableTriggers(restarted);
+		selfDisabled = true;
 		// The test enables again meanwhile; this thread must still end when the trigger returns.
 		std::this_thread::sleep_for(std::chrono::milliseconds(60));
 	}
