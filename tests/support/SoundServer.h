@@ -91,16 +91,19 @@ public:
 		return samples;
 	}
 
-	/// The highest RMS over windows of 48,000 samples (the start of a stream is quiet).
+	/// The highest RMS over windows of 20 ms of stereo samples: the level of
+	/// the tone where it played without a gap (a loaded machine may drop a
+	/// few device buffers, and the start of a stream is quiet).
 	static double loudestRms(const std::vector<float> &samples)
 	{
+		const size_t window = 2 * 960;
 		double best = 0;
-		for (size_t start = 0; start + 48000 <= samples.size(); start += 4800)
+		for (size_t start = 0; start + window <= samples.size(); start += window / 4)
 		{
 			double sum = 0;
-			for (size_t i = start; i < start + 48000; ++i)
+			for (size_t i = start; i < start + window; ++i)
 				sum += double(samples[i]) * samples[i];
-			best = std::max(best, std::sqrt(sum / 48000));
+			best = std::max(best, std::sqrt(sum / window));
 		}
 		return best;
 	}
