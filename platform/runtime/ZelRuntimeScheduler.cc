@@ -244,18 +244,20 @@ void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, 
 
 void ZelRuntimeScheduler::workerReturned()
 {
-	if (workersRunning.fetch_sub(1, std::memory_order_seq_cst) == 1)
-		counterEmptied();
+	decrement(workersRunning);
 }
 
-void ZelRuntimeScheduler::counterEmptied()
+void ZelRuntimeScheduler::decrement(std::atomic<size_t> &counter)
 {
-	if (idleWaiters.load(std::memory_order_seq_cst) == 0)
-		return;
-	// Notified under the lock: a waiter that has seen the runtime idle may
-	// destroy it at once, so nothing of it is touched after the unlock.
+	size_t value = counter.load(std::memory_order_relaxed);
+	while (value > 1)
+		if (counter.compare_exchange_weak(value, value - 1, std::memory_order_seq_cst))
+			return;
+	// The step to 0 is taken under the lock, and nothing of the scheduler is
+	// touched after the unlock: a waiter that sees the runtime idle may destroy it at once.
 	std::lock_guard<std::mutex> lock(idleMutex);
-	idleCondition.notify_all();
+	if (counter.fetch_sub(1, std::memory_order_seq_cst) == 1 && idleWaiters.load(std::memory_order_relaxed) > 0)
+		idleCondition.notify_all();
 }
 
 void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainCount)
@@ -370,8 +372,7 @@ void ZelRuntimeScheduler::finishEvent(ZelCompositionRecord *record, ZelRuntimeEv
 		erase(shard, event);
 	}
 	recycleEventRecord(event);
-	if (eventsInFlight.fetch_sub(1, std::memory_order_seq_cst) == 1)
-		counterEmptied();
+	decrement(eventsInFlight);
 }
 
 void ZelRuntimeScheduler::eventFinishedReported(ZelCompositionRecord *record, uint64_t eventId)

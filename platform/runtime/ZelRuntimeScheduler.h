@@ -145,8 +145,8 @@ private:
 	/// Ends the event (reports it, forgets it, recycles its record).
 	void finishEvent(ZelCompositionRecord *record, ZelRuntimeEventRecord *event, bool report);
 	void workerReturned();
-	/// A counter reached 0: wakes idle waiters when there are any.
-	void counterEmptied();
+	/// Counts one down; the step to 0 wakes the idle waiters.
+	void decrement(std::atomic<size_t> &counter);
 	bool isIdle() const { return getEventsInFlight() == 0 && getWorkersRunning() == 0; }
 	/// Waits until done() holds or the deadline passes; returns done().
 	template <class Predicate>
