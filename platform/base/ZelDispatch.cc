@@ -112,7 +112,9 @@ struct ZelDispatchGroupInternal : ZelDispatchObjectInternal
 {
 	std::mutex mutex;
 	std::condition_variable emptied;
-	long count = 0;
+	/// Entered and not yet left. Steps above 0 need no lock; the step to 0 is
+	/// taken under `mutex`, so a waiter that sees 0 never races the last leave.
+	std::atomic<long> count{0};
 	std::vector<std::pair<ZelDispatchQueue, ZelDispatchBlock>> notifications; ///< Each holds a queue reference.
 
 	~ZelDispatchGroupInternal() override
@@ -993,20 +995,24 @@ void ZelDispatchGroup_enter(ZelDispatchGroup group)
 {
 	if (!group)
 		return;
-	std::lock_guard lock(group->mutex);
-	++group->count;
+	group->count.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ZelDispatchGroup_leave(ZelDispatchGroup group)
 {
 	if (!group)
 		return;
+	long value = group->count.load(std::memory_order_acquire);
+	while (value > 1)
+		if (group->count.compare_exchange_weak(value, value - 1, std::memory_order_acq_rel))
+			return;
 	std::vector<std::pair<ZelDispatchQueue, ZelDispatchBlock>> notifications;
 	{
 		std::lock_guard lock(group->mutex);
-		if (group->count == 0)
+		value = group->count.load(std::memory_order_acquire);
+		if (value == 0)
 			return; // A leave without an enter: ignored, so the count stays sound.
-		if (--group->count > 0)
+		if (group->count.fetch_sub(1, std::memory_order_acq_rel) > 1)
 			return;
 		notifications.swap(group->notifications);
 		group->emptied.notify_all();
@@ -1036,7 +1042,7 @@ long ZelDispatchGroup_wait(ZelDispatchGroup group, ZelDispatchTime deadline)
 	if (!group)
 		return 0;
 	std::unique_lock lock(group->mutex);
-	return waitUntilDeadline(group->emptied, lock, deadline, [group] { return group->count == 0; }) ? 0 : 1;
+	return waitUntilDeadline(group->emptied, lock, deadline, [group] { return group->count.load(std::memory_order_acquire) == 0; }) ? 0 : 1;
 }
 
 void ZelDispatchGroup_notify(ZelDispatchGroup group, ZelDispatchQueue queue, ZelDispatchBlock block)
@@ -1045,7 +1051,7 @@ void ZelDispatchGroup_notify(ZelDispatchGroup group, ZelDispatchQueue queue, Zel
 		return;
 	{
 		std::lock_guard lock(group->mutex);
-		if (group->count > 0)
+		if (group->count.load(std::memory_order_acquire) > 0)
 		{
 			ZelDispatch_retain(queue);
 			group->notifications.emplace_back(queue, std::move(block));
