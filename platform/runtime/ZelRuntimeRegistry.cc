@@ -9,6 +9,13 @@
 
 #define RUNTIME_LOG(...) ZelLog(ZelLog_moduleName(), "ZelRuntimeRegistry", __LINE__, __func__, __VA_ARGS__)
 
+namespace
+{
+std::atomic<uint64_t> nextRegistrySerial{1};
+}
+
+ZelRuntimeRegistry::ZelRuntimeRegistry() : serial(nextRegistrySerial.fetch_add(1)) {}
+
 ZelRuntimeRegistry::~ZelRuntimeRegistry()
 {
 	for (auto &entry : records)
@@ -130,14 +137,32 @@ NodeContext *ZelRuntime_compositionContextOf(ZelCompositionRecord *record, ZelRu
 
 namespace
 {
+// Every event makes a new composition state, usually with the same static
+// identifier text: each thread remembers the record it found last, so a new
+// state seldom needs the registry's lock either.
+struct LastFound
+{
+	uint64_t registrySerial = 0;
+	ZelCompositionRecord *record = nullptr;
+};
+thread_local LastFound lastFound;
+
 ZelCompositionRecord *cachedRecord(CompositionState *compositionState)
 {
-	return std::atomic_ref<ZelCompositionRecord *>(compositionState->record).load(std::memory_order_acquire);
+	ZelCompositionRecord *record = std::atomic_ref<ZelCompositionRecord *>(compositionState->record).load(std::memory_order_acquire);
+	if (record)
+		return record;
+	// Compared by text: identifier texts of runs are made and freed, so an address may come back with other text.
+	const LastFound &last = lastFound;
+	if (last.registrySerial == compositionState->runtimeState->getRegistry().serial && last.record->identifier == compositionState->compositionIdentifier)
+		return last.record;
+	return nullptr;
 }
 
 void cacheRecord(CompositionState *compositionState, ZelCompositionRecord *record)
 {
 	std::atomic_ref<ZelCompositionRecord *>(compositionState->record).store(record, std::memory_order_release);
+	lastFound = LastFound{compositionState->runtimeState->getRegistry().serial, record};
 }
 }
 

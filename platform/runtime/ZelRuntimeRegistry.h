@@ -130,8 +130,11 @@ struct ZelCompositionRecord
 class ZelRuntimeRegistry
 {
 public:
-	ZelRuntimeRegistry() = default;
+	ZelRuntimeRegistry();
 	~ZelRuntimeRegistry();
+
+	/// Unique in the process (a later registry at the same address has another).
+	const uint64_t serial;
 
 	/// The live record of `identifier`, or NULL.
 	ZelCompositionRecord *find(std::string_view identifier) const;
