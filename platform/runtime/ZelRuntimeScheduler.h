@@ -2,11 +2,11 @@
 /**
  * Scheduling of trigger and chain workers, the end of events, and pause.
  *
- * Every event is known by (composition identifier, event id): a
- * subcomposition's event reuses its parent's id under its own identifier, and
- * its chains are numbered from 0 again. The runtime keeps one record per such
- * key from zelScheduleTriggerWorker (which gives the number of chains) until
- * the event ends:
+ * Every event is known by (composition, event id): a subcomposition's event
+ * reuses its parent's id under its own identifier, and its chains are
+ * numbered from 0 again. The runtime keeps one record per such key, in the
+ * composition's own table, from zelScheduleTriggerWorker (which gives the
+ * number of chains) until the event ends:
  *   - when every chain has returned its threads, or
  *   - when the trigger worker returns its own threads without running a chain
  *     (an event with no chains, or one dropped while paused).
@@ -36,9 +36,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <set>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 typedef void (*ZelWorkerFunction)(void *context);
