@@ -1,27 +1,79 @@
+// Dispatch: serial queues, beside the plain form of the same thing measured
+// in the same run (one thread draining a std::deque under a mutex and a
+// condition variable), before and after a burst has left idle pool threads.
+
 #include "ZelDispatch.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
 {
 
-/// Blocks submitted one after the other to a single serial queue; the last
-/// one of each batch signals the benchmark thread.
-void BM_DispatchSerialQueueAsync(benchmark::State &state)
+/// The baseline: a thread of its own that runs blocks from a locked deque.
+class MutexCondvarQueue
+{
+public:
+	MutexCondvarQueue() : worker([this] { run(); }) {}
+	~MutexCondvarQueue()
+	{
+		async({});
+		worker.join();
+	}
+	/// An empty block ends the thread.
+	void async(std::function<void()> block)
+	{
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			blocks.push_back(std::move(block));
+		}
+		posted.notify_one();
+	}
+
+private:
+	void run()
+	{
+		for (;;)
+		{
+			std::function<void()> block;
+			{
+				std::unique_lock<std::mutex> lock(mutex);
+				posted.wait(lock, [this] { return !blocks.empty(); });
+				block = std::move(blocks.front());
+				blocks.pop_front();
+			}
+			if (!block)
+				return;
+			block();
+		}
+	}
+	std::mutex mutex;
+	std::condition_variable posted;
+	std::deque<std::function<void()>> blocks;
+	std::thread worker;
+};
+
+/// Batches of blocks through `async`; the last block of each batch signals the benchmark thread.
+template <class Async>
+void runBatches(benchmark::State &state, Async async)
 {
 	const int64_t batch = state.range(0);
-	ZelDispatchQueue queue = ZelDispatch_createSerialQueue("bench.serial");
 	ZelDispatchSemaphore done = ZelDispatchSemaphore_create(0);
 	int64_t counter = 0; // Touched only by the queue's blocks.
 	for (auto _ : state)
 	{
 		for (int64_t i = 1; i < batch; ++i)
-			ZelDispatch_async(queue, [&counter] { ++counter; });
-		ZelDispatch_async(queue, [&counter, done] {
+			async([&counter] { ++counter; });
+		async([&counter, done] {
 			++counter;
 			ZelDispatchSemaphore_signal(done);
 		});
@@ -30,9 +82,38 @@ void BM_DispatchSerialQueueAsync(benchmark::State &state)
 	benchmark::DoNotOptimize(counter);
 	state.SetItemsProcessed(state.iterations() * batch);
 	ZelDispatch_release(done);
+}
+
+void BM_MutexCondvarQueueAsync(benchmark::State &state)
+{
+	MutexCondvarQueue queue;
+	runBatches(state, [&queue](std::function<void()> block) { queue.async(std::move(block)); });
+}
+BENCHMARK(BM_MutexCondvarQueueAsync)->Arg(1)->Arg(1000)->UseRealTime();
+
+/// Blocks submitted one after the other to a single serial queue.
+void BM_DispatchSerialQueueAsync(benchmark::State &state)
+{
+	ZelDispatchQueue queue = ZelDispatch_createSerialQueue("bench.serial");
+	runBatches(state, [queue](ZelDispatchBlock block) { ZelDispatch_async(queue, std::move(block)); });
 	ZelDispatch_release(queue);
 }
 BENCHMARK(BM_DispatchSerialQueueAsync)->Arg(1)->Arg(1000)->UseRealTime();
+
+/// The same after a burst of blocking work on the global queue has grown the
+/// pool: its threads now sit idle, ready to be woken.
+void BM_DispatchSerialQueueAsyncAfterBurst(benchmark::State &state)
+{
+	ZelDispatchGroup burst = ZelDispatchGroup_create();
+	for (int i = 0; i < 64; ++i)
+		ZelDispatchGroup_async(burst, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default),
+							   [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+	ZelDispatchGroup_wait(burst, ZelDispatchTimeForever);
+	ZelDispatch_release(burst);
+	state.counters["pool_threads"] = static_cast<double>(ZelDispatch_getPoolThreadCount());
+	BM_DispatchSerialQueueAsync(state);
+}
+BENCHMARK(BM_DispatchSerialQueueAsyncAfterBurst)->Arg(1)->Arg(1000)->UseRealTime();
 
 /// A chain of hops: each block submits the next one to the same serial
 /// queue, so every hop pays the full latency of an async.

@@ -30,7 +30,11 @@ static void BM_ImageUploadBgraFrame(benchmark::State &state)
 	}
 	for (auto _ : state)
 	{
-		ZelImage image = ZelImage_makeFromBuffer(makeFrame(), GL_BGRA, frameWidth, frameHeight, ZelImageColorDepth_8, [](void *b) { free(b); });
+		// The image takes the frame over: each round fills a new one, untimed.
+		state.PauseTiming();
+		void *frame = makeFrame();
+		state.ResumeTiming();
+		ZelImage image = ZelImage_makeFromBuffer(frame, GL_BGRA, frameWidth, frameHeight, ZelImageColorDepth_8, [](void *b) { free(b); });
 		// Wait for the GL to have taken the pixels, as a consumer would.
 		ZelGlContext_perform([](ZelGlContext) { glFinish(); });
 		ZelImage_retain(image);

@@ -1,15 +1,59 @@
 // Reference counting: retain/release pairs per second, on one value and
-// spread over many values from several threads.
+// spread over many values from several threads, beside the same pairs on a
+// plain std::atomic counter measured in the same run ("baseline/s", and the
+// ratio "x_atomic" on one thread).
 
 #include "ZelHeap.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <vector>
 
 namespace
 {
+
+std::atomic<int> plainCounter{1};
+
+/// Increment/decrement pairs per second on a plain atomic, on one thread, measured once per process.
+double atomicPairRate()
+{
+	static double rate = [] {
+		constexpr int pairs = 20000000;
+		auto start = std::chrono::steady_clock::now();
+		for (int i = 0; i < pairs; ++i)
+		{
+			plainCounter.fetch_add(1, std::memory_order_relaxed);
+			plainCounter.fetch_sub(1, std::memory_order_acq_rel);
+		}
+		return pairs / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	}();
+	return rate;
+}
+
+void reportAgainstAtomic(benchmark::State &state)
+{
+	state.SetItemsProcessed(state.iterations());
+	double baseline = atomicPairRate();
+	state.counters["baseline/s"] = benchmark::Counter(baseline, benchmark::Counter::kAvgThreads);
+	if (state.threads() == 1)
+		state.counters["x_atomic"] = benchmark::Counter(static_cast<double>(state.iterations()) / baseline, benchmark::Counter::kIsRate);
+}
+
+/// The baseline itself, at the same thread counts as the pairs below.
+void AtomicCounterPair(benchmark::State &state)
+{
+	static std::atomic<int> counter{1};
+	for (auto _ : state)
+	{
+		counter.fetch_add(1, std::memory_order_relaxed);
+		counter.fetch_sub(1, std::memory_order_acq_rel);
+	}
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AtomicCounterPair)->Threads(1)->Threads(8);
 
 void RetainReleasePair(benchmark::State &state)
 {
@@ -19,12 +63,13 @@ void RetainReleasePair(benchmark::State &state)
 		ZelRetain(p);
 		return p;
 	}();
+	atomicPairRate();
 	for (auto _ : state)
 	{
 		ZelRetain(value);
 		ZelRelease(value);
 	}
-	state.SetItemsProcessed(state.iterations());
+	reportAgainstAtomic(state);
 }
 BENCHMARK(RetainReleasePair)->Threads(1)->Threads(8);
 
@@ -38,13 +83,14 @@ void RetainReleaseManyValues(benchmark::State &state)
 		ZelRetain(v);
 	}
 	size_t i = 0;
+	atomicPairRate();
 	for (auto _ : state)
 	{
 		void *v = values[i++ & 1023];
 		ZelRetain(v);
 		ZelRelease(v);
 	}
-	state.SetItemsProcessed(state.iterations());
+	reportAgainstAtomic(state);
 	for (void *v : values)
 		ZelRelease(v);
 }

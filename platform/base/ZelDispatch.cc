@@ -21,7 +21,8 @@
  * Threading overview.
  *
  * Pool. One pool of threads serves two run queues (high priority first,
- * then default). A run-queue item is either a block of a global queue or a
+ * then default). An idle thread is woken only for work that no thread
+ * already woken (and not yet running) will take. A run-queue item is either a block of a global queue or a
  * serial queue to drain. Whenever an item is queued and there are fewer idle
  * threads than queued items, a thread is started (up to kMaxPoolThreads), so
  * blocked threads never starve queued work. Idle threads retire after
@@ -56,9 +57,6 @@ namespace
 
 constexpr size_t kMaxPoolThreads = 1024;
 constexpr std::chrono::seconds kIdleRetireTime{5};
-// A drainer runs at most this many blocks of one serial queue before it puts
-// the queue back at the end of the run queue, so other queued work gets a turn.
-constexpr int kSerialDrainBudget = 64;
 
 enum class QueueType
 {
@@ -114,7 +112,9 @@ struct ZelDispatchGroupInternal : ZelDispatchObjectInternal
 {
 	std::mutex mutex;
 	std::condition_variable emptied;
-	long count = 0;
+	/// Entered and not yet left. Steps above 0 need no lock; the step to 0 is
+	/// taken under `mutex`, so a waiter that sees 0 never races the last leave.
+	std::atomic<long> count{0};
 	std::vector<std::pair<ZelDispatchQueue, ZelDispatchBlock>> notifications; ///< Each holds a queue reference.
 
 	~ZelDispatchGroupInternal() override
@@ -245,6 +245,7 @@ struct Pool
 	std::deque<PoolItem> runQueues[2]; ///< Indexed by priority; high is served first.
 	size_t threads = 0;                ///< Started and not retired.
 	size_t idle = 0;                   ///< Waiting on workAvailable.
+	size_t waking = 0;                 ///< Idle threads signalled and not yet awake.
 };
 
 Pool &pool()
@@ -285,7 +286,18 @@ void poolThreadMain()
 			continue;
 		}
 		++p.idle;
-		bool hasWork = p.workAvailable.wait_for(lock, kIdleRetireTime, [&p] { return !p.runQueues[0].empty() || !p.runQueues[1].empty(); });
+		auto retireAt = std::chrono::steady_clock::now() + kIdleRetireTime;
+		bool hasWork = false;
+		while (!hasWork)
+		{
+			bool timedOut = p.workAvailable.wait_until(lock, retireAt) == std::cv_status::timeout;
+			// Every return counts as the wake-up a submitter asked for, found work or not.
+			if (p.waking > 0)
+				--p.waking;
+			hasWork = !p.runQueues[0].empty() || !p.runQueues[1].empty();
+			if (timedOut)
+				break;
+		}
 		--p.idle;
 		if (!hasWork)
 		{
@@ -307,7 +319,11 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNe
 		std::lock_guard lock(p.mutex);
 		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
 		size_t queued = p.runQueues[0].size() + p.runQueues[1].size();
-		wake = p.idle > 0;
+		// An idle thread is woken only for work that no thread already woken will take.
+		size_t serving = p.waking + (callerServesNext ? 1 : 0);
+		wake = p.idle > p.waking && queued > serving;
+		if (wake)
+			++p.waking;
 		if (queued > p.idle + (callerServesNext ? 1 : 0) && p.threads < kMaxPoolThreads)
 		{
 			++p.threads;
@@ -353,7 +369,10 @@ void relinquishSerialQueue(ZelDispatchQueueInternal *queue, bool fromDrainer)
 void drainSerialQueue(ZelDispatchQueueInternal *queue)
 {
 	CurrentQueueScope scope(queue);
-	for (int ran = 0; ran < kSerialDrainBudget; ++ran)
+	// The queue keeps its thread while it has work: handing it back to the
+	// pool would cost a wake-up and a thread switch per hand-over, and the
+	// pool grows for any other work that waits meanwhile.
+	for (;;)
 	{
 		QueueItem item;
 		{
@@ -376,7 +395,6 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 		}
 		item.block();
 	}
-	relinquishSerialQueue(queue, true); // Out of budget: back to the end of the run queue.
 }
 
 void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBlock &block)
@@ -977,20 +995,24 @@ void ZelDispatchGroup_enter(ZelDispatchGroup group)
 {
 	if (!group)
 		return;
-	std::lock_guard lock(group->mutex);
-	++group->count;
+	group->count.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void ZelDispatchGroup_leave(ZelDispatchGroup group)
 {
 	if (!group)
 		return;
+	long value = group->count.load(std::memory_order_acquire);
+	while (value > 1)
+		if (group->count.compare_exchange_weak(value, value - 1, std::memory_order_acq_rel))
+			return;
 	std::vector<std::pair<ZelDispatchQueue, ZelDispatchBlock>> notifications;
 	{
 		std::lock_guard lock(group->mutex);
-		if (group->count == 0)
+		value = group->count.load(std::memory_order_acquire);
+		if (value == 0)
 			return; // A leave without an enter: ignored, so the count stays sound.
-		if (--group->count > 0)
+		if (group->count.fetch_sub(1, std::memory_order_acq_rel) > 1)
 			return;
 		notifications.swap(group->notifications);
 		group->emptied.notify_all();
@@ -1020,7 +1042,7 @@ long ZelDispatchGroup_wait(ZelDispatchGroup group, ZelDispatchTime deadline)
 	if (!group)
 		return 0;
 	std::unique_lock lock(group->mutex);
-	return waitUntilDeadline(group->emptied, lock, deadline, [group] { return group->count == 0; }) ? 0 : 1;
+	return waitUntilDeadline(group->emptied, lock, deadline, [group] { return group->count.load(std::memory_order_acquire) == 0; }) ? 0 : 1;
 }
 
 void ZelDispatchGroup_notify(ZelDispatchGroup group, ZelDispatchQueue queue, ZelDispatchBlock block)
@@ -1029,7 +1051,7 @@ void ZelDispatchGroup_notify(ZelDispatchGroup group, ZelDispatchQueue queue, Zel
 		return;
 	{
 		std::lock_guard lock(group->mutex);
-		if (group->count > 0)
+		if (group->count.load(std::memory_order_acquire) > 0)
 		{
 			ZelDispatch_retain(queue);
 			group->notifications.emplace_back(queue, std::move(block));

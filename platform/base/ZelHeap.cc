@@ -2,66 +2,174 @@
 
 #include "ZelLog.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <unordered_map>
+
+/*
+ * The side table. Pointers are spread over 64 shards, each on a cache line
+ * of its own. A shard is a chain of open-addressing segments (linear
+ * probing), each twice the size of the one before; entries never move once
+ * placed, so retain and release find a pointer and change its count without
+ * taking any lock: the cost of a lookup and one atomic operation.
+ *
+ * Registering and removing take the shard's mutex. A removed entry leaves a
+ * "gone" mark that lookups pass over and later registrations reuse. A segment
+ * takes new (never used) slots only up to half its size, so a lookup that
+ * misses meets an empty slot soon; when no segment has room, a new one is
+ * added at the end of the chain. Segments are never freed (the table lives
+ * as long as the process), so a lookup never reads freed memory.
+ *
+ * A count changes only while its value is registered: a retain or release of
+ * a value at the same time as its last release is the caller's fault, as for
+ * any reference count.
+ */
 
 namespace
 {
 
-struct Entry
+struct Slot
 {
-	int count;
-	ZelDeallocateFunction deallocate;
-	bool singleton;
+	std::atomic<const void *> key{nullptr};
+	std::atomic<int> count{0};
+	// Written before the key is published, read after it is seen.
+	ZelDeallocateFunction deallocate = nullptr;
+	bool singleton = false;
 };
 
-// The table is split into shards by pointer so that unrelated values do not
-// contend for one lock.
-struct Shard
+const void *const gone = reinterpret_cast<const void *>(uintptr_t(1));
+
+struct Segment
+{
+	explicit Segment(size_t size) : capacity(size), slots(new Slot[size]) {}
+	const size_t capacity;  ///< a power of two
+	const std::unique_ptr<Slot[]> slots;
+	size_t used = 0;  ///< slots ever taken (live or gone); under the shard's mutex
+	std::atomic<Segment *> next{nullptr};
+};
+
+struct alignas(64) Shard
 {
 	std::mutex mutex;
-	std::unordered_map<const void *, Entry> entries;
+	std::atomic<Segment *> first{nullptr};
 };
 
 constexpr size_t shardCount = 64;
+constexpr size_t firstSegmentSize = 256;
 
-std::array<Shard, shardCount> &shards()
+// Constant-initialised and trivially destroyed: the table works during static
+// destruction too (detached threads may still release values at exit).
+constinit Shard shards[shardCount];
+constinit std::atomic<size_t> registeredCount{0};
+
+ZEL_HEAP_NO_ACCESS uint64_t hashOf(const void *pointer)
 {
-	static std::array<Shard, shardCount> table;
-	return table;
+	// Heap blocks are 16-byte aligned: mix every bit in.
+	return (reinterpret_cast<uintptr_t>(pointer) >> 4) * UINT64_C(0x9E3779B97F4A7C15);
 }
 
-std::atomic<size_t> registeredCount{0};
-
-ZEL_HEAP_NO_ACCESS Shard &shardFor(const void *pointer)
+Shard &shardOf(uint64_t hash)
 {
-	uintptr_t bits = reinterpret_cast<uintptr_t>(pointer);
-	// Heap blocks are 16-byte aligned; mix the higher bits in.
-	bits ^= bits >> 17;
-	bits *= UINT64_C(0x9E3779B97F4A7C15);
-	return shards()[(bits >> 32) % shardCount];
+	return shards[hash >> 58];
+}
+
+size_t homeOf(uint64_t hash, const Segment *segment)
+{
+	return (hash >> 20) & (segment->capacity - 1);
+}
+
+Slot *find(Shard &shard, const void *pointer, uint64_t hash)
+{
+	for (Segment *segment = shard.first.load(std::memory_order_acquire); segment; segment = segment->next.load(std::memory_order_acquire))
+	{
+		size_t mask = segment->capacity - 1;
+		for (size_t i = homeOf(hash, segment), probes = 0; probes < segment->capacity; ++probes, i = (i + 1) & mask)
+		{
+			const void *key = segment->slots[i].key.load(std::memory_order_acquire);
+			if (key == pointer)
+				return &segment->slots[i];
+			if (!key)
+				break;
+		}
+	}
+	return nullptr;
+}
+
+/// A free slot for a new entry; called with the shard's mutex held.
+Slot *reserve(Shard &shard, uint64_t hash)
+{
+	Segment *last = nullptr;
+	for (Segment *segment = shard.first.load(std::memory_order_relaxed); segment; segment = segment->next.load(std::memory_order_relaxed))
+	{
+		last = segment;
+		size_t mask = segment->capacity - 1;
+		for (size_t i = homeOf(hash, segment), probes = 0; probes < segment->capacity; ++probes, i = (i + 1) & mask)
+		{
+			const void *key = segment->slots[i].key.load(std::memory_order_relaxed);
+			if (key == gone)
+				return &segment->slots[i];
+			if (!key)
+			{
+				if ((segment->used + 1) * 2 > segment->capacity)
+					break;
+				++segment->used;
+				return &segment->slots[i];
+			}
+		}
+	}
+	Segment *added = new Segment(last ? last->capacity * 2 : firstSegmentSize);
+	(last ? last->next : shard.first).store(added, std::memory_order_release);
+	++added->used;
+	return &added->slots[homeOf(hash, added)];
 }
 
 ZEL_HEAP_NO_ACCESS int add(const void *pointer, ZelDeallocateFunction deallocate, bool singleton, const char *file, unsigned int line, const char *function, const char *pointerName)
 {
 	if (!pointer)
 		return -1;
-	Shard &shard = shardFor(pointer);
+	uint64_t hash = hashOf(pointer);
+	Shard &shard = shardOf(hash);
 	{
 		std::lock_guard<std::mutex> lock(shard.mutex);
-		auto [it, inserted] = shard.entries.try_emplace(pointer, Entry{0, deallocate, singleton});
-		if (inserted)
+		if (!find(shard, pointer, hash))
 		{
-			++registeredCount;
+			Slot *slot = reserve(shard, hash);
+			slot->deallocate = deallocate;
+			slot->singleton = singleton;
+			slot->count.store(0, std::memory_order_relaxed);
+			slot->key.store(pointer, std::memory_order_release);
+			registeredCount.fetch_add(1, std::memory_order_relaxed);
 			return 0;
 		}
 	}
 	ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: %p (%s, registered at %s:%u %s) is already registered.",
 		   pointer, pointerName ? pointerName : "", file ? file : "", line, function ? function : "");
 	return -1;
+}
+
+// The last entry each thread found: a value is often retained and released
+// again soon on the same thread. The entry is checked before use (its key
+// changes when the value goes), so a stale one only costs the full lookup.
+thread_local const void *lastPointer = nullptr;
+thread_local Slot *lastSlot = nullptr;
+
+ZEL_HEAP_NO_ACCESS Slot *lookUp(const void *pointer, uint64_t hash)
+{
+	if (pointer == lastPointer && lastSlot->key.load(std::memory_order_acquire) == pointer)
+		return lastSlot;
+	Slot *slot = find(shardOf(hash), pointer, hash);
+	if (slot)
+	{
+		lastPointer = pointer;
+		lastSlot = slot;
+	}
+	return slot;
+}
+
+ZEL_HEAP_NO_ACCESS Slot *lookUp(const void *pointer)
+{
+	return lookUp(pointer, hashOf(pointer));
 }
 
 }
@@ -80,13 +188,8 @@ extern "C" int ZelRetain(const void *heapPointer)
 {
 	if (!heapPointer)
 		return -1;
-	Shard &shard = shardFor(heapPointer);
-	{
-		std::lock_guard<std::mutex> lock(shard.mutex);
-		auto it = shard.entries.find(heapPointer);
-		if (it != shard.entries.end())
-			return ++it->second.count;
-	}
+	if (Slot *slot = lookUp(heapPointer))
+		return slot->count.fetch_add(1, std::memory_order_relaxed) + 1;
 	ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Couldn't retain %p because it isn't registered.", heapPointer);
 	return -1;
 }
@@ -95,33 +198,38 @@ extern "C" int ZelRelease(const void *heapPointer)
 {
 	if (!heapPointer)
 		return -1;
-	Shard &shard = shardFor(heapPointer);
-	ZelDeallocateFunction deallocate = nullptr;
+	uint64_t hash = hashOf(heapPointer);
+	Shard &shard = shardOf(hash);
+	Slot *slot = lookUp(heapPointer, hash);
 	const char *problem = nullptr;
+	if (!slot)
+		problem = "it isn't registered";
+	else if (slot->singleton)
+		return slot->count.load(std::memory_order_relaxed);
+	else
 	{
-		std::lock_guard<std::mutex> lock(shard.mutex);
-		auto it = shard.entries.find(heapPointer);
-		if (it == shard.entries.end())
-			problem = "it isn't registered";
-		else if (it->second.singleton)
-			return it->second.count;
-		else if (it->second.count <= 0)
-			problem = "its reference count is already 0";
-		else if (--it->second.count > 0)
-			return it->second.count;
-		else
+		int count = slot->count.fetch_sub(1, std::memory_order_acq_rel);
+		if (count > 1)
+			return count - 1;
+		if (count <= 0)
 		{
-			// Forget the value before freeing it: its address may be reused
-			// at once, and the deallocator may release other values.
-			deallocate = it->second.deallocate;
-			shard.entries.erase(it);
-			--registeredCount;
+			// A release without a reference: undone, and refused.
+			slot->count.fetch_add(1, std::memory_order_relaxed);
+			problem = "its reference count is already 0";
 		}
 	}
 	if (problem)
 	{
 		ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Couldn't release %p because %s.", heapPointer, problem);
 		return -1;
+	}
+	// The last reference: forget the value before freeing it, since its
+	// address may be reused at once and the deallocator may release other values.
+	ZelDeallocateFunction deallocate = slot->deallocate;
+	{
+		std::lock_guard<std::mutex> lock(shard.mutex);
+		slot->key.store(gone, std::memory_order_release);
+		registeredCount.fetch_sub(1, std::memory_order_relaxed);
 	}
 	if (deallocate)
 		deallocate(const_cast<void *>(heapPointer));
@@ -137,8 +245,6 @@ extern "C" int ZelHeap_getReferenceCount(const void *heapPointer)
 {
 	if (!heapPointer)
 		return -1;
-	Shard &shard = shardFor(heapPointer);
-	std::lock_guard<std::mutex> lock(shard.mutex);
-	auto it = shard.entries.find(heapPointer);
-	return it == shard.entries.end() ? -1 : it->second.count;
+	Slot *slot = lookUp(heapPointer);
+	return slot ? slot->count.load(std::memory_order_acquire) : -1;
 }

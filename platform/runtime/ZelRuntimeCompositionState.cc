@@ -2,6 +2,7 @@
 
 #include "ZelLog.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,6 +27,7 @@ CompositionState *zelCreateCompositionState(ZelRuntimeState *runtimeState, const
 		return nullptr;
 	state->runtimeState = runtimeState;
 	state->compositionIdentifier = compositionIdentifier;
+	state->record = nullptr;
 	return state;
 }
 
@@ -94,6 +96,7 @@ CompositionState *zelCopyCompositionStateFromThreadLocalStorage(void)
 	memcpy(identifierCopy, identifier, length + 1);
 	copy->runtimeState = current->runtimeState;
 	copy->compositionIdentifier = identifierCopy;
+	copy->record = std::atomic_ref<ZelCompositionRecord *>(current->record).load(std::memory_order_acquire);
 	return copy;
 }
 

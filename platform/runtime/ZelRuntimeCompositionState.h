@@ -4,9 +4,12 @@
  *
  * A composition state names one composition instance: the runtime state that
  * runs it and its identifier ("Top", or "Top/" followed by a subcomposition
- * instance node's identifier). It is a plain malloc'ed record of exactly these
- * two fields, in this order, so that it can be registered for reference
- * counting with `free` as its deallocator and read field by field.
+ * instance node's identifier). It is a plain malloc'ed record that starts with
+ * these two fields, in this order, so that it can be registered for reference
+ * counting with `free` as its deallocator and read field by field. A third
+ * field is the runtime's own: the composition's record, found by identifier
+ * the first time the state needs it and kept, so the event path never looks
+ * an identifier up again (records live as long as their runtime state).
  *
  * Each thread keeps a stack of current composition states: a push while
  * another push is in place (a subcomposition running inside its parent's
@@ -17,10 +20,14 @@
 
 class ZelRuntimeState;
 
+struct ZelCompositionRecord;
+
 struct CompositionState
 {
 	ZelRuntimeState *runtimeState;
 	const char *compositionIdentifier;
+	/// The runtime's cache (see above); NULL until first needed. Read and written atomically.
+	ZelCompositionRecord *record;
 };
 
 extern "C" {

@@ -43,8 +43,7 @@ void zelAddNodeMetadata(CompositionState *compositionState, const char *nodeIden
 	if (!record->nodesByIdentifier.emplace(node.identifier, record->nodes.size()).second)
 		RUNTIME_LOG("Warning: Node identifier \"%s\" registered twice in \"%s\".", nodeIdentifier, record->identifier.c_str());
 	record->nodes.push_back(std::move(node));
-	std::lock_guard<std::mutex> lock(record->lockMutex);
-	record->lockOwners.resize(record->nodes.size(), 0);
+	record->resizeLocks(record->nodes.size());
 }
 
 void zelAddPortMetadata(CompositionState *compositionState, const char *portIdentifier, const char *portName,
@@ -111,11 +110,18 @@ void zelInitContextForTopLevelComposition(CompositionState *compositionState, bo
 			node.context = context;
 		}
 		if (record == top)
-			record->ownContext = zelCreateNodeContext(false, true, publishedOutputPortCount);
+			record->ownContext = record->compositionContext = zelCreateNodeContext(false, true, publishedOutputPortCount);
+		else
 		{
-			std::lock_guard<std::mutex> lock(record->lockMutex);
-			record->lockOwners.assign(record->nodes.size(), 0);
+			// "P/X": X's node context in P, whose contexts exist already (parents come first).
+			std::string_view identifier = record->identifier;
+			size_t slash = identifier.rfind('/');
+			ZelCompositionRecord *parent = slash == std::string_view::npos ? nullptr : registry.find(identifier.substr(0, slash));
+			auto found = parent ? parent->nodesByIdentifier.find(identifier.substr(slash + 1)) : decltype(parent->nodesByIdentifier.end()){};
+			record->compositionContext = parent && found != parent->nodesByIdentifier.end() ? parent->nodes[found->second].context : nullptr;
 		}
+		record->resizeLocks(0);
+		record->resizeLocks(record->nodes.size());
 		record->contextsReady.store(true);
 	}
 
@@ -298,7 +304,7 @@ NodeContext *zelGetCompositionContext(CompositionState *compositionState)
 		RUNTIME_LOG("Error: No composition state or runtime state.");
 		return nullptr;
 	}
-	NodeContext *context = ZelRuntime_findCompositionContext(compositionState->runtimeState, compositionState->compositionIdentifier);
+	NodeContext *context = ZelRuntime_compositionContextOf(ZelRuntime_recordForEvents(compositionState), compositionState->runtimeState);
 	if (!context)
 		RUNTIME_LOG("Error: \"%s\" has no composition context.", compositionState->compositionIdentifier);
 	return context;
@@ -314,8 +320,8 @@ static PortContext *findPort(CompositionState *compositionState, const char *por
 {
 	if (!compositionState || !compositionState->runtimeState || !compositionState->compositionIdentifier || !portIdentifier)
 		return nullptr;
-	ZelCompositionRecord *record = compositionState->runtimeState->getRegistry().find(compositionState->compositionIdentifier);
-	if (!record)
+	ZelCompositionRecord *record = ZelRuntime_recordForEvents(compositionState);
+	if (!record || !record->live.load(std::memory_order_acquire))
 		return nullptr;
 	auto found = record->portsByIdentifier.find(std::string_view(portIdentifier));
 	if (found == record->portsByIdentifier.end())

@@ -12,27 +12,64 @@ namespace
 {
 std::atomic<uint64_t> nextEventId{1};
 
-bool checkIndex(ZelCompositionRecord *record, uint64_t nodeIndex, const char *caller)
+ZelNodeLock *lockOf(ZelCompositionRecord *record, uint64_t nodeIndex, const char *caller)
 {
-	if (nodeIndex < record->lockOwners.size())
-		return true;
+	if (nodeIndex < record->lockCount)
+		return &record->locks[nodeIndex];
 	RUNTIME_LOG("Error: %s: node index %llu is out of range in \"%s\".", caller, (unsigned long long)nodeIndex, record->identifier.c_str());
-	return false;
+	return nullptr;
 }
 
-/// Called with the record's lock mutex held.
-void lockOne(ZelCompositionRecord *record, std::unique_lock<std::mutex> &lock, uint64_t nodeIndex, uint64_t eventId)
+/// Returns once `eventId` holds the node. Requests wait in line: each unlock
+/// hands the node to the oldest waiting request (and to every other request
+/// of that same event).
+void lockOne(ZelNodeLock &node, uint64_t eventId)
 {
-	uint64_t &owner = record->lockOwners[nodeIndex];
-	if (owner == eventId)
+	std::unique_lock<std::mutex> lock(node.mutex);
+	if (node.owner == eventId)
 		return;
-	if (owner != 0)
+	if (node.owner == 0 && !node.first)
 	{
-		++record->lockWaiters;
-		record->lockCondition.wait(lock, [&] { return record->lockOwners[nodeIndex] == 0; });
-		--record->lockWaiters;
+		node.owner = eventId;
+		return;
 	}
-	record->lockOwners[nodeIndex] = eventId;
+	ZelNodeLock::Waiter waiter{eventId, false, nullptr};
+	if (node.last)
+		node.last->next = &waiter;
+	else
+		node.first = &waiter;
+	node.last = &waiter;
+	node.changed.wait(lock, [&] { return waiter.granted; });
+}
+
+void unlockOne(ZelNodeLock &node)
+{
+	{
+		std::lock_guard<std::mutex> lock(node.mutex);
+		node.owner = 0;
+		if (ZelNodeLock::Waiter *next = node.first)
+		{
+			// The oldest request gets the node, and with it every request of the same event.
+			node.owner = next->eventId;
+			ZelNodeLock::Waiter *previous = nullptr;
+			for (ZelNodeLock::Waiter *w = node.first; w;)
+			{
+				ZelNodeLock::Waiter *following = w->next;
+				if (w->eventId == node.owner)
+				{
+					(previous ? previous->next : node.first) = following;
+					if (node.last == w)
+						node.last = previous;
+					w->granted = true;
+				}
+				else
+					previous = w;
+				w = following;
+			}
+			// Under the lock: a granted waiter's frame ends as soon as it sees the grant.
+			node.changed.notify_all();
+		}
+	}
 }
 }
 
@@ -56,13 +93,12 @@ void zelLockNodes(CompositionState *compositionState, const uint64_t *nodeIndice
 		return;
 	if (eventId == 0)
 		RUNTIME_LOG("Warning: Locking with event id 0, which no event has.");
-	std::unique_lock<std::mutex> lock(record->lockMutex);
 	for (size_t i = 0; i < count; ++i)
 	{
 		if (i > 0 && nodeIndices[i] < nodeIndices[i - 1])
 			RUNTIME_LOG("Warning: Lock set of \"%s\" is not ascending at %llu.", record->identifier.c_str(), (unsigned long long)nodeIndices[i]);
-		if (checkIndex(record, nodeIndices[i], __func__))
-			lockOne(record, lock, nodeIndices[i], eventId);
+		if (ZelNodeLock *node = lockOf(record, nodeIndices[i], __func__))
+			lockOne(*node, eventId);
 	}
 }
 
@@ -76,25 +112,32 @@ void zelUnlockNodes(CompositionState *compositionState, const uint64_t *nodeIndi
 	ZelCompositionRecord *record = ZelRuntime_findRecord(compositionState, __func__);
 	if (!record || (!nodeIndices && count))
 		return;
-	bool wake;
-	{
-		std::lock_guard<std::mutex> lock(record->lockMutex);
-		for (size_t i = 0; i < count; ++i)
-			if (checkIndex(record, nodeIndices[i], __func__))
-				record->lockOwners[nodeIndices[i]] = 0;
-		wake = record->lockWaiters > 0;
-	}
-	if (wake)
-		record->lockCondition.notify_all();
+	for (size_t i = 0; i < count; ++i)
+		if (ZelNodeLock *node = lockOf(record, nodeIndices[i], __func__))
+			unlockOne(*node);
 }
 
 uint64_t zelGetNodeLockOwner(CompositionState *compositionState, uint64_t nodeIndex)
 {
 	ZelCompositionRecord *record = ZelRuntime_findRecord(compositionState, __func__);
-	if (!record)
+	if (!record || nodeIndex >= record->lockCount)
 		return 0;
-	std::lock_guard<std::mutex> lock(record->lockMutex);
-	return nodeIndex < record->lockOwners.size() ? record->lockOwners[nodeIndex] : 0;
+	ZelNodeLock &node = record->locks[nodeIndex];
+	std::lock_guard<std::mutex> lock(node.mutex);
+	return node.owner;
+}
+
+size_t zelGetNodeLockWaitingCount(CompositionState *compositionState, uint64_t nodeIndex)
+{
+	ZelCompositionRecord *record = ZelRuntime_findRecord(compositionState, __func__);
+	if (!record || nodeIndex >= record->lockCount)
+		return 0;
+	ZelNodeLock &node = record->locks[nodeIndex];
+	std::lock_guard<std::mutex> lock(node.mutex);
+	size_t count = 0;
+	for (ZelNodeLock::Waiter *waiter = node.first; waiter; waiter = waiter->next)
+		++count;
+	return count;
 }
 
 }

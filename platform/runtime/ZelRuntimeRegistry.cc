@@ -9,6 +9,13 @@
 
 #define RUNTIME_LOG(...) ZelLog(ZelLog_moduleName(), "ZelRuntimeRegistry", __LINE__, __func__, __VA_ARGS__)
 
+namespace
+{
+std::atomic<uint64_t> nextRegistrySerial{1};
+}
+
+ZelRuntimeRegistry::ZelRuntimeRegistry() : serial(nextRegistrySerial.fetch_add(1)) {}
+
 ZelRuntimeRegistry::~ZelRuntimeRegistry()
 {
 	for (auto &entry : records)
@@ -20,15 +27,29 @@ ZelRuntimeRegistry::~ZelRuntimeRegistry()
 	}
 }
 
+void ZelCompositionRecord::resizeLocks(size_t count)
+{
+	if (count == lockCount)
+		return;
+	locks.reset(count ? new ZelNodeLock[count] : nullptr);
+	lockCount = count;
+}
+
 ZelCompositionRecord *ZelRuntimeRegistry::find(std::string_view identifier) const
 {
 	std::shared_lock<std::shared_mutex> lock(mutex);
 	auto found = records.find(identifier);
-	return found == records.end() ? nullptr : found->second.get();
+	return found == records.end() || !found->second->live.load(std::memory_order_acquire) ? nullptr : found->second.get();
 }
 
-ZelCompositionRecord *ZelRuntimeRegistry::findOrCreate(std::string_view identifier)
+ZelCompositionRecord *ZelRuntimeRegistry::findOrCreateAny(std::string_view identifier)
 {
+	{
+		std::shared_lock<std::shared_mutex> lock(mutex);
+		auto found = records.find(identifier);
+		if (found != records.end())
+			return found->second.get();
+	}
 	std::unique_lock<std::shared_mutex> lock(mutex);
 	auto found = records.find(identifier);
 	if (found != records.end())
@@ -37,6 +58,13 @@ ZelCompositionRecord *ZelRuntimeRegistry::findOrCreate(std::string_view identifi
 	ZelCompositionRecord *result = record.get();
 	records.emplace(std::string(identifier), std::move(record));
 	return result;
+}
+
+ZelCompositionRecord *ZelRuntimeRegistry::findOrCreate(std::string_view identifier)
+{
+	ZelCompositionRecord *record = findOrCreateAny(identifier);
+	record->live.store(true, std::memory_order_release);
+	return record;
 }
 
 static bool isInTree(std::string_view candidate, std::string_view identifier)
@@ -53,7 +81,7 @@ std::vector<ZelCompositionRecord *> ZelRuntimeRegistry::findTree(std::string_vie
 	{
 		std::shared_lock<std::shared_mutex> lock(mutex);
 		for (auto &entry : records)
-			if (isInTree(entry.first, identifier))
+			if (entry.second->live.load(std::memory_order_acquire) && isInTree(entry.first, identifier))
 				tree.push_back(entry.second.get());
 	}
 	// Parents before children: a parent's identifier is shorter.
@@ -67,13 +95,16 @@ std::vector<ZelCompositionRecord *> ZelRuntimeRegistry::findTree(std::string_vie
 
 void ZelRuntimeRegistry::removeTree(std::string_view identifier)
 {
-	std::unique_lock<std::shared_mutex> lock(mutex);
-	for (auto it = records.begin(); it != records.end();)
+	for (ZelCompositionRecord *record : findTree(identifier))
 	{
-		if (isInTree(it->first, identifier))
-			it = records.erase(it);
-		else
-			++it;
+		record->live.store(false, std::memory_order_release);
+		record->contextsReady.store(false);
+		record->nodes.clear();
+		record->portsByIdentifier.clear();
+		record->nodesByIdentifier.clear();
+		record->ownContext = nullptr;
+		record->compositionContext = nullptr;
+		record->resizeLocks(0);
 	}
 }
 
@@ -82,19 +113,68 @@ NodeContext *ZelRuntime_findCompositionContext(ZelRuntimeState *runtimeState, st
 	if (!runtimeState)
 		return nullptr;
 	ZelRuntimeRegistry &registry = runtimeState->getRegistry();
+	ZelCompositionRecord *record = registry.find(identifier);
+	if (record && record->contextsReady.load(std::memory_order_acquire) && record->compositionContext)
+		return record->compositionContext;
+	// An instance that registered no node of its own has no record: its context is its node's in the parent.
 	size_t slash = identifier.rfind('/');
 	if (slash == std::string_view::npos)
-	{
-		ZelCompositionRecord *record = registry.find(identifier);
-		return record && record->contextsReady.load(std::memory_order_acquire) ? record->ownContext : nullptr;
-	}
+		return nullptr;
 	ZelCompositionRecord *parent = registry.find(identifier.substr(0, slash));
 	if (!parent || !parent->contextsReady.load(std::memory_order_acquire))
 		return nullptr;
 	auto found = parent->nodesByIdentifier.find(identifier.substr(slash + 1));
-	if (found == parent->nodesByIdentifier.end())
+	return found == parent->nodesByIdentifier.end() ? nullptr : parent->nodes[found->second].context;
+}
+
+NodeContext *ZelRuntime_compositionContextOf(ZelCompositionRecord *record, ZelRuntimeState *runtimeState)
+{
+	if (record && record->live.load(std::memory_order_acquire) && record->contextsReady.load(std::memory_order_acquire)
+		&& record->compositionContext)
+		return record->compositionContext;
+	return record ? ZelRuntime_findCompositionContext(runtimeState, record->identifier) : nullptr;
+}
+
+namespace
+{
+// Every event makes a new composition state, usually with the same static
+// identifier text: each thread remembers the record it found last, so a new
+// state seldom needs the registry's lock either.
+struct LastFound
+{
+	uint64_t registrySerial = 0;
+	ZelCompositionRecord *record = nullptr;
+};
+thread_local LastFound lastFound;
+
+ZelCompositionRecord *cachedRecord(CompositionState *compositionState)
+{
+	ZelCompositionRecord *record = std::atomic_ref<ZelCompositionRecord *>(compositionState->record).load(std::memory_order_acquire);
+	if (record)
+		return record;
+	// Compared by text: identifier texts of runs are made and freed, so an address may come back with other text.
+	const LastFound &last = lastFound;
+	if (last.registrySerial == compositionState->runtimeState->getRegistry().serial && last.record->identifier == compositionState->compositionIdentifier)
+		return last.record;
+	return nullptr;
+}
+
+void cacheRecord(CompositionState *compositionState, ZelCompositionRecord *record)
+{
+	std::atomic_ref<ZelCompositionRecord *>(compositionState->record).store(record, std::memory_order_release);
+	lastFound = LastFound{compositionState->runtimeState->getRegistry().serial, record};
+}
+}
+
+ZelCompositionRecord *ZelRuntime_recordForEvents(CompositionState *compositionState)
+{
+	if (!compositionState || !compositionState->runtimeState || !compositionState->compositionIdentifier)
 		return nullptr;
-	return parent->nodes[found->second].context;
+	if (ZelCompositionRecord *record = cachedRecord(compositionState))
+		return record;
+	ZelCompositionRecord *record = compositionState->runtimeState->getRegistry().findOrCreateAny(compositionState->compositionIdentifier);
+	cacheRecord(compositionState, record);
+	return record;
 }
 
 ZelCompositionRecord *ZelRuntime_findRecord(CompositionState *compositionState, const char *caller)
@@ -104,10 +184,17 @@ ZelCompositionRecord *ZelRuntime_findRecord(CompositionState *compositionState, 
 		RUNTIME_LOG("Error: %s: no composition state or runtime state.", caller);
 		return nullptr;
 	}
-	ZelCompositionRecord *record = compositionState->runtimeState->getRegistry().find(compositionState->compositionIdentifier);
+	ZelCompositionRecord *record = cachedRecord(compositionState);
 	if (!record)
-		RUNTIME_LOG("Error: %s: no composition \"%s\" is registered.", caller, compositionState->compositionIdentifier);
-	return record;
+	{
+		record = compositionState->runtimeState->getRegistry().find(compositionState->compositionIdentifier);
+		if (record)
+			cacheRecord(compositionState, record);
+	}
+	if (record && record->live.load(std::memory_order_acquire))
+		return record;
+	RUNTIME_LOG("Error: %s: no composition \"%s\" is registered.", caller, compositionState->compositionIdentifier);
+	return nullptr;
 }
 
 void ZelRuntime_destroyPortContext(PortContext *portContext)

@@ -5,13 +5,16 @@
  *
  * One ZelRuntimeRegistry per runtime state maps each composition identifier to
  * a ZelCompositionRecord: the registered nodes and ports, their contexts, the
- * port-identifier index and the node locks. Records are created by the first
- * registration under an identifier and destroyed by
- * zelFiniContextForTopLevelComposition; their addresses stay stable meanwhile.
+ * port-identifier index, the node locks and the events in flight. A record is
+ * made live by the first registration under its identifier and emptied again
+ * by zelFiniContextForTopLevelComposition, but the record itself stays (at the
+ * same address) until the registry goes: composition states cache it, and
+ * the scheduler keeps events of identifiers that never registered a node.
  */
 
 #include "ZelDispatch.h"
 #include "ZelRuntimeContexts.h"
+#include "ZelRuntimeScheduler.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -79,6 +82,23 @@ struct StringHash
 	size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+/// A node's lock: the event that holds it (0 when free) and the requests
+/// waiting for it, granted in the order they came (see ZelRuntimeNodeLocks.h).
+struct alignas(64) ZelNodeLock
+{
+	struct Waiter
+	{
+		uint64_t eventId;
+		bool granted;
+		Waiter *next;
+	};
+	std::mutex mutex;
+	std::condition_variable changed;
+	uint64_t owner = 0;
+	Waiter *first = nullptr;
+	Waiter *last = nullptr;
+};
+
 struct ZelCompositionRecord
 {
 	explicit ZelCompositionRecord(std::string identifier) : identifier(std::move(identifier)) {}
@@ -93,25 +113,38 @@ struct ZelCompositionRecord
 	/// Set once the contexts exist; lookups of contexts before that give NULL.
 	std::atomic<bool> contextsReady{false};
 
-	// Node locks: owner event per node index, 0 when free.
-	std::mutex lockMutex;
-	std::condition_variable lockCondition;
-	std::vector<uint64_t> lockOwners;
-	size_t lockWaiters = 0;
+	/// For "Top": ownContext; for "Top/X": X's node context in the parent. Set while contextsReady.
+	NodeContext *compositionContext = nullptr;
+	/// Registered (and not finished since): lookups by identifier find only live records.
+	std::atomic<bool> live{false};
+
+	/// Node locks, one per node (made at registration, while no event runs).
+	std::unique_ptr<ZelNodeLock[]> locks;
+	size_t lockCount = 0;
+	void resizeLocks(size_t count);
+
+	/// The events of this composition in flight (see ZelRuntimeScheduler).
+	ZelRuntimeEventTable events;
 };
 
 class ZelRuntimeRegistry
 {
 public:
-	ZelRuntimeRegistry() = default;
+	ZelRuntimeRegistry();
 	~ZelRuntimeRegistry();
 
-	/// The record of `identifier`, or NULL.
+	/// Unique in the process (a later registry at the same address has another).
+	const uint64_t serial;
+
+	/// The live record of `identifier`, or NULL.
 	ZelCompositionRecord *find(std::string_view identifier) const;
+	/// The record of `identifier`, made live (and made when there is none).
 	ZelCompositionRecord *findOrCreate(std::string_view identifier);
+	/// The record of `identifier`, live or not (made, not live, when there is none).
+	ZelCompositionRecord *findOrCreateAny(std::string_view identifier);
 	/// Records of `identifier` and of every composition below it ("<identifier>/..."), parents first.
 	std::vector<ZelCompositionRecord *> findTree(std::string_view identifier) const;
-	/// Destroys the records of findTree(identifier); the caller has released their contexts.
+	/// Empties the records of findTree(identifier) and makes them not live; the caller has released their contexts.
 	void removeTree(std::string_view identifier);
 
 private:
@@ -119,8 +152,11 @@ private:
 	std::unordered_map<std::string, std::unique_ptr<ZelCompositionRecord>, StringHash, std::equal_to<>> records;
 };
 
-/// The record for a composition state (NULL, logged, for a NULL state, runtime state or unknown identifier).
+/// The live record for a composition state (NULL, logged, for a NULL state, runtime state or unknown identifier).
+/// Found by identifier once per state, then taken from the state.
 ZelCompositionRecord *ZelRuntime_findRecord(CompositionState *compositionState, const char *caller);
+/// The record for a composition state, live or not, made when missing; NULL (not logged) without a runtime state.
+ZelCompositionRecord *ZelRuntime_recordForEvents(CompositionState *compositionState);
 /// Destroys a port context and everything it owns.
 void ZelRuntime_destroyPortContext(PortContext *portContext);
 /// Destroys a node context and everything it owns.
@@ -129,3 +165,5 @@ void ZelRuntime_destroyNodeContext(NodeContext *nodeContext);
 void ZelRuntime_forgetSpunOffEvent(NodeContext *compositionContext, uint64_t eventId);
 /// The composition context of `identifier` (see zelGetCompositionContext), or NULL, without logging.
 NodeContext *ZelRuntime_findCompositionContext(ZelRuntimeState *runtimeState, std::string_view identifier);
+/// The same for a record, from the record itself once its contexts exist.
+NodeContext *ZelRuntime_compositionContextOf(ZelCompositionRecord *record, ZelRuntimeState *runtimeState);

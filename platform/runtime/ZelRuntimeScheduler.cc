@@ -13,6 +13,82 @@
 
 namespace
 {
+enum ChainState : uint8_t
+{
+	ChainNone = 0,
+	ChainRunning = 1,
+	ChainFinished = 2,
+};
+
+struct PendingChain
+{
+	uint64_t chainIndex;
+	std::vector<uint64_t> upstream;
+	ZelDispatchQueue queue;
+	void *context;
+	ZelWorkerFunction worker;
+};
+}
+
+/// One event of one composition, from its first scheduling call to its end.
+struct ZelRuntimeEventRecord
+{
+	uint64_t eventId = 0;
+	bool chainCountKnown = false;
+	uint64_t chainCount = 0;
+	bool finishedReported = false;
+	bool ended = false;
+	size_t runningCount = 0;
+	size_t finishedCount = 0;
+	std::vector<uint8_t> chains;  ///< ChainState by chain index
+	std::vector<PendingChain> pending;
+
+	void reset(uint64_t id)
+	{
+		eventId = id;
+		chainCountKnown = finishedReported = ended = false;
+		chainCount = runningCount = finishedCount = 0;
+		chains.clear();
+		pending.clear();
+	}
+	uint8_t &chain(uint64_t index)
+	{
+		if (index >= chains.size())
+			chains.resize(index + 1, ChainNone);
+		return chains[index];
+	}
+	bool isFinished(uint64_t index) const { return index < chains.size() && chains[index] == ChainFinished; }
+	void setRunning(uint64_t index)
+	{
+		uint8_t &state = chain(index);
+		if (state != ChainRunning)
+			++runningCount;
+		state = ChainRunning;
+	}
+	void setFinished(uint64_t index)
+	{
+		uint8_t &state = chain(index);
+		if (state == ChainRunning)
+			--runningCount;
+		if (state != ChainFinished)
+			++finishedCount;
+		state = ChainFinished;
+	}
+	/// True when nothing of the event runs or waits any more.
+	bool isDone(bool triggerWorkerReturned) const
+	{
+		if (runningCount || !pending.empty())
+			return false;
+		if (triggerWorkerReturned)
+			return true;
+		if (chainCountKnown)
+			return finishedCount >= chainCount;
+		return finishedCount > 0;
+	}
+};
+
+namespace
+{
 ZelRuntimeScheduler *schedulerOf(CompositionState *compositionState, const char *caller)
 {
 	if (!compositionState || !compositionState->runtimeState || !compositionState->compositionIdentifier)
@@ -22,11 +98,144 @@ ZelRuntimeScheduler *schedulerOf(CompositionState *compositionState, const char 
 	}
 	return &compositionState->runtimeState->getScheduler();
 }
+
+/// Event records are reused: a few per thread wait here for the next event.
+struct FreeList
+{
+	static constexpr size_t limit = 64;
+	std::vector<ZelRuntimeEventRecord *> records;
+	~FreeList()
+	{
+		for (ZelRuntimeEventRecord *record : records)
+			delete record;
+	}
+};
+thread_local FreeList freeList;
+
+ZelRuntimeEventRecord *newEventRecord(uint64_t eventId)
+{
+	ZelRuntimeEventRecord *record;
+	if (freeList.records.empty())
+		record = new ZelRuntimeEventRecord;
+	else
+	{
+		record = freeList.records.back();
+		freeList.records.pop_back();
+	}
+	record->reset(eventId);
+	return record;
+}
+
+void recycleEventRecord(ZelRuntimeEventRecord *record)
+{
+	if (freeList.records.size() < FreeList::limit)
+	{
+		record->pending.clear();
+		freeList.records.push_back(record);
+	}
+	else
+		delete record;
+}
+
+ZelRuntimeEventShard &shardOf(ZelCompositionRecord *record, uint64_t eventId)
+{
+	return record->events.shards[eventId % ZelRuntimeEventTable::shardCount];
+}
+
+/// Event ids grow one by one, so within a shard this spreads them without collisions.
+size_t homeOf(const ZelRuntimeEventShard &shard, uint64_t eventId)
+{
+	return (eventId / ZelRuntimeEventTable::shardCount) & (shard.slots.size() - 1);
+}
+
+/// A slot whose event has gone: lookups go on past it, insertions may reuse it.
+ZelRuntimeEventRecord *const gone = reinterpret_cast<ZelRuntimeEventRecord *>(uintptr_t(1));
+
+/// A live record of the event in the shard (locked), or NULL.
+ZelRuntimeEventRecord *lookUp(ZelRuntimeEventShard &shard, uint64_t eventId)
+{
+	if (shard.slots.empty())
+		return nullptr;
+	size_t mask = shard.slots.size() - 1;
+	for (size_t i = homeOf(shard, eventId); shard.slots[i]; i = (i + 1) & mask)
+		if (shard.slots[i] != gone && shard.slots[i]->eventId == eventId && !shard.slots[i]->ended)
+			return shard.slots[i];
+	return nullptr;
+}
+
+void place(ZelRuntimeEventShard &shard, ZelRuntimeEventRecord *event)
+{
+	size_t mask = shard.slots.size() - 1;
+	size_t i = homeOf(shard, event->eventId);
+	while (shard.slots[i] && shard.slots[i] != gone)
+		i = (i + 1) & mask;
+	if (shard.slots[i] == gone)
+		--shard.gone;
+	shard.slots[i] = event;
+}
+
+void insert(ZelRuntimeEventShard &shard, ZelRuntimeEventRecord *event)
+{
+	if ((shard.count + shard.gone + 1) * 2 > shard.slots.size())
+	{
+		// Grow when half full of events; otherwise only clear the gone slots.
+		size_t size = std::max<size_t>(16, (shard.count + 1) * 4 > shard.slots.size() ? shard.slots.size() * 2 : shard.slots.size());
+		std::vector<ZelRuntimeEventRecord *> old(size, nullptr);
+		old.swap(shard.slots);
+		shard.gone = 0;
+		for (ZelRuntimeEventRecord *moved : old)
+			if (moved && moved != gone)
+				place(shard, moved);
+	}
+	place(shard, event);
+	++shard.count;
+}
+
+void erase(ZelRuntimeEventShard &shard, ZelRuntimeEventRecord *event)
+{
+	size_t mask = shard.slots.size() - 1;
+	for (size_t i = homeOf(shard, event->eventId); shard.slots[i]; i = (i + 1) & mask)
+		if (shard.slots[i] == event)
+		{
+			shard.slots[i] = gone;
+			++shard.gone;
+			--shard.count;
+			return;
+		}
+}
+}
+
+ZelRuntimeEventTable::~ZelRuntimeEventTable()
+{
+	for (ZelRuntimeEventShard &shard : shards)
+		for (ZelRuntimeEventRecord *record : shard.slots)
+			if (record != gone)
+				delete record;
+}
+
+struct ZelRuntimeScheduler::Found
+{
+	std::unique_lock<std::mutex> lock;
+	ZelRuntimeEventRecord *event;
+};
+
+ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *record, uint64_t eventId, bool create)
+{
+	ZelRuntimeEventShard &shard = shardOf(record, eventId);
+	std::unique_lock<std::mutex> lock(shard.mutex);
+	if (ZelRuntimeEventRecord *event = lookUp(shard, eventId))
+		return Found{std::move(lock), event};
+	if (!create)
+		return Found{std::move(lock), nullptr};
+	ZelRuntimeEventRecord *event = newEventRecord(eventId);
+	insert(shard, event);
+	eventsInFlight.fetch_add(1, std::memory_order_seq_cst);
+	return Found{std::move(lock), event};
 }
 
 void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker)
 {
-	workersRunning.fetch_add(1, std::memory_order_relaxed);
+	workersRunning.fetch_add(1, std::memory_order_seq_cst);
 	ZelDispatch_async(queue, [this, worker, context] {
 		worker(context);
 		workerReturned();
@@ -35,174 +244,170 @@ void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, 
 
 void ZelRuntimeScheduler::workerReturned()
 {
-	// The step to idle is taken under the lock: a waiter that has seen the
-	// runtime idle may destroy it at once, so nothing of it is touched after
-	// the unlock.
-	std::lock_guard<std::mutex> lock(mutex);
-	if (workersRunning.fetch_sub(1, std::memory_order_acq_rel) == 1)
+	decrement(workersRunning);
+}
+
+void ZelRuntimeScheduler::decrement(std::atomic<size_t> &counter)
+{
+	size_t value = counter.load(std::memory_order_relaxed);
+	while (value > 1)
+		if (counter.compare_exchange_weak(value, value - 1, std::memory_order_seq_cst))
+			return;
+	// The step to 0 is taken under the lock, and nothing of the scheduler is
+	// touched after the unlock: a waiter that sees the runtime idle may destroy it at once.
+	std::lock_guard<std::mutex> lock(idleMutex);
+	if (counter.fetch_sub(1, std::memory_order_seq_cst) == 1 && idleWaiters.load(std::memory_order_relaxed) > 0)
 		idleCondition.notify_all();
 }
 
-void ZelRuntimeScheduler::triggerWorkerScheduled(const char *compositionIdentifier, uint64_t eventId, uint64_t chainCount)
+void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainCount)
 {
-	std::lock_guard<std::mutex> lock(mutex);
-	EventRecord &record = events[Key{compositionIdentifier, eventId}];
-	if (record.chainCountKnown && record.chainCount != chainCount)
+	Found found = find(record, eventId, true);
+	ZelRuntimeEventRecord &event = *found.event;
+	if (event.chainCountKnown && event.chainCount != chainCount)
 		RUNTIME_LOG("Warning: Event %llu of \"%s\" scheduled again with %llu chains (was %llu).", (unsigned long long)eventId,
-					compositionIdentifier, (unsigned long long)chainCount, (unsigned long long)record.chainCount);
-	record.chainCountKnown = true;
-	record.chainCount = chainCount;
+					record->identifier.c_str(), (unsigned long long)chainCount, (unsigned long long)event.chainCount);
+	event.chainCountKnown = true;
+	event.chainCount = chainCount;
 }
 
-void ZelRuntimeScheduler::scheduleChain(CompositionState *compositionState, ZelDispatchQueue queue, void *context,
-										ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream)
+void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelDispatchQueue queue, void *context, ZelWorkerFunction worker,
+										uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream)
 {
 	bool runNow;
 	{
-		std::lock_guard<std::mutex> lock(mutex);
-		EventRecord &record = events[Key{compositionState->compositionIdentifier, eventId}];
-		if (record.finishedChains.count(chainIndex) || record.runningChains.count(chainIndex))
+		Found found = find(record, eventId, true);
+		ZelRuntimeEventRecord &event = *found.event;
+		if (event.chain(chainIndex) != ChainNone)
 			RUNTIME_LOG("Warning: Chain %llu of event %llu in \"%s\" scheduled more than once.", (unsigned long long)chainIndex,
-						(unsigned long long)eventId, compositionState->compositionIdentifier);
-		runNow = std::all_of(upstream.begin(), upstream.end(), [&](uint64_t u) { return record.finishedChains.count(u) != 0; });
+						(unsigned long long)eventId, record->identifier.c_str());
+		runNow = std::all_of(upstream.begin(), upstream.end(), [&](uint64_t u) { return event.isFinished(u); });
 		if (runNow)
-			record.runningChains.insert(chainIndex);
+			event.setRunning(chainIndex);
 		else
-			record.pendingChains.push_back(PendingChain{chainIndex, std::move(upstream), queue, context, worker});
+			event.pending.push_back(PendingChain{chainIndex, std::move(upstream), queue, context, worker});
 	}
 	if (runNow)
 		dispatchWorker(queue, context, worker);
 }
 
-void ZelRuntimeScheduler::chainGranted(const char *compositionIdentifier, uint64_t eventId, uint64_t chainIndex)
+void ZelRuntimeScheduler::chainGranted(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainIndex)
 {
-	std::lock_guard<std::mutex> lock(mutex);
-	events[Key{compositionIdentifier, eventId}].runningChains.insert(chainIndex);
+	find(record, eventId, true).event->setRunning(chainIndex);
 }
 
-bool ZelRuntimeScheduler::endIfDone(EventRecord &record, bool triggerWorkerReturned) const
-{
-	if (!record.runningChains.empty() || !record.pendingChains.empty())
-		return false;
-	if (triggerWorkerReturned)
-		return true;
-	if (record.chainCountKnown)
-		return record.finishedChains.size() >= record.chainCount;
-	return !record.finishedChains.empty();
-}
-
-void ZelRuntimeScheduler::chainReturned(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex)
+void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainIndex)
 {
 	std::vector<PendingChain> ready;
-	bool ended = false, report = false;
-	Key key{compositionState->compositionIdentifier, eventId};
+	ZelRuntimeEventRecord *ended = nullptr;
+	bool report = false;
 	{
-		std::lock_guard<std::mutex> lock(mutex);
-		auto found = events.find(key);
-		if (found == events.end())
+		Found found = find(record, eventId, false);
+		if (!found.event)
 		{
+			found.lock.unlock();
 			RUNTIME_LOG("Error: Chain %llu returned threads for event %llu of \"%s\", which isn't running.", (unsigned long long)chainIndex,
-						(unsigned long long)eventId, compositionState->compositionIdentifier);
+						(unsigned long long)eventId, record->identifier.c_str());
 			return;
 		}
-		EventRecord &record = found->second;
-		record.runningChains.erase(chainIndex);
-		record.finishedChains.insert(chainIndex);
-		for (auto it = record.pendingChains.begin(); it != record.pendingChains.end();)
+		ZelRuntimeEventRecord &event = *found.event;
+		event.setFinished(chainIndex);
+		for (auto it = event.pending.begin(); it != event.pending.end();)
 		{
-			if (std::all_of(it->upstream.begin(), it->upstream.end(), [&](uint64_t u) { return record.finishedChains.count(u) != 0; }))
+			if (std::all_of(it->upstream.begin(), it->upstream.end(), [&](uint64_t u) { return event.isFinished(u); }))
 			{
-				record.runningChains.insert(it->chainIndex);
+				event.setRunning(it->chainIndex);
 				ready.push_back(std::move(*it));
-				it = record.pendingChains.erase(it);
+				it = event.pending.erase(it);
 			}
 			else
 				++it;
 		}
-		if (record.chainCountKnown && record.finishedChains.size() >= record.chainCount && !record.pendingChains.empty())
+		if (event.chainCountKnown && event.finishedCount >= event.chainCount && !event.pending.empty())
 			RUNTIME_LOG("Error: Event %llu of \"%s\" ran its %llu chains but %zu still wait.", (unsigned long long)eventId,
-						compositionState->compositionIdentifier, (unsigned long long)record.chainCount, record.pendingChains.size());
-		ended = endIfDone(record, false);
-		report = !record.finishedReported;
+						record->identifier.c_str(), (unsigned long long)event.chainCount, event.pending.size());
+		if (event.isDone(false))
+		{
+			event.ended = true;
+			ended = &event;
+			report = !event.finishedReported;
+		}
 	}
 	for (PendingChain &chain : ready)
 		dispatchWorker(chain.queue, chain.context, chain.worker);
 	if (ended)
-		finishEvent(compositionState, key, report);
+		finishEvent(record, ended, report);
 }
 
-void ZelRuntimeScheduler::triggerWorkerReturned(CompositionState *compositionState, uint64_t eventId)
+void ZelRuntimeScheduler::triggerWorkerReturned(ZelCompositionRecord *record, uint64_t eventId)
 {
-	Key key{compositionState->compositionIdentifier, eventId};
-	bool ended = false, report = false;
+	ZelRuntimeEventRecord *ended = nullptr;
+	bool report = false;
 	{
-		std::lock_guard<std::mutex> lock(mutex);
-		auto found = events.find(key);
-		if (found == events.end())
+		// A trigger worker whose event was never scheduled through the runtime has nothing to end.
+		Found found = find(record, eventId, false);
+		if (found.event && found.event->isDone(true))
 		{
-			// A trigger worker whose event was never scheduled through the runtime (none of ours).
-			report = false;
-			ended = false;
-		}
-		else
-		{
-			ended = endIfDone(found->second, true);
-			report = !found->second.finishedReported;
+			found.event->ended = true;
+			ended = found.event;
+			report = !found.event->finishedReported;
 		}
 	}
 	if (ended)
-		finishEvent(compositionState, key, report);
+		finishEvent(record, ended, report);
 }
 
-void ZelRuntimeScheduler::finishEvent(CompositionState *compositionState, const Key &key, bool report)
+void ZelRuntimeScheduler::finishEvent(ZelCompositionRecord *record, ZelRuntimeEventRecord *event, bool report)
 {
-	(void)compositionState;
+	uint64_t eventId = event->eventId;
 	// Everything the end does comes before the record goes: once the event is
-	// gone from the table, a waiter may tear the composition down.
-	ZelRuntime_forgetSpunOffEvent(ZelRuntime_findCompositionContext(runtimeState, key.compositionIdentifier), key.eventId);
+	// no longer counted, a waiter may tear the composition down.
+	ZelRuntime_forgetSpunOffEvent(ZelRuntime_compositionContextOf(record, runtimeState), eventId);
 	if (report)
 		if (ZelRuntimeTelemetrySink *sink = runtimeState->getTelemetrySink())
-			sink->eventFinished(key.compositionIdentifier.c_str(), key.eventId);
-	std::lock_guard<std::mutex> lock(mutex);
-	events.erase(key);
-	if (isIdle())
-		idleCondition.notify_all();
+			sink->eventFinished(record->identifier.c_str(), eventId);
+	{
+		ZelRuntimeEventShard &shard = shardOf(record, eventId);
+		std::lock_guard<std::mutex> lock(shard.mutex);
+		erase(shard, event);
+	}
+	recycleEventRecord(event);
+	decrement(eventsInFlight);
 }
 
-void ZelRuntimeScheduler::eventFinishedReported(const char *compositionIdentifier, uint64_t eventId)
+void ZelRuntimeScheduler::eventFinishedReported(ZelCompositionRecord *record, uint64_t eventId)
 {
-	std::lock_guard<std::mutex> lock(mutex);
-	auto found = events.find(Key{compositionIdentifier, eventId});
-	if (found != events.end())
-		found->second.finishedReported = true;
-}
-
-size_t ZelRuntimeScheduler::getEventsInFlight() const
-{
-	std::lock_guard<std::mutex> lock(mutex);
-	return events.size();
+	Found found = find(record, eventId, false);
+	if (found.event)
+		found.event->finishedReported = true;
 }
 
 template <class Predicate>
 bool ZelRuntimeScheduler::waitFor(ZelDispatchTime deadline, Predicate done)
 {
-	std::unique_lock<std::mutex> lock(mutex);
+	std::unique_lock<std::mutex> lock(idleMutex);
+	idleWaiters.fetch_add(1, std::memory_order_seq_cst);
+	bool result = true;
 	while (!done())
 	{
 		ZelDispatchTime now = ZelDispatch_now();
 		if (deadline != ZelDispatchTimeForever && now >= deadline)
-			return false;
+		{
+			result = false;
+			break;
+		}
 		if (deadline == ZelDispatchTimeForever)
 			idleCondition.wait(lock);
 		else
 			idleCondition.wait_for(lock, std::chrono::nanoseconds(deadline - now));
 	}
-	return true;
+	idleWaiters.fetch_sub(1, std::memory_order_seq_cst);
+	return result;
 }
 
 bool ZelRuntimeScheduler::waitUntilNoWorkersRunning(ZelDispatchTime deadline)
 {
-	return waitFor(deadline, [this] { return workersRunning.load(std::memory_order_acquire) == 0; });
+	return waitFor(deadline, [this] { return getWorkersRunning() == 0; });
 }
 
 bool ZelRuntimeScheduler::waitUntilNoEventsInFlight(ZelDispatchTime deadline)
@@ -244,14 +449,15 @@ void zelScheduleTriggerWorker(CompositionState *compositionState, ZelDispatchQue
 		RUNTIME_LOG("Error: No trigger worker to schedule.");
 		return;
 	}
-	if (ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__))
-		scheduler->triggerWorkerScheduled(compositionState->compositionIdentifier, eventId, chainCount);
+	ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__);
+	if (scheduler)
+		scheduler->triggerWorkerScheduled(ZelRuntime_recordForEvents(compositionState), eventId, chainCount);
 	if (!triggerQueue)
 	{
 		RUNTIME_LOG("Error: No trigger queue; the trigger worker runs on the default global queue.");
 		triggerQueue = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
 	}
-	if (ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__))
+	if (scheduler)
 		scheduler->dispatchWorker(triggerQueue, context, worker);
 	else
 		ZelDispatch_async(triggerQueue, [worker, context] { worker(context); });
@@ -285,7 +491,7 @@ void zelScheduleChainWorker(CompositionState *compositionState, ZelDispatchQueue
 	}
 	if (!chainQueue)
 		chainQueue = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
-	scheduler->scheduleChain(compositionState, chainQueue, context, worker, eventId, chainIndex, std::move(upstream));
+	scheduler->scheduleChain(ZelRuntime_recordForEvents(compositionState), chainQueue, context, worker, eventId, chainIndex, std::move(upstream));
 }
 
 void zelGrantThreadsToChain(CompositionState *compositionState, int minThreadsNeeded, int maxThreadsNeeded, uint64_t eventId, uint64_t chainIndex)
@@ -293,7 +499,7 @@ void zelGrantThreadsToChain(CompositionState *compositionState, int minThreadsNe
 	(void)minThreadsNeeded;
 	(void)maxThreadsNeeded;
 	if (ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__))
-		scheduler->chainGranted(compositionState->compositionIdentifier, eventId, chainIndex);
+		scheduler->chainGranted(ZelRuntime_recordForEvents(compositionState), eventId, chainIndex);
 }
 
 void zelGrantThreadsToSubcomposition(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex, const char *subcompositionIdentifier)
@@ -308,13 +514,13 @@ void zelGrantThreadsToSubcomposition(CompositionState *compositionState, uint64_
 void zelReturnThreadsForChainWorker(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex)
 {
 	if (ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__))
-		scheduler->chainReturned(compositionState, eventId, chainIndex);
+		scheduler->chainReturned(ZelRuntime_recordForEvents(compositionState), eventId, chainIndex);
 }
 
 void zelReturnThreadsForTriggerWorker(CompositionState *compositionState, uint64_t eventId)
 {
 	if (ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__))
-		scheduler->triggerWorkerReturned(compositionState, eventId);
+		scheduler->triggerWorkerReturned(ZelRuntime_recordForEvents(compositionState), eventId);
 }
 
 bool zelIsPaused(CompositionState *compositionState)

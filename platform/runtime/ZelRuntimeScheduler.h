@@ -2,11 +2,11 @@
 /**
  * Scheduling of trigger and chain workers, the end of events, and pause.
  *
- * Every event is known by (composition identifier, event id): a
- * subcomposition's event reuses its parent's id under its own identifier, and
- * its chains are numbered from 0 again. The runtime keeps one record per such
- * key from zelScheduleTriggerWorker (which gives the number of chains) until
- * the event ends:
+ * Every event is known by (composition, event id): a subcomposition's event
+ * reuses its parent's id under its own identifier, and its chains are
+ * numbered from 0 again. The runtime keeps one record per such key, in the
+ * composition's own table, from zelScheduleTriggerWorker (which gives the
+ * number of chains) until the event ends:
  *   - when every chain has returned its threads, or
  *   - when the trigger worker returns its own threads without running a chain
  *     (an event with no chains, or one dropped while paused).
@@ -36,9 +36,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <set>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 typedef void (*ZelWorkerFunction)(void *context);
@@ -84,26 +81,52 @@ bool zelIsPaused(CompositionState *compositionState);
 }
 
 class ZelRuntimeState;
+struct ZelCompositionRecord;
+struct ZelRuntimeEventRecord;
 
-/// The per-runtime-state bookkeeping behind the functions above.
+/// One shard of a composition's events in flight, on a cache line of its own:
+/// an open-addressing table by event id (thousands of events may be queued).
+struct alignas(64) ZelRuntimeEventShard
+{
+	std::mutex mutex;
+	std::vector<ZelRuntimeEventRecord *> slots;
+	size_t count = 0;  ///< events in the table
+	size_t gone = 0;   ///< slots of events that have left
+};
+
+/// The events in flight of one composition (kept in its ZelCompositionRecord).
+/// Events of different shards share no lock; consecutive event ids fall in different shards.
+struct ZelRuntimeEventTable
+{
+	static constexpr size_t shardCount = 32;
+	ZelRuntimeEventShard shards[shardCount];
+	ZelRuntimeEventTable() = default;
+	ZelRuntimeEventTable(const ZelRuntimeEventTable &) = delete;
+	ZelRuntimeEventTable &operator=(const ZelRuntimeEventTable &) = delete;
+	~ZelRuntimeEventTable();
+};
+
+/// The per-runtime-state bookkeeping behind the functions above. Each
+/// event's record lives in its composition's event table and comes from a
+/// per-thread free list; the only state shared by all events is two counters.
 class ZelRuntimeScheduler
 {
 public:
 	explicit ZelRuntimeScheduler(ZelRuntimeState *runtimeState) : runtimeState(runtimeState) {}
 
-	void triggerWorkerScheduled(const char *compositionIdentifier, uint64_t eventId, uint64_t chainCount);
-	void scheduleChain(CompositionState *compositionState, ZelDispatchQueue queue, void *context, ZelWorkerFunction worker,
+	void triggerWorkerScheduled(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainCount);
+	void scheduleChain(ZelCompositionRecord *record, ZelDispatchQueue queue, void *context, ZelWorkerFunction worker,
 					   uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream);
-	void chainGranted(const char *compositionIdentifier, uint64_t eventId, uint64_t chainIndex);
-	void chainReturned(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex);
-	void triggerWorkerReturned(CompositionState *compositionState, uint64_t eventId);
+	void chainGranted(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainIndex);
+	void chainReturned(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainIndex);
+	void triggerWorkerReturned(ZelCompositionRecord *record, uint64_t eventId);
 	/// Notes that "event finished" was reported for the event, so its end reports nothing more.
-	void eventFinishedReported(const char *compositionIdentifier, uint64_t eventId);
+	void eventFinishedReported(ZelCompositionRecord *record, uint64_t eventId);
 
 	/// Events scheduled and not yet ended, in all compositions.
-	size_t getEventsInFlight() const;
+	size_t getEventsInFlight() const { return eventsInFlight.load(std::memory_order_seq_cst); }
 	/// Workers handed to a queue (trigger and chain workers) that have not returned yet.
-	size_t getWorkersRunning() const { return workersRunning.load(std::memory_order_acquire); }
+	size_t getWorkersRunning() const { return workersRunning.load(std::memory_order_seq_cst); }
 	/// Waits until no event is in flight and no worker is running, or the
 	/// deadline passes; true when the runtime is idle.
 	bool waitUntilNoEventsInFlight(ZelDispatchTime deadline);
@@ -113,50 +136,23 @@ public:
 	void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker);
 
 private:
-	struct Key
-	{
-		std::string compositionIdentifier;
-		uint64_t eventId;
-		bool operator==(const Key &other) const = default;
-	};
-	struct KeyHash
-	{
-		size_t operator()(const Key &key) const
-		{
-			return std::hash<std::string>{}(key.compositionIdentifier) ^ (std::hash<uint64_t>{}(key.eventId) * 0x9e3779b97f4a7c15ull);
-		}
-	};
-	struct PendingChain
-	{
-		uint64_t chainIndex;
-		std::vector<uint64_t> upstream;
-		ZelDispatchQueue queue;
-		void *context;
-		ZelWorkerFunction worker;
-	};
-	struct EventRecord
-	{
-		bool chainCountKnown = false;
-		uint64_t chainCount = 0;
-		std::set<uint64_t> finishedChains;
-		std::set<uint64_t> runningChains;
-		std::vector<PendingChain> pendingChains;
-		bool finishedReported = false;
-	};
-
-	/// Ends the event when nothing of it runs or waits any more; called with `mutex` held.
-	bool endIfDone(EventRecord &record, bool triggerWorkerReturned) const;
-	void finishEvent(CompositionState *compositionState, const Key &key, bool report);
-
+	struct Found;
+	/// The event's record, made when `create` and missing; with its shard locked.
+	Found find(ZelCompositionRecord *record, uint64_t eventId, bool create);
+	/// Ends the event (reports it, forgets it, recycles its record).
+	void finishEvent(ZelCompositionRecord *record, ZelRuntimeEventRecord *event, bool report);
 	void workerReturned();
-	/// Waits under `mutex` until done() holds or the deadline passes; returns done().
+	/// Counts one down; the step to 0 wakes the idle waiters.
+	void decrement(std::atomic<size_t> &counter);
+	bool isIdle() const { return getEventsInFlight() == 0 && getWorkersRunning() == 0; }
+	/// Waits until done() holds or the deadline passes; returns done().
 	template <class Predicate>
 	bool waitFor(ZelDispatchTime deadline, Predicate done);
-	bool isIdle() const { return events.empty() && workersRunning.load(std::memory_order_acquire) == 0; }
 
 	ZelRuntimeState *runtimeState;
-	std::atomic<size_t> workersRunning{0};
-	mutable std::mutex mutex;
+	alignas(64) std::atomic<size_t> eventsInFlight{0};
+	alignas(64) std::atomic<size_t> workersRunning{0};
+	alignas(64) std::atomic<size_t> idleWaiters{0};
+	std::mutex idleMutex;
 	std::condition_variable idleCondition;
-	std::unordered_map<Key, EventRecord, KeyHash> events;
 };

@@ -1,5 +1,7 @@
 #include "ZelRuntimeTelemetry.h"
 
+#include "ZelRuntimeRegistry.h"
+
 #include "ZelRuntimeScheduler.h"
 #include "ZelRuntimeState.h"
 
@@ -103,7 +105,7 @@ void zelSendEventFinished(CompositionState *compositionState, uint64_t eventId)
 	ZelRuntimeTelemetrySink *sink = sinkOf(compositionState);
 	if (!sink)
 		return;
-	compositionState->runtimeState->getScheduler().eventFinishedReported(compositionState->compositionIdentifier, eventId);
+	compositionState->runtimeState->getScheduler().eventFinishedReported(ZelRuntime_recordForEvents(compositionState), eventId);
 	sink->eventFinished(compositionState->compositionIdentifier, eventId);
 }
 

@@ -472,22 +472,31 @@ TEST(ZelDispatchTimer, CancelledOneShotNeverFiresAndCancelsOnce)
 	{
 		SCOPED_TRACE(resumed ? "resumed" : "never resumed");
 		Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.timer.cancelled"));
-		TimerProbe probe;
-		ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
-		probe.install(timer);
-		ZelDispatchTime start = ZelDispatch_time(ZelDispatchTimeNow, 50 * kMillisecond);
-		ZelDispatchTimer_setTimer(timer, start, 0, 0);
-		if (resumed)
-			ZelDispatchTimer_resume(timer);
-		ZelDispatchTimer_cancel(timer);
-		ZelDispatchTimer_cancel(timer); // A second cancel changes nothing.
-		EXPECT_TRUE(ZelDispatchTimer_isCancelled(timer));
-		ZelDispatch_release(timer);
+		// A run counts only when the cancel came before the fire time: on a
+		// loaded machine this thread may sleep past it, and then the fire is right.
+		bool conclusive = false;
+		for (int attempt = 0; attempt < 20 && !conclusive; ++attempt)
+		{
+			TimerProbe probe;
+			ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
+			probe.install(timer);
+			ZelDispatchTime start = ZelDispatch_time(ZelDispatchTimeNow, 50 * kMillisecond);
+			ZelDispatchTimer_setTimer(timer, start, 0, 0);
+			if (resumed)
+				ZelDispatchTimer_resume(timer);
+			ZelDispatchTimer_cancel(timer);
+			ZelDispatchTimer_cancel(timer); // A second cancel changes nothing.
+			conclusive = ZelDispatch_now() < start;
+			EXPECT_TRUE(ZelDispatchTimer_isCancelled(timer));
+			ZelDispatch_release(timer);
 
-		ASSERT_TRUE(probe.cancelled.wait());
-		waitPast(ZelDispatch_time(start, 20 * kMillisecond), queue.get()); // The fire time has passed.
-		EXPECT_EQ(probe.events.load(), 0);
-		EXPECT_EQ(probe.cancels.load(), 1);
+			ASSERT_TRUE(probe.cancelled.wait());
+			waitPast(ZelDispatch_time(start, 20 * kMillisecond), queue.get()); // The fire time has passed.
+			if (conclusive)
+				EXPECT_EQ(probe.events.load(), 0);
+			EXPECT_EQ(probe.cancels.load(), 1);
+		}
+		EXPECT_TRUE(conclusive) << "every attempt was descheduled past the fire time";
 	}
 }
 
@@ -620,23 +629,33 @@ TEST(ZelDispatchTimer, EventHandlersNeverOverlapOnAConcurrentQueue)
 TEST(ZelDispatchTimer, SuspendedTimerHoldsItsFireUntilResumed)
 {
 	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.timer.suspended"));
-	TimerProbe probe;
-	ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
-	Countdown fired;
-	probe.install(timer, [&](int) { fired.countDown(); });
-	ZelDispatchTime start = ZelDispatch_time(ZelDispatchTimeNow, 10 * kMillisecond);
-	ZelDispatchTimer_setTimer(timer, start, 0, 0);
-	ZelDispatchTimer_resume(timer);
-	ZelDispatchTimer_suspend(timer);
-	waitPast(ZelDispatch_time(start, 20 * kMillisecond), queue.get());
-	EXPECT_EQ(probe.events.load(), 0);
+	// A run counts only when the suspend came before the fire time (see above).
+	bool conclusive = false;
+	for (int attempt = 0; attempt < 20 && !conclusive; ++attempt)
+	{
+		TimerProbe probe;
+		ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
+		Countdown fired;
+		probe.install(timer, [&](int) { fired.countDown(); });
+		ZelDispatchTime start = ZelDispatch_time(ZelDispatchTimeNow, 10 * kMillisecond);
+		ZelDispatchTimer_setTimer(timer, start, 0, 0);
+		ZelDispatchTimer_resume(timer);
+		ZelDispatchTimer_suspend(timer);
+		conclusive = ZelDispatch_now() < start;
+		waitPast(ZelDispatch_time(start, 20 * kMillisecond), queue.get());
+		if (conclusive)
+			EXPECT_EQ(probe.events.load(), 0);
+		int before = probe.events.load();
 
-	ZelDispatchTimer_resume(timer);
-	ASSERT_TRUE(fired.wait());
-	ZelDispatchTimer_cancel(timer);
-	ZelDispatch_release(timer);
-	ASSERT_TRUE(probe.cancelled.wait());
-	EXPECT_EQ(probe.events.load(), 1);
+		ZelDispatchTimer_resume(timer);
+		if (before == 0)
+			ASSERT_TRUE(fired.wait());
+		ZelDispatchTimer_cancel(timer);
+		ZelDispatch_release(timer);
+		ASSERT_TRUE(probe.cancelled.wait());
+		EXPECT_EQ(probe.events.load(), 1);
+	}
+	EXPECT_TRUE(conclusive) << "every attempt was descheduled past the fire time";
 }
 
 // ------------------------------------------------------------------ after

@@ -139,3 +139,45 @@ TEST_F(ZelHeapTest, SingletonsAreNeverFreed)
 }
 
 }
+
+namespace
+{
+
+// Far more values than the table's first segments hold, freed in a scattered
+// order and replaced: every value keeps its own count, and reused slots never
+// answer for a value that has gone.
+TEST_F(ZelHeapTest, ManyValuesKeepTheirOwnCountsThroughGrowthAndReuse)
+{
+	size_t before = ZelHeap_getRegisteredCount();
+	constexpr size_t count = 100000;
+	std::vector<void *> values(count);
+	for (size_t i = 0; i < count; ++i)
+	{
+		values[i] = malloc(16);
+		ASSERT_EQ(ZelRegister(values[i], countingFree), 0);
+		for (size_t r = 0; r < i % 3 + 1; ++r)
+			ZelRetain(values[i]);
+	}
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), before + count);
+	// Free every other value (its last release), then register new ones in their place.
+	for (size_t i = 0; i < count; i += 2)
+		for (size_t r = 0; r < i % 3 + 1; ++r)
+			ZelRelease(values[i]);
+	EXPECT_EQ(freedCount, (int)(count / 2));
+	for (size_t i = 0; i < count; i += 2)
+	{
+		values[i] = malloc(16);
+		ASSERT_EQ(ZelRegister(values[i], countingFree), 0);
+		ZelRetain(values[i]);
+	}
+	for (size_t i = 0; i < count; ++i)
+		ASSERT_EQ(ZelHeap_getReferenceCount(values[i]), i % 2 ? (int)(i % 3 + 1) : 1) << i;
+	for (size_t i = 0; i < count; ++i)
+		while (ZelRelease(values[i]) > 0)
+		{
+		}
+	EXPECT_EQ(freedCount, (int)(count + count / 2));
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), before);
+}
+
+}

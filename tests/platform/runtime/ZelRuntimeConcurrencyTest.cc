@@ -112,6 +112,44 @@ TEST_F(ZelRuntimeLockTest, ReentrantForTheSameEventAndOneUnlockFrees)
 	});
 }
 
+TEST_F(ZelRuntimeLockTest, EventsWaitingForOneNodeGetItInRequestOrder)
+{
+	underWatchdog("locks in request order", [&] {
+		auto waitUntil = [](const std::function<bool()> &condition) {
+			for (int i = 0; i < 20000 && !condition(); ++i)
+				std::this_thread::sleep_for(std::chrono::microseconds(500));
+			return condition();
+		};
+		uint64_t holder = zelGetNextEventId(top);
+		zelLockNode(top, 4, holder);
+		constexpr size_t waiting = 6;
+		std::vector<uint64_t> ids, granted;
+		std::mutex grantedMutex;
+		std::vector<std::thread> threads;
+		for (size_t i = 0; i < waiting; ++i)
+		{
+			ids.push_back(zelGetNextEventId(top));
+			// Each request starts only once the previous one waits, so the request order is known.
+			threads.emplace_back([&, id = ids.back()] {
+				zelLockNode(top, 4, id);
+				{
+					std::lock_guard<std::mutex> lock(grantedMutex);
+					granted.push_back(id);
+				}
+				zelUnlockNode(top, 4);
+			});
+			ASSERT_TRUE(waitUntil([&] { return zelGetNodeLockWaitingCount(top, 4) == i + 1; })) << "request " << i;
+		}
+		EXPECT_EQ(zelGetNodeLockOwner(top, 4), holder);
+		zelUnlockNode(top, 4);
+		for (std::thread &thread : threads)
+			thread.join();
+		EXPECT_EQ(granted, ids);
+		EXPECT_EQ(zelGetNodeLockOwner(top, 4), 0u);
+		EXPECT_EQ(zelGetNodeLockWaitingCount(top, 4), 0u);
+	});
+}
+
 TEST_F(ZelRuntimeLockTest, LocksAreSeparatePerComposition)
 {
 	CompositionState *child = zelCreateCompositionState(&runtime, "Top/Child");
