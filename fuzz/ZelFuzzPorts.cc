@@ -124,7 +124,11 @@ void setPorts(FuzzedDataProvider &data)
 	}
 	c.clear();
 	// An event's last release may come just after the scheduler counts it done.
-	TestRuntime::eventually([&] { return registeredCount() == start; }, 2);
+	auto waited = std::chrono::steady_clock::now();
+	bool settled = TestRuntime::eventually([&] { return registeredCount() == start; }, 2);
+	if (getenv("ZEL_FUZZ_TRACE"))
+		fprintf(stderr, "cleared: %s after %.3f s (registered %zu, at start %zu)\n", settled ? "settled" : "NOT settled",
+				std::chrono::duration<double>(std::chrono::steady_clock::now() - waited).count(), registeredCount(), start);
 }
 
 std::vector<Case> cases()
