@@ -1,4 +1,5 @@
 #include "ZelImage.h"
+#include "ZelPointerJson.h"
 
 #include "ZelGlFormat.h"
 #include "ZelGlPool.h"
@@ -223,6 +224,7 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 void ZelImage_free(void *record)
 {
 	ZelImage image = (ZelImage)record;
+	zel::image::forgetPointer(image);
 	// Bookkeeping only: the pool defers any GL work, so no lock order is at stake here.
 	ZelGlTexture_release(ZelGlTexturePool_Allocate, (GLenum)image->glTextureTarget, image->glInternalFormat, image->pixelsWide, image->pixelsHigh, image->glTextureName);
 	if (image->cpuCache)

@@ -79,7 +79,9 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 /// The record maker behind the others: takes the texture's pool use with the callback and context.
 ZelImage ZelImage_make_internal(GLuint glTextureName, GLuint glInternalFormat, unsigned long pixelsWide, unsigned long pixelsHigh, ZelImage_FreeCallback freeCallback, void *freeCallbackContext);
 
-// Copies and single-colour images, drawn in the shared context. Each returns a
+extern "C" {
+
+// Copies and single-colour images, drawn by the image renderer. Each returns a
 // new image (count 0) or NULL.
 
 /// A copy as a GL_TEXTURE_2D image of `forcedWidth` x `forcedHeight` (0 keeps
@@ -88,8 +90,6 @@ ZelImage ZelImage_make_internal(GLuint glTextureName, GLuint glInternalFormat, u
 ZelImage ZelImage_makeCopy(ZelImage image, bool flip, int32_t forcedWidth, int32_t forcedHeight, bool forceAlpha);
 /// A copy as a GL_TEXTURE_RECTANGLE image of the same size, depth and scale factor.
 ZelImage ZelImage_makeGlTextureRectangleCopy(ZelImage image);
-
-extern "C" {
 
 /// A pointer to the image's pixels in `requestedFormat` (rows bottom first,
 /// tightly packed), read back once and then kept until the image is freed;

@@ -3,6 +3,7 @@
 #include "ZelGlPool.h"
 #include "ZelLog.h"
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -24,6 +25,7 @@ struct ZelIoSurfaceInternal
 	GLuint texture = 0;
 	GLsync fence = nullptr;
 	State state = InUse;
+	std::chrono::steady_clock::time_point handedOutAt;
 };
 
 namespace
@@ -37,6 +39,7 @@ std::vector<ZelIoSurfaceInternal *> *all = new std::vector<ZelIoSurfaceInternal 
 std::deque<ZelIoSurfaceInternal *> *idle = new std::deque<ZelIoSurfaceInternal *>;  // oldest first
 std::vector<ZelIoSurfaceInternal *> *retired = new std::vector<ZelIoSurfaceInternal *>;  // records to reuse
 std::vector<GLsync> *staleFences = new std::vector<GLsync>;  // deleted at the next call with a context
+std::chrono::duration<double> handOutTimeout{10.0};
 
 /// Makes `surface` idle; beyond the reserve, retires the oldest idle one. Under poolMutex.
 void becomeIdle(ZelIoSurfaceInternal *surface)
@@ -73,6 +76,13 @@ ZelIoSurfacePoolHandle ZelIoSurfacePool_use(ZelGlContext context, uint16_t width
 	ZelIoSurfaceInternal *surface = nullptr;
 	{
 		std::lock_guard<std::mutex> lock(poolMutex);
+		auto now = std::chrono::steady_clock::now();
+		for (ZelIoSurfaceInternal *waiting : *all)
+			if (waiting->state == ZelIoSurfaceInternal::HandedOut && now - waiting->handedOutAt >= handOutTimeout)
+			{
+				SURFACE_LOG("Warning: Surface %u was never signalled by its consumer; taking it back.", waiting->id);
+				becomeIdle(waiting);
+			}
 		fences.swap(*staleFences);
 		for (auto it = idle->begin(); it != idle->end(); ++it)
 			if ((*it)->width == width && (*it)->height == height)
@@ -140,6 +150,30 @@ GLuint ZelIoSurfacePool_getTexture(ZelIoSurfacePoolHandle handle)
 	return handle ? handle->texture : 0;
 }
 
+ZelIoSurface ZelIoSurfacePool_lookup(uint32_t id, uint64_t width, uint64_t height)
+{
+	std::lock_guard<std::mutex> lock(poolMutex);
+	for (ZelIoSurfaceInternal *surface : *all)
+		if (surface->id == id && surface->state == ZelIoSurfaceInternal::HandedOut)
+		{
+			if (surface->width != width || surface->height != height)
+			{
+				SURFACE_LOG("Error: Surface %u is %ux%u pixels, not %llux%llu.", id, surface->width, surface->height,
+					(unsigned long long)width, (unsigned long long)height);
+				return nullptr;
+			}
+			return surface;
+		}
+	SURFACE_LOG("Error: No surface %u is waiting for a consumer.", id);
+	return nullptr;
+}
+
+void ZelIoSurfacePool_setHandOutTimeout(double seconds)
+{
+	std::lock_guard<std::mutex> lock(poolMutex);
+	handOutTimeout = std::chrono::duration<double>(seconds);
+}
+
 void ZelIoSurfacePool_signal(ZelIoSurface surface)
 {
 	if (!surface)
@@ -160,7 +194,10 @@ void ZelIoSurfacePool_disuse(ZelIoSurfacePoolHandle handle, bool handedOut)
 		return;
 	}
 	if (handedOut)
+	{
 		handle->state = ZelIoSurfaceInternal::HandedOut;
+		handle->handedOutAt = std::chrono::steady_clock::now();
+	}
 	else
 		becomeIdle(handle);
 }

@@ -19,6 +19,9 @@
  * Threads: use, fence and waitForProducer need a current GL context of the
  * share group (use: inside a ZelGlContext_perform block). The getters,
  * disuse and signal take no GL and may be called from any thread, holding any lock.
+ * A handed-out surface that no consumer signals within the hand-out time-out
+ * (10 s unless set) is taken back by the next ZelIoSurfacePool_use, so a
+ * consumer that never reads can't pin GPU memory.
  * Surface records are never freed while the process runs, so a stale handle
  * never points to freed memory; an idle surface beyond the pool's small
  * reserve gives its texture back to the texture pool.
@@ -41,6 +44,12 @@ uint16_t ZelIoSurfacePool_getWidth(ZelIoSurfacePoolHandle handle);
 uint16_t ZelIoSurfacePool_getHeight(ZelIoSurfacePoolHandle handle);
 uint32_t ZelIoSurfacePool_getId(ZelIoSurfacePoolHandle handle);
 GLuint ZelIoSurfacePool_getTexture(ZelIoSurfacePoolHandle handle);
+/// The handed-out surface of id `id`, checked against the size its sender
+/// stated; NULL (logged) for an unknown id, a surface that isn't handed out
+/// (idle, taken back or signalled) or a size that differs. Any thread.
+ZelIoSurface ZelIoSurfacePool_lookup(uint32_t id, uint64_t width, uint64_t height);
+/// Sets how long a handed-out surface waits for its consumer's signal (seconds).
+void ZelIoSurfacePool_setHandOutTimeout(double seconds);
 /// The consumer has finished reading the surface: a handed-out surface becomes idle.
 void ZelIoSurfacePool_signal(ZelIoSurface surface);
 /// Gives the handle back (see above). NULL is ignored; a second give-back is logged and ignored.

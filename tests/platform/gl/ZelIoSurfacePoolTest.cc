@@ -77,3 +77,31 @@ TEST(ZelIoSurfacePool, IdleSurfacesBeyondTheReserveGiveTheirTexturesBack)
 	EXPECT_NE(ZelIoSurfacePool_getTexture(fresh), 0u);
 	ZelIoSurfacePool_disuse(fresh, false);
 }
+
+TEST(ZelIoSurfacePool, LookupChecksIdStateAndSizeAndUnsignalledSurfacesComeBack)
+{
+	if (!ZelGlContext_getShared())
+		GTEST_SKIP() << "no OpenGL";
+	ZelIoSurfacePoolHandle a = use(24, 12);
+	ASSERT_TRUE(a);
+	uint32_t id = ZelIoSurfacePool_getId(a);
+	LogCapture log;
+	EXPECT_EQ(ZelIoSurfacePool_lookup(id, 24, 12), nullptr) << "in its producer's hands, not handed out";
+	ZelIoSurfacePool_disuse(a, true);
+	EXPECT_EQ(ZelIoSurfacePool_lookup(id, 24, 12), a);
+	EXPECT_EQ(ZelIoSurfacePool_lookup(id, 24, 13), nullptr);
+	EXPECT_TRUE(log.contains("is 24x12 pixels, not 24x13"));
+	EXPECT_EQ(ZelIoSurfacePool_lookup(0, 24, 12), nullptr);
+	EXPECT_EQ(ZelIoSurfacePool_lookup(id + 100000, 24, 12), nullptr);
+
+	// Nobody signals: the next use after the time-out takes it back.
+	size_t busy = ZelIoSurfacePool_getBusyCount();
+	ZelIoSurfacePool_setHandOutTimeout(0);
+	ZelIoSurfacePoolHandle b = use(24, 12);
+	ZelIoSurfacePool_setHandOutTimeout(10);
+	EXPECT_EQ(b, a) << "the unsignalled surface was reclaimed and reused";
+	EXPECT_TRUE(log.contains("never signalled"));
+	EXPECT_EQ(ZelIoSurfacePool_getBusyCount(), busy);
+	EXPECT_EQ(ZelIoSurfacePool_lookup(id, 24, 12), nullptr) << "no longer waiting for a consumer";
+	ZelIoSurfacePool_disuse(b, false);
+}

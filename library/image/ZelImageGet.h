@@ -1,0 +1,32 @@
+#pragma once
+/**
+ * Loading images from files, URLs and memory: the bytes are decoded by the
+ * platform's image codec library into an image (ZelImage.h) of the file's
+ * kind: 8-bit BGR, or BGRA with premultiplied alpha; 8-bit luminance for grey
+ * files; 32-bit float luminance, RGB or premultiplied RGBA for files of 16
+ * or more bits per channel. Rows are stored bottom first, so the image is upright.
+ *
+ * A file name that ends, before its extension, in "@Nx" (N a digit from 1 to
+ * 9; "%40Nx" once normalised) gives the image scale factor N.
+ *
+ * Ownership: the images returned are new (count 0).
+ * Threads: any thread; decoding runs one file at a time.
+ * Failure: NULL, with a log line naming the URL, for bytes that can't be
+ * fetched (no log of its own here), can't be recognised or decoded, CMYK
+ * pixels, or a size the GL can't hold. Nothing the file holds makes it crash.
+ */
+
+#include "ZelImage.h"
+
+#include <cstdint>
+
+extern "C" {
+
+/// Fetches `url` (a URL or a path) and decodes it. NULL and "" give NULL.
+ZelImage ZelImage_get(const char *url);
+/// Decodes `length` bytes at `bytes` (malloc'ed; taken over: freed with the
+/// image, or at once on failure). `url` names the bytes in logs and gives the scale factor.
+ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url);
+/// The scale factor that the "@Nx" suffix of `url`'s file name asks for; 1 without one.
+float ZelImage_getScaleFactor(const char *url);
+}

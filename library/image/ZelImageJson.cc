@@ -1,0 +1,143 @@
+// The pointer, surface and colour forms of images.
+
+#include "ZelImageJson.h"
+
+#include "ZelImageRenderer.h"
+#include "ZelIoSurfacePool.h"
+#include "ZelModuleLog.h"
+#include "ZelPointerJson.h"
+#include "ZelShaderBuiltins.h"
+#include "ZelTypeConvention.h"
+
+namespace
+{
+const char *const imageKind = "ZelImage";
+constexpr int64_t maximumSide = 65535;
+
+/// The integer member `key` as a size from 1 to 65,535; 0 when it is missing or out of range.
+uint32_t readSize(json_object *json, const char *key)
+{
+	json_object *member = nullptr;
+	if (!json_object_object_get_ex(json, key, &member) || !json_object_is_type(member, json_type_int))
+		return 0;
+	int64_t value = json_object_get_int64(member);
+	return value >= 1 && value <= maximumSide ? (uint32_t)value : 0;
+}
+
+ZelImage readPointer(json_object *json, int32_t pixelsWide, int32_t pixelsHigh)
+{
+	ZelImage image = (ZelImage)zel::image::readPointerJson(json, imageKind);
+	if (!image)
+		return nullptr;
+	if ((pixelsWide == 0 && pixelsHigh == 0) || (image->pixelsWide == (unsigned long)pixelsWide && image->pixelsHigh == (unsigned long)pixelsHigh))
+		return image;
+	if (pixelsWide <= 0 || pixelsHigh <= 0)
+		return nullptr;
+	// A record of the asked size on the same texture, with its own use of it.
+	ZelImage resized = ZelImage_make(image->glTextureName, image->glInternalFormat, (unsigned long)pixelsWide, (unsigned long)pixelsHigh);
+	if (resized)
+	{
+		resized->glTextureTarget = image->glTextureTarget;
+		resized->scaleFactor = image->scaleFactor;
+	}
+	return resized;
+}
+
+ZelImage readSurface(json_object *idMember, uint32_t width, uint32_t height, int32_t pixelsWide, int32_t pixelsHigh, float scaleFactor)
+{
+	if (!json_object_is_type(idMember, json_type_int))
+		return nullptr;
+	int64_t id = json_object_get_int64(idMember);
+	ZelIoSurface surface = id > 0 && id <= UINT32_MAX ? ZelIoSurfacePool_lookup((uint32_t)id, width, height) : nullptr;
+	if (!surface)
+	{
+		ZEL_LOG_ERROR("No surface %lld of %ux%u pixels to read.", (long long)id, width, height);
+		return nullptr;
+	}
+	GLuint texture = ZelIoSurfacePool_getTexture(surface);
+	ZelGlContext_perform([&](ZelGlContext) { ZelIoSurfacePool_waitForProducer(surface); });
+	// The surface keeps its texture: the record's last use gives it back to nobody.
+	ZelImage onSurface = ZelImage_makeClientOwnedGlTextureRectangle(texture, GL_RGBA8, width, height, [](ZelImage) {}, nullptr);
+	ZelImage result = nullptr;
+	if (onSurface)
+	{
+		ZelImage_retain(onSurface);
+		ZelShader shader = ZelShader_makeGlTextureRectangleShader(onSurface, 1.0);
+		ZelShader_retain(shader);
+		result = ZelImageRenderer_render(shader, pixelsWide > 0 ? (uint32_t)pixelsWide : width, pixelsHigh > 0 ? (uint32_t)pixelsHigh : height,
+			ZelImage_getColorDepth(onSurface));
+		ZelShader_release(shader);
+		ZelImage_release(onSurface);
+	}
+	ZelIoSurfacePool_signal(surface);
+	if (result)
+		result->scaleFactor = scaleFactor;
+	return result;
+}
+}
+
+extern "C" {
+
+json_object *ZelImage_getJson(ZelImage image)
+{
+	return zel::image::makePointerJson(image, imageKind);
+}
+
+char *ZelImage_getString(ZelImage image)
+{
+	return zel::type::makeJsonText(ZelImage_getJson(image));
+}
+
+json_object *ZelImage_getInterprocessJson(ZelImage image)
+{
+	if (!image)
+		return nullptr;
+	ZelShader shader = image->glTextureTarget == GL_TEXTURE_RECTANGLE ? ZelShader_makeGlTextureRectangleAlphaPassthruShader(image, false)
+																	  : ZelShader_makeUnlitAlphaPassthruImageShader(image, false);
+	ZelShader_retain(shader);
+	uint64_t id = ZelImageRenderer_draw_internal(shader, (uint32_t)image->pixelsWide, (uint32_t)image->pixelsHigh, ZelImage_getColorDepth(image), true, true, 0, nullptr);
+	ZelShader_release(shader);
+	if (!id)
+		return nullptr;
+	json_object *json = json_object_new_object();
+	json_object_object_add(json, "ioSurface", json_object_new_int64((int64_t)id));
+	json_object_object_add(json, "pixelsWide", json_object_new_int64((int64_t)image->pixelsWide));
+	json_object_object_add(json, "pixelsHigh", json_object_new_int64((int64_t)image->pixelsHigh));
+	json_object_object_add(json, "scaleFactor", json_object_new_double(image->scaleFactor));
+	return json;
+}
+
+char *ZelImage_getInterprocessString(ZelImage image)
+{
+	return zel::type::makeJsonText(ZelImage_getInterprocessJson(image));
+}
+
+ZelImage ZelImage_makeFromJson(json_object *json)
+{
+	return ZelImage_makeFromJsonWithDimensions(json, 0, 0);
+}
+
+ZelImage ZelImage_makeFromJsonWithDimensions(json_object *json, int32_t pixelsWide, int32_t pixelsHigh)
+{
+	if (!json || !json_object_is_type(json, json_type_object))
+		return nullptr;
+	if (json_object_object_get_ex(json, "pointer", nullptr))
+		return readPointer(json, pixelsWide, pixelsHigh);
+	uint32_t width = readSize(json, "pixelsWide"), height = readSize(json, "pixelsHigh");
+	if (!width || !height)
+		return nullptr;
+	float scaleFactor = 1;
+	json_object *member = nullptr;
+	if (json_object_object_get_ex(json, "scaleFactor", &member))
+	{
+		double value = json_object_get_double(member);
+		if (value > 0 && value < 1000)
+			scaleFactor = (float)value;
+	}
+	if (json_object_object_get_ex(json, "color", &member))
+		return ZelImage_makeColorImage(ZelColor_makeFromJson(member), width, height);
+	if (json_object_object_get_ex(json, "ioSurface", &member))
+		return readSurface(member, width, height, pixelsWide, pixelsHigh, scaleFactor);
+	return nullptr;
+}
+}

@@ -1,0 +1,177 @@
+// Loading image files: fixtures are written at test time (PNG with stb; grey
+// JPEG, 16-bit and CMYK TIFF with FreeImage) and read back pixel by pixel.
+
+#include "ImagePixels.h"
+
+#include "ZelGlFormat.h"
+#include "ZelImageGet.h"
+
+#include "LogCapture.h"
+
+#include <FreeImage.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+using namespace imagetest;
+
+namespace
+{
+class ZelImageGetTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_NE(ZelGlContext_getShared(), nullptr);
+		folder = std::filesystem::temp_directory_path() / ("qoba-image-get-" + std::to_string(getpid()));
+		std::filesystem::create_directories(folder);
+	}
+	void TearDown() override { std::filesystem::remove_all(folder); }
+	std::string path(const char *name) const { return (folder / name).string(); }
+	std::string writeBytes(const char *name, const std::string &bytes) const
+	{
+		std::ofstream(path(name), std::ios::binary) << bytes;
+		return path(name);
+	}
+	std::string readBytes(const std::string &file) const
+	{
+		std::ifstream in(file, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), {});
+	}
+	/// A 1 x 2 PNG, top row first as files are: opaque red over half-transparent blue.
+	std::string writePng(const char *name) const
+	{
+		const unsigned char rgba[] = {255, 0, 0, 255, 0, 0, 255, 128};
+		stbi_write_png(path(name).c_str(), 1, 2, 4, rgba, 4);
+		return path(name);
+	}
+	std::filesystem::path folder;
+};
+}
+
+TEST_F(ZelImageGetTest, PngLoadsAsPremultipliedBgraUpright)
+{
+	Held image(ZelImage_get(writePng("sprite@2x.png").c_str()));
+	ASSERT_NE(image.image, nullptr);
+	EXPECT_EQ(image->pixelsWide, 1u);
+	EXPECT_EQ(image->pixelsHigh, 2u);
+	EXPECT_EQ(image->glInternalFormat, ZelImageColorDepth_getGlInternalFormat(GL_BGRA, ZelImageColorDepth_8));
+	EXPECT_EQ(image->scaleFactor, 2.f);
+	std::vector<Bgra> p = pixelsOf(image);
+	ASSERT_EQ(p.size(), 2u);
+	EXPECT_TRUE(near(p[0], Bgra{128, 0, 0, 128}, 1)) << "bottom row: blue, premultiplied: " << p[0];
+	EXPECT_TRUE(near(p[1], Bgra{0, 0, 255, 255}, 0)) << "top row: red: " << p[1];
+}
+
+TEST_F(ZelImageGetTest, GreyJpegLoadsAsLuminance)
+{
+	// A one-channel JPEG: an 8-bit bitmap with a grey ramp palette.
+	FIBITMAP *bitmap = FreeImage_Allocate(3, 2, 8);
+	RGBQUAD *palette = FreeImage_GetPalette(bitmap);
+	for (int i = 0; i < 256; ++i)
+		palette[i] = RGBQUAD{(BYTE)i, (BYTE)i, (BYTE)i, 0};
+	for (int y = 0; y < 2; ++y)
+		memset(FreeImage_GetScanLine(bitmap, y), 200, 3);
+	ASSERT_TRUE(FreeImage_Save(FIF_JPEG, bitmap, path("grey.jpg").c_str(), JPEG_QUALITYSUPERB));
+	FreeImage_Unload(bitmap);
+	Held image(ZelImage_get(path("grey.jpg").c_str()));
+	ASSERT_NE(image.image, nullptr);
+	EXPECT_EQ(image->glInternalFormat, ZelImageColorDepth_getGlInternalFormat(GL_LUMINANCE, ZelImageColorDepth_8));
+	EXPECT_EQ(image->scaleFactor, 1.f);
+	const unsigned char *luminance = (const unsigned char *)ZelImage_getBuffer(image, GL_LUMINANCE);
+	ASSERT_NE(luminance, nullptr);
+	for (int i = 0; i < 6; ++i)
+		EXPECT_NEAR(luminance[i], 200, 3);
+}
+
+TEST_F(ZelImageGetTest, SixteenBitTiffLoadsAsPremultipliedFloat)
+{
+	FIBITMAP *bitmap = FreeImage_AllocateT(FIT_RGBA16, 2, 1);
+	FIRGBA16 *row = (FIRGBA16 *)FreeImage_GetScanLine(bitmap, 0);
+	row[0] = FIRGBA16{65535, 0, 0, 32768};
+	row[1] = FIRGBA16{0, 65535, 0, 65535};
+	ASSERT_TRUE(FreeImage_Save(FIF_TIFF, bitmap, path("deep@3x.tiff").c_str(), TIFF_NONE));
+	FreeImage_Unload(bitmap);
+
+	Held image(ZelImage_get(path("deep@3x.tiff").c_str()));
+	ASSERT_NE(image.image, nullptr);
+	EXPECT_EQ(image->glInternalFormat, ZelImageColorDepth_getGlInternalFormat(GL_RGBA, ZelImageColorDepth_32));
+	EXPECT_EQ(ZelImage_getColorDepth(image), ZelImageColorDepth_32);
+	EXPECT_EQ(image->scaleFactor, 3.f);
+	const float *bgra = (const float *)ZelImage_getBuffer(image, GL_RGBA32F_ARB);
+	ASSERT_NE(bgra, nullptr);
+	const float expected[8] = {0, 0, 0.5f, 0.5f, 0, 1, 0, 1};
+	for (int i = 0; i < 8; ++i)
+		EXPECT_NEAR(bgra[i], expected[i], 0.001) << "channel " << i;
+}
+
+TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
+{
+	FIBITMAP *cmyk = FreeImage_Allocate(2, 2, 32);
+	ASSERT_TRUE(FreeImage_Save(FIF_TIFF, cmyk, path("ink.tiff").c_str(), TIFF_CMYK));
+	FreeImage_Unload(cmyk);
+	std::string png = readBytes(writePng("whole.png"));
+
+	struct Case
+	{
+		std::string file;
+		const char *message;
+	} cases[] = {
+		{path("ink.tiff"), "Unknown colorType"},
+		{writeBytes("empty.png", ""), "FreeImage couldn't determine the image type"},
+		{writeBytes("text.png", "this is not a picture at all"), "FreeImage couldn't determine the image type"},
+		{writeBytes("cut.png", png.substr(0, png.size() / 2)), "FreeImage couldn't read this image"},
+	};
+	for (const Case &c : cases)
+	{
+		LogCapture log;
+		EXPECT_EQ(ZelImage_get(c.file.c_str()), nullptr) << c.file;
+		EXPECT_TRUE(log.contains(c.message)) << c.file;
+		EXPECT_TRUE(log.contains(c.file)) << "the message names the file";
+	}
+
+	// The bytes decide, not the extension.
+	writeBytes("really-a-png.jpg", png);
+	Held misnamed(ZelImage_get(path("really-a-png.jpg").c_str()));
+	EXPECT_NE(misnamed.image, nullptr);
+
+	LogCapture log;
+	EXPECT_EQ(ZelImage_get(nullptr), nullptr);
+	EXPECT_EQ(ZelImage_get(""), nullptr);
+	EXPECT_EQ(ZelImage_get(path("missing.png").c_str()), nullptr);
+	EXPECT_FALSE(log.contains("FreeImage")) << "nothing to decode, no decoding message";
+}
+
+TEST(ZelImageScaleFactor, SuffixBeforeTheLastDot)
+{
+	struct Case
+	{
+		const char *url;
+		float scale;
+	} cases[] = {
+		{"file:/tmp/photo@2x.png", 2},
+		{"/tmp/icon@9x.tiff", 9},
+		{"file:/tmp/photo%402x.png", 2},
+		{"file:/tmp/photo@0x.png", 1},
+		{"file:/tmp/photo@2X.png", 1},
+		{"file:/tmp/photo2x.png", 1},
+		{"file:/tmp/photo@2x.v1.png", 1},
+		{"file:/tmp/photo@2x", 1},
+		{nullptr, 1},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(ZelImage_getScaleFactor(c.url), c.scale) << (c.url ? c.url : "NULL");
+}
