@@ -1,0 +1,5 @@
+#include "ZelList_ZelSceneObject.h"
+
+#include "ZelGenericListDefinition.h"
+
+ZEL_LIST_DEFINE_REDUCED(ZelSceneObject, "3D Object")

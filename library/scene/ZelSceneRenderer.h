@@ -1,0 +1,87 @@
+#pragma once
+/**
+ * ZelSceneRenderer: draws a tree of scene objects (ZelSceneObject.h) with
+ * OpenGL into a new image or a pooled surface.
+ *
+ * Setting a root only records it; the next render adopts it, uploads it once
+ * (a vertex array per mesh and shader pair, render lists with world matrices,
+ * sorted by distance from the camera when the render has a depth buffer) and
+ * every later render redraws from that state until another root is set.
+ *
+ * Ownership: a reference-counted record (ZelHeap.h) made at count 0;
+ * ZelSceneRenderer_destroy is its deallocator. The renderer holds the pending
+ * and the adopted root, its camera and the tree's lights. Rendered images are
+ * new, at count 0, and own their textures; a surface is the caller's until it
+ * gives it back to the pool (ZelIoSurfacePool.h).
+ *
+ * Threads: setting the root, the camera name and the projection, reading the
+ * root and rendering may be called from any thread; they take the renderer's
+ * lock (not re-entrant). Renders of one renderer come from one thread at a
+ * time. Lock order: the renderer's lock, then shader locks; a render takes
+ * the GL lock first (it runs inside ZelGlContext_perform) and the renderer's
+ * lock inside it, so nothing may hold the renderer's lock while waiting for
+ * the GL.
+ *
+ * GL state: a render leaves the shared context in the state it is handed out
+ * in (ZelGlContext.h), with framebuffer 0 bound and no texture attached to the
+ * renderer's framebuffers.
+ *
+ * Failure: a render that cannot be made (no size, no texture from the pool,
+ * an incomplete framebuffer, a failed multisample resolve) reports failure:
+ * null images or a null surface, never a blank result as success. Objects
+ * that cannot be drawn (no mesh or shader, a shader that doesn't activate) are
+ * skipped and the render goes on.
+ */
+
+#include "ZelImageColorDepth.h"
+#include "ZelIoSurfacePool.h"
+#include "ZelSceneObject.h"
+
+#include <cstdint>
+
+typedef struct ZelSceneRendererInternal *ZelSceneRenderer;
+
+/// The lights of each kind passed to the shaders (the size of the lighting
+/// library's light arrays); further lights of a kind are not passed.
+constexpr uint64_t ZelSceneRenderer_maximumLightCount = 20;
+
+extern "C" {
+/// A renderer with the default camera, no root and a 0 x 0 viewport.
+ZelSceneRenderer ZelSceneRenderer_make(float backingScaleFactor);
+/// The deallocator: releases the roots, camera and lights and deletes the GL objects.
+void ZelSceneRenderer_destroy(void *renderer);
+/// Records `root` (retained) for the next render to adopt. No GL.
+void ZelSceneRenderer_setRootSceneObject(ZelSceneRenderer renderer, ZelSceneObject root);
+/// The adopted root (not the pending one), RETAINED for the caller (who
+/// releases it), read under the renderer's lock; NULL with `isValid` false
+/// before the first render has adopted a root.
+ZelSceneObject ZelSceneRenderer_getRootSceneObject(ZelSceneRenderer renderer, bool *isValid);
+/// The camera chosen at the next adoption or projection: the first camera whose name contains `cameraName`.
+void ZelSceneRenderer_setCameraName(ZelSceneRenderer renderer, ZelText cameraName, bool useLeftCamera);
+/// Stores the render size, chooses the camera and rebuilds the matrices.
+void ZelSceneRenderer_regenerateProjectionMatrix(ZelSceneRenderer renderer, uint32_t width, uint32_t height);
+/// The projection matrix (16 floats, column-major) as last built; for tests and diagnostics.
+void ZelSceneRenderer_getProjectionMatrix(ZelSceneRenderer renderer, float *matrix);
+
+/// One frame of the adopted tree into the bound framebuffer. Called by a
+/// render, inside a ZelGlContext_perform block, with the renderer's lock held.
+void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext context);
+
+/// Renders into a new GL_TEXTURE_2D image of the viewport's size (and, when
+/// `depthImage` is given, a depth image, whose values run from 0 near to 1
+/// far, or the reverse with `invertDepthImage`). `multisample` samples per
+/// pixel (capped at what the GL supports; 0 and 1 render without). On failure both outputs are NULL.
+void ZelSceneRenderer_renderToImage(ZelSceneRenderer renderer, ZelImage *image, ZelImageColorDepth imageColorDepth, int32_t multisample,
+									ZelImage *depthImage, bool invertDepthImage);
+/// Renders into a pooled surface of the viewport's size; NULL on failure (the surface goes back).
+ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRenderer renderer, ZelImageColorDepth imageColorDepth, int32_t multisample,
+														  bool includeDepth);
+/// The core of both renders, inside a ZelGlContext_perform block: a colour
+/// texture of 0 is taken from the pool (and given back on failure); a depth
+/// texture is taken when `outputDepthTexture` is given. True when the scene was drawn into them.
+bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGlContext context, GLuint *outputTexture, GLenum target, GLenum internalFormat,
+									 int32_t multisample, GLuint *outputDepthTexture, bool invertDepthImage);
+}
+
+/// The internal format of depth textures and multisampled depth storage.
+constexpr GLenum ZelSceneRenderer_depthInternalFormat = GL_DEPTH_COMPONENT24;

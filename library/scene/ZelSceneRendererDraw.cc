@@ -1,0 +1,469 @@
+// The scene renderer's upload of an adopted tree (vertex arrays, render lists)
+// and its drawing of one frame.
+
+#include "internal/ZelSceneRendererInternal.h"
+
+#include "ZelApp.h"
+#include "ZelImageText.h"
+#include "ZelSceneText.h"
+#include "ZelShaderBuiltins.h"
+
+#include "ZelModuleLog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+const ZelSceneRendererGlState drawStartState = {
+	true, false, true, GL_BACK, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_FUNC_ADD, false, false,
+};
+
+void identityMatrix(float *m)
+{
+	memset(m, 0, 16 * sizeof(float));
+	m[0] = m[5] = m[10] = m[15] = 1;
+}
+
+// GL state changes through the cache: only real changes reach the GL.
+void setEnabled(bool &cached, bool wanted, GLenum capability)
+{
+	if (cached == wanted)
+		return;
+	if (wanted)
+		glEnable(capability);
+	else
+		glDisable(capability);
+	cached = wanted;
+}
+
+void setDepthMask(ZelSceneRendererGlState &state, bool wanted)
+{
+	if (state.depthMask == wanted)
+		return;
+	glDepthMask(wanted ? GL_TRUE : GL_FALSE);
+	state.depthMask = wanted;
+}
+
+void setCullFaceMode(ZelSceneRendererGlState &state, GLenum mode)
+{
+	if (state.cullFaceMode == mode)
+		return;
+	glCullFace(mode);
+	state.cullFaceMode = mode;
+}
+
+void setBlend(ZelSceneRendererGlState &state, GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha, GLenum dstAlpha, GLenum equationRGB, GLenum equationAlpha)
+{
+	if (state.blendSrcRGB != srcRGB || state.blendDstRGB != dstRGB || state.blendSrcAlpha != srcAlpha || state.blendDstAlpha != dstAlpha)
+	{
+		glBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha);
+		state.blendSrcRGB = srcRGB, state.blendDstRGB = dstRGB, state.blendSrcAlpha = srcAlpha, state.blendDstAlpha = dstAlpha;
+	}
+	if (state.blendEquationRGB != equationRGB || state.blendEquationAlpha != equationAlpha)
+	{
+		glBlendEquationSeparate(equationRGB, equationAlpha);
+		state.blendEquationRGB = equationRGB, state.blendEquationAlpha = equationAlpha;
+	}
+}
+
+/// Brings the context back to the draw-start state wherever the cache differs.
+void restoreDrawStartState(ZelSceneRendererGlState &state)
+{
+	const ZelSceneRendererGlState &s = drawStartState;
+	setDepthMask(state, s.depthMask);
+	setEnabled(state.depthTest, s.depthTest, GL_DEPTH_TEST);
+	setEnabled(state.cullFace, s.cullFace, GL_CULL_FACE);
+	setCullFaceMode(state, s.cullFaceMode);
+	setBlend(state, s.blendSrcRGB, s.blendDstRGB, s.blendSrcAlpha, s.blendDstAlpha, s.blendEquationRGB, s.blendEquationAlpha);
+	setEnabled(state.sampleAlphaToCoverage, s.sampleAlphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE);
+	setEnabled(state.sampleAlphaToOne, s.sampleAlphaToOne, GL_SAMPLE_ALPHA_TO_ONE);
+}
+
+/// Depth test and blending of a blend mode. Modes without factors of their
+/// own keep the blending the previous object left.
+void applyBlendMode(ZelSceneRendererGlState &state, ZelBlendMode mode)
+{
+	setEnabled(state.depthTest, mode == ZelBlendMode_Normal, GL_DEPTH_TEST);
+	static const struct
+	{
+		ZelBlendMode mode;
+		GLenum srcRGB, dstRGB, srcAlpha, dstAlpha, equationRGB, equationAlpha;
+	} table[] = {
+		{ZelBlendMode_Normal, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_FUNC_ADD},
+		{ZelBlendMode_Multiply, GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_FUNC_ADD},
+		{ZelBlendMode_DarkerComponents, GL_ONE, GL_ONE, GL_ONE, GL_ONE, GL_MIN, GL_FUNC_ADD},
+		{ZelBlendMode_LighterComponents, GL_ZERO, GL_ZERO, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_MAX, GL_FUNC_ADD},
+		{ZelBlendMode_LinearDodge, GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_FUNC_ADD},
+		{ZelBlendMode_Subtract, GL_ONE, GL_ONE, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD},
+	};
+	for (const auto &row : table)
+		if (row.mode == mode)
+			setBlend(state, row.srcRGB, row.dstRGB, row.srcAlpha, row.dstAlpha, row.equationRGB, row.equationAlpha);
+}
+
+/// Gamma-encoded straight colour to linear premultiplied.
+void linearPremultiplied(ZelColor color, float *out)
+{
+	out[0] = (float)(std::pow((double)color.r, 2.2) * color.a);
+	out[1] = (float)(std::pow((double)color.g, 2.2) * color.a);
+	out[2] = (float)(std::pow((double)color.b, 2.2) * color.a);
+	out[3] = color.a;
+}
+
+/// `prefix` + index + `suffix`, as "pointLights[3].color"; indices 0 to 19.
+void lightUniformName(char *buffer, size_t size, const char *prefix, uint64_t index, const char *suffix)
+{
+	snprintf(buffer, size, "%s%u%s", prefix, (unsigned)index, suffix);
+}
+
+void setLightUniforms(ZelGlProgram program, ZelList_ZelSceneObject lights, const char *countName, const char *prefix, bool spot)
+{
+	GLint countLocation = ZelGlProgram_getUniformLocation(program, countName);
+	if (countLocation == -1)
+		return;
+	uint64_t count = std::min<uint64_t>(ZelListGetCount_ZelSceneObject(lights), ZelSceneRenderer_maximumLightCount);
+	glUniform1i(countLocation, (GLint)count);
+	char name[27];
+	for (uint64_t i = 1; i <= count; ++i)
+	{
+		ZelSceneObject light = ZelListGetValue_ZelSceneObject(lights, i);
+		auto location = [&](const char *suffix) {
+			lightUniformName(name, sizeof name, prefix, i - 1, suffix);
+			return ZelGlProgram_getUniformLocation(program, name);
+		};
+		float color[4];
+		linearPremultiplied(ZelSceneObject_getLightColor(light), color);
+		if (GLint l = location("].color"); l != -1)
+			glUniform4fv(l, 1, color);
+		if (GLint l = location("].brightness"); l != -1)
+			glUniform1f(l, (float)std::pow((double)ZelSceneObject_getLightBrightness(light), 2.2));
+		ZelPoint3d position = ZelSceneObject_getTranslation(light);
+		if (GLint l = location("].position"); l != -1)
+			glUniform3f(l, position.x, position.y, position.z);
+		if (spot)
+		{
+			ZelPoint3d direction = ZelTransform_getDirection(ZelSceneObject_getTransform(light));
+			if (GLint l = location("].direction"); l != -1)
+				glUniform3f(l, direction.x, direction.y, direction.z);
+			if (GLint l = location("].cone"); l != -1)
+				glUniform1f(l, ZelSceneObject_getLightCone(light));
+		}
+		if (GLint l = location("].range"); l != -1)
+			glUniform1f(l, ZelSceneObject_getLightRange(light));
+		if (GLint l = location("].sharpness"); l != -1)
+			glUniform1f(l, ZelSceneObject_getLightSharpness(light));
+	}
+}
+
+/// The record and vertex array of one object; false when it isn't drawable.
+bool uploadSceneObject(ZelSceneRenderer renderer, ZelSceneObject object, ZelSceneRendererInternal_object &record, ZelGlContext context)
+{
+	record = ZelSceneRendererInternal_object{};
+	if (ZelSceneObject_getType(object) == ZelSceneObjectSubType_Text && !ZelText_isEmpty(ZelSceneObject_getText(object)))
+	{
+		record.isText = true;
+		if (!renderer->textShader)
+		{
+			renderer->textShader = ZelShader_makeUnlitImageShader(nullptr, 1.0);
+			ZelShader_retain(renderer->textShader);
+		}
+		record.overrideShader = renderer->textShader;
+		ZelShader_retain(record.overrideShader);
+	}
+	ZelShader shader = record.overrideShader ? record.overrideShader : ZelSceneObject_getShader(object);
+	ZelMesh mesh = ZelSceneObject_getMesh(object);
+	if (!shader || !mesh)
+		return false;
+	auto item = renderer->meshShaderItems.find({mesh, shader});
+	if (item != renderer->meshShaderItems.end())
+	{
+		record.vertexArray = item->second;
+		return true;
+	}
+
+	GLint position = -1, normal = -1, coordinate = -1, color = -1;
+	if (!ZelShader_getAttributeLocations(shader, ZelMesh_getElementAssemblyMethod(mesh), context, &position, &normal, &coordinate, &color))
+		ZEL_LOG("Error: Couldn't fetch the shader's attribute locations.");
+	uint32_t vertexCount = 0, elementCount = 0;
+	GLuint combinedBuffer = 0, elementBuffer = 0;
+	uint64_t normalOffset = 0, coordinateOffset = 0, colorOffset = 0;
+	ZelMesh_getGPUBuffers(mesh, &vertexCount, &combinedBuffer, &normalOffset, &coordinateOffset, &colorOffset, &elementCount, &elementBuffer);
+
+	GLuint vertexArray = 0;
+	glGenVertexArrays(1, &vertexArray);
+	glBindVertexArray(vertexArray);
+	glBindBuffer(GL_ARRAY_BUFFER, combinedBuffer);
+	auto point = [](GLint location, int components, int stride, uint64_t offset) {
+		glEnableVertexAttribArray((GLuint)location);
+		glVertexAttribPointer((GLuint)location, components, GL_FLOAT, GL_FALSE, stride, (const void *)(uintptr_t)offset);
+	};
+	if (position >= 0)
+		point(position, 3, 12, 0);
+	if (normalOffset && normal >= 0)
+		point(normal, 3, 12, normalOffset);
+	if (coordinateOffset && coordinate >= 0)
+		point(coordinate, 2, 8, coordinateOffset);
+	if (colorOffset && color >= 0)
+		point(color, 4, 16, colorOffset);
+	if (elementCount)
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer);
+	glBindVertexArray(0);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	record.vertexArray = vertexArray;
+	renderer->meshShaderItems[{mesh, shader}] = vertexArray;
+	return true;
+}
+
+void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, ZelGlContext context)
+{
+	ZelSceneObject object = entry.sceneObject;
+	const ZelSceneRendererInternal_object &record = entry.objectRecord;
+	float matrix[16];
+	ZelTransform_copyMatrix4x4(entry.modelviewMatrix, matrix);
+	bool realSize = ZelSceneObject_isRealSize(object) || record.isText;
+	ZelShader shader = record.overrideShader ? record.overrideShader : ZelSceneObject_getShader(object);
+	if (!shader)
+		return;
+	if (record.isText)
+	{
+		float verticalScale = 1, rotation = 0;
+		float wrapWidth = ZelSceneObject_getTextWrapWidth(object);
+		ZelFont font = ZelSceneObject_getTextFont(object);
+		if (ZelSceneObject_shouldTextScaleWithScene(object))
+		{
+			double factor = renderer->viewportWidth / (double)(renderer->backingScaleFactor * (float)ZelGraphicsWindowDefaultWidth);
+			font.pointSize *= factor;
+			wrapWidth = (float)(wrapWidth * factor);
+			ZelTransform placed = ZelTransform_makeFromMatrix4x4(matrix);
+			font.pointSize *= placed.scale.x;
+			wrapWidth *= placed.scale.x;
+			verticalScale = placed.scale.y / placed.scale.x;
+			rotation = ZelTransform_getEuler(placed).z;
+		}
+		ZelImage image = ZelImage_makeText(ZelSceneObject_getText(object), font, renderer->backingScaleFactor, verticalScale, rotation, wrapWidth, nullptr);
+		ZelPoint2d offset = ZelSceneText_getAnchorOffset(object, (int32_t)renderer->viewportWidth, (int32_t)renderer->backingScaleFactor, verticalScale,
+														 rotation, wrapWidth);
+		matrix[12] += offset.x;
+		matrix[13] += offset.y;
+		ZelShader_setUniform_ZelImage(shader, "texture", image);
+		ZelImage_release(image);  // the shader holds it now
+	}
+	ZelMesh mesh = ZelSceneObject_getMesh(object);
+	if (!mesh)
+		return;
+	ZelImage image = ZelShader_getUniform_ZelImage(shader, "texture");
+	if (realSize && !image)
+		return;
+	ZelMesh_ElementAssemblyMethod method = ZelMesh_getElementAssemblyMethod(mesh);
+
+	ZelGlProgram program{0, nullptr};
+	if (!ZelShader_activate(shader, method, context, &program))
+	{
+		ZEL_LOG("Shader activation failed.");
+		return;
+	}
+	auto location = [&](const char *name) { return ZelGlProgram_getUniformLocation(program, name); };
+	if (GLint l = location("projectionMatrix"); l != -1)
+		glUniformMatrix4fv(l, 1, GL_FALSE, renderer->projectionMatrix);
+	if (GLint l = location("useFisheyeProjection"); l != -1)
+		glUniform1i(l, ZelSceneObject_getType(renderer->camera) == ZelSceneObjectSubType_FisheyeCamera ? 1 : 0);
+	if (GLint l = location("modelviewMatrix"); l != -1)
+	{
+		if (realSize)
+		{
+			uint32_t vertexCount, elementCount;
+			float *positions = nullptr, *normals, *coordinates, *colors;
+			uint32_t *elements;
+			ZelMesh_getCPUBuffers(mesh, &vertexCount, &positions, &normals, &coordinates, &colors, &elementCount, &elements);
+			ZelPoint2d firstVertex = vertexCount && positions ? ZelPoint2d_make(positions[0], positions[1]) : ZelPoint2d_make(-0.5f, -0.5f);
+			float billboard[16];
+			ZelTransform_getBillboardMatrix((ZelInteger)image->pixelsWide, (ZelInteger)image->pixelsHigh, image->scaleFactor,
+											ZelSceneObject_shouldPreservePhysicalSize(object), matrix[12], matrix[13], renderer->viewportWidth,
+											renderer->viewportHeight, renderer->backingScaleFactor, firstVertex, billboard);
+			glUniformMatrix4fv(l, 1, GL_FALSE, billboard);
+		}
+		else
+			glUniformMatrix4fv(l, 1, GL_FALSE, matrix);
+	}
+	if (GLint l = location("cameraMatrixInverse"); l != -1)
+		glUniformMatrix4fv(l, 1, GL_FALSE, renderer->cameraMatrixInverse);
+	if (GLint l = location("cameraPosition"); l != -1)
+	{
+		ZelPoint3d p = ZelSceneObject_getTranslation(renderer->camera);
+		glUniform3f(l, p.x, p.y, p.z);
+	}
+	if (GLint l = location("aspectRatio"); l != -1)
+		glUniform1f(l, (float)renderer->viewportWidth / (float)renderer->viewportHeight);
+	if (GLint l = location("viewportSize"); l != -1)
+		glUniform2f(l, (float)renderer->viewportWidth, (float)renderer->viewportHeight);
+	if (GLint l = location("ambientColor"); l != -1)
+	{
+		float color[4];
+		linearPremultiplied(renderer->ambientColor, color);
+		glUniform4fv(l, 1, color);
+	}
+	if (GLint l = location("ambientBrightness"); l != -1)
+		glUniform1f(l, (float)std::pow((double)renderer->ambientBrightness, 2.2));
+	setLightUniforms(program, renderer->pointLights, "pointLightCount", "pointLights[", false);
+	setLightUniforms(program, renderer->spotLights, "spotLightCount", "spotLights[", true);
+
+	ZelSceneRendererGlState &state = renderer->glState;
+	bool transparent = __atomic_load_n(&shader->transparent, __ATOMIC_RELAXED);
+	setDepthMask(state, !transparent);
+	setEnabled(state.sampleAlphaToCoverage, shader->alphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE);
+	setEnabled(state.sampleAlphaToOne, shader->alphaToCoverage, GL_SAMPLE_ALPHA_TO_ONE);
+	applyBlendMode(state, ZelSceneObject_getBlendMode(object));
+
+	glBindVertexArray(record.vertexArray);
+	uint32_t vertexCount = 0, elementCount = 0;
+	GLuint combinedBuffer = 0, elementBuffer = 0;
+	uint64_t normalOffset = 0, coordinateOffset = 0, colorOffset = 0;
+	ZelMesh_getGPUBuffers(mesh, &vertexCount, &combinedBuffer, &normalOffset, &coordinateOffset, &colorOffset, &elementCount, &elementBuffer);
+	if (GLint l = location("hasTextureCoordinates"); l != -1)
+		glUniform1i(l, coordinateOffset ? 1 : 0);
+	if (GLint l = location("hasVertexColors"); l != -1)
+		glUniform1i(l, colorOffset ? 1 : 0);
+	if (GLint l = location("primitiveHalfSize"); l != -1)
+		glUniform1f(l, (float)(ZelMesh_getPrimitiveSize(mesh) / 2));
+
+	GLenum cullMode = ZelMesh_getFaceCullingGL(mesh);
+	bool cull = cullMode != 0 && !transparent;
+	setEnabled(state.cullFace, cull, GL_CULL_FACE);
+	if (cull)
+		setCullFaceMode(state, cullMode);
+
+	GLsizei count = (GLsizei)ZelMesh_getCompleteElementCount(mesh);
+	if (elementCount)
+		glDrawElements(ZelMesh_getGlMode(mesh), count, GL_UNSIGNED_INT, nullptr);
+	else if (vertexCount)
+		glDrawArrays(ZelMesh_getGlMode(mesh), 0, count);
+	glBindVertexArray(0);
+	ZelShader_deactivate(shader, method, context);
+}
+}
+
+namespace zel::scene
+{
+void cleanupRenderLists(ZelSceneRenderer renderer)
+{
+	for (auto *list : {&renderer->renderListOpaque, &renderer->renderListTransparent})
+	{
+		for (auto &entry : *list)
+			ZelShader_release(entry.objectRecord.overrideShader);
+		list->clear();
+	}
+}
+
+void cleanupMeshShaderItems(ZelSceneRenderer renderer)
+{
+	for (auto &item : renderer->meshShaderItems)
+		glDeleteVertexArrays(1, &item.second);
+	renderer->meshShaderItems.clear();
+}
+
+void uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoint3d sortingPoint)
+{
+	struct Work
+	{
+		ZelSceneObject object;
+		float parent[16];
+	};
+	std::vector<Work> stack;
+	Work first{renderer->rootSceneObject, {}};
+	identityMatrix(first.parent);
+	stack.push_back(first);
+	while (!stack.empty())
+	{
+		Work work = stack.back();
+		stack.pop_back();
+		if (!work.object)
+			continue;
+		ZelSceneRenderer_TreeRenderState entry{work.object, {}, {}};
+		float own[16];
+		ZelTransform_getMatrix(ZelSceneObject_getTransform(work.object), own);
+		ZelTransform_multiplyMatrices4x4(own, work.parent, entry.modelviewMatrix);
+		if (uploadSceneObject(renderer, work.object, entry.objectRecord, context))
+		{
+			if (renderer->renderDepthBuffer && !ZelShader_isOpaque(ZelSceneObject_getShader(work.object)))
+				renderer->renderListTransparent.push_back(entry);
+			else
+				renderer->renderListOpaque.push_back(entry);
+		}
+		else
+			ZelShader_release(entry.objectRecord.overrideShader);
+		ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(work.object);
+		for (uint64_t i = ZelListGetCount_ZelSceneObject(children); i >= 1; --i)
+		{
+			Work child{ZelListGetValue_ZelSceneObject(children, i), {}};
+			ZelTransform_copyMatrix4x4(entry.modelviewMatrix, child.parent);
+			stack.push_back(child);
+		}
+	}
+	if (!renderer->renderDepthBuffer)
+		return;
+	// Distances computed once; a NaN distance sorts as the farthest.
+	auto sortByDistance = [&](std::vector<ZelSceneRenderer_TreeRenderState> &list, bool nearestFirst) {
+		std::vector<std::pair<float, size_t>> keys;
+		for (size_t i = 0; i < list.size(); ++i)
+		{
+			float d = ZelPoint3d_distance(ZelTransform_getMatrix4x4Translation(list[i].modelviewMatrix), sortingPoint);
+			keys.push_back({std::isnan(d) ? INFINITY : d, i});
+		}
+		std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) { return nearestFirst ? a.first < b.first : a.first > b.first; });
+		std::vector<ZelSceneRenderer_TreeRenderState> sorted;
+		for (auto &key : keys)
+			sorted.push_back(list[key.second]);
+		list.swap(sorted);
+	};
+	sortByDistance(renderer->renderListOpaque, true);
+	sortByDistance(renderer->renderListTransparent, false);
+}
+}
+
+extern "C" void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext context)
+{
+	if (!renderer->rootSceneObjectPendingValid && !renderer->rootSceneObjectValid)
+		return;
+	if (renderer->rootSceneObjectPendingUpdated)
+	{
+		if (renderer->rootSceneObjectValid)
+		{
+			zel::scene::cleanupRenderLists(renderer);
+			zel::scene::cleanupMeshShaderItems(renderer);
+			// Last releases here free no GL objects: image and pool releases are bookkeeping.
+			ZelSceneObject_release(renderer->rootSceneObject);
+			ZelList_ZelSceneObject_release(renderer->pointLights);
+			ZelList_ZelSceneObject_release(renderer->spotLights);
+		}
+		renderer->rootSceneObject = renderer->rootSceneObjectPending;
+		ZelSceneObject_retain(renderer->rootSceneObject);
+		renderer->rootSceneObjectValid = true;
+		zel::scene::findCameraOrDefault(renderer);
+		zel::scene::uploadSceneObjects(renderer, context, ZelSceneObject_getTranslation(renderer->camera));
+		ZelSceneObject_findLights(renderer->rootSceneObject, &renderer->ambientColor, &renderer->ambientBrightness, &renderer->pointLights,
+								  &renderer->spotLights);
+		ZelList_ZelSceneObject_retain(renderer->pointLights);
+		ZelList_ZelSceneObject_retain(renderer->spotLights);
+		renderer->rootSceneObjectPendingUpdated = false;
+	}
+	renderer->glState = drawStartState;
+	zel::scene::regenerateProjectionMatrixInternal(renderer);
+	for (const auto &entry : renderer->renderListOpaque)
+		drawSceneObject(renderer, entry, context);
+	for (const auto &entry : renderer->renderListTransparent)
+		drawSceneObject(renderer, entry, context);
+	restoreDrawStartState(renderer->glState);
+	glFlush();
+	if (ZelIsDebugEnabled())
+	{
+		int32_t id = ZelGlContext_getRendererId();
+		if (id != renderer->lastRendererID)
+		{
+			ZEL_LOG("OpenGL context %p's renderer changed to %s", (void *)context, ZelGlContext_getRendererText());
+			renderer->lastRendererID = id;
+		}
+	}
+}

@@ -1,0 +1,266 @@
+// The scene renderer's outputs: renders into new images (with an optional
+// depth image) and into pooled surfaces, with multisampling and its resolve.
+
+#include "internal/ZelSceneRendererInternal.h"
+
+#include "ZelGlFormat.h"
+#include "ZelGlPool.h"
+
+#include "ZelModuleLog.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace
+{
+bool force2DDepth = true;
+std::once_flag force2DDepthDecided;
+
+/// Decided once per process: the preference QOBA_FORCE_2D_DEPTH (an integer)
+/// when set, else false only for the two GPUs that need the colour target.
+void decideForce2DDepth(void)
+{
+	std::call_once(force2DDepthDecided, [] {
+		const char *preference = getenv("QOBA_FORCE_2D_DEPTH");
+		char *end = nullptr;
+		long value = preference ? strtol(preference, &end, 10) : 0;
+		if (preference && *preference && end && !*end)
+			force2DDepth = value != 0;
+		else
+		{
+			const char *renderer = ZelGlContext_getRendererText();
+			force2DDepth = strcmp(renderer, "NVIDIA GeForce GT 650M OpenGL Engine") != 0 && strcmp(renderer, "NVIDIA GeForce 9400M OpenGL Engine") != 0;
+		}
+		ZEL_LOG("force2DDepth = %d", force2DDepth ? 1 : 0);
+	});
+}
+
+/// A sized colour format for multisampled storage (the pool's textures may be unsized).
+GLenum renderbufferFormat(GLenum internalFormat)
+{
+	return internalFormat == GL_RGBA ? GL_RGBA8 : internalFormat;
+}
+
+bool fitsMemory(ZelSceneRenderer renderer, ZelGlContext context, GLenum internalFormat, int32_t samples, bool withDepth)
+{
+	uint64_t w = renderer->viewportWidth, h = renderer->viewportHeight;
+	unsigned bytesPerPixel = ZelGlTexture_getBytesPerPixel(internalFormat, GL_BGRA);
+	uint64_t required = w * h * bytesPerPixel;
+	if (withDepth)
+		required += w * h * ZelGlTexture_getBytesPerPixel(GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT);
+	float factor = strcmp(ZelGlContext_getRendererText(), "Intel HD Graphics 3000") == 0 ? 2.5f : 1.0f;
+	if (samples != 0)
+		required = required + (uint64_t)(factor * (float)(required * (uint64_t)samples));
+	uint64_t limit = ZelGlTexture_getMaximumTextureBytes(context);
+	if (limit > 0 && required > limit)
+	{
+		ZEL_LOG("Not enough graphics memory for a %dx%d (%d bytes/pixel * %d sample) render%s.  Requires %lu MB, have %lu MB.", (int)w, (int)h,
+				(int)bytesPerPixel, samples ? samples : 1, withDepth ? " with depth buffer" : "", (unsigned long)(required >> 20),
+				(unsigned long)(limit >> 20));
+		return false;
+	}
+	return true;
+}
+
+void attachColor(GLenum framebufferTarget, GLenum target, GLuint texture)
+{
+	glFramebufferTexture2D(framebufferTarget, GL_COLOR_ATTACHMENT0, target, texture, 0);
+}
+
+void attachDepth(GLenum framebufferTarget, GLenum colorTarget, GLuint texture)
+{
+	glFramebufferTexture2D(framebufferTarget, GL_DEPTH_ATTACHMENT, force2DDepth ? GL_TEXTURE_2D : colorTarget, texture, 0);
+}
+}
+
+extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGlContext context, GLuint *outputTexture, GLenum target,
+												GLenum internalFormat, int32_t multisample, GLuint *outputDepthTexture, bool invertDepthImage)
+{
+	decideForce2DDepth();
+	uint32_t w = renderer->viewportWidth, h = renderer->viewportHeight;
+	if (!w || !h || w > UINT16_MAX || h > UINT16_MAX)
+		return false;
+	bool withDepth = outputDepthTexture != nullptr;
+	int32_t samples = std::min(multisample, ZelGlContext_getMaximumSupportedMultisampling(context));
+	if (!fitsMemory(renderer, context, internalFormat, samples, withDepth))
+		return false;
+	bool multisampled = samples > 1;
+
+	// Textures: a colour texture taken here goes back when the render fails.
+	bool tookColor = false;
+	if (!*outputTexture)
+	{
+		*outputTexture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, (uint16_t)w, (uint16_t)h, GL_BGRA, nullptr);
+		tookColor = *outputTexture != 0;
+	}
+	GLuint depthTexture = 0;
+	if (withDepth)
+		depthTexture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, ZelSceneRenderer_depthInternalFormat, (uint16_t)w,
+											(uint16_t)h, GL_DEPTH_COMPONENT, nullptr);
+	auto giveBack = [&] {
+		if (tookColor)
+		{
+			ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, (uint16_t)w, (uint16_t)h, *outputTexture);
+			*outputTexture = 0;
+		}
+		if (depthTexture)
+			ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, ZelSceneRenderer_depthInternalFormat, (uint16_t)w, (uint16_t)h,
+									depthTexture);
+		if (outputDepthTexture)
+			*outputDepthTexture = 0;
+	};
+	if (!*outputTexture || (withDepth && !depthTexture))
+	{
+		giveBack();
+		return false;
+	}
+	while (glGetError() != GL_NO_ERROR)
+		;  // earlier errors are not this render's
+
+	glBindFramebuffer(GL_FRAMEBUFFER, renderer->outputFramebuffer);
+	if (multisampled)
+	{
+		glBindRenderbuffer(GL_RENDERBUFFER, renderer->multisampleColorRenderbuffer);
+		glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, renderbufferFormat(internalFormat), (GLsizei)w, (GLsizei)h);
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer->multisampleColorRenderbuffer);
+		if (withDepth)
+		{
+			glBindRenderbuffer(GL_RENDERBUFFER, renderer->multisampleDepthRenderbuffer);
+			glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, ZelSceneRenderer_depthInternalFormat, (GLsizei)w, (GLsizei)h);
+			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderer->multisampleDepthRenderbuffer);
+		}
+		glBindRenderbuffer(GL_RENDERBUFFER, 0);
+	}
+	else
+	{
+		attachColor(GL_FRAMEBUFFER, target, *outputTexture);
+		if (withDepth)
+			attachDepth(GL_FRAMEBUFFER, target, depthTexture);
+	}
+	auto detach = [&](GLenum framebufferTarget) {
+		glFramebufferTexture2D(framebufferTarget, GL_COLOR_ATTACHMENT0, target, 0, 0);
+		if (withDepth)
+			glFramebufferTexture2D(framebufferTarget, GL_DEPTH_ATTACHMENT, force2DDepth ? GL_TEXTURE_2D : target, 0, 0);
+	};
+	bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+	if (!complete)
+		ZEL_LOG("Error: The render's framebuffer is incomplete.");
+
+	bool drawn = complete;
+	if (complete)
+	{
+		std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);
+		renderer->renderDepthBuffer = withDepth;
+		if (invertDepthImage)
+		{
+			glClearDepth(0.0);
+			glDepthRange(1.0, 0.0);
+			glDepthFunc(GL_GREATER);
+		}
+		else
+		{
+			glClearDepth(1.0);
+			glDepthRange(0.0, 1.0);
+			glDepthFunc(GL_LESS);
+		}
+		glViewport(0, 0, (GLsizei)w, (GLsizei)h);
+		glClearColor(0, 0, 0, 0);
+		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+		ZelSceneRenderer_draw(renderer, context);
+		if (multisampled)
+		{
+			glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer->resolveFramebuffer);
+			attachColor(GL_DRAW_FRAMEBUFFER, target, *outputTexture);
+			if (withDepth)
+				attachDepth(GL_DRAW_FRAMEBUFFER, target, depthTexture);
+			glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer->outputFramebuffer);
+			glReadBuffer(GL_COLOR_ATTACHMENT0);
+			glDrawBuffer(GL_COLOR_ATTACHMENT0);
+			glBlitFramebuffer(0, 0, (GLint)w, (GLint)h, 0, 0, (GLint)w, (GLint)h, GL_COLOR_BUFFER_BIT | (withDepth ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+			GLenum error = glGetError();
+			if (error != GL_NO_ERROR)
+			{
+				ZEL_LOG("Error: The multisample resolve failed (%s).", ZelGlContext_glErrorText(error));
+				drawn = false;
+			}
+			detach(GL_DRAW_FRAMEBUFFER);
+		}
+		// The context's defaults again: depth 1 cleared, the whole range, the nearer fragment wins.
+		glClearDepth(1.0);
+		glDepthRange(0.0, 1.0);
+		glDepthFunc(GL_LESS);
+		glFlush();
+	}
+	glBindFramebuffer(GL_FRAMEBUFFER, renderer->outputFramebuffer);
+	if (multisampled)
+	{
+		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+		if (withDepth)
+			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+	}
+	else
+		detach(GL_FRAMEBUFFER);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+	if (!drawn)
+	{
+		giveBack();
+		return false;
+	}
+	if (outputDepthTexture)
+		*outputDepthTexture = depthTexture;
+	return true;
+}
+
+extern "C" void ZelSceneRenderer_renderToImage(ZelSceneRenderer renderer, ZelImage *image, ZelImageColorDepth imageColorDepth, int32_t multisample,
+											   ZelImage *depthImage, bool invertDepthImage)
+{
+	*image = nullptr;
+	if (depthImage)
+		*depthImage = nullptr;
+	GLenum internalFormat = ZelImageColorDepth_getGlInternalFormat(GL_BGRA, imageColorDepth);
+	ZelGlContext_perform([&](ZelGlContext context) {
+		GLuint colorTexture = 0, depthTexture = 0;
+		if (!ZelSceneRenderer_renderInternal(renderer, context, &colorTexture, GL_TEXTURE_2D, internalFormat, multisample,
+											 depthImage ? &depthTexture : nullptr, invertDepthImage))
+			return;
+		*image = ZelImage_make(colorTexture, internalFormat, renderer->viewportWidth, renderer->viewportHeight);
+		if (depthImage)
+			*depthImage = ZelImage_make(depthTexture, ZelSceneRenderer_depthInternalFormat, renderer->viewportWidth, renderer->viewportHeight);
+	});
+}
+
+extern "C" ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRenderer renderer, ZelImageColorDepth imageColorDepth, int32_t multisample,
+																	 bool includeDepth)
+{
+	ZelIoSurfacePoolHandle surface = nullptr;
+	GLenum internalFormat = ZelImageColorDepth_getGlInternalFormat(GL_BGRA, imageColorDepth);
+	ZelGlContext_perform([&](ZelGlContext context) {
+		uint32_t w = renderer->viewportWidth, h = renderer->viewportHeight;
+		if (!w || !h || w > UINT16_MAX || h > UINT16_MAX)
+			return;
+		GLuint texture = 0;
+		surface = ZelIoSurfacePool_use(context, (uint16_t)w, (uint16_t)h, &texture);
+		if (!surface)
+			return;
+		GLuint depthTexture = 0;
+		if (!ZelSceneRenderer_renderInternal(renderer, context, &texture, GL_TEXTURE_RECTANGLE, internalFormat, multisample,
+											 includeDepth ? &depthTexture : nullptr, false))
+		{
+			ZelIoSurfacePool_disuse(surface, false);
+			surface = nullptr;
+			return;
+		}
+		// The depth buffer served this render only: back to the pool through an image.
+		if (depthTexture)
+		{
+			ZelImage depth = ZelImage_make(depthTexture, ZelSceneRenderer_depthInternalFormat, w, h);
+			ZelImage_retain(depth);
+			ZelImage_release(depth);
+		}
+		ZelIoSurfacePool_fence(surface);
+	});
+	return surface;
+}

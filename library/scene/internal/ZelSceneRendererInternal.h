@@ -1,0 +1,85 @@
+#pragma once
+// The scene renderer's record, shared by its three source files (the
+// renderer, upload and drawing, render targets). Private to library/scene.
+
+#include "ZelSceneRenderer.h"
+
+#include "ZelList_ZelSceneObject.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+/// The upload record of one drawable object.
+struct ZelSceneRendererInternal_object
+{
+	GLuint vertexArray = 0;
+	bool isText = false;              ///< a text object with text: drawn at real size with the text shader
+	ZelShader overrideShader = nullptr; ///< the renderer's text shader for text objects (retained)
+};
+
+/// An entry of a render list.
+struct ZelSceneRenderer_TreeRenderState
+{
+	ZelSceneObject sceneObject;  ///< not retained: the adopted root keeps the tree alive
+	ZelSceneRendererInternal_object objectRecord;
+	float modelviewMatrix[16];
+};
+
+/// The GL state that the draw believes current.
+struct ZelSceneRendererGlState
+{
+	bool depthMask, depthTest, cullFace;
+	GLenum cullFaceMode;
+	GLenum blendSrcRGB, blendDstRGB, blendSrcAlpha, blendDstAlpha;
+	GLenum blendEquationRGB, blendEquationAlpha;
+	bool sampleAlphaToCoverage, sampleAlphaToOne;
+};
+
+struct ZelSceneRendererInternal
+{
+	std::mutex scenegraphSemaphore;
+	uint32_t viewportWidth = 0;
+	uint32_t viewportHeight = 0;
+	float backingScaleFactor = 1;
+	ZelSceneObject rootSceneObjectPending = nullptr;
+	bool rootSceneObjectPendingValid = false;
+	bool rootSceneObjectPendingUpdated = false;
+	ZelSceneObject rootSceneObject = nullptr;
+	bool rootSceneObjectValid = false;
+	ZelShader textShader = nullptr;
+	std::vector<ZelSceneRenderer_TreeRenderState> renderListOpaque;
+	std::vector<ZelSceneRenderer_TreeRenderState> renderListTransparent;
+	bool renderDepthBuffer = false;
+	std::map<std::pair<ZelMesh, ZelShader>, GLuint> meshShaderItems;
+	float projectionMatrix[16] = {};
+	float cameraMatrixInverse[16] = {};
+	ZelText cameraName = nullptr;
+	ZelSceneObject camera = nullptr;
+	bool useLeftCamera = true;
+	ZelColor ambientColor{0, 0, 0, 0};
+	float ambientBrightness = 0;
+	ZelList_ZelSceneObject pointLights = nullptr;
+	ZelList_ZelSceneObject spotLights = nullptr;
+	int32_t lastRendererID = 0;
+	ZelSceneRendererGlState glState{};
+	GLuint multisampleColorRenderbuffer = 0;
+	GLuint multisampleDepthRenderbuffer = 0;
+	GLuint outputFramebuffer = 0;
+	GLuint resolveFramebuffer = 0;
+};
+
+namespace zel::scene
+{
+/// Chooses the camera (named, then any, then the default). Lock held.
+void findCameraOrDefault(ZelSceneRenderer renderer);
+/// Rebuilds the projection and inverse camera matrices. Lock held.
+void regenerateProjectionMatrixInternal(ZelSceneRenderer renderer);
+/// Empties both render lists (releasing the text shader uses). Lock held.
+void cleanupRenderLists(ZelSceneRenderer renderer);
+/// Deletes every vertex array. Lock held, inside a GL block.
+void cleanupMeshShaderItems(ZelSceneRenderer renderer);
+/// Walks the adopted root into the render lists. Lock held, inside a GL block.
+void uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoint3d sortingPoint);
+}

@@ -1,0 +1,414 @@
+// The scene renderer: trees of coloured layers rendered into images and read
+// back, blend modes, depth sorting and depth images, multisampling, roots,
+// cameras, lights, text, surfaces and the GL state a render leaves.
+
+#include "ZelSceneRenderer.h"
+
+#include "ZelHeap.h"
+#include "ZelImageText.h"
+#include "ZelList_ZelSceneObject.h"
+#include "ZelSceneText.h"
+#include "ZelShaderBuiltins.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+template <typename T, void (*Retain)(T), void (*Release)(T)>
+struct HeldValue
+{
+	T value;
+	explicit HeldValue(T v) : value(v) { Retain(value); }
+	~HeldValue() { Release(value); }
+	HeldValue(const HeldValue &) = delete;
+	operator T() const { return value; }
+};
+void retainRenderer(ZelSceneRenderer r) { ZelRetain(r); }
+void releaseRenderer(ZelSceneRenderer r) { ZelRelease(r); }
+using HeldObject = HeldValue<ZelSceneObject, ZelSceneObject_retain, ZelSceneObject_release>;
+using HeldImage = HeldValue<ZelImage, ZelImage_retain, ZelImage_release>;
+using HeldRenderer = HeldValue<ZelSceneRenderer, retainRenderer, releaseRenderer>;
+
+ZelSceneObject colorQuad(ZelColor color, float x, float y, float z, float width, float height, ZelBlendMode mode = ZelBlendMode_Normal)
+{
+	ZelSceneObject quad = ZelSceneObject_makeQuad(ZelShader_makeUnlitColorShader(color), ZelPoint3d_make(x, y, z), ZelPoint3d_make(0, 0, 0), width, height);
+	quad->blendMode = mode;
+	return quad;
+}
+
+ZelSceneObject group(std::vector<ZelSceneObject> children)
+{
+	ZelList_ZelSceneObject list = ZelListCreate_ZelSceneObject();
+	for (ZelSceneObject child : children)
+		ZelListAppendValue_ZelSceneObject(list, child);
+	return ZelSceneObject_makeGroup(list, ZelTransform_makeIdentity());
+}
+
+ZelSceneRenderer makeRenderer(ZelSceneObject root, uint32_t width, uint32_t height)
+{
+	ZelSceneRenderer renderer = ZelSceneRenderer_make(1);
+	ZelSceneRenderer_regenerateProjectionMatrix(renderer, width, height);
+	ZelSceneRenderer_setRootSceneObject(renderer, root);
+	return renderer;
+}
+
+/// The pixel (x, y) of an 8-bit read-back (rows bottom first), channels 0 ... 1.
+struct Pixels
+{
+	std::vector<unsigned char> rgba;
+	uint32_t width = 0, height = 0;
+	explicit Pixels(ZelImage image)
+	{
+		if (!image)
+			return;
+		width = (uint32_t)image->pixelsWide, height = (uint32_t)image->pixelsHigh;
+		const unsigned char *data = (const unsigned char *)ZelImage_getBuffer(image, GL_RGBA);
+		if (data)
+			rgba.assign(data, data + (size_t)width * height * 4);
+	}
+	float at(uint32_t x, uint32_t y, int channel) const { return rgba[((size_t)y * width + x) * 4 + channel] / 255.f; }
+};
+
+void expectPixel(const Pixels &pixels, uint32_t x, uint32_t y, const float (&expected)[4], const char *what)
+{
+	ASSERT_FALSE(pixels.rgba.empty()) << what;
+	for (int c = 0; c < 4; ++c)
+		EXPECT_NEAR(pixels.at(x, y, c), expected[c], 2.5 / 255) << what << " at (" << x << ", " << y << ") channel " << c;
+}
+
+class ZelSceneRendererTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { ASSERT_NE(ZelGlContext_getShared(), nullptr); }
+};
+}
+
+TEST_F(ZelSceneRendererTest, TreeOfColouredLayersRendersItsPixels)
+{
+	// The default camera at z = 1 sees x and y from -1 to 1 at z = 0 in a square frame.
+	HeldObject root(group({colorQuad(ZelColor{1, 0, 0, 1}, -0.5f, 0, 0, 1, 2),
+						   group({colorQuad(ZelColor{0, 0, 1, 1}, 0.5f, 0.5f, 0, 1, 1)})}));
+	HeldRenderer renderer(makeRenderer(root, 8, 8));
+	ZelImage rendered = nullptr;
+	ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);
+	ASSERT_NE(rendered, nullptr);
+	HeldImage image(rendered);
+	EXPECT_EQ(rendered->pixelsWide, 8u);
+	Pixels pixels(image);
+	expectPixel(pixels, 1, 1, {1, 0, 0, 1}, "left half");
+	expectPixel(pixels, 1, 6, {1, 0, 0, 1}, "left half");
+	expectPixel(pixels, 6, 6, {0, 0, 1, 1}, "top right quarter");
+	expectPixel(pixels, 6, 1, {0, 0, 0, 0}, "bottom right quarter, cleared");
+
+	// A second render redraws the same tree from the cached upload.
+	ZelImage again = nullptr;
+	ZelSceneRenderer_renderToImage(renderer, &again, ZelImageColorDepth_8, 0, nullptr, false);
+	HeldImage heldAgain(again);
+	EXPECT_TRUE(ZelImage_areEqual(image, again));
+}
+
+TEST_F(ZelSceneRendererTest, BlendModeTable)
+{
+	// dst opaque (0.2, 0.4, 0.6); src (0.5, 0.25, 1) at alpha 0.5, premultiplied (0.25, 0.125, 0.5, 0.5).
+	struct Case
+	{
+		ZelBlendMode mode;
+		float expected[4];
+	};
+	const Case cases[] = {
+		{ZelBlendMode_Normal, {0.35f, 0.325f, 0.8f, 1}},
+		{ZelBlendMode_Multiply, {0.15f, 0.25f, 0.6f, 1}},
+		{ZelBlendMode_DarkerComponents, {0.2f, 0.125f, 0.5f, 1}},
+		{ZelBlendMode_LighterComponents, {0.25f, 0.4f, 0.6f, 1}},
+		{ZelBlendMode_LinearDodge, {0.45f, 0.525f, 1, 1}},
+		{ZelBlendMode_Subtract, {0, 0.275f, 0.1f, 1}},
+	};
+	for (const Case &c : cases)
+	{
+		HeldObject root(group({colorQuad(ZelColor{0.2f, 0.4f, 0.6f, 1}, 0, 0, 0, 2, 2), colorQuad(ZelColor{0.5f, 0.25f, 1, 0.5f}, 0, 0, 0, 2, 2, c.mode)}));
+		HeldRenderer renderer(makeRenderer(root, 4, 4));
+		for (int samples : {0, 4})
+		{
+			ZelImage rendered = nullptr;
+			ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, samples, nullptr, false);
+			HeldImage image(rendered);
+			std::string what = "mode " + std::to_string((int)c.mode) + " samples " + std::to_string(samples);
+			expectPixel(Pixels(image), 2, 2, c.expected, what.c_str());
+		}
+	}
+}
+
+TEST_F(ZelSceneRendererTest, DepthSortingAndDepthImages)
+{
+	// Two translucent layers: the nearer one first in the tree. With a depth
+	// buffer the farther one is drawn first, so the nearer one ends on top.
+	ZelColor nearColor{1, 0, 0, 0.5f}, farColor{0, 0, 1, 0.5f};
+	auto makeTree = [&] { return group({colorQuad(nearColor, 0, 0, 0.3f, 4, 4), colorQuad(farColor, 0, 0, 0, 4, 4)}); };
+	const float nearOnTop[4] = {0.5f, 0, 0.25f, 0.75f};  // red 0.5 over blue 0.5
+	const float farOnTop[4] = {0.25f, 0, 0.5f, 0.75f};
+
+	{
+		HeldObject root(makeTree());
+		HeldRenderer renderer(makeRenderer(root, 4, 4));
+		ZelImage rendered = nullptr, depth = nullptr;
+		ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 0, &depth, false);
+		HeldImage image(rendered), depthImage(depth);
+		ASSERT_NE(depth, nullptr);
+		expectPixel(Pixels(image), 1, 1, nearOnTop, "sorted with a depth buffer");
+	}
+	{
+		HeldObject root(makeTree());
+		HeldRenderer renderer(makeRenderer(root, 4, 4));
+		ZelImage rendered = nullptr;
+		ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);
+		HeldImage image(rendered);
+		expectPixel(Pixels(image), 1, 1, farOnTop, "tree order without one");
+	}
+
+	// An opaque layer over the left half: its depth is written there, the
+	// right half keeps the cleared depth; inverted, near is bright and far dark.
+	for (bool invert : {false, true})
+		for (int samples : {0, 4})
+		{
+			HeldObject root(group({colorQuad(ZelColor{0, 1, 0, 1}, -0.5f, 0, 0, 1, 2)}));
+			HeldRenderer renderer(makeRenderer(root, 8, 8));
+			ZelImage rendered = nullptr, depth = nullptr;
+			ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, samples, &depth, invert);
+			ASSERT_NE(rendered, nullptr) << invert << samples;
+			ASSERT_NE(depth, nullptr) << invert << samples;
+			HeldImage image(rendered), depthImage(depth);
+			expectPixel(Pixels(image), 1, 4, {0, 1, 0, 1}, "covered");
+			const uint16_t *values = (const uint16_t *)ZelImage_getBuffer(depth, GL_DEPTH_COMPONENT16);
+			ASSERT_NE(values, nullptr);
+			uint16_t covered = values[4 * 8 + 1], uncovered = values[4 * 8 + 6];
+			EXPECT_EQ(uncovered, invert ? 0 : 65535) << "invert " << invert << " samples " << samples;
+			// Perspective depth of z = 0 seen from 1 between 0.1 and 10: about 0.91.
+			EXPECT_NEAR(covered / 65535.0, invert ? 1 - 0.9091 : 0.9091, 0.01) << "invert " << invert << " samples " << samples;
+		}
+}
+
+TEST_F(ZelSceneRendererTest, RenderLeavesTheContextAsHandedOut)
+{
+	HeldObject root(group({colorQuad(ZelColor{1, 1, 1, 0.5f}, 0, 0, 0, 2, 2, ZelBlendMode_Subtract), colorQuad(ZelColor{1, 0, 0, 1}, 0, 0, 0.1f, 1, 1),
+						   colorQuad(ZelColor{0, 1, 0, 1}, 0, 0, 0.2f, 1, 1, ZelBlendMode_DarkerComponents)}));
+	HeldRenderer renderer(makeRenderer(root, 4, 4));
+	ZelImage rendered = nullptr, depth = nullptr;
+	ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 4, &depth, true);
+	HeldImage image(rendered), depthImage(depth);
+	ASSERT_NE(rendered, nullptr);
+	ZelGlContext_perform([](ZelGlContext) {
+		EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+		EXPECT_TRUE(glIsEnabled(GL_BLEND));
+		EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+		EXPECT_FALSE(glIsEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE));
+		GLint value = 0;
+		const std::pair<GLenum, GLint> expected[] = {
+			{GL_BLEND_SRC_RGB, GL_ONE},
+			{GL_BLEND_DST_RGB, GL_ONE_MINUS_SRC_ALPHA},
+			{GL_BLEND_SRC_ALPHA, GL_ONE},
+			{GL_BLEND_DST_ALPHA, GL_ONE_MINUS_SRC_ALPHA},
+			{GL_BLEND_EQUATION_RGB, GL_FUNC_ADD},
+			{GL_BLEND_EQUATION_ALPHA, GL_FUNC_ADD},
+			{GL_CULL_FACE_MODE, GL_BACK},
+			{GL_DEPTH_WRITEMASK, GL_TRUE},
+			{GL_DEPTH_FUNC, GL_LESS},
+			{GL_FRAMEBUFFER_BINDING, 0},
+			{GL_VERTEX_ARRAY_BINDING, 0},
+		};
+		for (auto [name, wanted] : expected)
+		{
+			glGetIntegerv(name, &value);
+			EXPECT_EQ(value, wanted) << name;
+		}
+		float range[2];
+		glGetFloatv(GL_DEPTH_RANGE, range);
+		EXPECT_EQ(range[0], 0);
+		EXPECT_EQ(range[1], 1);
+		EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+	});
+}
+
+TEST_F(ZelSceneRendererTest, RootsAreAdoptedAtTheNextRenderAndHandedOutRetained)
+{
+	HeldObject first(colorQuad(ZelColor{1, 0, 0, 1}, 0, 0, 0, 2, 2));
+	HeldObject second(colorQuad(ZelColor{0, 1, 0, 1}, 0, 0, 0, 2, 2));
+	HeldRenderer renderer(makeRenderer(first, 2, 2));
+	ZelSceneRenderer_setRootSceneObject(renderer, second);
+	EXPECT_EQ(ZelHeap_getReferenceCount(first), 1);  // the second call released it
+	bool valid = true;
+	EXPECT_EQ(ZelSceneRenderer_getRootSceneObject(renderer, &valid), nullptr);
+	EXPECT_FALSE(valid);
+
+	ZelImage rendered = nullptr;
+	ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);
+	HeldImage image(rendered);
+	expectPixel(Pixels(image), 0, 0, {0, 1, 0, 1}, "second root");
+	ZelSceneObject root = ZelSceneRenderer_getRootSceneObject(renderer, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(root, second.value);
+	int held = ZelHeap_getReferenceCount(second);
+	ZelSceneObject_release(root);
+	EXPECT_EQ(ZelHeap_getReferenceCount(second), held - 1);
+
+	// The same root set again is uploaded again and stays alive.
+	ZelSceneRenderer_setRootSceneObject(renderer, second);
+	ZelImage again = nullptr;
+	ZelSceneRenderer_renderToImage(renderer, &again, ZelImageColorDepth_8, 0, nullptr, false);
+	HeldImage heldAgain(again);
+	expectPixel(Pixels(heldAgain), 1, 1, {0, 1, 0, 1}, "same root again");
+}
+
+TEST_F(ZelSceneRendererTest, CameraProjections)
+{
+	struct Case
+	{
+		const char *what;
+		ZelSceneObject camera;
+		bool useLeft;
+		uint32_t width, height;
+		std::vector<std::pair<int, float>> elements;
+	};
+	const float d = 0.25f;
+	Case cases[] = {
+		{"perspective 90 at 2:1", ZelSceneObject_makePerspectiveCamera(nullptr, ZelTransform_makeIdentity(), 90, 0.1f, 10), true, 8, 4, {{0, 1}, {5, 2}, {11, -1}}},
+		{"orthographic 2, 0 to 10", ZelSceneObject_makeOrthographicCamera(nullptr, ZelTransform_makeIdentity(), 2, 0, 10), true, 4, 4,
+		 {{0, 1}, {5, 1}, {10, -0.2f}, {14, -1}, {15, 1}}},
+		{"stereo right eye", ZelSceneObject_makeStereoCamera(nullptr, ZelTransform_makeIdentity(), 90, 0.1f, 10, 1, d), false, 4, 4, {{12, -d / 2}}},
+		{"fisheye", ZelSceneObject_makeFisheyeCamera(nullptr, ZelTransform_makeIdentity(), 180, 0.1f, 10, 0, 0), true, 4, 4, {{0, 0}, {5, 0}, {15, 0}}},
+	};
+	for (Case &c : cases)
+	{
+		HeldObject root(group({c.camera}));
+		HeldRenderer renderer(ZelSceneRenderer_make(1));
+		ZelSceneRenderer_setCameraName(renderer, nullptr, c.useLeft);
+		ZelSceneRenderer_regenerateProjectionMatrix(renderer, c.width, c.height);
+		ZelSceneRenderer_setRootSceneObject(renderer, root);
+		ZelImage rendered = nullptr;
+		ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);  // adopts the root
+		HeldImage image(rendered);
+		float m[16];
+		ZelSceneRenderer_getProjectionMatrix(renderer, m);
+		for (auto [index, value] : c.elements)
+			EXPECT_NEAR(m[index], value, 1e-5) << c.what << " m" << index;
+		if (ZelSceneObject_getType(c.camera) == ZelSceneObjectSubType_StereoCamera)
+			EXPECT_LT(m[8], 0) << c.what;
+	}
+}
+
+TEST_F(ZelSceneRendererTest, FailuresGiveNoImages)
+{
+	HeldObject root(colorQuad(ZelColor{1, 0, 0, 1}, 0, 0, 0, 2, 2));
+	HeldRenderer renderer(ZelSceneRenderer_make(1));
+	ZelSceneRenderer_setRootSceneObject(renderer, root);
+	ZelImage image = (ZelImage)1, depth = (ZelImage)1;
+	ZelSceneRenderer_renderToImage(renderer, &image, ZelImageColorDepth_8, 0, &depth, false);  // viewport 0 x 0
+	EXPECT_EQ(image, nullptr);
+	EXPECT_EQ(depth, nullptr);
+	EXPECT_EQ(ZelSceneRenderer_renderToIOSurface(renderer, ZelImageColorDepth_8, 0, false), nullptr);
+
+	// A texture that cannot be attached as given: the framebuffer is incomplete and the render fails.
+	ZelSceneRenderer_regenerateProjectionMatrix(renderer, 4, 4);
+	bool drawn = true;
+	ZelGlContext_perform([&](ZelGlContext context) {
+		GLuint texture = 0;
+		glGenTextures(1, &texture);  // no storage
+		GLuint given = texture;
+		drawn = ZelSceneRenderer_renderInternal(renderer, context, &given, GL_TEXTURE_2D, GL_RGBA, 0, nullptr, false);
+		glDeleteTextures(1, &texture);
+		GLint binding = -1;
+		glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+		EXPECT_EQ(binding, 0);
+		while (glGetError() != GL_NO_ERROR)
+			;
+	});
+	EXPECT_FALSE(drawn);
+}
+
+TEST_F(ZelSceneRendererTest, LightCountsAreCappedAtTheShadersArrays)
+{
+	std::vector<ZelSceneObject> objects;
+	for (int i = 0; i < 25; ++i)
+		objects.push_back(ZelSceneObject_makePointLight(ZelColor{1, 1, 1, 1}, 0.1f, ZelPoint3d_make(0, 0, 1), 5, 0));
+	objects.push_back(ZelSceneObject_makeQuadWithNormals(ZelShader_makeLitColorShader(ZelColor{1, 1, 1, 1}, ZelColor{1, 1, 1, 1}, 10),
+														 ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 0), 2, 2));
+	HeldObject root(group(objects));
+	HeldRenderer renderer(makeRenderer(root, 4, 4));
+	ZelImage rendered = nullptr;
+	ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);
+	ASSERT_NE(rendered, nullptr);
+	HeldImage image(rendered);
+	Pixels pixels(image);
+	EXPECT_GT(pixels.at(2, 2, 0), 0.1f);  // lit
+	ZelGlContext_perform([](ZelGlContext context) {
+		GLuint program = ZelShader_getCurrentProgramOfContext(context);
+		ASSERT_NE(program, 0u);
+		GLint location = glGetUniformLocation(program, "pointLightCount");
+		ASSERT_NE(location, -1);
+		GLint count = 0;
+		glGetUniformiv(program, location, &count);
+		EXPECT_EQ(count, (GLint)ZelSceneRenderer_maximumLightCount);
+		EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+	});
+}
+
+TEST_F(ZelSceneRendererTest, TextObjectDrawnThroughTheCache)
+{
+	ZelFont font = ZelFont_make(nullptr, 24, 0, ZelColor{1, 1, 1, 1}, ZelHorizontalAlignment_Left, 1, 1);
+	ZelText text = ZelText_make("Text");
+	ZelText_retain(text);
+	// Anchored top-left at the frame's centre: the ink lies right of and below it.
+	HeldObject root(ZelSceneText_make(text, font, 0, INFINITY, ZelAnchor_make(ZelHorizontalAlignment_Left, ZelVerticalAlignment_Top)));
+	HeldRenderer renderer(makeRenderer(root, 200, 100));
+	ZelImage rendered = nullptr;
+	ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);
+	ASSERT_NE(rendered, nullptr);
+	HeldImage image(rendered);
+	Pixels pixels(image);
+	ASSERT_FALSE(pixels.rgba.empty());
+	int inked = 0, misplaced = 0;
+	for (uint32_t y = 0; y < 100; ++y)
+		for (uint32_t x = 0; x < 200; ++x)
+			if (pixels.at(x, y, 3) > 0.2f)
+			{
+				++inked;
+				if (x < 99 || y > 51)
+					++misplaced;
+			}
+	EXPECT_GT(inked, 40);
+	EXPECT_EQ(misplaced, 0);
+
+	// The image drawn is the cache's: asking for it again gives the same image.
+	ZelImage cached = ZelImage_makeText(text, font, 1, 1, 0, INFINITY, nullptr);
+	ZelImage cachedAgain = ZelImage_makeText(text, font, 1, 1, 0, INFINITY, nullptr);
+	ASSERT_NE(cached, nullptr);
+	EXPECT_EQ(cached, cachedAgain);
+	ZelImage_release(cached);
+	ZelImage_release(cachedAgain);
+	ZelText_release(text);
+}
+
+TEST_F(ZelSceneRendererTest, RenderIntoAPooledSurface)
+{
+	HeldObject root(group({colorQuad(ZelColor{0, 0, 1, 1}, 0, 0, 0, 2, 2)}));
+	HeldRenderer renderer(makeRenderer(root, 6, 4));
+	for (bool depth : {false, true})
+	{
+		ZelIoSurfacePoolHandle surface = ZelSceneRenderer_renderToIOSurface(renderer, ZelImageColorDepth_8, 4, depth);
+		ASSERT_NE(surface, nullptr);
+		EXPECT_EQ(ZelIoSurfacePool_getWidth(surface), 6);
+		std::vector<unsigned char> rgba(6 * 4 * 4);
+		ZelGlContext_perform([&](ZelGlContext) {
+			glBindTexture(GL_TEXTURE_RECTANGLE, ZelIoSurfacePool_getTexture(surface));
+			glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+			glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+		});
+		EXPECT_EQ(rgba[(2 * 6 + 3) * 4 + 2], 255) << depth;
+		EXPECT_EQ(rgba[(2 * 6 + 3) * 4 + 3], 255) << depth;
+		EXPECT_EQ(rgba[(2 * 6 + 3) * 4 + 0], 0) << depth;
+		ZelIoSurfacePool_disuse(surface, false);
+	}
+}
