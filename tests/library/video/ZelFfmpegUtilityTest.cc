@@ -74,7 +74,15 @@ void logThrough(void *context, int level, const char *format, ...)
 	va_end(arguments);
 }
 
-const AVClass testClass = {"Tester", av_default_item_name, nullptr, LIBAVUTIL_VERSION_INT};
+AVClass makeTestClass()
+{
+	AVClass c{};
+	c.class_name = "Tester";
+	c.item_name = av_default_item_name;
+	c.version = LIBAVUTIL_VERSION_INT;
+	return c;
+}
+const AVClass testClass = makeTestClass();
 struct Context
 {
 	const AVClass *avClass = &testClass;
