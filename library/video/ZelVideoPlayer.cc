@@ -90,13 +90,15 @@ ZelVideoPlayer *ZelVideoPlayer::CreateWithDecoders(ZelText url, ZelVideoOptimiza
 		return nullptr;
 	auto *player = new ZelVideoPlayer(url, optimization);
 	player->ffmpegFactory = ffmpeg;
-	const DecoderFactory &first = player->preferFfmpeg ? ffmpeg : platform;
-	const DecoderFactory &other = player->preferFfmpeg ? platform : ffmpeg;
+	// Without a platform decoder in this build, FFmpeg is the first choice for every movie.
+	bool ffmpegFirst = player->preferFfmpeg || !platform;
+	const DecoderFactory &first = ffmpegFirst ? ffmpeg : platform;
+	const DecoderFactory &other = ffmpegFirst ? platform : ffmpeg;
 	ZelVideoDecoder *firstDecoder = first ? first(player->videoPath) : nullptr;
 	if (firstDecoder && firstDecoder->CanPlayAudio())
 	{
 		player->decoder = firstDecoder;
-		ZEL_LOG_AS("Create", player->preferFfmpeg ? "Using first choice video decoder FFmpeg" : "Using first choice video decoder AVFoundation");
+		ZEL_LOG_AS("Create", ffmpegFirst ? "Using first choice video decoder FFmpeg" : "Using first choice video decoder AVFoundation");
 	}
 	else
 	{
@@ -105,7 +107,7 @@ ZelVideoPlayer *ZelVideoPlayer::CreateWithDecoders(ZelText url, ZelVideoOptimiza
 		{
 			delete firstDecoder;
 			player->decoder = otherDecoder;
-			ZEL_LOG_AS("Create", player->preferFfmpeg ? "Using AvFoundation video decoder despite optimization preference." : "Using FFmpeg video decoder despite optimization preference.");
+			ZEL_LOG_AS("Create", ffmpegFirst ? "Using AvFoundation video decoder despite optimization preference." : "Using FFmpeg video decoder despite optimization preference.");
 		}
 		else if (!firstDecoder && !otherDecoder)
 		{

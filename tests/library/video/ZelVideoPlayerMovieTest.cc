@@ -8,6 +8,7 @@
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
 
+#include "LogCapture.h"
 #include "TestMovies.h"
 
 #include <gtest/gtest.h>
@@ -97,8 +98,10 @@ std::string movie()
 
 TEST_F(VideoPlayerMovie, playsFramesAndSoundToTheEnd)
 {
+	LogCapture log;
 	ZelVideo player = open(movie(), ZelVideoOptimization_Forward);
 	ASSERT_NE(player, nullptr);
+	EXPECT_TRUE(log.contains("Using first choice video decoder FFmpeg")) << "FFmpeg is the only decoder of this build";
 	EXPECT_TRUE(ZelVideo_isReady(player));
 	EXPECT_NEAR(ZelVideo_getDuration(player), 1, 0.05);
 	EXPECT_EQ(ZelVideo_getAudioChannels(player), 2u);
