@@ -21,6 +21,8 @@
 #include "ZelVideoFrame.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class ZelVideoPlayer;
 
@@ -33,7 +35,15 @@ public:
 	ZelVideoPlayer *delegate = nullptr;                ///< the player to report to (not owned)
 	PlaybackReadyHandler onPlaybackReady = nullptr;    ///< set by the player with `delegate`
 
-	virtual ~ZelVideoDecoder() = default;
+	ZelVideoDecoder();
+	/// Clears the ready sink first: no report of this decoder is delivered after it.
+	virtual ~ZelVideoDecoder();
+
+	/// Where the ready report goes: set by the player that keeps the decoder.
+	/// A report made before the sink is set is kept and delivered when it is.
+	/// The sink is called once, on the high-priority global queue, and must
+	/// not rely on this decoder still existing.
+	void SetReadySink(std::function<void(bool ready)> sink);
 
 	/// True when the decoder can deliver frames.
 	virtual bool IsReady() { return true; }
@@ -58,6 +68,15 @@ public:
 	virtual uint32_t GetAudioChannelCount() = 0;
 	/// Frames per second; NaN or 0 when the movie doesn't say (see ZelVideoDecoder_frameInterval).
 	virtual double GetFrameRate() = 0;
+
+protected:
+	/// For a decoder that loads in the background: reports the outcome of
+	/// loading, once (later calls are ignored), from any thread.
+	void ReportReady(bool ready);
+
+private:
+	struct ReadyReport;
+	std::shared_ptr<ReadyReport> readyReport;
 };
 
 /// Nanoseconds between frames at `frameRate` frames per second played at

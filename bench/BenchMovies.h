@@ -1,0 +1,78 @@
+#pragma once
+// The 20 s 1080p30 H.264 movie the movie benchmarks play, made once at run time
+// in a temporary folder, and FFmpeg's bare decoding of it as their baseline.
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace bench
+{
+/// The movie's path, made once; empty when it couldn't be made.
+inline const std::string &benchmarkMovie()
+{
+	static std::string path = [] {
+		char pattern[] = "/tmp/qoba-bench-XXXXXX";
+		if (!mkdtemp(pattern))
+			return std::string();
+		std::string folder = pattern, movie = folder + "/1080p30.mp4";
+		static std::string removal = "rm -rf '" + folder + "'";
+		atexit([] { (void)std::system(removal.c_str()); });
+		std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=20 "
+							  "-c:v libx264 -preset veryfast -pix_fmt yuv420p '" + movie + "'";
+		return std::system(command.c_str()) == 0 ? movie : std::string();
+	}();
+	return path;
+}
+
+/// FFmpeg alone: every frame of the first video stream, decoded with the decoder's threading. Returns the frame count.
+inline int64_t bareDecode(const std::string &path)
+{
+	AVFormatContext *format = nullptr;
+	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+		return 0;
+	avformat_find_stream_info(format, nullptr);
+	int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+	const AVCodec *codec = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
+	AVCodecContext *context = avcodec_alloc_context3(codec);
+	avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
+	context->thread_count = 0;
+	context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+	avcodec_open2(context, codec, nullptr);
+	AVPacket *packet = av_packet_alloc();
+	AVFrame *frame = av_frame_alloc();
+	int64_t frames = 0;
+	bool ended = false;
+	while (!ended)
+	{
+		int read = av_read_frame(format, packet);
+		if (read < 0)
+			ended = true;
+		else if (packet->stream_index != stream)
+		{
+			av_packet_unref(packet);
+			continue;
+		}
+		avcodec_send_packet(context, ended ? nullptr : packet);
+		av_packet_unref(packet);
+		while (avcodec_receive_frame(context, frame) == 0)
+		{
+			benchmark::DoNotOptimize(frame->data[0]);
+			++frames;
+		}
+	}
+	av_frame_free(&frame);
+	av_packet_free(&packet);
+	avcodec_free_context(&context);
+	avformat_close_input(&format);
+	return frames;
+}
+}
+

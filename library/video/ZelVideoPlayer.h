@@ -1,0 +1,182 @@
+#pragma once
+/**
+ * ZelVideoPlayer: plays one movie, given by URL, through a ZelVideoDecoder, and
+ * ZelVideo, the handle interface of plain functions the movie nodes call.
+ *
+ * The player chooses its decoder (see Create), keeps the play, seek and rate
+ * requests that come before the decoder is ready and applies them once, in
+ * the order rate, seek, play, when it becomes ready. A run hands each frame
+ * over at its presentation time on two one-shot timers on the high-priority
+ * global queue, one for video and one for audio, each re-armed from the start
+ * of the run for the next frame's own time; it loops ("loop"), turns round
+ * ("mirror") or stops ("none") at the end.
+ *
+ * Ownership: the player owns its decoder, its URL (one reference), the
+ * pending video image and the pending audio list. A frame handed to the video
+ * delegate and a list handed to the audio delegate are released as soon as
+ * the delegate returns: a delegate that keeps them retains them. Frames
+ * handed out by GetCurrentVideoFrame, GetVideoFrameAtSecond and
+ * NextVideoFrame carry one reference to the image for the caller.
+ *
+ * Threads: every operation may be called from any thread. Play, Pause, Seek,
+ * SetPlaybackRate, GetDuration, GetAudioChannels, the ready report and
+ * destruction hold the decoder mutex; every change of the decoder's position
+ * or rate stops the run first, and a stop never waits for a tick that itself
+ * waits for the mutex (that tick gives up its end-of-playback). The video and
+ * audio delegates are called from the ticks without the mutex, the finished
+ * delegate with it held: it must not call the player's locking operations.
+ * Delegates and the loop mode may be changed at any time; a tick in flight may
+ * still call the delegate it read just before the change.
+ *
+ * Failure: results (NULL, false, 0) and log lines; nothing is thrown.
+ */
+
+#include "ZelAudioFrame.h"
+#include "ZelDispatch.h"
+#include "ZelLoopType.h"
+#include "ZelText.h"
+#include "ZelVideoDecoder.h"
+#include "ZelVideoFrame.h"
+#include "ZelVideoOptimization.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+typedef void (*ZelVideoDelegate)(ZelVideoFrame frame);
+typedef void (*ZelAudioDelegate)(ZelList_ZelAudioSamples channels);
+typedef void (*ZelFinishedDelegate)(void);
+
+class ZelVideoPlayer
+{
+public:
+	/// Opens the movie at `url` (a URL or a path); returns NULL without a decoder.
+	typedef std::function<ZelVideoDecoder *(const char *url)> DecoderFactory;
+
+	/// The player of the movie at `url`, or NULL when no decoder opens it (logged).
+	static ZelVideoPlayer *Create(ZelText url, ZelVideoOptimization optimization);
+	/// As Create, with the two decoders given (either may be empty: it never opens).
+	static ZelVideoPlayer *CreateWithDecoders(ZelText url, ZelVideoOptimization optimization,
+		const DecoderFactory &ffmpeg, const DecoderFactory &platform);
+	/// How long Destroy waits for a decoder that has not reported (10 s by default).
+	static void SetOpeningTimeout(double seconds);
+
+	/// Waits (within the opening time-out) for readiness or failure, then destroys the player.
+	void Destroy();
+
+	void Play();
+	void Pause();
+	void SetPlaybackRate(double rate);
+	bool Seek(double second);
+
+	bool IsReady() const { return isReady; }
+	bool IsFailed() const { return failedLoading; }
+	bool IsPlaying() const { return isPlaying; }
+	double GetCurrentTimestamp() const { return currentTimestamp; }
+	double GetLastFrameDelta() const { return lastFrameDelta; }
+	double GetPlaybackRate() const { return playbackRate; }
+
+	/// Wait up to 10 s for readiness (failing the player otherwise), then ask the decoder; 0 when failed.
+	double GetDuration();
+	uint32_t GetAudioChannels();
+
+	bool GetVideoFrameAtSecond(double second, ZelVideoFrame *frame);
+	bool NextVideoFrame(ZelVideoFrame *frame);
+	bool NextAudioFrame(ZelAudioFrame *frame);
+	bool GetCurrentVideoFrame(ZelVideoFrame *frame);
+
+	void SetVideoDelegate(ZelVideoDelegate delegate) { videoDelegate = delegate; }
+	void SetAudioDelegate(ZelAudioDelegate delegate) { audioDelegate = delegate; }
+	void SetFinishedDelegate(ZelFinishedDelegate delegate) { finishedDelegate = delegate; }
+	void SetLoop(ZelLoopType loopType) { loop = loopType; }
+
+	/// The ready handler a decoder that loads in the background reports to.
+	void OnDecoderPlaybackReady(bool ready);
+
+	struct Gate;
+	struct Timer;
+
+private:
+	explicit ZelVideoPlayer(ZelText url, ZelVideoOptimization optimization);
+	~ZelVideoPlayer();
+	ZelVideoPlayer(const ZelVideoPlayer &) = delete;
+	ZelVideoPlayer &operator=(const ZelVideoPlayer &) = delete;
+
+	void wire(ZelVideoDecoder *newDecoder);
+	void applyStoredRequests();
+	void _Play(ZelDispatchTime start);
+	void _Pause();
+	bool _Seek(double second);
+	void _SetPlaybackRate(double rate);
+	void sendVideoFrame();
+	void sendAudioFrame();
+	bool endOfPlayback();
+	void startTimer(Timer &timer, ZelDispatchTime start, void (ZelVideoPlayer::*tick)());
+	void stopTimer(Timer &timer);
+	void setPendingVideoFrame(ZelVideoFrame frame);
+	ZelVideoFrame copyPendingVideoFrame();
+	bool waitForReadiness(double seconds);
+
+	double playbackRate = 1.;
+	double requestedPlaybackRate = 1.;
+	ZelVideoDecoder *decoder = nullptr;
+	DecoderFactory ffmpegFactory;
+	ZelDispatchTime playbackStartTime = 0;
+	double playbackStartTimestamp = 0;
+	std::unique_ptr<Timer> videoTimer;
+	std::unique_ptr<Timer> audioTimer;
+	ZelDispatchTime lastVideoSentTime = 0;  ///< 0: none
+	std::mutex frameMutex;                  ///< guards pendingVideoFrame against readers outside the run
+	ZelVideoFrame pendingVideoFrame{nullptr, -1, 0};
+	ZelAudioFrame pendingAudioFrame{nullptr, -1};
+	std::atomic<bool> isPlaying{false};
+	std::atomic<bool> isReady{false};
+	std::atomic<bool> failedLoading{false};
+	bool playOnReady = false;
+	double seekOnReady = -1;
+	double rateOnReady = 1.;
+	std::atomic<double> currentTimestamp{0};
+	std::atomic<double> lastFrameDelta{0};
+	bool preferFfmpeg;
+	std::mutex decoderMutex;
+	ZelText videoPath = nullptr;
+	std::atomic<ZelVideoDelegate> videoDelegate{nullptr};
+	std::atomic<ZelAudioDelegate> audioDelegate{nullptr};
+	std::atomic<ZelFinishedDelegate> finishedDelegate{nullptr};
+	std::atomic<ZelLoopType> loop{ZelLoopType_None};
+	std::shared_ptr<Gate> gate;
+	uint64_t decoderGeneration = 0;
+};
+
+typedef ZelVideoPlayer *ZelVideo;
+
+extern "C" {
+
+ZelVideo ZelVideo_make(ZelText url, ZelVideoOptimization optimization);
+/// The destructor registered with each player; only the runtime calls it.
+void ZelVideo_free(void *player);
+void ZelVideo_setVideoDelegate(ZelVideo player, ZelVideoDelegate delegate);
+void ZelVideo_setAudioDelegate(ZelVideo player, ZelAudioDelegate delegate);
+void ZelVideo_setPlaybackFinishedDelegate(ZelVideo player, ZelFinishedDelegate delegate);
+void ZelVideo_play(ZelVideo player);
+void ZelVideo_pause(ZelVideo player);
+bool ZelVideo_seekToSecond(ZelVideo player, double second);
+double ZelVideo_getDuration(ZelVideo player);
+void ZelVideo_setPlaybackLooping(ZelVideo player, ZelLoopType loop);
+void ZelVideo_setPlaybackRate(ZelVideo player, double rate);
+double ZelVideo_getLastDecodedVideoTimestamp(ZelVideo player);
+bool ZelVideo_isPlaying(ZelVideo player);
+double ZelVideo_getLastFrameDelta(ZelVideo player);
+bool ZelVideo_getFrameAtSecond(ZelVideo player, double second, ZelVideoFrame *frame);
+bool ZelVideo_nextVideoFrame(ZelVideo player, ZelVideoFrame *frame);
+bool ZelVideo_nextAudioFrame(ZelVideo player, ZelAudioFrame *frame);
+uint32_t ZelVideo_getAudioChannels(ZelVideo player);
+bool ZelVideo_isReady(ZelVideo player);
+bool ZelVideo_getCurrentVideoFrame(ZelVideo player, ZelVideoFrame *frame);
+/// `timestamp` folded into a movie of `duration` seconds by `loop`; `direction`
+/// (may be NULL) gets -1 where mirror play runs backwards, else +1. A duration
+/// that is not a positive finite number leaves the timestamp (NaN gives 0).
+double ZelVideo_validateTimestamp(double timestamp, double duration, ZelLoopType loop, int32_t *direction);
+
+}

@@ -1,0 +1,509 @@
+// The video player over a scripted decoder: when frames are handed over at
+// rates 1, 2 and -1; loop, mirror and none; requests kept until readiness and
+// applied once, in order; destruction during a run; stop against the end of
+// playback; folding a time into the movie.
+
+#include "ZelVideoPlayer.h"
+
+#include "ZelAudioSamples.h"
+#include "ZelHeap.h"
+#include "ZelList_ZelAudioSamples.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::atomic<int> liveImages{0};
+
+/// A stand-in image: a registered heap block whose frees are counted.
+ZelImage makeImage()
+{
+	void *block = malloc(16);
+	ZelRegister(block, [](void *p) { free(p); --liveImages; });
+	++liveImages;
+	return static_cast<ZelImage>(block);
+}
+
+/// A movie of `frameCount` frames at `fps`, with stereo audio at rate 1.
+class FakeDecoder : public ZelVideoDecoder
+{
+public:
+	FakeDecoder(int frameCount, double fps, bool ready = true)
+		: frameCount(frameCount), fps(fps), ready(ready) {}
+	~FakeDecoder() override { ++destroyed; }
+
+	bool IsReady() override { return ready; }
+	void Report(bool outcome)
+	{
+		ready = outcome;
+		ReportReady(outcome);
+	}
+
+	bool NextVideoFrame(ZelVideoFrame *frame) override
+	{
+		std::lock_guard lock(mutex);
+		int next = current + (rate < 0 ? -1 : 1);
+		if (next < 0 || next >= frameCount)
+			return false;
+		current = next;
+		*frame = ZelVideoFrame_make(makeImage(), current / fps, 1 / fps);
+		ZelRetain(frame->image);
+		return true;
+	}
+	bool NextAudioFrame(ZelAudioFrame *frame) override
+	{
+		std::lock_guard lock(mutex);
+		double t = audioBuffers * 512. / 48000.;
+		if (std::fabs(rate - 1) > 0.00001 || !frame->channels || t >= frameCount / fps)
+			return false;
+		for (int c = 0; c < 2; ++c)
+			ZelListAppendValue_ZelAudioSamples(frame->channels, ZelAudioSamples_alloc(512));
+		frame->timestamp = t;
+		++audioBuffers;
+		return true;
+	}
+	bool SeekToSecond(double second, ZelVideoFrame *frame) override
+	{
+		std::lock_guard lock(mutex);
+		calls.push_back("seek " + std::to_string(second).substr(0, 3));
+		if (!canSeek)
+			return false;
+		int index = std::clamp(static_cast<int>(std::floor(second * fps + 1e-9)), 0, frameCount - 1);
+		audioBuffers = static_cast<int>(index / fps * 48000. / 512.);
+		if (frame)
+		{
+			current = index;
+			*frame = ZelVideoFrame_make(makeImage(), index / fps, 1 / fps);
+			ZelRetain(frame->image);
+		}
+		else
+			current = rate < 0 ? index + 1 : index - 1;
+		return true;
+	}
+	double GetDuration() override { return frameCount / fps; }
+	void SetPlaybackRate(double r) override
+	{
+		std::lock_guard lock(mutex);
+		calls.push_back("rate " + std::to_string(r).substr(0, 3));
+		rate = r;
+	}
+	double GetLastDecodedVideoTimeStamp() override
+	{
+		std::lock_guard lock(mutex);
+		return std::clamp(current, 0, frameCount - 1) / fps;
+	}
+	bool CanPlayAudio() override { return canPlayAudio; }
+	uint32_t GetAudioChannelCount() override { return 2; }
+	double GetFrameRate() override { return fps; }
+
+	std::vector<std::string> Calls()
+	{
+		std::lock_guard lock(mutex);
+		return calls;
+	}
+
+	static inline std::atomic<int> destroyed{0};
+	std::atomic<bool> canSeek{true};
+	bool canPlayAudio = true;
+
+private:
+	std::mutex mutex;
+	int frameCount;
+	double fps;
+	std::atomic<bool> ready;
+	int current = -1;
+	int audioBuffers = 0;
+	double rate = 1;
+	std::vector<std::string> calls;
+};
+
+/// What the delegates received.
+struct Received
+{
+	std::mutex mutex;
+	std::vector<double> timestamps;  ///< of the video frames, in order
+	std::vector<ZelDispatchTime> times;  ///< when each was handed over
+	std::vector<int> audioChannels;      ///< channels of each audio list
+	int finished = 0;
+
+	void clear()
+	{
+		std::lock_guard lock(mutex);
+		timestamps.clear();
+		times.clear();
+		audioChannels.clear();
+		finished = 0;
+	}
+	size_t frames()
+	{
+		std::lock_guard lock(mutex);
+		return timestamps.size();
+	}
+	int finishedCount()
+	{
+		std::lock_guard lock(mutex);
+		return finished;
+	}
+	/// Frame indices at `fps`.
+	std::vector<int> indices(double fps)
+	{
+		std::lock_guard lock(mutex);
+		std::vector<int> result;
+		for (double t : timestamps)
+			result.push_back(static_cast<int>(std::lround(t * fps)));
+		return result;
+	}
+};
+Received received;
+
+void onVideo(ZelVideoFrame frame)
+{
+	ZelDispatchTime now = ZelDispatch_now();
+	std::lock_guard lock(received.mutex);
+	received.timestamps.push_back(frame.timestamp);
+	received.times.push_back(now);
+}
+void onAudio(ZelList_ZelAudioSamples channels)
+{
+	std::lock_guard lock(received.mutex);
+	received.audioChannels.push_back(static_cast<int>(ZelListGetCount_ZelAudioSamples(channels)));
+	EXPECT_EQ(ZelListGetValue_ZelAudioSamples(channels, 0).sampleCount, 512);
+}
+void onFinished()
+{
+	std::lock_guard lock(received.mutex);
+	++received.finished;
+}
+
+/// Waits up to 5 s for `condition`.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+	for (int i = 0; i < 500; ++i)
+	{
+		if (condition())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return condition();
+}
+
+struct Made
+{
+	ZelVideoPlayer *player;
+	FakeDecoder *decoder;
+};
+
+/// A player on a FakeDecoder taken as the FFmpeg decoder, with the recording delegates.
+Made make(int frameCount, double fps, ZelLoopType loop = ZelLoopType_None, bool ready = true)
+{
+	FakeDecoder *decoder = new FakeDecoder(frameCount, fps, ready);
+	ZelVideoPlayer *player = ZelVideoPlayer::CreateWithDecoders("/movie.mov", ZelVideoOptimization_Random,
+		[decoder](const char *) -> ZelVideoDecoder * { return decoder; }, nullptr);
+	player->SetVideoDelegate(onVideo);
+	player->SetAudioDelegate(onAudio);
+	player->SetFinishedDelegate(onFinished);
+	player->SetLoop(loop);
+	return {player, decoder};
+}
+
+class VideoPlayer : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		received.clear();
+		imagesBefore = liveImages;
+	}
+	void TearDown() override
+	{
+		EXPECT_TRUE(eventually([&] { return liveImages == imagesBefore; })) << "images leaked";
+	}
+	int imagesBefore = 0;
+};
+}
+
+TEST_F(VideoPlayer, handsFramesOverAtTheirTimesForEachRate)
+{
+	struct Case
+	{
+		double rate;
+		std::vector<int> expected;
+	};
+	const double fps = 10;
+	for (const Case &c : {Case{1, {0, 1, 2, 3, 4, 5}}, Case{2, {0, 1, 2, 3, 4, 5}}, Case{-1, {5, 4, 3, 2, 1, 0}}})
+	{
+		SCOPED_TRACE(c.rate);
+		received.clear();
+		Made m = make(6, fps);
+		if (c.rate < 0)
+			ASSERT_TRUE(m.player->Seek(m.decoder->GetDuration()));
+		else
+			ASSERT_TRUE(m.player->Seek(0));
+		m.player->SetPlaybackRate(c.rate);
+		ZelDispatchTime start = ZelDispatch_now();
+		m.player->Play();
+		ASSERT_TRUE(eventually([] { return received.finishedCount() == 1; }));
+		EXPECT_FALSE(m.player->IsPlaying());
+		EXPECT_EQ(received.indices(fps), c.expected);
+		{
+			// Frame i comes (t_i - t_0) / rate after the run starts: never early, and not much late.
+			std::lock_guard lock(received.mutex);
+			for (size_t i = 0; i < received.times.size(); ++i)
+			{
+				double expected = (received.timestamps[i] - received.timestamps[0]) / c.rate;
+				double actual = static_cast<double>(received.times[i] - start) / 1e9;
+				EXPECT_GT(actual, expected - 0.001) << "frame " << i;
+				EXPECT_LT(actual, expected + 0.08) << "frame " << i;  // a busy machine may be late
+			}
+			if (c.rate == 1)
+				EXPECT_GE(received.audioChannels.size(), 5u);
+			else
+				EXPECT_TRUE(received.audioChannels.empty()) << "audio only at rate 1";
+			for (int channels : received.audioChannels)
+				EXPECT_EQ(channels, 2);
+		}
+		m.player->Destroy();
+	}
+}
+
+TEST_F(VideoPlayer, loopsMirrorsOrStopsAtTheEnd)
+{
+	const double fps = 50;
+	{
+		Made m = make(4, fps, ZelLoopType_Loop);
+		m.player->Play();
+		ASSERT_TRUE(eventually([] { return received.frames() >= 10; }));
+		m.player->Pause();
+		std::vector<int> got = received.indices(fps);
+		EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + 10), (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3, 0, 1}));
+		EXPECT_GE(received.finishedCount(), 2) << "the finished delegate is told at every end";
+		m.player->Destroy();
+	}
+	received.clear();
+	{
+		Made m = make(4, fps, ZelLoopType_Mirror);
+		m.player->Play();
+		ASSERT_TRUE(eventually([] { return received.frames() >= 10; }));
+		m.player->Pause();
+		std::vector<int> got = received.indices(fps);
+		EXPECT_EQ(std::vector<int>(got.begin(), got.begin() + 10), (std::vector<int>{0, 1, 2, 3, 2, 1, 0, 1, 2, 3}));
+		m.player->Destroy();
+	}
+	received.clear();
+	{
+		Made m = make(4, fps, ZelLoopType_None);
+		m.player->Play();
+		ASSERT_TRUE(eventually([] { return received.finishedCount() == 1; }));
+		EXPECT_FALSE(m.player->IsPlaying());
+		EXPECT_EQ(received.indices(fps), (std::vector<int>{0, 1, 2, 3}));
+		// Play at the end finds no frame: the finished delegate is told again and the run stops.
+		m.player->Play();
+		ASSERT_TRUE(eventually([] { return received.finishedCount() == 2; }));
+		EXPECT_FALSE(m.player->IsPlaying());
+		EXPECT_EQ(received.frames(), 4u);
+		m.player->Destroy();
+	}
+}
+
+TEST_F(VideoPlayer, keepsRequestsUntilReadyAndAppliesThemOnceInOrder)
+{
+	Made m = make(30, 50, ZelLoopType_None, false);
+	EXPECT_FALSE(m.player->IsReady());
+	m.player->SetPlaybackRate(2);
+	EXPECT_FALSE(m.player->Seek(0.2)) << "a seek before readiness is stored";
+	m.player->Play();
+	m.player->Pause();  // changes nothing before readiness
+	EXPECT_TRUE(m.decoder->Calls().empty());
+	m.decoder->Report(true);
+	m.decoder->Report(true);  // a second report is not applied again
+	ASSERT_TRUE(eventually([&] { return m.player->IsReady(); }));
+	ASSERT_TRUE(eventually([] { return received.frames() >= 2; }));
+	EXPECT_TRUE(m.player->IsPlaying()) << "play before readiness starts playback even after a pause";
+	EXPECT_EQ(m.decoder->Calls(), (std::vector<std::string>{"rate 2.0", "seek 0.2"}));
+	EXPECT_EQ(received.indices(50).front(), 10) << "the run starts after the stored seek";
+	m.player->Destroy();
+}
+
+TEST_F(VideoPlayer, keepsAReportMadeBeforeThePlayerIsWired)
+{
+	FakeDecoder *decoder = new FakeDecoder(5, 50, false);
+	ZelVideoPlayer *player = ZelVideoPlayer::CreateWithDecoders("/movie.mov", ZelVideoOptimization_Random,
+		[decoder](const char *) -> ZelVideoDecoder * {
+			decoder->Report(true);  // before Create has wired the player
+			return decoder;
+		},
+		nullptr);
+	ASSERT_NE(player, nullptr);
+	EXPECT_TRUE(eventually([&] { return player->IsReady(); }));
+	player->Destroy();
+}
+
+TEST_F(VideoPlayer, fallsBackOrFailsOnAFailedReport)
+{
+	// The platform decoder fails after loading: the FFmpeg decoder takes over and plays.
+	FakeDecoder *platform = new FakeDecoder(5, 50, false);
+	FakeDecoder *ffmpeg = new FakeDecoder(5, 50);
+	ZelVideoPlayer *player = ZelVideoPlayer::CreateWithDecoders("/movie.mov", ZelVideoOptimization_Forward,
+		[ffmpeg](const char *) -> ZelVideoDecoder * { return ffmpeg; },
+		[platform](const char *) -> ZelVideoDecoder * { return platform; });
+	ASSERT_NE(player, nullptr);
+	player->SetVideoDelegate(onVideo);
+	player->Play();
+	int destroyedBefore = FakeDecoder::destroyed;
+	platform->Report(false);
+	ASSERT_TRUE(eventually([] { return received.frames() == 5; }));
+	EXPECT_EQ(FakeDecoder::destroyed, destroyedBefore + 1) << "the failed decoder is gone";
+	EXPECT_FALSE(player->IsFailed());
+	player->Destroy();
+
+	// Neither opens: no player.
+	EXPECT_EQ(ZelVideoPlayer::CreateWithDecoders("/movie.mov", ZelVideoOptimization_Forward,
+		[](const char *) -> ZelVideoDecoder * { return nullptr; }, nullptr), nullptr);
+	EXPECT_EQ(ZelVideo_make("", ZelVideoOptimization_Auto), nullptr);
+	EXPECT_EQ(ZelVideo_make(nullptr, ZelVideoOptimization_Auto), nullptr);
+}
+
+TEST_F(VideoPlayer, destroyingANeverReadyPlayerEndsAndDropsLateReports)
+{
+	ZelVideoPlayer::SetOpeningTimeout(0.2);
+	Made m = make(5, 50, ZelLoopType_None, false);
+	m.player->Play();
+	m.player->Destroy();
+	EXPECT_EQ(received.frames(), 0u);
+	ZelVideoPlayer::SetOpeningTimeout(10);
+}
+
+TEST_F(VideoPlayer, destroyDuringARunStopsBothTimers)
+{
+	int destroyedBefore = FakeDecoder::destroyed;
+	Made m = make(1000, 100, ZelLoopType_Loop);
+	m.player->Play();
+	ASSERT_TRUE(eventually([] { return received.frames() >= 3; }));
+	m.player->Destroy();
+	EXPECT_EQ(FakeDecoder::destroyed, destroyedBefore + 1);
+	size_t frames = received.frames();
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_EQ(received.frames(), frames) << "no tick after destruction";
+}
+
+TEST_F(VideoPlayer, rateZeroKeepsPlayingWithoutFrames)
+{
+	Made m = make(100, 50);
+	m.player->Play();
+	ASSERT_TRUE(eventually([] { return received.frames() >= 2; }));
+	m.player->SetPlaybackRate(0);
+	EXPECT_EQ(m.decoder->Calls().back(), "rate 0.0") << "the decoder gets the rate as asked";
+	EXPECT_EQ(m.player->GetPlaybackRate(), 0.00001);
+	std::this_thread::sleep_for(std::chrono::milliseconds(60));
+	size_t frames = received.frames();
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_EQ(received.frames(), frames);
+	EXPECT_TRUE(m.player->IsPlaying());
+	m.player->Destroy();
+}
+
+TEST_F(VideoPlayer, aFailedSeekDuringARunLeavesThePlayerPaused)
+{
+	Made m = make(100, 50);
+	m.player->Play();
+	m.decoder->canSeek = false;
+	EXPECT_FALSE(m.player->Seek(0.5));
+	EXPECT_FALSE(m.player->IsPlaying());
+	m.player->Destroy();
+}
+
+TEST_F(VideoPlayer, currentFrameCarriesItsOwnReference)
+{
+	Made m = make(10, 50);
+	ASSERT_TRUE(m.player->Seek(0.1));
+	ZelVideoFrame frame;
+	ASSERT_TRUE(m.player->GetCurrentVideoFrame(&frame));
+	EXPECT_NEAR(frame.timestamp, 0.1, 1e-9);
+	ASSERT_TRUE(m.player->Seek(0.04));  // replaces the pending frame: ours stays alive
+	EXPECT_EQ(liveImages, imagesBefore + 2);
+	ZelRelease(frame.image);
+	m.player->Destroy();
+}
+
+// Stops (pause, play, rate changes, seeks) against ends of playback that happen every few milliseconds.
+TEST_F(VideoPlayer, stopAgainstEndOfPlaybackDoesNotDeadlock)
+{
+	for (ZelLoopType loop : {ZelLoopType_Loop, ZelLoopType_Mirror, ZelLoopType_None})
+	{
+		Made m = make(3, 1000, loop);
+		std::atomic<bool> done{false};
+		std::thread looper([&] {
+			for (int i = 0; i < 300 && !done; ++i)
+				m.player->SetLoop(i % 2 ? loop : ZelLoopType_Loop);
+		});
+		for (int i = 0; i < 300; ++i)
+		{
+			m.player->Play();
+			std::this_thread::sleep_for(std::chrono::microseconds(i % 7 * 300));
+			switch (i % 4)
+			{
+				case 0: m.player->Pause(); break;
+				case 1: m.player->SetPlaybackRate(i % 8 == 1 ? -1 : 1); break;
+				case 2: m.player->Seek(0.001); break;
+				default: m.player->SetVideoDelegate(i % 8 == 3 ? nullptr : onVideo); break;
+			}
+		}
+		done = true;
+		looper.join();
+		m.player->Destroy();
+	}
+	EXPECT_GT(received.finishedCount(), 0) << "ends of playback did happen";
+}
+
+TEST(VideoPlayerTimestamps, foldsATimeIntoTheMovie)
+{
+	struct Case
+	{
+		double timestamp, duration;
+		ZelLoopType loop;
+		double expected;
+		int direction;
+	};
+	const Case cases[] = {
+		{12, 10, ZelLoopType_Loop, 2, 1},
+		{-3, 10, ZelLoopType_Loop, 7, 1},
+		{12, 10, ZelLoopType_Mirror, 8, -1},
+		{25, 10, ZelLoopType_Mirror, 5, 1},
+		{12, 10, ZelLoopType_None, 12, 1},
+		{4, 10, ZelLoopType_Mirror, 4, 1},
+		{4, 10, ZelLoopType_Loop, 4, 1},
+		{12, 0, ZelLoopType_Loop, 12, 1},          // no duration: unchanged, no division
+		{12, NAN, ZelLoopType_Mirror, 12, 1},
+		{NAN, 10, ZelLoopType_Loop, 0, 1},
+		{1e300, 10, ZelLoopType_Mirror, std::fmod(1e300, 10.), 1},  // no overflowing conversion
+	};
+	for (const Case &c : cases)
+	{
+		int32_t direction = 0;
+		double got = ZelVideo_validateTimestamp(c.timestamp, c.duration, c.loop, &direction);
+		EXPECT_NEAR(got, c.expected, 1e-5) << c.timestamp << " in " << c.duration;
+		EXPECT_EQ(direction, c.direction) << c.timestamp << " in " << c.duration;
+	}
+	EXPECT_EQ(ZelVideo_validateTimestamp(12, 10, ZelLoopType_Loop, nullptr), 2);
+}
+
+TEST(VideoPlayerHandles, aNullHandleGivesTheDefaults)
+{
+	ZelVideoFrame frame{};
+	ZelVideo_play(nullptr);
+	ZelVideo_setPlaybackRate(nullptr, 2);
+	EXPECT_FALSE(ZelVideo_seekToSecond(nullptr, 1));
+	EXPECT_EQ(ZelVideo_getDuration(nullptr), 0);
+	EXPECT_FALSE(ZelVideo_isPlaying(nullptr));
+	EXPECT_FALSE(ZelVideo_getFrameAtSecond(nullptr, 1, &frame));
+	EXPECT_EQ(ZelVideo_getAudioChannels(nullptr), 0u);
+}
