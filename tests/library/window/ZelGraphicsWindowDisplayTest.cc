@@ -14,10 +14,13 @@
 #include "LogCapture.h"
 #include "WindowSystemFixture.h"
 
+#include <X11/extensions/XRes.h>
+
 #include <json-c/json.h>
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -159,6 +162,33 @@ protected:
 		if (children)
 			XFree(children);
 		return count;
+	}
+	/// Every X client's resources, counted by type name (windows, pixmaps, GCs, fences...).
+	std::map<std::string, int> serverResources()
+	{
+		XSync(x, False);
+		std::map<std::string, int> counts;
+		int clientCount = 0;
+		XResClient *clients = nullptr;
+		if (!XResQueryClients(x, &clientCount, &clients))
+			return counts;
+		for (int i = 0; i < clientCount; ++i)
+		{
+			int typeCount = 0;
+			XResType *types = nullptr;
+			if (!XResQueryClientResources(x, clients[i].resource_base, &typeCount, &types))
+				continue;
+			for (int t = 0; t < typeCount; ++t)
+			{
+				char *name = XGetAtomName(x, types[t].resource_type);
+				counts[name ? name : "?"] += int(types[t].count);
+				if (name)
+					XFree(name);
+			}
+			XFree(types);
+		}
+		XFree(clients);
+		return counts;
 	}
 	/// Whether some top-level window of the X server has this title.
 	bool hasWindowTitled(const char *title)
@@ -508,6 +538,21 @@ TEST_F(GraphicsWindow, TheClipboardRoundTripsText)
 
 TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
 {
+	// One window first, drawn and full screen: what the window system and the
+	// GL driver make once per process is then made (a full-screen switch
+	// leaves one graphics context for the process, however many follow).
+	ZelApp_windowFadeSeconds = 0.1;
+	ZelGraphicsWindow *warmUp = makeWindow();
+	ASSERT_TRUE(warmUp);
+	warmUp->getLayer()->display();
+	apply(warmUp, R"([{"fullScreen":true}])");
+	pumpFor(0.1);
+	closeAndRelease(warmUp);
+	windows.clear();
+	pumpFor(0.1);
+
+	std::map<std::string, int> resourcesBefore = serverResources();
+	ASSERT_FALSE(resourcesBefore.empty()) << "the X server reports its clients' resources";
 	unsigned windowsBefore = topLevelWindowCount();
 	size_t registeredBefore = ZelHeap_getRegisteredCount();
 	ZelApp_windowFadeSeconds = 0.1;
@@ -540,5 +585,6 @@ TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
 	windows.clear();
 	pumpFor(0.1);
 	EXPECT_EQ(topLevelWindowCount(), windowsBefore) << "every X window of both is gone";
+	EXPECT_EQ(serverResources(), resourcesBefore) << "and every other X resource they had";
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), registeredBefore) << "both window objects are freed";
 }
