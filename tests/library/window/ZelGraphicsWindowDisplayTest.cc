@@ -551,6 +551,12 @@ TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
 	windows.clear();
 	pumpFor(0.1);
 
+	// The menu the application had: each window installs its own while it is main and gives this back.
+	auto quit = std::make_shared<ZelMenuItem>();
+	quit->title = "Quit";
+	std::shared_ptr<ZelMenu> applicationMenu = ZelApp_setMenuItems({quit});
+	applicationMenu = ZelApp_getMainMenu();
+
 	std::map<std::string, int> resourcesBefore = serverResources();
 	ASSERT_FALSE(resourcesBefore.empty()) << "the X server reports its clients' resources";
 	unsigned windowsBefore = topLevelWindowCount();
@@ -568,6 +574,7 @@ TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
 	pumpFor(0.2);
 	apply(first, R"([{"fullScreen":true}])");
 	ASSERT_TRUE(first->isFullScreen());
+	EXPECT_NE(ZelApp_getMainMenu(), applicationMenu) << "a window's menus are installed";
 
 	// Closing a full-screen window completes within the call; a windowed one after its fade.
 	std::atomic<bool> firstDone{false}, secondDone{false};
@@ -586,5 +593,6 @@ TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
 	pumpFor(0.1);
 	EXPECT_EQ(topLevelWindowCount(), windowsBefore) << "every X window of both is gone";
 	EXPECT_EQ(serverResources(), resourcesBefore) << "and every other X resource they had";
+	EXPECT_EQ(ZelApp_getMainMenu(), applicationMenu) << "the application's menu is back";
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), registeredBefore) << "both window objects are freed";
 }
