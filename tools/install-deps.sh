@@ -26,6 +26,7 @@ packages=(
   # windows, OpenGL and input
   libglfw3-dev libegl-dev libgl-dev libgles-dev libegl1 libgl1-mesa-dri libglx-mesa0
   libx11-dev libxrandr-dev libxtst-dev
+  libxres-dev
   hwdata
   # text, fonts and locale
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libicu-dev libre2-dev

@@ -1,0 +1,759 @@
+#include "ZelGraphicsWindow.h"
+
+#include "ZelDispatch.h"
+#include "ZelList_ZelWindowProperty.h"
+#include "ZelLog.h"
+#include "ZelWindowReference.h"
+
+#include <algorithm>
+#include <cmath>
+
+#define WINDOW_LOG(...) ZelLog(ZelLog_moduleName(), "ZelGraphicsWindow", __LINE__, __func__, __VA_ARGS__)
+
+namespace
+{
+/// Virtual key code of Escape.
+constexpr uint16_t escapeKeyCode = 53;
+constexpr int64_t viewMenuTag = 1000;
+constexpr int64_t fullScreenItemTag = 1001;
+constexpr uint64_t keyEquivalentModifierMask = ZelMenuModifier_Shift | ZelMenuModifier_Control | ZelMenuModifier_Option | ZelMenuModifier_Command;
+
+/// The key equivalent a key-down event names: Command turns letters into
+/// control characters (1 for a ... 26 for z), which name their letter.
+std::string keyEquivalentOf(const ZelPlatformEvent &event)
+{
+	if (event.characters.size() != 1)
+		return "";
+	char32_t c = event.characters[0];
+	if (c >= 1 && c <= 26)
+		c = U'a' + (c - 1);
+	else if (c >= U'A' && c <= U'Z')
+		c = c - U'A' + U'a';
+	if (c < 0x20 || c > 0x7E)
+		return "";
+	return std::string(1, char(c));
+}
+}
+
+void ZelGraphicsWindow_fitAspectRatio(uint32_t width, uint32_t height, bool userResized, ZelPlatformRect live,
+	ZelPlatformRect fit, double *outWidth, double *outHeight)
+{
+	double w = std::max<uint32_t>(width, ZelGraphicsWindowMinSize);
+	double h = std::max<uint32_t>(height, ZelGraphicsWindowMinSize);
+	double ratio = w / h;
+	if (userResized)
+	{
+		w = live.width;
+		h = live.width / ratio;
+	}
+	if (fit.width > 0 && fit.height > 0 && (w > fit.width || h > fit.height))
+	{
+		if (ratio >= fit.width / fit.height)
+		{
+			w = fit.width;
+			h = fit.width / ratio;
+		}
+		else
+		{
+			w = fit.height * ratio;
+			h = fit.height;
+		}
+	}
+	*outWidth = w;
+	*outHeight = h;
+}
+
+ZelGraphicsWindow *ZelGraphicsWindow::make(ZelGraphicsLayer_InitCallback initCallback,
+	ZelGraphicsLayer_UpdateBackingCallback updateBackingCallback, ZelGraphicsLayer_ResizeCallback resizeCallback,
+	ZelGraphicsLayer_DrawCallback drawCallback, void *userData)
+{
+	ZelPlatformWindowOptions options;
+	options.width = ZelGraphicsWindowDefaultWidth;
+	options.height = ZelGraphicsWindowDefaultWidth * 3 / 4;
+	options.visible = false;
+	ZelPlatformWindow platform = ZelWindowPlatform_createWindow(options);
+	if (!platform)
+		return nullptr;
+
+	ZelGraphicsWindow *window = new ZelGraphicsWindow;
+	window->platform = platform;
+	window->view = std::make_unique<ZelGraphicsView>(platform);
+	window->dragEntered = std::make_unique<ZelTriggerSet<ZelDragEvent>>(ZelDragEvent_retain, ZelDragEvent_release);
+	window->dragMovedTo = std::make_unique<ZelTriggerSet<ZelDragEvent>>(ZelDragEvent_retain, ZelDragEvent_release);
+	window->dragCompleted = std::make_unique<ZelTriggerSet<ZelDragEvent>>(ZelDragEvent_retain, ZelDragEvent_release);
+	window->dragExited = std::make_unique<ZelTriggerSet<ZelDragEvent>>(ZelDragEvent_retain, ZelDragEvent_release);
+	ZelWindowPlatform_setMinimumSize(platform, ZelGraphicsWindowMinSize, ZelGraphicsWindowMinSize);
+	window->setAlphaValue(0);
+
+	// Centred on the primary screen.
+	ZelPlatformRect primary = ZelWindowPlatform_getPrimaryScreenFrame();
+	if (primary.width > 0)
+		ZelWindowPlatform_setFrame(platform, ZelPlatformRect{std::floor((primary.width - options.width) / 2),
+			std::floor((primary.height - options.height) / 2), double(options.width), double(options.height)});
+	ZelPlatformWindowState initial = ZelWindowPlatform_getState(platform);
+	window->backingScaleFactorCached = initial.backingScaleFactor;
+	window->refreshCache();
+
+	ZelPlatformWindowHandlers handlers;
+	handlers.resized = [window] { window->windowDidResize(false); };
+	handlers.moved = [window] { window->windowDidMove(); };
+	handlers.focusChanged = [window](bool isFocused) {
+		window->focused = isFocused;
+		if (isFocused)
+			window->becomeMainWindow();
+		else
+			window->resignMainWindow();
+	};
+	handlers.exposed = [window] {
+		if (window->layer)
+			window->layer->setNeedsDisplay();
+	};
+	handlers.dropped = [window](const std::vector<std::string> &paths) { window->performDrop(paths); };
+	ZelWindowPlatform_setHandlers(platform, std::move(handlers));
+
+	window->keyMonitor = ZelWindowPlatform_addLocalMonitor(ZelPlatformEventMask(ZelPlatformEvent_KeyDown),
+		[window](ZelPlatformEvent *event) { return window->keyDown(event); });
+	window->mouseMonitor = ZelWindowPlatform_addLocalMonitor(
+		ZelPlatformEventMask(ZelPlatformEvent_LeftMouseDown) | ZelPlatformEventMask(ZelPlatformEvent_LeftMouseUp),
+		[window](ZelPlatformEvent *event) {
+			if (event->type == ZelPlatformEvent_LeftMouseDown)
+				window->leftMouseDown = true;
+			else
+			{
+				window->leftMouseDown = false;
+				if (window->pendingResizeWidth > 0 && window->pendingResizeHeight > 0 && window->platform)
+				{
+					double width = window->pendingResizeWidth, height = window->pendingResizeHeight;
+					window->pendingResizeWidth = window->pendingResizeHeight = 0;
+					window->resizeKeepingTop(width, height);
+				}
+			}
+			return event;
+		});
+
+	window->layer = ZelGraphicsLayer::make(window, initCallback, updateBackingCallback, initial.backingScaleFactor,
+		resizeCallback, drawCallback, userData);
+	window->view->setBackingPropertiesHandler([window] {
+		if (window->layer)
+			window->layer->viewDidChangeBackingProperties();
+	});
+	ZelWindowPlatform_show(platform);
+	window->refreshCache();
+	return window;
+}
+
+ZelGraphicsWindow::~ZelGraphicsWindow()
+{
+	alive.reset();
+	if (platform)
+		close();
+}
+
+// ---------------------------------------------------------------- cached state
+
+ZelPlatformWindowState ZelGraphicsWindow::state(void)
+{
+	return ZelWindowPlatform_getState(platform);
+}
+
+void ZelGraphicsWindow::refreshCache(void)
+{
+	if (!platform)
+		return;
+	ZelPlatformWindowState s = state();
+	{
+		std::lock_guard<std::mutex> lock(cacheMutex);
+		contentRectCached = s.frame;
+		screenFrameCached = s.screenFrame;
+	}
+	fullScreenCached = s.fullScreen;
+	focused = s.focused;
+}
+
+ZelPlatformRect ZelGraphicsWindow::getContentRectCached(void)
+{
+	std::lock_guard<std::mutex> lock(cacheMutex);
+	return contentRectCached;
+}
+
+ZelPlatformRect ZelGraphicsWindow::getScreenFrameCached(void)
+{
+	std::lock_guard<std::mutex> lock(cacheMutex);
+	return screenFrameCached;
+}
+
+ZelPlatformRect ZelGraphicsWindow::getContentRectWhenWindowed(void)
+{
+	std::lock_guard<std::mutex> lock(cacheMutex);
+	return contentRectWhenWindowed;
+}
+
+void ZelGraphicsWindow::getContentAspectRatio(double *width, double *height)
+{
+	std::lock_guard<std::mutex> lock(cacheMutex);
+	*width = aspectWidth;
+	*height = aspectHeight;
+}
+
+std::string ZelGraphicsWindow::getTitle(void)
+{
+	std::lock_guard<std::mutex> lock(cacheMutex);
+	return titleBackup;
+}
+
+bool ZelGraphicsWindow::isFullScreen(void)
+{
+	return fullScreenCached.load();
+}
+
+// ---------------------------------------------------------------- triggers
+
+void ZelGraphicsWindow::fireUpdatedWindow(void)
+{
+	if (ZelGraphicsWindow_WindowTrigger trigger = updatedWindow.load())
+		trigger(this);
+}
+
+void ZelGraphicsWindow::fireShowedWindow(void)
+{
+	if (ZelGraphicsWindow_WindowTrigger trigger = showedWindow.load())
+		trigger(this);
+}
+
+void ZelGraphicsWindow::enableUpdatedWindowTrigger(ZelGraphicsWindow_WindowTrigger trigger)
+{
+	updatedWindow = trigger;
+	fireUpdatedWindow();
+	std::shared_ptr<ZelGraphicsLayer> l;
+	ZelApp_executeOnMainThread([&] { l = layer; });
+	if (l)
+		l->enableTriggers();
+}
+
+void ZelGraphicsWindow::enableShowedWindowTrigger(ZelGraphicsWindow_WindowTrigger showed, ZelDisplayRefresh_RequestedFrameTrigger frame)
+{
+	showedWindow = showed;
+	fireShowedWindow();
+	requestedFrame = frame;
+	std::shared_ptr<ZelGraphicsLayer> l;
+	ZelApp_executeOnMainThread([&] { l = layer; });
+	if (l)
+		l->enableTriggers();
+}
+
+void ZelGraphicsWindow::disableTriggers(void)
+{
+	std::shared_ptr<ZelGraphicsLayer> l;
+	ZelApp_executeOnMainThread([&] { l = layer; });
+	if (l)
+		l->disableTriggers();
+	updatedWindow = nullptr;
+	showedWindow = nullptr;
+	requestedFrame = nullptr;
+}
+
+void ZelGraphicsWindow::draw(void)
+{
+	std::shared_ptr<ZelGraphicsLayer> l;
+	ZelApp_executeOnMainThread([&] { l = layer; });
+	if (l)
+		l->draw();
+}
+
+// ---------------------------------------------------------------- window events
+
+void ZelGraphicsWindow::windowDidResize(bool countsAsUser)
+{
+	ZelPlatformRect before = getContentRectCached();
+	refreshCache();
+	ZelPlatformRect after = getContentRectCached();
+	// X reports our own changes again, later, as configure events: only a
+	// content size we didn't ask for is the user's.
+	bool sizeChanged = before.width != after.width || before.height != after.height;
+	if (countsAsUser || (!programmaticallyResizingWindow && sizeChanged))
+	{
+		userResizedWindow = true;
+		fireUpdatedWindow();
+		fireShowedWindow();
+	}
+	if (layer)
+		layer->setNeedsDisplay();
+}
+
+void ZelGraphicsWindow::windowDidMove(void)
+{
+	ZelPlatformRect before = getContentRectCached();
+	refreshCache();
+	ZelPlatformRect after = getContentRectCached();
+	// As with sizes: X repeats our own moves later; only a new position counts.
+	if (before.x == after.x && before.y == after.y)
+		return;
+	fireUpdatedWindow();
+	if (!programmaticallyResizingWindow)
+		fireShowedWindow();
+}
+
+void ZelGraphicsWindow::setContentFrame(ZelPlatformRect frame)
+{
+	frame.width = std::max<double>(frame.width, ZelGraphicsWindowMinSize);
+	frame.height = std::max<double>(frame.height, ZelGraphicsWindowMinSize);
+	ZelWindowPlatform_setFrame(platform, frame);
+	refreshCache();
+}
+
+void ZelGraphicsWindow::resizeKeepingTop(double width, double height)
+{
+	ZelPlatformRect frame = state().frame;
+	frame.y += frame.height - height;
+	frame.width = width;
+	frame.height = height;
+	setContentFrame(frame);
+}
+
+void ZelGraphicsWindow::scheduleResize(double width, double height)
+{
+	// Called on the draw queue: post, never wait for the main thread.
+	std::weak_ptr<bool> life = alive;
+	ZelDispatch_async(ZelDispatch_getMainQueue(), [this, life, width, height] {
+		if (life.expired() || !platform)
+			return;
+		if (ZelIsDebugEnabled())
+			WINDOW_LOG("Requested to resize to %gx%g points.", width, height);
+		if (leftMouseDown)
+		{
+			if (ZelIsDebugEnabled())
+				WINDOW_LOG("    The window is being dragged; deferring the resize.");
+			pendingResizeWidth = width;
+			pendingResizeHeight = height;
+			return;
+		}
+		resizeKeepingTop(width, height);
+	});
+}
+
+// ---------------------------------------------------------------- main-thread operations
+
+void ZelGraphicsWindow::setTitle(const char *title)
+{
+	{
+		std::lock_guard<std::mutex> lock(cacheMutex);
+		titleBackup = title ? title : "";
+	}
+	if (platform)
+		ZelWindowPlatform_setTitle(platform, title ? title : "");
+}
+
+void ZelGraphicsWindow::setAlphaValue(float value)
+{
+	alpha = value;
+	if (platform)
+		ZelWindowPlatform_setOpacity(platform, value);
+}
+
+void ZelGraphicsWindow::fade(float target, double seconds, std::function<void()> completion)
+{
+	uint64_t generation = ++fadeGeneration;
+	float start = alpha.load();
+	double began = ZelLogGetElapsedTime();
+	auto step = std::make_shared<std::function<void()>>();
+	std::weak_ptr<bool> life = alive;
+	*step = [this, life, generation, start, target, seconds, began, completion, step] {
+		if (life.expired() || generation != fadeGeneration)
+		{
+			*step = nullptr;
+			return;
+		}
+		double t = seconds > 0 ? (ZelLogGetElapsedTime() - began) / seconds : 1;
+		if (t >= 1)
+		{
+			setAlphaValue(target);
+			std::function<void()> done = completion;
+			*step = nullptr;  // breaks the cycle
+			if (done)
+				done();
+			return;
+		}
+		setAlphaValue(float(start + (target - start) * t));
+		std::function<void()> next = *step;
+		ZelDispatch_after(ZelDispatch_timeAfterSeconds(1.0 / 60), ZelDispatch_getMainQueue(), next);
+	};
+	std::function<void()> first = *step;  // a copy: the step may clear itself
+	first();
+}
+
+void ZelGraphicsWindow::makeKey(void)
+{
+	if (!platform)
+		return;
+	ZelWindowPlatform_focus(platform);
+	refreshCache();
+}
+
+void ZelGraphicsWindow::applyProperties(ZelList_ZelWindowProperty properties)
+{
+	uint64_t count = ZelListGetCount_ZelWindowProperty(properties);
+	for (uint64_t i = 1; i <= count; ++i)
+	{
+		ZelWindowProperty property = ZelListGetValue_ZelWindowProperty(properties, i);
+		if (ZelIsDebugEnabled())
+		{
+			char *summary = ZelWindowProperty_getSummary(property);
+			WINDOW_LOG("%s", summary);
+			free(summary);
+		}
+		applyProperty(property);
+	}
+}
+
+void ZelGraphicsWindow::applyProperty(const ZelWindowProperty &property)
+{
+	if (!platform)
+		return;
+	switch (property.type)
+	{
+	case ZelWindowPropertyType_Title:
+		setTitle(property.title ? property.title : "");
+		fireUpdatedWindow();
+		break;
+	case ZelWindowPropertyType_FullScreen:
+		applyFullScreenProperty(property);
+		break;
+	case ZelWindowPropertyType_Position:
+	{
+		// Pixels are points here (backing scale 1); top is measured from the top of the primary screen.
+		double primaryHeight = ZelWindowPlatform_getPrimaryScreenFrame().height;
+		if (isFullScreen())
+		{
+			std::lock_guard<std::mutex> lock(cacheMutex);
+			contentRectWhenWindowed.x = double(property.left);
+			contentRectWhenWindowed.y = primaryHeight - contentRectWhenWindowed.height - double(property.top);
+			break;
+		}
+		ZelPlatformRect frame = state().frame;
+		frame.x = double(property.left);
+		frame.y = primaryHeight - frame.height - double(property.top);
+		setContentFrame(frame);
+		break;
+	}
+	case ZelWindowPropertyType_Size:
+	{
+		maintainsPixelSize = property.unit == ZelCoordinateUnit_Pixels;
+		double width = double(property.width), height = double(property.height);
+		if (isFullScreen())
+		{
+			std::lock_guard<std::mutex> lock(cacheMutex);
+			contentRectWhenWindowed.y += contentRectWhenWindowed.height - height;
+			contentRectWhenWindowed.width = width;
+			contentRectWhenWindowed.height = height;
+			break;
+		}
+		if (!(width >= 1 && height >= 1 && width <= 32767 && height <= 32767))
+		{
+			WINDOW_LOG("Error: Couldn't change window size to %lldx%lld: %s", (long long)property.width,
+				(long long)property.height, "the size is outside 1 to 32767 points");
+			break;
+		}
+		resizeKeepingTop(width, height);
+		break;
+	}
+	case ZelWindowPropertyType_AspectRatio:
+	{
+		double ratio = property.aspectRatio;
+		if (!(ratio >= 0.0001 && ratio <= 10000))
+		{
+			WINDOW_LOG("Error: Couldn't change window aspect ratio to %g since it's unrealistically narrow.", ratio);
+			break;
+		}
+		double w = state().frame.width;
+		setAspectRatioToWidth(uint32_t(w), uint32_t(w / ratio));
+		break;
+	}
+	case ZelWindowPropertyType_AspectRatioReset:
+		unlockAspectRatio();
+		break;
+	case ZelWindowPropertyType_Resizable:
+		if (isFullScreen())
+		{
+			uint64_t mask = styleMaskWhenWindowed.load();
+			styleMaskWhenWindowed = property.resizable ? mask | ZelGraphicsLayer_ResizableStyleMask : mask & ~ZelGraphicsLayer_ResizableStyleMask;
+		}
+		else
+		{
+			resizable = property.resizable;
+			ZelWindowPlatform_setResizable(platform, resizable);
+		}
+		break;
+	case ZelWindowPropertyType_Cursor:
+		view->resetCursorRects(int(property.cursor));
+		break;
+	case ZelWindowPropertyType_Level:
+		if (property.level == ZelWindowLevel_Background)
+			ZelWindowPlatform_setLevel(platform, -1);
+		else if (property.level == ZelWindowLevel_Normal)
+			ZelWindowPlatform_setLevel(platform, 0);
+		else if (property.level == ZelWindowLevel_Floating)
+			ZelWindowPlatform_setLevel(platform, 1);
+		break;
+	default:  // interaction properties are the caller's; unknown ones are ignored
+		break;
+	}
+}
+
+void ZelGraphicsWindow::applyFullScreenProperty(const ZelWindowProperty &property)
+{
+	ZelScreen realized;
+	bool found = ZelScreen_realize(property.screen, &realized);
+	if (property.fullScreen && !found)
+		return;
+	ZelPlatformRect screen;
+	if (found)
+	{
+		double primaryHeight = ZelWindowPlatform_getPrimaryScreenFrame().height;
+		screen = ZelPlatformRect{realized.topLeft.x, primaryHeight - realized.topLeft.y - double(realized.height),
+			double(realized.width), double(realized.height)};
+		ZelScreen_retain(realized);
+		ZelScreen_release(realized);
+	}
+	bool was = isFullScreen(), want = property.fullScreen;
+	bool other = found && !(screen == getScreenFrameCached());
+	if (was && want && other)
+	{
+		setFullScreen(false);
+		setFullScreen(true, &screen);
+	}
+	else if (was != want)
+		setFullScreen(want, found ? &screen : nullptr);
+	else if (found && !was)
+	{
+		ZelPlatformRect frame = state().frame;
+		frame.x = std::floor(screen.x + screen.width / 2 - frame.width / 2);
+		frame.y = std::floor(screen.y + screen.height / 2 - frame.height / 2);
+		setContentFrame(frame);
+	}
+}
+
+void ZelGraphicsWindow::setFullScreen(bool fullScreen, const ZelPlatformRect *screen)
+{
+	if (!platform || fullScreen == isFullScreen())
+		return;
+	programmaticallyResizingWindow = true;
+	double aw, ah;
+	getContentAspectRatio(&aw, &ah);
+	if (fullScreen)
+	{
+		ZelPlatformWindowState s = state();
+		{
+			std::lock_guard<std::mutex> lock(cacheMutex);
+			contentRectWhenWindowed = s.frame;
+		}
+		styleMaskWhenWindowed = ZelGraphicsWindow_TitledStyleMask | (resizable ? ZelGraphicsLayer_ResizableStyleMask : 0);
+		// On another screen: centre the window on it first, so that the window's monitor is that screen.
+		if (screen && !(*screen == s.screenFrame))
+			ZelWindowPlatform_setFrame(platform, ZelPlatformRect{std::floor(screen->x + screen->width / 2 - s.frame.width / 2),
+				std::floor(screen->y + screen->height / 2 - s.frame.height / 2), s.frame.width, s.frame.height});
+		ZelWindowPlatform_setFullScreen(platform, true, {});
+	}
+	else
+	{
+		uint64_t mask = styleMaskWhenWindowed.load();
+		ZelWindowPlatform_setFullScreen(platform, false, getContentRectWhenWindowed());
+		resizable = (mask & ZelGraphicsLayer_ResizableStyleMask) != 0;
+		ZelWindowPlatform_setResizable(platform, resizable);
+		setTitle(getTitle().c_str());
+	}
+	if (aw > 0 && ah > 0)
+		ZelWindowPlatform_setAspectRatio(platform, int(aw), int(ah));
+	finishFullScreenTransition();
+	updateFullScreenMenu();
+}
+
+void ZelGraphicsWindow::finishFullScreenTransition(void)
+{
+	programmaticallyResizingWindow = false;
+	windowDidResize(true);
+	makeKey();
+}
+
+void ZelGraphicsWindow::setAspectRatioToWidth(uint32_t width, uint32_t height)
+{
+	if (!platform)
+		return;
+	double w = std::max<uint32_t>(width, ZelGraphicsWindowMinSize);
+	double h = std::max<uint32_t>(height, ZelGraphicsWindowMinSize);
+	{
+		std::lock_guard<std::mutex> lock(cacheMutex);
+		if (aspectWidth == w && aspectHeight == h)
+			return;
+		aspectWidth = w;
+		aspectHeight = h;
+	}
+	ZelWindowPlatform_setAspectRatio(platform, int(w), int(h));
+	if (isFullScreen())
+	{
+		fireUpdatedWindow();
+		fireShowedWindow();
+		return;
+	}
+	ZelPlatformWindowState s = state();
+	ZelPlatformRect live = s.frame;
+	double newWidth, newHeight;
+	ZelGraphicsWindow_fitAspectRatio(uint32_t(w), uint32_t(h), userResizedWindow.load(), live, s.screenFrame, &newWidth, &newHeight);
+	// The top-left corner stays.
+	ZelPlatformRect frame{live.x, live.y + live.height - newHeight, newWidth, newHeight};
+	programmaticallyResizingWindow = true;
+	setContentFrame(frame);
+	programmaticallyResizingWindow = false;
+	fireUpdatedWindow();
+	fireShowedWindow();
+}
+
+void ZelGraphicsWindow::unlockAspectRatio(void)
+{
+	{
+		std::lock_guard<std::mutex> lock(cacheMutex);
+		aspectWidth = aspectHeight = 0;
+	}
+	if (platform)
+		ZelWindowPlatform_setAspectRatio(platform, 0, 0);
+}
+
+// ---------------------------------------------------------------- menus and keys
+
+void ZelGraphicsWindow::becomeMainWindow(void)
+{
+	auto item = [](const char *title, const char *key, uint64_t modifiers, int64_t tag, std::function<void()> action) {
+		auto i = std::make_shared<ZelMenuItem>();
+		i->title = title;
+		i->keyEquivalent = key;
+		i->keyEquivalentModifiers = modifiers;
+		i->tag = tag;
+		i->action = std::move(action);
+		return i;
+	};
+	auto topLevel = [](int64_t tag, std::vector<std::shared_ptr<ZelMenuItem>> items) {
+		auto i = std::make_shared<ZelMenuItem>();
+		i->tag = tag;
+		i->submenu = std::make_shared<ZelMenu>();
+		i->submenu->items = std::move(items);
+		return i;
+	};
+	// Recording belongs to the window recorder; until one runs, the item offers to start.
+	auto file = topLevel(0, {item("Start Recording", "e", ZelMenuModifier_Command | ZelMenuModifier_Option, 0, [] {
+		WINDOW_LOG("Recording isn't available in this build.");
+	})});
+	auto viewMenu = topLevel(viewMenuTag, {item("", "f", ZelMenuModifier_Command, fullScreenItemTag, [this] { toggleFullScreen(); })});
+	auto windowMenu = topLevel(0, {
+		item("Minimize", "m", ZelMenuModifier_Command, 0, [this] {
+			if (platform)
+				ZelWindowPlatform_iconify(platform);
+		}),
+		item("Zoom", "", 0, 0, [] {}),
+		item("Cycle Through Windows", "`", ZelMenuModifier_Command, 0, [] {}),
+	});
+	std::shared_ptr<ZelMenu> previous = ZelApp_setMenuItems({file, viewMenu, windowMenu});
+	if (!holdsOldMenu)
+	{
+		oldMenu = previous;
+		holdsOldMenu = true;
+	}
+	updateFullScreenMenu();
+}
+
+void ZelGraphicsWindow::resignMainWindow(void)
+{
+	if (!holdsOldMenu)
+		return;
+	if (oldMenu)
+		ZelApp_setMenu(oldMenu);
+	else
+		ZelApp_setMenuItems({});
+	oldMenu = nullptr;
+	holdsOldMenu = false;
+}
+
+void ZelGraphicsWindow::updateFullScreenMenu(void)
+{
+	std::shared_ptr<ZelMenu> menu = ZelApp_getMainMenu();
+	if (!menu)
+		return;
+	std::shared_ptr<ZelMenuItem> view = menu->itemWithTag(viewMenuTag);
+	if (!view || !view->submenu)
+		return;
+	if (std::shared_ptr<ZelMenuItem> item = view->submenu->itemWithTag(fullScreenItemTag))
+		item->title = isFullScreen() ? "Exit Full Screen" : "Enter Full Screen";
+}
+
+ZelPlatformEvent *ZelGraphicsWindow::keyDown(ZelPlatformEvent *event)
+{
+	if (!platform || event->window != platform)
+		return event;
+	if (event->keyCode == escapeKeyCode && isFullScreen())
+	{
+		setFullScreen(false);
+		return nullptr;
+	}
+	uint64_t modifiers = event->modifierFlags & keyEquivalentModifierMask;
+	if (modifiers && !event->isARepeat && focused.load())
+	{
+		std::string key = keyEquivalentOf(*event);
+		if (!key.empty() && ZelApp_performKeyEquivalent(key, modifiers))
+			return nullptr;
+	}
+	return event;
+}
+
+// ---------------------------------------------------------------- drags
+
+void ZelGraphicsWindow::addDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
+	ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited)
+{
+	dragEntered->addTrigger(entered);
+	dragMovedTo->addTrigger(movedTo);
+	dragCompleted->addTrigger(completed);
+	dragExited->addTrigger(exited);
+}
+
+void ZelGraphicsWindow::removeDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
+	ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited)
+{
+	dragEntered->removeTrigger(entered);
+	dragMovedTo->removeTrigger(movedTo);
+	dragCompleted->removeTrigger(completed);
+	dragExited->removeTrigger(exited);
+}
+
+bool ZelGraphicsWindow::performDrop(const std::vector<std::string> &paths)
+{
+	if (dragEntered->size() == 0)
+		return false;
+	// The pointer in the view's framework coordinates: x from -1 to 1, y up from the centre, scaled by the width.
+	ZelPlatformRect frame = getContentRectCached();
+	double mx = 0, my = 0;
+	ZelWindowPlatform_getMouseLocation(&mx, &my);
+	ZelPoint2d position = ZelPoint2d_make(0, 0);
+	if (frame.width > 0)
+		position = ZelPoint2d_make(float(2 * (mx - frame.x) / frame.width - 1), float((2 * (my - frame.y) - frame.height) / frame.width));
+	dragCompleted->fire(zel::input::makeDragEvent(position, paths));
+	return true;
+}
+
+// ---------------------------------------------------------------- closing
+
+void ZelGraphicsWindow::close(void)
+{
+	if (!platform)
+		return;
+	closed = true;
+	resignMainWindow();
+	if (layer)
+		layer->close();
+	ZelWindowPlatform_removeMonitor(keyMonitor);
+	ZelWindowPlatform_removeMonitor(mouseMonitor);
+	keyMonitor = mouseMonitor = 0;
+	++fadeGeneration;
+	ZelWindowPlatform_setHandlers(platform, {});
+	ZelWindowPlatform_destroyWindow(platform);
+	platform = nullptr;
+	fullScreenCached = false;
+	focused = false;
+}

@@ -1,0 +1,186 @@
+#pragma once
+/**
+ * ZelGraphicsWindow: the application window in which a composition's frames
+ * appear. It owns a platform window (ZelWindowPlatform.h), its content view
+ * and drawing layer, applies window properties, switches borderless full
+ * screen on its monitor, locks its content to an aspect ratio, installs its
+ * menus while it is the main (focused) window and runs their shortcuts from
+ * the key path (Ctrl acts as Command), fires its trigger functions, and turns
+ * files dropped on it into drag events.
+ *
+ * The procedural face (ZelWindowOpenGl_*) is in ZelWindowOpenGl.h and the
+ * value face (ZelWindowReference_*) in ZelWindowReference.h; both handle this
+ * object, registered with the reference-counting heap (ZelHeap.h).
+ *
+ * Threads:
+ * - make, close, applyProperties, setFullScreen, setAspectRatio,
+ *   unlockAspectRatio and everything marked "main thread" run on the main
+ *   thread (the window system's thread).
+ * - The cached state (content rectangle, full screen, aspect ratio, backing
+ *   scale, title) may be read from any thread without waiting for the main
+ *   thread; the drawing layer's draw queue reads nothing else.
+ * - Trigger slots are written whole and read whole (atomics).
+ *
+ * Ownership: the object owns its platform window until close (which also
+ * closes the layer and gives back every X resource of the window); the
+ * object itself is freed by ZelWindowOpenGl_destroy on the main thread.
+ */
+
+#include "ZelDragEvent.h"
+#include "ZelGraphicsLayer.h"
+#include "ZelGraphicsView.h"
+#include "ZelTriggerSet.h"
+#include "ZelWindowProperty.h"
+
+#include "ZelApp.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ZelGraphicsWindow;
+/// The updated-window and showed-window triggers take the window (a ZelWindowReference).
+typedef void (*ZelGraphicsWindow_WindowTrigger)(void *window);
+typedef void (*ZelGraphicsWindow_DragTrigger)(ZelDragEvent event);
+
+/// The smallest content size, in points, either way.
+constexpr int ZelGraphicsWindowMinSize = 5;
+/// Style-mask bits: titled, closable, miniaturizable, resizable. Borderless is 0.
+constexpr uint64_t ZelGraphicsWindow_TitledStyleMask = 1 | 2 | 4;
+
+/// The content size an aspect-ratio lock of `width`:`height` asks for:
+/// the ratio's own numbers, or the window's width kept when the user resized
+/// it; then fitted inside `fit` (the screen's visible frame) keeping the ratio.
+void ZelGraphicsWindow_fitAspectRatio(uint32_t width, uint32_t height, bool userResized, ZelPlatformRect live,
+	ZelPlatformRect fit, double *outWidth, double *outHeight);
+
+class ZelGraphicsWindow : public ZelGraphicsLayerWindow
+{
+public:
+	/// A new window (main thread): visible, alpha 0 (the caller fades it in),
+	/// with its layer made (which calls the init callback). NULL when the
+	/// window system can't make a window (logged).
+	static ZelGraphicsWindow *make(ZelGraphicsLayer_InitCallback initCallback,
+		ZelGraphicsLayer_UpdateBackingCallback updateBackingCallback, ZelGraphicsLayer_ResizeCallback resizeCallback,
+		ZelGraphicsLayer_DrawCallback drawCallback, void *userData);
+	~ZelGraphicsWindow() override;
+	ZelGraphicsWindow(const ZelGraphicsWindow &) = delete;
+	ZelGraphicsWindow &operator=(const ZelGraphicsWindow &) = delete;
+
+	// ---- the drawing layer's view of the window (any thread)
+	ZelPlatformWindow getPlatformWindow(void) override { return platform; }
+	ZelGraphicsView *getContentView(void) override { return view.get(); }
+	float getBackingScaleFactorCached(void) override { return backingScaleFactorCached.load(); }
+	void setBackingScaleFactorCached(float scale) override { backingScaleFactorCached = scale; }
+	bool maintainsPixelSizeWhenBackingChanges(void) override { return maintainsPixelSize.load(); }
+	void scheduleResize(double width, double height) override;
+	void getContentAspectRatio(double *width, double *height) override;
+	bool isFullScreen(void) override;
+	uint64_t getStyleMaskWhenWindowed(void) override { return styleMaskWhenWindowed.load(); }
+	ZelPlatformRect getContentRectWhenWindowed(void) override;
+	ZelDisplayRefresh_RequestedFrameTrigger getRequestedFrame(void) override { return requestedFrame.load(); }
+
+	// ---- cached state (any thread)
+	/// The content rectangle (screen space, points), refreshed after every resize and move.
+	ZelPlatformRect getContentRectCached(void);
+	/// The frame of the screen the window is on (screen space).
+	ZelPlatformRect getScreenFrameCached(void);
+	bool isFocusedCached(void) { return focused.load(); }
+	std::string getTitle(void);
+	float getAlphaValue(void) { return alpha.load(); }
+	bool getUserResizedWindow(void) { return userResizedWindow.load(); }
+	bool isClosed(void) { return closed.load(); }
+	uint64_t getCompositionUid(void) { return compositionUid; }
+	void setCompositionUid(uint64_t uid) { compositionUid = uid; }
+	std::shared_ptr<ZelGraphicsLayer> getLayer(void) { return layer; }
+
+	// ---- triggers (any thread; the enable functions fire on the calling thread)
+	void enableUpdatedWindowTrigger(ZelGraphicsWindow_WindowTrigger updatedWindow);
+	void enableShowedWindowTrigger(ZelGraphicsWindow_WindowTrigger showedWindow, ZelDisplayRefresh_RequestedFrameTrigger requestedFrame);
+	void disableTriggers(void);
+	/// Asks the layer for a frame (any thread).
+	void draw(void);
+
+	// ---- main thread
+	void setTitle(const char *title);
+	/// Applies the properties in list order.
+	void applyProperties(ZelList_ZelWindowProperty properties);
+	void setAlphaValue(float value);
+	/// Fades the alpha to `target` over `seconds`, then runs `completion` (main thread, posted).
+	void fade(float target, double seconds, std::function<void()> completion);
+	void makeKey(void);
+	/// Borderless full screen on `screen` (screen space; NULL: the window's own screen), or back to the windowed frame.
+	void setFullScreen(bool fullScreen, const ZelPlatformRect *screen = nullptr);
+	void toggleFullScreen(void) { setFullScreen(!isFullScreen()); }
+	void setAspectRatioToWidth(uint32_t width, uint32_t height);
+	void unlockAspectRatio(void);
+	/// The window's menus became or stopped being the installed ones (the window gained or lost focus).
+	void becomeMainWindow(void);
+	void resignMainWindow(void);
+	/// Files dropped at the pointer (the last mouse location): fires the drag-completed set. False when nobody listens.
+	bool performDrop(const std::vector<std::string> &paths);
+	/// Closes the layer, then the platform window (every X resource of it).
+	void close(void);
+
+	// ---- file drags (any thread)
+	void addDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
+		ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited);
+	void removeDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
+		ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited);
+
+private:
+	ZelGraphicsWindow() = default;
+	void fireUpdatedWindow(void);
+	void fireShowedWindow(void);
+	void windowDidResize(bool countsAsUser);
+	void windowDidMove(void);
+	void refreshCache(void);
+	ZelPlatformWindowState state(void);
+	void setContentFrame(ZelPlatformRect frame);
+	/// Sets the content size, keeping the content's top edge where it is.
+	void resizeKeepingTop(double width, double height);
+	void applyProperty(const ZelWindowProperty &property);
+	void applyFullScreenProperty(const ZelWindowProperty &property);
+	void finishFullScreenTransition(void);
+	void updateFullScreenMenu(void);
+	ZelPlatformEvent *keyDown(ZelPlatformEvent *event);
+
+	ZelPlatformWindow platform = nullptr;  ///< main thread; NULL once closed
+	std::unique_ptr<ZelGraphicsView> view;
+	std::shared_ptr<ZelGraphicsLayer> layer;
+	uint64_t keyMonitor = 0;
+	uint64_t mouseMonitor = 0;
+	uint64_t compositionUid = 0;
+
+	std::mutex cacheMutex;
+	ZelPlatformRect contentRectCached;   ///< under cacheMutex
+	ZelPlatformRect screenFrameCached;   ///< under cacheMutex
+	ZelPlatformRect contentRectWhenWindowed;  ///< under cacheMutex
+	std::string titleBackup;             ///< under cacheMutex
+	double aspectWidth = 0, aspectHeight = 0;  ///< under cacheMutex
+	std::atomic<bool> fullScreenCached{false};
+	std::atomic<bool> focused{false};
+	std::atomic<float> backingScaleFactorCached{1};
+	std::atomic<bool> maintainsPixelSize{false};
+	std::atomic<uint64_t> styleMaskWhenWindowed{ZelGraphicsWindow_TitledStyleMask | ZelGraphicsLayer_ResizableStyleMask};
+	std::atomic<float> alpha{1};
+	std::atomic<bool> closed{false};
+	std::atomic<bool> userResizedWindow{false};
+	bool programmaticallyResizingWindow = false;  ///< main thread
+	bool resizable = true;                        ///< main thread: the live style's resizable bit
+	bool leftMouseDown = false;                   ///< main thread
+	double pendingResizeWidth = 0, pendingResizeHeight = 0;  ///< main thread
+	std::shared_ptr<bool> alive = std::make_shared<bool>(true);  ///< blocks posted to the main queue hold it weakly
+	uint64_t fadeGeneration = 0;                  ///< main thread: a newer fade stops an older one
+	std::shared_ptr<ZelMenu> oldMenu;             ///< main thread
+	bool holdsOldMenu = false;                    ///< main thread
+
+	std::atomic<ZelGraphicsWindow_WindowTrigger> updatedWindow{nullptr};
+	std::atomic<ZelGraphicsWindow_WindowTrigger> showedWindow{nullptr};
+	std::atomic<ZelDisplayRefresh_RequestedFrameTrigger> requestedFrame{nullptr};
+
+	std::unique_ptr<ZelTriggerSet<ZelDragEvent>> dragEntered, dragMovedTo, dragCompleted, dragExited;
+};

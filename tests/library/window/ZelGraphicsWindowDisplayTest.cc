@@ -1,0 +1,598 @@
+// The graphics window on an X display: made from a worker thread, its
+// properties, full screen and its shortcuts, aspect locks, drops, the
+// clipboard, and what closing gives back to the X server.
+
+#include "ZelClipboard.h"
+#include "ZelGlContext.h"
+#include "ZelGraphicsWindow.h"
+#include "ZelHeap.h"
+#include "ZelList_ZelUrl.h"
+#include "ZelList_ZelWindowProperty.h"
+#include "ZelWindowOpenGl.h"
+#include "ZelWindowReference.h"
+
+#include "LogCapture.h"
+#include "WindowSystemFixture.h"
+
+#include <X11/extensions/XRes.h>
+
+#include <json-c/json.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace
+{
+std::atomic<bool> initRanOnMainThread{false};
+std::atomic<int> inits{0};
+void onInit(void *, float)
+{
+	++inits;
+	initRanOnMainThread = ZelDispatch_isMainThread();
+}
+
+struct Fill
+{
+	uint32_t width = 0, height = 0;
+};
+void onResize(void *user, uint32_t w, uint32_t h)
+{
+	static_cast<Fill *>(user)->width = w;
+	static_cast<Fill *>(user)->height = h;
+}
+/// A frame of one colour with a lighter square in the middle: something to look at.
+ZelIoSurfacePoolHandle onDraw(void *user)
+{
+	Fill *f = static_cast<Fill *>(user);
+	if (!f->width || !f->height)
+		return nullptr;
+	std::vector<uint32_t> pixels(size_t(f->width) * f->height);
+	for (uint32_t y = 0; y < f->height; ++y)
+		for (uint32_t x = 0; x < f->width; ++x)
+		{
+			bool inside = x > f->width / 4 && x < f->width * 3 / 4 && y > f->height / 4 && y < f->height * 3 / 4;
+			pixels[size_t(y) * f->width + x] = inside ? 0xFFE0A040u : 0xFF203070u;
+		}
+	ZelIoSurfacePoolHandle surface = nullptr;
+	ZelGlContext_perform([&](ZelGlContext context) {
+		GLuint texture = 0;
+		surface = ZelIoSurfacePool_use(context, uint16_t(f->width), uint16_t(f->height), &texture);
+		if (!surface)
+			return;
+		glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+		glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, f->width, f->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+		glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+		ZelIoSurfacePool_fence(surface);
+	});
+	return surface;
+}
+
+std::atomic<int> showedCount{0};
+void onShowed(void *) { ++showedCount; }
+
+std::vector<ZelDragEvent> drops;
+void onDragCompleted(ZelDragEvent event)
+{
+	ZelDragEvent_retain(event);
+	drops.push_back(event);
+}
+void onDragOther(ZelDragEvent) {}
+
+/// A list of properties from JSON text (the description's form).
+ZelList_ZelWindowProperty properties(const char *json)
+{
+	json_object *parsed = json_tokener_parse(json);
+	ZelList_ZelWindowProperty list = ZelWindowDescription_makeFromJson(parsed);
+	json_object_put(parsed);
+	ZelList_ZelWindowProperty_retain(list);
+	return list;
+}
+
+class GraphicsWindow : public WindowSystemFixture
+{
+protected:
+	void TearDown() override
+	{
+		for (ZelWindowOpenGl w : windows)
+			closeAndRelease(w);
+		windows.clear();
+		WindowSystemFixture::TearDown();
+	}
+
+	/// Runs `work` on another thread while the test's thread runs the main loop.
+	void onWorker(const std::function<void()> &work)
+	{
+		std::atomic<bool> done{false};
+		std::thread worker([&] {
+			work();
+			done = true;
+		});
+		bool finished = pumpUntil([&] { return done.load(); }, 10);
+		worker.join();
+		ASSERT_TRUE(finished);
+	}
+
+	ZelGraphicsWindow *makeWindow()
+	{
+		ZelWindowOpenGl made = nullptr;
+		onWorker([&] {
+			made = ZelWindowOpenGl_make(onInit, nullptr, onResize, onDraw, &fill);
+			ZelRetain(made);
+		});
+		if (made)
+			windows.push_back(made);
+		return static_cast<ZelGraphicsWindow *>(made);
+	}
+	void apply(ZelGraphicsWindow *window, const char *json)
+	{
+		ZelList_ZelWindowProperty list = properties(json);
+		onWorker([&] { ZelWindowOpenGl_setProperties(window, list); });
+		ZelList_ZelWindowProperty_release(list);
+	}
+	void closeAndRelease(ZelWindowOpenGl window)
+	{
+		std::atomic<bool> completed{false};
+		onWorker([&] {
+			ZelWindowOpenGl_close(window, [&] { completed = true; });
+			ZelRelease(window);
+		});
+		EXPECT_TRUE(pumpUntil([&] { return completed.load(); }, 5));
+	}
+	/// A key press in `window`, as the window system delivers it.
+	static void press(ZelGraphicsWindow *window, uint16_t keyCode, char32_t character, uint64_t modifiers)
+	{
+		ZelPlatformEvent event;
+		event.type = ZelPlatformEvent_KeyDown;
+		event.window = window->getPlatformWindow();
+		event.keyCode = keyCode;
+		event.modifierFlags = modifiers;
+		event.characters = std::u32string(1, character);
+		ZelWindowPlatform_dispatchEvent(event);
+	}
+	/// The top-level windows of the X server.
+	unsigned topLevelWindowCount()
+	{
+		XSync(x, False);
+		Window root, parent, *children = nullptr;
+		unsigned count = 0;
+		XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+		if (children)
+			XFree(children);
+		return count;
+	}
+	/// Every X client's resources, counted by type name (windows, pixmaps, GCs, fences...).
+	std::map<std::string, int> serverResources()
+	{
+		XSync(x, False);
+		std::map<std::string, int> counts;
+		int clientCount = 0;
+		XResClient *clients = nullptr;
+		if (!XResQueryClients(x, &clientCount, &clients))
+			return counts;
+		for (int i = 0; i < clientCount; ++i)
+		{
+			int typeCount = 0;
+			XResType *types = nullptr;
+			if (!XResQueryClientResources(x, clients[i].resource_base, &typeCount, &types))
+				continue;
+			for (int t = 0; t < typeCount; ++t)
+			{
+				char *name = XGetAtomName(x, types[t].resource_type);
+				counts[name ? name : "?"] += int(types[t].count);
+				if (name)
+					XFree(name);
+			}
+			XFree(types);
+		}
+		XFree(clients);
+		return counts;
+	}
+	/// Whether some top-level window of the X server has this title.
+	bool hasWindowTitled(const char *title)
+	{
+		return windowTitled(title) != None;
+	}
+	/// The top-level X window with this title, or None.
+	Window windowTitled(const char *title)
+	{
+		XSync(x, False);
+		Window root, parent, *children = nullptr;
+		unsigned count = 0;
+		XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+		Window found = None;
+		for (unsigned i = 0; i < count && found == None; ++i)
+		{
+			char *name = nullptr;
+			if (XFetchName(x, children[i], &name) && name)
+			{
+				if (strcmp(name, title) == 0)
+					found = children[i];
+				XFree(name);
+			}
+		}
+		if (children)
+			XFree(children);
+		return found;
+	}
+
+	/// Drags `uriList` (text/uri-list) from a window of the test's own
+	/// connection onto `target` at root point (rootX, rootY) and drops it, as
+	/// a file manager does (the XDND protocol, version 5). Returns whether the
+	/// target took the data and said it had finished.
+	bool dragAndDrop(Window target, int rootX, int rootY, const std::string &uriList)
+	{
+		Atom aware = XInternAtom(x, "XdndAware", False), enter = XInternAtom(x, "XdndEnter", False),
+			 position = XInternAtom(x, "XdndPosition", False), status = XInternAtom(x, "XdndStatus", False),
+			 drop = XInternAtom(x, "XdndDrop", False), finished = XInternAtom(x, "XdndFinished", False),
+			 leave = XInternAtom(x, "XdndLeave", False), selection = XInternAtom(x, "XdndSelection", False),
+			 copy = XInternAtom(x, "XdndActionCopy", False), uriListType = XInternAtom(x, "text/uri-list", False);
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		if (XGetWindowProperty(x, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data) != Success || !data)
+			return false;
+		XFree(data);
+
+		Window source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+		XSetSelectionOwner(x, selection, source, CurrentTime);
+		auto send = [&](Atom message, long l1, long l2, long l3, long l4) {
+			XEvent event = {};
+			event.xclient.type = ClientMessage;
+			event.xclient.display = x;
+			event.xclient.window = target;
+			event.xclient.message_type = message;
+			event.xclient.format = 32;
+			event.xclient.data.l[0] = long(source);
+			event.xclient.data.l[1] = l1;
+			event.xclient.data.l[2] = l2;
+			event.xclient.data.l[3] = l3;
+			event.xclient.data.l[4] = l4;
+			XSendEvent(x, target, False, NoEventMask, &event);
+			XFlush(x);
+		};
+		bool accepted = false, done = false;
+		// Answers the target's messages and its request for the data; runs our main loop meanwhile.
+		auto serve = [&](const std::function<bool()> &until) {
+			return pumpUntil([&] {
+				while (XPending(x))
+				{
+					XEvent event;
+					XNextEvent(x, &event);
+					if (event.type == ClientMessage && event.xclient.message_type == status)
+						accepted = event.xclient.data.l[1] & 1;
+					else if (event.type == ClientMessage && event.xclient.message_type == finished)
+						done = true;
+					else if (event.type == SelectionRequest)
+					{
+						XSelectionRequestEvent &request = event.xselectionrequest;
+						XEvent reply = {};
+						reply.xselection.type = SelectionNotify;
+						reply.xselection.requestor = request.requestor;
+						reply.xselection.selection = request.selection;
+						reply.xselection.target = request.target;
+						reply.xselection.time = request.time;
+						reply.xselection.property = None;
+						if (request.target == uriListType)
+						{
+							XChangeProperty(x, request.requestor, request.property, uriListType, 8, PropModeReplace,
+								reinterpret_cast<const unsigned char *>(uriList.data()), int(uriList.size()));
+							reply.xselection.property = request.property;
+						}
+						XSendEvent(x, request.requestor, False, NoEventMask, &reply);
+						XFlush(x);
+					}
+				}
+				return until();
+			}, 3);
+		};
+		send(enter, 5L << 24, long(uriListType), None, None);
+		send(position, 0, (long(rootX) << 16) | rootY, CurrentTime, long(copy));
+		bool ok = serve([&] { return accepted; });
+		if (ok)
+		{
+			send(drop, 0, CurrentTime, 0, 0);
+			ok = serve([&] { return done; });
+		}
+		else
+			send(leave, 0, 0, 0, 0);
+		XDestroyWindow(x, source);
+		XFlush(x);
+		return ok;
+	}
+
+	Fill fill;
+	std::vector<ZelWindowOpenGl> windows;
+};
+}
+
+TEST_F(GraphicsWindow, MadeFromAWorkerItOpensOnTheMainThreadAndFadesIn)
+{
+	inits = 0;
+	ZelApp_windowFadeSeconds = 0.2;
+	ZelGraphicsWindow *window = makeWindow();
+	ASSERT_TRUE(window);
+	EXPECT_EQ(inits.load(), 1);
+	EXPECT_TRUE(initRanOnMainThread.load()) << "the window and its layer are made on the main thread";
+	EXPECT_TRUE(ZelWindowPlatform_getState(window->getPlatformWindow()).visible);
+	EXPECT_LT(window->getAlphaValue(), 1) << "made transparent, then faded in";
+	EXPECT_TRUE(pumpUntil([&] { return window->getAlphaValue() == 1; }, 2));
+	ZelPlatformRect frame = window->getContentRectCached();
+	EXPECT_EQ(frame.width, ZelGraphicsWindowDefaultWidth);
+
+	window->getLayer()->display();
+	pumpFor(0.2);
+	screenshot();
+}
+
+TEST_F(GraphicsWindow, AppliesPropertiesInOrder)
+{
+	ZelGraphicsWindow *window = makeWindow();
+	ASSERT_TRUE(window);
+	ZelPlatformWindow platform = window->getPlatformWindow();
+	ZelPlatformRect primary = ZelWindowPlatform_getPrimaryScreenFrame();
+
+	// A later size overrides an earlier one, and the top edge stays where it was.
+	ZelPlatformRect before = window->getContentRectCached();
+	apply(window, R"([{"width":800,"height":600},{"width":400,"height":300}])");
+	ZelPlatformRect after = ZelWindowPlatform_getState(platform).frame;
+	EXPECT_EQ(after.width, 400);
+	EXPECT_EQ(after.height, 300);
+	EXPECT_EQ(after.y + after.height, before.y + before.height) << "the top edge stays";
+
+	// Size, position, title, level, cursor, resizable.
+	LogCapture log;
+	apply(window, R"([{"width":320,"height":200},{"left":30,"top":40},{"title":"QOBA 0.2 VIEWER"},{"level":2},)"
+				  R"({"cursor":"crosshair"},{"resizable":false},{"aspectRatio":20000},{"aspectRatio":0.00005}])");
+	ZelPlatformWindowState state = ZelWindowPlatform_getState(platform);
+	EXPECT_EQ(state.frame, (ZelPlatformRect{30, primary.height - 40 - 200, 320, 200})) << "the content's top left at (30, 40)";
+	EXPECT_TRUE(hasWindowTitled("QOBA 0.2 VIEWER"));
+	EXPECT_EQ(window->getTitle(), "QOBA 0.2 VIEWER");
+	EXPECT_EQ(ZelWindowPlatform_getCursor(platform), int(ZelCursor_Crosshair));
+	EXPECT_FALSE(state.resizable);
+	EXPECT_TRUE(log.contains("Couldn't change window aspect ratio to 20000 since it's unrealistically narrow."));
+	EXPECT_TRUE(log.contains("Couldn't change window aspect ratio to 5e-05 since it's unrealistically narrow."));
+	double aw = -1, ah = -1;
+	window->getContentAspectRatio(&aw, &ah);
+	EXPECT_EQ(aw, 0) << "an unrealistic ratio isn't applied";
+
+	// The reference's queries read what the window cached.
+	ZelPoint2d position = ZelWindowReference_getPosition(window);
+	EXPECT_EQ(position.x, 30);
+	EXPECT_EQ(position.y, 40);
+	ZelInteger width = 0, height = 0;
+	float scale = 0;
+	ZelWindowReference_getContentSize(window, &width, &height, &scale);
+	EXPECT_EQ(width, 320);
+	EXPECT_EQ(height, 200);
+	EXPECT_EQ(scale, 1);
+	char *summary = ZelWindowReference_getSummary(window);
+	EXPECT_STREQ(summary, "Title: \u201cQOBA 0.2 VIEWER\u201d");
+	free(summary);
+
+	// A null title: the empty title.
+	apply(window, R"([{"title":null}])");
+	EXPECT_EQ(window->getTitle(), "");
+}
+
+TEST_F(GraphicsWindow, AspectRatioFitsTheScreenAndKeepsAUserWidth)
+{
+	ZelGraphicsWindow *window = makeWindow();
+	ASSERT_TRUE(window);
+	ZelPlatformWindow platform = window->getPlatformWindow();
+	ZelPlatformRect screen = ZelWindowPlatform_getState(platform).screenFrame;
+	ASSERT_GT(screen.width, 0);
+	ZelPlatformRect before = window->getContentRectCached();
+
+	// Twice the screen's size at 16:9: fitted to the screen, top-left corner kept.
+	onWorker([&] { ZelWindowOpenGl_setAspectRatio(window, uint32_t(screen.width * 2), uint32_t(screen.width * 2 * 9 / 16)); });
+	pumpFor(0.1);
+	ZelPlatformRect fitted = ZelWindowPlatform_getState(platform).frame;
+	EXPECT_EQ(fitted.width, screen.width);
+	EXPECT_EQ(fitted.height, screen.width * 9 / 16);
+	EXPECT_EQ(fitted.x, before.x);
+	EXPECT_FALSE(window->getUserResizedWindow()) << "the window's own resize isn't the user's";
+
+	// The user resizes the window (the window system does it, not the window).
+	ZelWindowPlatform_setFrame(platform, ZelPlatformRect{100, 100, 600, 500});
+	pumpFor(0.1);
+	ASSERT_TRUE(window->getUserResizedWindow());
+	showedCount = 0;
+	window->enableShowedWindowTrigger(onShowed, nullptr);
+	EXPECT_EQ(showedCount.load(), 1) << "fired once when enabled";
+	onWorker([&] { ZelWindowOpenGl_setAspectRatio(window, 40, 30); });
+	pumpFor(0.1);
+	ZelPlatformRect kept = ZelWindowPlatform_getState(platform).frame;
+	EXPECT_EQ(kept.width, 600) << "the user's width stays";
+	EXPECT_EQ(kept.height, 450);
+	EXPECT_EQ(kept.y + kept.height, 600) << "the top edge stays";
+	EXPECT_EQ(showedCount.load(), 2);
+	onWorker([&] { ZelWindowOpenGl_setAspectRatio(window, 40, 30); });
+	pumpFor(0.1);
+	EXPECT_EQ(showedCount.load(), 2) << "the same ratio again changes nothing";
+	window->disableTriggers();
+}
+
+TEST_F(GraphicsWindow, FullScreenCoversTheMonitorAndItsShortcutsToggleIt)
+{
+	ZelGraphicsWindow *window = makeWindow();
+	ASSERT_TRUE(window);
+	ZelPlatformWindow platform = window->getPlatformWindow();
+	apply(window, R"([{"width":400,"height":300},{"left":50,"top":60},{"title":"Framed"}])");
+	ZelPlatformRect windowed = ZelWindowPlatform_getState(platform).frame;
+	ASSERT_TRUE(pumpUntil([&] { return window->isFocusedCached(); })) << "the new window is the key window";
+	std::shared_ptr<ZelMenu> menu = ZelApp_getMainMenu();
+	ASSERT_TRUE(menu);
+	auto fullScreenItem = [&] { return ZelApp_getMainMenu()->itemWithTag(1000)->submenu->itemWithTag(1001); };
+	EXPECT_EQ(fullScreenItem()->title, "Enter Full Screen");
+
+	// The property: borderless on the window's monitor, covering it.
+	apply(window, R"([{"fullScreen":true}])");
+	ZelPlatformWindowState state = ZelWindowPlatform_getState(platform);
+	EXPECT_TRUE(state.fullScreen);
+	EXPECT_TRUE(window->isFullScreen());
+	EXPECT_EQ(state.frame, state.screenFrame);
+	EXPECT_EQ(fullScreenItem()->title, "Exit Full Screen");
+	window->getLayer()->display();
+	pumpFor(0.2);
+	screenshot();
+
+	// Position and size in full screen wait for the windowed frame.
+	apply(window, R"([{"width":420,"height":320}])");
+	EXPECT_EQ(ZelWindowPlatform_getState(platform).frame, state.screenFrame);
+
+	// Escape leaves, restoring the frame (with the size asked for meanwhile) and the title.
+	press(window, 53, 27, 0);
+	state = ZelWindowPlatform_getState(platform);
+	EXPECT_FALSE(state.fullScreen);
+	EXPECT_EQ(state.frame, (ZelPlatformRect{windowed.x, windowed.y + windowed.height - 320, 420, 320}));
+	EXPECT_TRUE(hasWindowTitled("Framed"));
+	EXPECT_TRUE(window->getUserResizedWindow()) << "a transition counts as the user's resize";
+
+	// Escape when windowed does nothing; Ctrl (as Command) with F toggles, twice.
+	press(window, 53, 27, 0);
+	EXPECT_FALSE(window->isFullScreen());
+	press(window, 3, 6, ZelPlatformModifier_Command);
+	EXPECT_TRUE(ZelWindowPlatform_getState(platform).fullScreen);
+	press(window, 3, 6, ZelPlatformModifier_Command);
+	EXPECT_FALSE(ZelWindowPlatform_getState(platform).fullScreen);
+	press(window, 3, U'f', 0);
+	EXPECT_FALSE(window->isFullScreen()) << "F alone is no shortcut";
+	EXPECT_EQ(ZelWindowPlatform_getState(platform).frame.width, 420);
+}
+
+TEST_F(GraphicsWindow, DropsArriveAsFileUrlsInOrder)
+{
+	ZelGraphicsWindow *window = makeWindow();
+	ASSERT_TRUE(window);
+	EXPECT_FALSE(window->performDrop({"/tmp/a"})) << "nobody listens: the drop is refused";
+
+	drops.clear();
+	ZelWindowReference_addDragCallbacks(window, onDragOther, onDragOther, onDragCompleted, onDragOther);
+	EXPECT_TRUE(window->performDrop({"/tmp/my movie.mov", "/tmp/caf\u00e9: part 2.mp4"}));
+	ASSERT_EQ(drops.size(), 1u);
+	ZelList_ZelUrl urls = drops[0].urls;
+	ASSERT_EQ(ZelListGetCount_ZelUrl(urls), 2u);
+	// The canonical file URL: "file:" and the path, escaped (a colon too; it comes back as a colon).
+	EXPECT_STREQ(ZelListGetValue_ZelUrl(urls, 1), "file:/tmp/my%20movie.mov");
+	EXPECT_STREQ(ZelListGetValue_ZelUrl(urls, 2), "file:/tmp/caf%C3%A9%3A%20part%202.mp4");
+	for (ZelDragEvent &event : drops)
+		ZelDragEvent_release(event);
+	drops.clear();
+
+	ZelWindowReference_removeDragCallbacks(window, onDragOther, onDragOther, onDragCompleted, onDragOther);
+	EXPECT_FALSE(window->performDrop({"/tmp/a"}));
+	EXPECT_TRUE(drops.empty());
+	ZelWindowReference_addDragCallbacks(nullptr, onDragOther, onDragOther, onDragCompleted, onDragOther);  // none: nothing
+}
+
+TEST_F(GraphicsWindow, AFileManagersDropReachesTheDragTriggers)
+{
+	ZelGraphicsWindow *window = makeWindow();
+	ASSERT_TRUE(window);
+	apply(window, R"([{"width":400,"height":300},{"left":100,"top":100},{"title":"Drop target"}])");
+	Window target = windowTitled("Drop target");
+	ASSERT_NE(target, None);
+	drops.clear();
+	ZelWindowReference_addDragCallbacks(window, onDragOther, onDragOther, onDragCompleted, onDragOther);
+
+	// As a file manager offers them: file URIs, percent-escaped, CR LF after each.
+	ASSERT_TRUE(dragAndDrop(target, 100 + 300, 100 + 150, "file:///tmp/my%20movie.mov\r\nfile:///tmp/caf%C3%A9:%20part%202.mp4\r\n"));
+	ASSERT_EQ(drops.size(), 1u);
+	ZelList_ZelUrl urls = drops[0].urls;
+	ASSERT_EQ(ZelListGetCount_ZelUrl(urls), 2u);
+	EXPECT_STREQ(ZelListGetValue_ZelUrl(urls, 1), "file:/tmp/my%20movie.mov");
+	EXPECT_STREQ(ZelListGetValue_ZelUrl(urls, 2), "file:/tmp/caf%C3%A9%3A%20part%202.mp4");
+	// Dropped at three quarters of the width, half the height: x 0.5, y 0.
+	EXPECT_FLOAT_EQ(drops[0].position.x, 0.5f);
+	EXPECT_FLOAT_EQ(drops[0].position.y, 0);
+	for (ZelDragEvent &event : drops)
+		ZelDragEvent_release(event);
+	drops.clear();
+	ZelWindowReference_removeDragCallbacks(window, onDragOther, onDragOther, onDragCompleted, onDragOther);
+}
+
+TEST_F(GraphicsWindow, TheClipboardRoundTripsText)
+{
+	const char *texts[] = {"x", "caf\u00e9: \u2192 two\nlines"};
+	for (const char *text : texts)
+	{
+		onWorker([&] { ZelClipboard_setText(text); });
+		ZelText read = nullptr;
+		onWorker([&] { read = ZelClipboard_getContents(); });
+		ZelRetain(read);
+		EXPECT_STREQ(read, text);
+		ZelRelease(read);
+	}
+	// Empty and null texts leave the clipboard as it was.
+	ZelClipboard_setText("");
+	ZelClipboard_setText(nullptr);
+	ZelText read = ZelClipboard_getContents();
+	ZelRetain(read);
+	EXPECT_STREQ(read, texts[1]);
+	ZelRelease(read);
+}
+
+TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
+{
+	// One window first, drawn and full screen: what the window system and the
+	// GL driver make once per process is then made (a full-screen switch
+	// leaves one graphics context for the process, however many follow).
+	ZelApp_windowFadeSeconds = 0.1;
+	ZelGraphicsWindow *warmUp = makeWindow();
+	ASSERT_TRUE(warmUp);
+	warmUp->getLayer()->display();
+	apply(warmUp, R"([{"fullScreen":true}])");
+	pumpFor(0.1);
+	closeAndRelease(warmUp);
+	windows.clear();
+	pumpFor(0.1);
+
+	// The menu the application had: each window installs its own while it is main and gives this back.
+	auto quit = std::make_shared<ZelMenuItem>();
+	quit->title = "Quit";
+	std::shared_ptr<ZelMenu> applicationMenu = ZelApp_setMenuItems({quit});
+	applicationMenu = ZelApp_getMainMenu();
+
+	std::map<std::string, int> resourcesBefore = serverResources();
+	ASSERT_FALSE(resourcesBefore.empty()) << "the X server reports its clients' resources";
+	unsigned windowsBefore = topLevelWindowCount();
+	size_t registeredBefore = ZelHeap_getRegisteredCount();
+	ZelApp_windowFadeSeconds = 0.1;
+	ZelGraphicsWindow *first = makeWindow();
+	ZelGraphicsWindow *second = makeWindow();
+	ASSERT_TRUE(first && second);
+	EXPECT_GT(topLevelWindowCount(), windowsBefore);
+	for (ZelGraphicsWindow *w : {first, second})
+	{
+		w->getLayer()->display();
+		w->getLayer()->enableTriggers();
+	}
+	pumpFor(0.2);
+	apply(first, R"([{"fullScreen":true}])");
+	ASSERT_TRUE(first->isFullScreen());
+	EXPECT_NE(ZelApp_getMainMenu(), applicationMenu) << "a window's menus are installed";
+
+	// Closing a full-screen window completes within the call; a windowed one after its fade.
+	std::atomic<bool> firstDone{false}, secondDone{false};
+	onWorker([&] {
+		ZelWindowOpenGl_close(first, [&] { firstDone = true; });
+		ZelRelease(first);
+	});
+	EXPECT_TRUE(firstDone.load());
+	onWorker([&] {
+		ZelWindowOpenGl_close(second, [&] { secondDone = true; });
+		ZelRelease(second);
+	});
+	EXPECT_FALSE(secondDone.load()) << "the windowed one fades out first";
+	EXPECT_TRUE(pumpUntil([&] { return secondDone.load(); }, 3));
+	windows.clear();
+	pumpFor(0.1);
+	EXPECT_EQ(topLevelWindowCount(), windowsBefore) << "every X window of both is gone";
+	EXPECT_EQ(serverResources(), resourcesBefore) << "and every other X resource they had";
+	EXPECT_EQ(ZelApp_getMainMenu(), applicationMenu) << "the application's menu is back";
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), registeredBefore) << "both window objects are freed";
+}
