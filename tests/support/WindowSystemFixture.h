@@ -72,5 +72,23 @@ protected:
 		ZelWindowPlatform_setFrame(window, ZelPlatformRect{double(left), primary.height - top - height, double(width), double(height)});
 	}
 
+	/// A window of `width` x `height` points with its content area's top-left
+	/// corner at (left, top) of the root window, focused, once the window
+	/// system has settled; NULL (with a test failure) when none is made.
+	ZelPlatformWindow openFocusedWindow(int left, int top, int width, int height)
+	{
+		ZelPlatformWindowOptions options;
+		options.width = width;
+		options.height = height;
+		ZelPlatformWindow window = ZelWindowPlatform_createWindow(options);
+		EXPECT_TRUE(window);
+		if (!window)
+			return nullptr;
+		place(window, left, top, width, height);
+		ZelWindowPlatform_focus(window);
+		pumpFor(0.2);
+		return window;
+	}
+
 	Display *x = nullptr;  ///< the test's own connection to the display
 };

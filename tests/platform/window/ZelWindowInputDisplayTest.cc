@@ -20,14 +20,8 @@ protected:
 			return;
 		int event, error, major, minor;
 		ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor));
-		ZelPlatformWindowOptions options;
-		options.width = 400;
-		options.height = 300;
-		window = ZelWindowPlatform_createWindow(options);
+		window = openFocusedWindow(60, 70, 400, 300);
 		ASSERT_TRUE(window);
-		place(window, 60, 70, 400, 300);
-		ZelWindowPlatform_focus(window);
-		pumpFor(0.2);
 	}
 	void TearDown() override
 	{
