@@ -1,6 +1,7 @@
 // Real node classes inside a generated composition on the runtime: the
 // start-up event runs the classes through the generated calls.
 
+#include "catalogue.h"
 #include "classes.h"
 #include "ZelTestRuntime.h"
 
@@ -65,6 +66,29 @@ TEST(NodeClassesGraph, StartEventRunsTheClasses)
 		NodeClasses__nodeInstanceFini(graph.state);
 	}
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), registered);  // blocks, texts and stored values all freed
+}
+
+TEST(NodeClassesCatalogue, EveryClassLivesAndEndsBalanced)
+{
+	size_t registered = ZelHeap_getRegisteredCount();
+	{
+		TestRuntime runtime(false);
+		NodeCatalogue__bindRuntimeState(&runtime.runtime);
+		CompositionState *state = zelCreateCompositionState(&runtime.runtime, "Top");
+		NodeCatalogue__compositionAddNodeMetadata(state);
+		zelInitContextForTopLevelComposition(state, true, 0);
+		NodeCatalogue__compositionPerformDataOnlyTransmissions(state);
+		NodeCatalogue__installTriggerFunctions(state);
+		NodeCatalogue__nodeInstanceInit(state);
+		NodeCatalogue__nodeInstanceTriggerStart(state);
+		ASSERT_TRUE(runtime.settle());
+		NodeCatalogue__nodeInstanceTriggerStop(state);
+		NodeCatalogue__nodeInstanceFini(state);
+		zelFiniContextForTopLevelComposition(state);
+		zelFreeCompositionState(state);
+		NodeCatalogue__bindRuntimeState(nullptr);
+	}
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), registered);
 }
 
 }
