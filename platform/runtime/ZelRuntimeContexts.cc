@@ -1,4 +1,5 @@
 #include "ZelRuntimeContexts.h"
+#include "ZelRuntimeOutputEvents.h"
 
 #include "ZelLog.h"
 #include "ZelRuntimeRegistry.h"
@@ -407,24 +408,20 @@ void zelSetOutputEventsAfterNodeExecution(NodeContext *nodeContext)
 {
 	if (!nodeContext)
 		return;
-	bool throughNone = false, throughDoor = false;
+	zel::runtime::InputHits hits;
 	for (size_t i = 0; i < nodeContext->portCount; ++i)
 	{
 		PortContext *port = nodeContext->ports[i];
-		if (!port || port->eventBlocking < 0 || !port->event.load(std::memory_order_relaxed))
-			continue;
-		if (port->eventBlocking == ZelPortEventBlocking_None)
-			throughNone = true;
-		else if (port->eventBlocking == ZelPortEventBlocking_Door)
-			throughDoor = true;
+		if (port && port->eventBlocking >= 0)
+			hits.add(port->eventBlocking, port->event.load(std::memory_order_relaxed));
 	}
-	if (throughDoor && !throughNone)
-		return;
+	// An output's stored event is the class's flag (set by the caller after the call), false when it has none.
 	for (size_t i = 0; i < nodeContext->portCount; ++i)
 	{
 		PortContext *port = nodeContext->ports[i];
 		if (port && port->eventBlocking < 0)
-			port->event.store(throughNone, std::memory_order_relaxed);
+			port->event.store(zel::runtime::outputCarriesEvent(hits, port->event.load(std::memory_order_relaxed)),
+							  std::memory_order_relaxed);
 	}
 }
 

@@ -1,0 +1,7 @@
+#include "ZelNodeClass.h"
+#include "ZelSelectClasses.h"
+
+ZEL_CLASS_DETAILS(zel_select_latest_2_ZelBoolean, "Select Latest (2)", "1.0.0",
+				  ",\"node\":{\"exampleCompositions\":[]}" ZEL_SPECIALIZED_1("zel.select.latest.2", "ZelBoolean"))
+
+ZEL_SELECT_LATEST_2(zel_select_latest_2_ZelBoolean, ZelBoolean)
