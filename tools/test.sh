@@ -36,6 +36,10 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tools/lsan.supp:print_supp
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export TZ=${QOBA_TEST_TZ:-UTC}
+# Mesa's software rasterizer draws on the calling thread: its own worker
+# threads are not instrumented, so ThreadSanitizer would report their
+# synchronisation as races.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 
 # CI treats compiler warnings as errors.
 werror=OFF
