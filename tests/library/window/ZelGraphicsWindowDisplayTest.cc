@@ -15,6 +15,7 @@
 #include "WindowSystemFixture.h"
 
 #include <X11/extensions/XRes.h>
+#include <unistd.h>
 
 #include <json-c/json.h>
 
@@ -163,20 +164,25 @@ protected:
 			XFree(children);
 		return count;
 	}
-	/// Every X client's resources, counted by type name (windows, pixmaps, GCs, fences...).
+	/// The resources of this process's X clients, counted by type name
+	/// (windows, pixmaps, GCs, fences...). Other processes drawing on the same
+	/// server at the same time are left out.
 	std::map<std::string, int> serverResources()
 	{
 		XSync(x, False);
 		std::map<std::string, int> counts;
-		int clientCount = 0;
-		XResClient *clients = nullptr;
-		if (!XResQueryClients(x, &clientCount, &clients))
+		XResClientIdSpec everyPid{None, XRES_CLIENT_ID_PID_MASK};
+		long idCount = 0;
+		XResClientIdValue *ids = nullptr;
+		if (XResQueryClientIds(x, 1, &everyPid, &idCount, &ids) != Success)
 			return counts;
-		for (int i = 0; i < clientCount; ++i)
+		for (long i = 0; i < idCount; ++i)
 		{
+			if (XResGetClientPid(&ids[i]) != getpid())
+				continue;
 			int typeCount = 0;
 			XResType *types = nullptr;
-			if (!XResQueryClientResources(x, clients[i].resource_base, &typeCount, &types))
+			if (!XResQueryClientResources(x, ids[i].spec.client, &typeCount, &types))
 				continue;
 			for (int t = 0; t < typeCount; ++t)
 			{
@@ -187,7 +193,7 @@ protected:
 			}
 			XFree(types);
 		}
-		XFree(clients);
+		XResClientIdsDestroy(idCount, ids);
 		return counts;
 	}
 	/// Whether some top-level window of the X server has this title.
