@@ -2,6 +2,7 @@
 
 #include "ImagePixels.h"
 
+#include "ZelCubemap.h"
 #include "ZelHeap.h"
 #include "ZelImageJson.h"
 #include "ZelIoSurfacePool.h"
@@ -172,4 +173,30 @@ TEST_F(ZelImageJsonTest, SurfaceFormChecksIdAndSizeAndScalesOnRequest)
 	EXPECT_EQ(scaled->pixelsHigh, 2u);
 	for (Bgra p : pixelsOf(scaled))
 		EXPECT_TRUE(near(p, red)) << p;
+}
+
+TEST_F(ZelImageJsonTest, CubeMapJsonCarriesItsFaces)
+{
+	Held top(makeImage(1, 1, {red}));
+	ZelCubemap cubemap = ZelCubemap_makeFromImages(nullptr, nullptr, nullptr, nullptr, top, nullptr);
+	ZelCubemap_retain(cubemap);
+	std::string text = takeText(ZelCubemap_getString(cubemap));
+	ZelCubemap_release(cubemap);
+	EXPECT_NE(text.find("\"front\":null"), std::string::npos) << text;
+
+	json_object *json = json_tokener_parse(text.c_str());
+	ZelCubemap read = ZelCubemap_makeFromJson(json);
+	ZelCubemap_retain(read);
+	EXPECT_EQ(ZelCubemap_getTop(read), top.image);
+	EXPECT_EQ(ZelCubemap_getFront(read), nullptr);
+	EXPECT_EQ(ZelCubemap_getBottom(read), nullptr);
+	json_object_put(json);
+	EXPECT_EQ(ZelHeap_getReferenceCount(top.image), 2) << "the cube map holds its face after the JSON went";
+	ZelCubemap_release(read);
+
+	ZelCubemap empty = ZelCubemap_makeFromJson(nullptr);
+	ZelCubemap_retain(empty);
+	EXPECT_EQ(ZelCubemap_getTop(empty), nullptr);
+	ZelCubemap_release(empty);
+	EXPECT_EQ(takeText(ZelCubemap_getString(nullptr)), "null");
 }
