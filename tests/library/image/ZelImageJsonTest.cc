@@ -3,6 +3,7 @@
 #include "ImagePixels.h"
 
 #include "ZelCubemap.h"
+#include "ZelGlPool.h"
 #include "ZelHeap.h"
 #include "ZelImageJson.h"
 #include "ZelIoSurfacePool.h"
@@ -92,6 +93,30 @@ TEST_F(ZelImageJsonTest, PointerFormWithOtherDimensionsSharesTheTexture)
 	EXPECT_EQ(resized->pixelsWide, 1u);
 	EXPECT_EQ(ZelImage_makeFromJsonWithDimensions(json, 2, 1), image.image);
 	json_object_put(json);
+}
+
+TEST_F(ZelImageJsonTest, ARecordOfOtherDimensionsGivesTheTextureBackUnderItsRealSize)
+{
+	ZelImage image = makeImage(2, 1, {red, halfBlue});
+	ZelImage_retain(image);
+	GLuint name = image->glTextureName;
+	GLenum internalFormat = image->glInternalFormat;
+	json_object *json = ZelImage_getJson(image);
+	ZelImage resized = ZelImage_makeFromJsonWithDimensions(json, 5, 3);
+	ZelImage_retain(resized);
+	ZelImage_release(image);
+	json_object_put(json);
+	ZelImage_release(resized);  // the texture's last use
+
+	GLuint asOriginal = 0, asRecord = 0;
+	ZelGlContext_perform([&](ZelGlContext context) {
+		asRecord = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, 5, 3, GL_BGRA, nullptr);
+		asOriginal = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, 2, 1, GL_BGRA, nullptr);
+	});
+	EXPECT_NE(asRecord, name) << "not filed under the record's size";
+	EXPECT_EQ(asOriginal, name) << "filed under the texture's own size";
+	ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, 5, 3, asRecord);
+	ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, 2, 1, asOriginal);
 }
 
 TEST_F(ZelImageJsonTest, ColourForm)
