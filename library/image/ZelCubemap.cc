@@ -1,6 +1,7 @@
 #include "ZelCubemap.h"
 
 #include "ZelHeap.h"
+#include "ZelImageJson.h"
 
 #include <cstdlib>
 #include <string>
@@ -88,4 +89,37 @@ void ZelCubemap_free(void *record)
 	for (ZelImage face : faces)
 		ZelImage_release(face);
 	free(cubemap);
+}
+
+namespace
+{
+const char *const faceNames[6] = {"front", "left", "right", "back", "top", "bottom"};
+}
+
+json_object *ZelCubemap_getJson(ZelCubemap cubemap)
+{
+	if (!cubemap)
+		return nullptr;
+	ZelImage faces[] = {cubemap->front, cubemap->left, cubemap->right, cubemap->back, cubemap->top, cubemap->bottom};
+	json_object *json = json_object_new_object();
+	for (int i = 0; i < 6; ++i)
+		json_object_object_add(json, faceNames[i], ZelImage_getJson(faces[i]));
+	return json;
+}
+
+char *ZelCubemap_getString(ZelCubemap cubemap)
+{
+	return zel::type::makeJsonText(ZelCubemap_getJson(cubemap));
+}
+
+ZelCubemap ZelCubemap_makeFromJson(json_object *json)
+{
+	ZelImage faces[6] = {};
+	for (int i = 0; i < 6; ++i)
+	{
+		json_object *member = nullptr;
+		if (json && json_object_object_get_ex(json, faceNames[i], &member))
+			faces[i] = ZelImage_makeFromJson(member);
+	}
+	return ZelCubemap_makeFromImages(faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]);
 }

@@ -9,6 +9,8 @@
  */
 
 #include "ZelImage.h"
+
+#include <json-c/json.h>
 #include "ZelTypeConvention.h"
 
 struct _ZelCubemap
@@ -35,6 +37,15 @@ ZelImage ZelCubemap_getRight(ZelCubemap cubemap);
 ZelImage ZelCubemap_getBack(ZelCubemap cubemap);
 ZelImage ZelCubemap_getTop(ZelCubemap cubemap);
 ZelImage ZelCubemap_getBottom(ZelCubemap cubemap);
+
+/// {"front": …, "left", "right", "back", "top", "bottom"}: each face in the
+/// pointer form of images (ZelImageJson.h), JSON null for a NULL face. NULL for a NULL cube map.
+json_object *ZelCubemap_getJson(ZelCubemap cubemap);
+/// The JSON text of ZelCubemap_getJson, malloc'ed ("null" for NULL).
+char *ZelCubemap_getString(ZelCubemap cubemap);
+/// A new cube map (count 0) of the faces the members name; a missing or
+/// unreadable member gives a NULL face, and NULL JSON six NULL faces.
+ZelCubemap ZelCubemap_makeFromJson(json_object *json);
 
 /// A malloc'ed HTML table of the faces' sizes (0×0 for a NULL face; all six
 /// 0×0 for a NULL cube map).

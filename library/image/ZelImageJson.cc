@@ -2,6 +2,7 @@
 
 #include "ZelImageJson.h"
 
+#include "ZelGlPool.h"
 #include "ZelImageRenderer.h"
 #include "ZelIoSurfacePool.h"
 #include "ZelModuleLog.h"
@@ -34,7 +35,14 @@ ZelImage readPointer(json_object *json, int32_t pixelsWide, int32_t pixelsHigh)
 	if (pixelsWide <= 0 || pixelsHigh <= 0)
 		return nullptr;
 	// A record of the asked size on the same texture, with its own use of it.
-	ZelImage resized = ZelImage_make(image->glTextureName, image->glInternalFormat, (unsigned long)pixelsWide, (unsigned long)pixelsHigh);
+	// Should it hold the last use, the texture goes back to the pool under
+	// its real size, not the record's (or the pool would later hand out a
+	// texture larger than its key, and read-backs would overrun).
+	GLuint name = image->glTextureName;
+	GLenum internalFormat = image->glInternalFormat, target = (GLenum)image->glTextureTarget;
+	uint16_t width = (uint16_t)image->pixelsWide, height = (uint16_t)image->pixelsHigh;
+	ZelImage resized = ZelImage_makeClientOwned(name, internalFormat, (unsigned long)pixelsWide, (unsigned long)pixelsHigh,
+		[=](ZelImage) { ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, target, internalFormat, width, height, name); }, nullptr);
 	if (resized)
 	{
 		resized->glTextureTarget = image->glTextureTarget;

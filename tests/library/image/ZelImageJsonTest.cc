@@ -2,6 +2,8 @@
 
 #include "ImagePixels.h"
 
+#include "ZelCubemap.h"
+#include "ZelGlPool.h"
 #include "ZelHeap.h"
 #include "ZelImageJson.h"
 #include "ZelIoSurfacePool.h"
@@ -93,6 +95,30 @@ TEST_F(ZelImageJsonTest, PointerFormWithOtherDimensionsSharesTheTexture)
 	json_object_put(json);
 }
 
+TEST_F(ZelImageJsonTest, ARecordOfOtherDimensionsGivesTheTextureBackUnderItsRealSize)
+{
+	ZelImage image = makeImage(2, 1, {red, halfBlue});
+	ZelImage_retain(image);
+	GLuint name = image->glTextureName;
+	GLenum internalFormat = image->glInternalFormat;
+	json_object *json = ZelImage_getJson(image);
+	ZelImage resized = ZelImage_makeFromJsonWithDimensions(json, 5, 3);
+	ZelImage_retain(resized);
+	ZelImage_release(image);
+	json_object_put(json);
+	ZelImage_release(resized);  // the texture's last use
+
+	GLuint asOriginal = 0, asRecord = 0;
+	ZelGlContext_perform([&](ZelGlContext context) {
+		asRecord = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, 5, 3, GL_BGRA, nullptr);
+		asOriginal = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, 2, 1, GL_BGRA, nullptr);
+	});
+	EXPECT_NE(asRecord, name) << "not filed under the record's size";
+	EXPECT_EQ(asOriginal, name) << "filed under the texture's own size";
+	ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, 5, 3, asRecord);
+	ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, 2, 1, asOriginal);
+}
+
 TEST_F(ZelImageJsonTest, ColourForm)
 {
 	json_object *json = json_tokener_parse(R"({"pixelsWide": 4, "pixelsHigh": 2, "scaleFactor": 2, "color": {"r": 1, "g": 0, "b": 0, "a": 1}})");
@@ -172,4 +198,30 @@ TEST_F(ZelImageJsonTest, SurfaceFormChecksIdAndSizeAndScalesOnRequest)
 	EXPECT_EQ(scaled->pixelsHigh, 2u);
 	for (Bgra p : pixelsOf(scaled))
 		EXPECT_TRUE(near(p, red)) << p;
+}
+
+TEST_F(ZelImageJsonTest, CubeMapJsonCarriesItsFaces)
+{
+	Held top(makeImage(1, 1, {red}));
+	ZelCubemap cubemap = ZelCubemap_makeFromImages(nullptr, nullptr, nullptr, nullptr, top, nullptr);
+	ZelCubemap_retain(cubemap);
+	std::string text = takeText(ZelCubemap_getString(cubemap));
+	ZelCubemap_release(cubemap);
+	EXPECT_NE(text.find("\"front\":null"), std::string::npos) << text;
+
+	json_object *json = json_tokener_parse(text.c_str());
+	ZelCubemap read = ZelCubemap_makeFromJson(json);
+	ZelCubemap_retain(read);
+	EXPECT_EQ(ZelCubemap_getTop(read), top.image);
+	EXPECT_EQ(ZelCubemap_getFront(read), nullptr);
+	EXPECT_EQ(ZelCubemap_getBottom(read), nullptr);
+	json_object_put(json);
+	EXPECT_EQ(ZelHeap_getReferenceCount(top.image), 2) << "the cube map holds its face after the JSON went";
+	ZelCubemap_release(read);
+
+	ZelCubemap empty = ZelCubemap_makeFromJson(nullptr);
+	ZelCubemap_retain(empty);
+	EXPECT_EQ(ZelCubemap_getTop(empty), nullptr);
+	ZelCubemap_release(empty);
+	EXPECT_EQ(takeText(ZelCubemap_getString(nullptr)), "null");
 }
