@@ -67,6 +67,12 @@ void ZelSceneRenderer_getProjectionMatrix(ZelSceneRenderer renderer, float *matr
 /// render, inside a ZelGlContext_perform block, with the renderer's lock held.
 void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext context);
 
+/// Debugging: checks that the bound vertex array's attribute `attributeLocation`
+/// reads only inside `mesh`'s buffers (enabled, bound to the mesh's buffer,
+/// float or unsigned data, every element index's data within the buffer).
+/// Logs each fault; true when there was none. Inside a GL block, the vertex array bound.
+bool ZelSceneRenderer_checkDataBounds(ZelGlContext context, ZelMesh mesh, GLint attributeLocation);
+
 /// Renders into a new GL_TEXTURE_2D image of the viewport's size (and, when
 /// `depthImage` is given, a depth image, whose values run from 0 near to 1
 /// far, or the reverse with `invertDepthImage`). `multisample` samples per

@@ -8,12 +8,15 @@
 #include "ZelSceneText.h"
 #include "ZelShaderBuiltins.h"
 
+#include "ZelGlFormat.h"
+
 #include "ZelModuleLog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -217,6 +220,89 @@ bool uploadSceneObject(ZelSceneRenderer renderer, ZelSceneObject object, ZelScen
 	return true;
 }
 
+}
+
+extern "C" bool ZelSceneRenderer_checkDataBounds(ZelGlContext context, ZelMesh mesh, GLint attributeLocation)
+{
+	bool sound = true;
+	auto fault = [&](const char *format, auto... values) {
+		ZEL_LOG(format, values...);
+		sound = false;
+	};
+	GLuint index = (GLuint)attributeLocation;
+	GLint enabled = 0;
+	glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+	if (!enabled)
+	{
+		fault("Error: Vertex attrib array isn't enabled.");
+		return false;
+	}
+	uint32_t vertexCount = 0, elementCount = 0;
+	GLuint combinedBuffer = 0, elementBuffer = 0;
+	uint64_t normalOffset, coordinateOffset, colorOffset;
+	ZelMesh_getGPUBuffers(mesh, &vertexCount, &combinedBuffer, &normalOffset, &coordinateOffset, &colorOffset, &elementCount, &elementBuffer);
+	GLint binding = 0;
+	glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &binding);
+	if ((GLuint)binding != combinedBuffer)
+		fault("Error: GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING (%d) doesn't match submesh's VBO (%d).", binding, (int)combinedBuffer);
+	GLint arrayBinding = 0;
+	glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBinding);
+	if (arrayBinding)
+		fault("Error: GL_ARRAY_BUFFER_BINDING is %d (it should probably be 0, since we're using a VAO).", arrayBinding);
+	GLint elementBinding = 0;
+	glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBinding);
+	if (elementCount && !elementBinding)
+		fault("Error: GL_ELEMENT_ARRAY_BUFFER_BINDING is 0 (it should be nonzero, since we're trying to draw elements).");
+	GLint combinedBufferSize = 0;
+	glBindBuffer(GL_ARRAY_BUFFER, combinedBuffer);
+	glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &combinedBufferSize);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	if (combinedBufferSize < 4)
+		fault("Error: combinedBuffer is unrealistically small (%d bytes).", combinedBufferSize);
+	GLint type = 0, components = 0, stride = 0;
+	glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+	glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &components);
+	glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+	if (type != GL_FLOAT && type != GL_UNSIGNED_INT)
+	{
+		char *name = ZelGl_stringForConstant((GLenum)type);
+		fault("Error: Unknown combinedBuffer type %s.", name);
+		free(name);
+		return false;
+	}
+	const int64_t componentSize = 4;
+	if (!stride)
+		stride = (GLint)(components * componentSize);
+	void *pointer = nullptr;
+	glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+	int64_t offset = (int64_t)(uintptr_t)pointer;
+
+	int64_t lowest = 0, highest = (int64_t)vertexCount - 1;
+	if (elementCount)
+	{
+		if (ZelMesh_getElementBufferSize(mesh) != elementCount * 4)
+			fault("Error: elementBufferSize doesn't match elementCount.");
+		std::vector<uint32_t> indices(elementCount);
+		glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)elementCount * 4, indices.data());
+		auto [low, high] = std::minmax_element(indices.begin(), indices.end());
+		lowest = *low, highest = *high;
+	}
+	int64_t start = offset + stride * lowest;
+	int64_t end = offset + stride * highest + components * componentSize;
+	if (start < 0)
+		fault("Error: start < 0");
+	if (end < 0)
+		fault("Error: end < 0");
+	if (start > end)
+		fault("Error: start > end");
+	if (end > combinedBufferSize)
+		fault("Error: end > combinedBufferSize");
+	ZGL(context);
+	return sound;
+}
+
+namespace
+{
 void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, ZelGlContext context)
 {
 	ZelSceneObject object = entry.sceneObject;
@@ -258,6 +344,14 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 	if (realSize && !image)
 		return;
 	ZelMesh_ElementAssemblyMethod method = ZelMesh_getElementAssemblyMethod(mesh);
+	GLint positionLocation = -1;
+	bool debug = ZelIsDebugEnabled();
+	if (debug)
+	{
+		GLint normal, coordinate, color;
+		if (!ZelShader_getAttributeLocations(shader, method, context, &positionLocation, &normal, &coordinate, &color))
+			ZEL_LOG("Error: Couldn't fetch the 'position' attribute, needed to check data bounds.");
+	}
 
 	ZelGlProgram program{0, nullptr};
 	if (!ZelShader_activate(shader, method, context, &program))
@@ -334,6 +428,13 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 	setEnabled(state.cullFace, cull, GL_CULL_FACE);
 	if (cull)
 		setCullFaceMode(state, cullMode);
+
+	// A location of -1 has nothing to check.
+	if (debug && positionLocation > 0)
+	{
+		ZGL(context);
+		ZelSceneRenderer_checkDataBounds(context, mesh, positionLocation);
+	}
 
 	GLsizei count = (GLsizei)ZelMesh_getCompleteElementCount(mesh);
 	if (elementCount)

@@ -4,6 +4,7 @@
 
 #include "ZelSceneRenderer.h"
 
+#include "LogCapture.h"
 #include "ZelHeap.h"
 #include "ZelImageText.h"
 #include "ZelList_ZelSceneObject.h"
@@ -411,4 +412,55 @@ TEST_F(ZelSceneRendererTest, RenderIntoAPooledSurface)
 		EXPECT_EQ(rgba[(2 * 6 + 3) * 4 + 0], 0) << depth;
 		ZelIoSurfacePool_disuse(surface, false);
 	}
+}
+
+TEST_F(ZelSceneRendererTest, DataBoundsCheckFindsAttributesReadingPastTheBuffer)
+{
+	ZelMesh mesh = ZelMesh_makeQuadWithoutNormals();  // 4 vertices, 6 elements
+	ZelMesh_retain(mesh);
+	LogCapture log;
+	ZelGlContext_perform([&](ZelGlContext context) {
+		uint32_t vertexCount, elementCount;
+		GLuint buffer, elementBuffer;
+		uint64_t normalOffset, coordinateOffset, colorOffset;
+		ZelMesh_getGPUBuffers(mesh, &vertexCount, &buffer, &normalOffset, &coordinateOffset, &colorOffset, &elementCount, &elementBuffer);
+		GLuint vertexArray;
+		glGenVertexArrays(1, &vertexArray);
+		glBindVertexArray(vertexArray);
+		EXPECT_FALSE(ZelSceneRenderer_checkDataBounds(context, mesh, 3));  // not enabled
+		glBindBuffer(GL_ARRAY_BUFFER, buffer);
+		glEnableVertexAttribArray(3);
+		glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		EXPECT_TRUE(ZelSceneRenderer_checkDataBounds(context, mesh, 3));  // the positions: inside
+		glBindBuffer(GL_ARRAY_BUFFER, buffer);
+		glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, 12, (const void *)(uintptr_t)(ZelMesh_getElementBufferSize(mesh) * 64));
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		EXPECT_FALSE(ZelSceneRenderer_checkDataBounds(context, mesh, 3));  // far past the end
+		glBindVertexArray(0);
+		glDeleteVertexArrays(1, &vertexArray);
+	});
+	std::vector<std::string> messages;
+	for (const auto &line : log.lines())
+		messages.push_back(line.message);
+	ASSERT_EQ(messages.size(), 2u);
+	EXPECT_EQ(messages[0], "Error: Vertex attrib array isn't enabled.");
+	EXPECT_EQ(messages[1], "Error: end > combinedBufferSize");
+	ZelMesh_release(mesh);
+
+	// With debug logging on, a render of sound meshes logs no errors.
+	HeldObject root(group({colorQuad(ZelColor{1, 0, 0, 1}, 0, 0, 0, 2, 2),
+						   ZelSceneObject_makeQuadWithNormals(ZelShader_makeLitColorShader(ZelColor{1, 1, 1, 1}, ZelColor{1, 1, 1, 1}, 10),
+															  ZelPoint3d_make(0, 0, 0.1f), ZelPoint3d_make(0, 0, 0), 1, 1)}));
+	HeldRenderer renderer(makeRenderer(root, 4, 4));
+	LogCapture renderLog;
+	ZelSetDebugEnabled(true);
+	ZelImage rendered = nullptr;
+	ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);
+	ZelSetDebugEnabled(false);
+	HeldImage image(rendered);
+	ASSERT_NE(rendered, nullptr);
+	for (const auto &line : renderLog.lines())
+		EXPECT_EQ(line.message.rfind("Error", 0), std::string::npos) << line.message;
 }
