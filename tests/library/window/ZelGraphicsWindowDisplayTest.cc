@@ -22,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -163,20 +164,25 @@ protected:
 			XFree(children);
 		return count;
 	}
-	/// Every X client's resources, counted by type name (windows, pixmaps, GCs, fences...).
+	/// The X resources of this process's connections (the window system's and
+	/// ours), counted by type name: windows, pixmaps, GCs, cursors, fences...
+	/// Other processes' clients are left out: tests run beside each other.
 	std::map<std::string, int> serverResources()
 	{
 		XSync(x, False);
 		std::map<std::string, int> counts;
-		int clientCount = 0;
-		XResClient *clients = nullptr;
-		if (!XResQueryClients(x, &clientCount, &clients))
+		XResClientIdSpec all = {None, XRES_CLIENT_ID_PID_MASK};
+		long idCount = 0;
+		XResClientIdValue *ids = nullptr;
+		if (XResQueryClientIds(x, 1, &all, &idCount, &ids) != Success)
 			return counts;
-		for (int i = 0; i < clientCount; ++i)
+		for (long i = 0; i < idCount; ++i)
 		{
+			if (XResGetClientPid(&ids[i]) != getpid())
+				continue;
 			int typeCount = 0;
 			XResType *types = nullptr;
-			if (!XResQueryClientResources(x, clients[i].resource_base, &typeCount, &types))
+			if (!XResQueryClientResources(x, ids[i].spec.client, &typeCount, &types))
 				continue;
 			for (int t = 0; t < typeCount; ++t)
 			{
@@ -187,7 +193,7 @@ protected:
 			}
 			XFree(types);
 		}
-		XFree(clients);
+		XResClientIdsDestroy(idCount, ids);
 		return counts;
 	}
 	/// Whether some top-level window of the X server has this title.
@@ -566,6 +572,7 @@ TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
 	ZelGraphicsWindow *second = makeWindow();
 	ASSERT_TRUE(first && second);
 	EXPECT_GT(topLevelWindowCount(), windowsBefore);
+	EXPECT_GT(serverResources()["WINDOW"], resourcesBefore["WINDOW"]) << "the count sees this process's windows";
 	for (ZelGraphicsWindow *w : {first, second})
 	{
 		w->getLayer()->display();
