@@ -470,6 +470,30 @@ TEST_F(GraphicsWindow, FullScreenCoversTheMonitorAndItsShortcutsToggleIt)
 	EXPECT_EQ(ZelWindowPlatform_getState(platform).frame.width, 420);
 }
 
+TEST_F(GraphicsWindow, TheWindowMenuCyclesAndZooms)
+{
+	ZelGraphicsWindow *first = makeWindow();
+	ZelGraphicsWindow *second = makeWindow();
+	ASSERT_TRUE(first && second);
+	ASSERT_TRUE(pumpUntil([&] { return second->isFocusedCached(); })) << "the newest window is the key window";
+
+	// Ctrl-` (Command-`) moves to the next window, and round again.
+	press(second, 50, U'`', ZelPlatformModifier_Command);
+	EXPECT_TRUE(pumpUntil([&] { return first->isFocusedCached() && !second->isFocusedCached(); }));
+	press(first, 50, U'`', ZelPlatformModifier_Command);
+	EXPECT_TRUE(pumpUntil([&] { return second->isFocusedCached(); }));
+
+	// Zoom fills the screen, and again gives the frame back.
+	ZelPlatformWindow platform = second->getPlatformWindow();
+	ZelPlatformWindowState before = ZelWindowPlatform_getState(platform);
+	std::shared_ptr<ZelMenuItem> zoom = ZelApp_getMainMenu()->items.at(2)->submenu->items.at(1);
+	ASSERT_EQ(zoom->title, "Zoom");
+	zoom->action();
+	EXPECT_EQ(ZelWindowPlatform_getState(platform).frame, before.screenFrame);
+	zoom->action();
+	EXPECT_EQ(ZelWindowPlatform_getState(platform).frame, before.frame);
+}
+
 TEST_F(GraphicsWindow, DropsArriveAsFileUrlsInOrder)
 {
 	ZelGraphicsWindow *window = makeWindow();
