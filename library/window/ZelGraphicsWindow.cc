@@ -16,6 +16,8 @@ namespace
 constexpr uint16_t escapeKeyCode = 53;
 constexpr int64_t viewMenuTag = 1000;
 constexpr int64_t fullScreenItemTag = 1001;
+/// The open graphics windows, oldest first (main thread).
+std::vector<ZelGraphicsWindow *> openWindows;
 constexpr uint64_t keyEquivalentModifierMask = ZelMenuModifier_Shift | ZelMenuModifier_Control | ZelMenuModifier_Option | ZelMenuModifier_Command;
 
 /// The key equivalent a key-down event names: Command turns letters into
@@ -139,6 +141,7 @@ ZelGraphicsWindow *ZelGraphicsWindow::make(ZelGraphicsLayer_InitCallback initCal
 	});
 	ZelWindowPlatform_show(platform);
 	window->refreshCache();
+	openWindows.push_back(window);
 	return window;
 }
 
@@ -167,7 +170,7 @@ void ZelGraphicsWindow::refreshCache(void)
 		screenFrameCached = s.screenFrame;
 	}
 	fullScreenCached = s.fullScreen;
-	focused = s.focused;
+	// Focus follows the focus events (which also switch the menus), not the server's state ahead of them.
 }
 
 ZelPlatformRect ZelGraphicsWindow::getContentRectCached(void)
@@ -647,8 +650,8 @@ void ZelGraphicsWindow::becomeMainWindow(void)
 			if (platform)
 				ZelWindowPlatform_iconify(platform);
 		}),
-		item("Zoom", "", 0, 0, [] {}),
-		item("Cycle Through Windows", "`", ZelMenuModifier_Command, 0, [] {}),
+		item("Zoom", "", 0, 0, [this] { zoom(); }),
+		item("Cycle Through Windows", "`", ZelMenuModifier_Command, 0, [this] { cycleWindows(); }),
 	});
 	std::shared_ptr<ZelMenu> previous = ZelApp_setMenuItems({file, viewMenu, windowMenu});
 	if (!holdsOldMenu)
@@ -669,6 +672,30 @@ void ZelGraphicsWindow::resignMainWindow(void)
 		ZelApp_setMenuItems({});
 	oldMenu = nullptr;
 	holdsOldMenu = false;
+}
+
+void ZelGraphicsWindow::zoom(void)
+{
+	if (!platform || isFullScreen())
+		return;
+	// Between the screen's frame and the frame the window had before.
+	ZelPlatformWindowState s = state();
+	if (s.frame == s.screenFrame && zoomedFrom.width > 0)
+		setContentFrame(zoomedFrom);
+	else
+	{
+		zoomedFrom = s.frame;
+		setContentFrame(s.screenFrame);
+	}
+}
+
+void ZelGraphicsWindow::cycleWindows(void)
+{
+	auto at = std::find(openWindows.begin(), openWindows.end(), this);
+	if (at == openWindows.end() || openWindows.size() < 2)
+		return;
+	++at;
+	(at == openWindows.end() ? openWindows.front() : *at)->makeKey();
 }
 
 void ZelGraphicsWindow::updateFullScreenMenu(void)
@@ -744,6 +771,7 @@ void ZelGraphicsWindow::close(void)
 	if (!platform)
 		return;
 	closed = true;
+	openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
 	resignMainWindow();
 	if (layer)
 		layer->close();

@@ -120,6 +120,10 @@ public:
 	/// The window's menus became or stopped being the installed ones (the window gained or lost focus).
 	void becomeMainWindow(void);
 	void resignMainWindow(void);
+	/// The Window menu: the window fills its screen, or goes back to the frame it had.
+	void zoom(void);
+	/// The Window menu: the next open graphics window becomes the key window.
+	void cycleWindows(void);
 	/// Files dropped at the pointer (the last mouse location): fires the drag-completed set. False when nobody listens.
 	bool performDrop(const std::vector<std::string> &paths);
 	/// Closes the layer, then the platform window (every X resource of it).
@@ -177,6 +181,7 @@ private:
 	uint64_t fadeGeneration = 0;                  ///< main thread: a newer fade stops an older one
 	std::shared_ptr<ZelMenu> oldMenu;             ///< main thread
 	bool holdsOldMenu = false;                    ///< main thread
+	ZelPlatformRect zoomedFrom;                   ///< main thread: the frame before zooming
 
 	std::atomic<ZelGraphicsWindow_WindowTrigger> updatedWindow{nullptr};
 	std::atomic<ZelGraphicsWindow_WindowTrigger> showedWindow{nullptr};

@@ -15,7 +15,6 @@
 #include "WindowSystemFixture.h"
 
 #include <X11/extensions/XRes.h>
-#include <unistd.h>
 
 #include <json-c/json.h>
 
@@ -23,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -164,17 +164,17 @@ protected:
 			XFree(children);
 		return count;
 	}
-	/// The resources of this process's X clients, counted by type name
-	/// (windows, pixmaps, GCs, fences...). Other processes drawing on the same
-	/// server at the same time are left out.
+	/// The X resources of this process's connections (the window system's and
+	/// ours), counted by type name: windows, pixmaps, GCs, cursors, fences...
+	/// Other processes' clients are left out: tests run beside each other.
 	std::map<std::string, int> serverResources()
 	{
 		XSync(x, False);
 		std::map<std::string, int> counts;
-		XResClientIdSpec everyPid{None, XRES_CLIENT_ID_PID_MASK};
+		XResClientIdSpec all = {None, XRES_CLIENT_ID_PID_MASK};
 		long idCount = 0;
 		XResClientIdValue *ids = nullptr;
-		if (XResQueryClientIds(x, 1, &everyPid, &idCount, &ids) != Success)
+		if (XResQueryClientIds(x, 1, &all, &idCount, &ids) != Success)
 			return counts;
 		for (long i = 0; i < idCount; ++i)
 		{
@@ -470,6 +470,30 @@ TEST_F(GraphicsWindow, FullScreenCoversTheMonitorAndItsShortcutsToggleIt)
 	EXPECT_EQ(ZelWindowPlatform_getState(platform).frame.width, 420);
 }
 
+TEST_F(GraphicsWindow, TheWindowMenuCyclesAndZooms)
+{
+	ZelGraphicsWindow *first = makeWindow();
+	ZelGraphicsWindow *second = makeWindow();
+	ASSERT_TRUE(first && second);
+	ASSERT_TRUE(pumpUntil([&] { return second->isFocusedCached(); })) << "the newest window is the key window";
+
+	// Ctrl-` (Command-`) moves to the next window, and round again.
+	press(second, 50, U'`', ZelPlatformModifier_Command);
+	EXPECT_TRUE(pumpUntil([&] { return first->isFocusedCached() && !second->isFocusedCached(); }));
+	press(first, 50, U'`', ZelPlatformModifier_Command);
+	EXPECT_TRUE(pumpUntil([&] { return second->isFocusedCached(); }));
+
+	// Zoom fills the screen, and again gives the frame back.
+	ZelPlatformWindow platform = second->getPlatformWindow();
+	ZelPlatformWindowState before = ZelWindowPlatform_getState(platform);
+	std::shared_ptr<ZelMenuItem> zoom = ZelApp_getMainMenu()->items.at(2)->submenu->items.at(1);
+	ASSERT_EQ(zoom->title, "Zoom");
+	zoom->action();
+	EXPECT_EQ(ZelWindowPlatform_getState(platform).frame, before.screenFrame);
+	zoom->action();
+	EXPECT_EQ(ZelWindowPlatform_getState(platform).frame, before.frame);
+}
+
 TEST_F(GraphicsWindow, DropsArriveAsFileUrlsInOrder)
 {
 	ZelGraphicsWindow *window = makeWindow();
@@ -572,6 +596,7 @@ TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
 	ZelGraphicsWindow *second = makeWindow();
 	ASSERT_TRUE(first && second);
 	EXPECT_GT(topLevelWindowCount(), windowsBefore);
+	EXPECT_GT(serverResources()["WINDOW"], resourcesBefore["WINDOW"]) << "the count sees this process's windows";
 	for (ZelGraphicsWindow *w : {first, second})
 	{
 		w->getLayer()->display();
