@@ -74,7 +74,7 @@ ZelVideoPlayer::ZelVideoPlayer(ZelText url, ZelVideoOptimization optimization)
 	gate->handler = [](ZelVideoPlayer *player, uint64_t generation, bool ready) {
 		std::lock_guard lock(player->decoderMutex);
 		if (generation == player->decoderGeneration)
-			player->OnDecoderPlaybackReady(ready);
+			player->readyLocked(ready);
 	};
 }
 
@@ -154,7 +154,7 @@ bool ZelVideoPlayer::waitForReadiness(double seconds)
 
 void ZelVideoPlayer::Destroy()
 {
-	if (decoder && !waitForReadiness(openingTimeout))
+	if (!waitForReadiness(openingTimeout))
 		failedLoading = true;
 	{
 		// From here no ready report reaches this player.
@@ -181,7 +181,12 @@ ZelVideoPlayer::~ZelVideoPlayer()
 
 void ZelVideoPlayer::OnDecoderPlaybackReady(bool ready)
 {
-	// Runs holding decoderMutex (taken by the gate's handler).
+	std::lock_guard lock(decoderMutex);
+	readyLocked(ready);
+}
+
+void ZelVideoPlayer::readyLocked(bool ready)
+{
 	if (isReady || !decoder)
 		return;  // the stored requests were applied already, or the player gave up
 	if (ready)

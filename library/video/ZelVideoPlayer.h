@@ -91,7 +91,9 @@ public:
 	void SetFinishedDelegate(ZelFinishedDelegate delegate) { finishedDelegate = delegate; }
 	void SetLoop(ZelLoopType loopType) { loop = loopType; }
 
-	/// The ready handler a decoder that loads in the background reports to.
+	/// The ready handler: applies the stored requests once (a later report
+	/// changes nothing). Decoders report through ZelVideoDecoder::ReportReady,
+	/// whose reports reach only the player and decoder they were made for.
 	void OnDecoderPlaybackReady(bool ready);
 
 	struct Gate;
@@ -104,6 +106,7 @@ private:
 	ZelVideoPlayer &operator=(const ZelVideoPlayer &) = delete;
 
 	void wire(ZelVideoDecoder *newDecoder);
+	void readyLocked(bool ready);
 	void applyStoredRequests();
 	void _Play(ZelDispatchTime start);
 	void _Pause();
