@@ -119,6 +119,24 @@ TEST_F(MouseListeners, EventsOfAnotherWindowAndWindowlessListeners)
 	ASSERT_EQ(fired.size(), 1u);
 	EXPECT_FLOAT_EQ(fired[0].x, 100);
 	EXPECT_FLOAT_EQ(fired[0].y, 360 - 60);
+	ZelMouse_stopListening(context);
+
+	// In full screen the pointer's screen position decides, whichever window the event names.
+	ZelWindowPlatform_setFullScreen(window, true, ZelWindowPlatform_getState(window).frame);
+	view->setViewport(ZelPlatformRect{0, 0, 1920, 1080});
+	fired.clear();
+	ZelMouse_startListeningForPressesWithCallback(context, recorder(), nullptr, ZelMouseButton_Left, view.get(), ZelModifierKey_Any);
+	send(mouse(ZelPlatformEvent_LeftMouseDown, 1920, 1080));
+	event = mouse(ZelPlatformEvent_LeftMouseDown, 5, 5);
+	event.window = other;
+	send(event);
+	ASSERT_EQ(fired.size(), 2u);
+	EXPECT_FLOAT_EQ(fired[0].x, 1);
+	EXPECT_FLOAT_EQ(fired[0].y, 0.5625f);
+	// The other window's content starts at (0, 600) on the screen: (5, 605) scaled by 1080/1081 is on row 604.
+	ZelPoint2d expected = ZelMouse_convertViewToZelCoordinates(view.get(), 5, 604);
+	EXPECT_FLOAT_EQ(fired[1].x, expected.x);
+	EXPECT_FLOAT_EQ(fired[1].y, expected.y);
 	ZelWindowPlatform_destroyWindow(other);
 }
 
