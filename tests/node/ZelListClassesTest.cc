@@ -188,15 +188,15 @@ protected:
 	void fire(ZelList_ZelText list)
 	{
 		slot.call([&](void **d) {
-			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(list, true, 0, false, ProcessedLists::fire,
-																ProcessItems::fire, d);
+			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(d, list, true, 0, false, ProcessedLists::fire,
+																ProcessItems::fire);
 		});
 	}
 	void answer(double real)
 	{
 		slot.call([&](void **d) {
-			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(nullptr, false, real, true, ProcessedLists::fire,
-																ProcessItems::fire, d);
+			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(d, nullptr, false, real, true, ProcessedLists::fire,
+																ProcessItems::fire);
 		});
 	}
 	std::vector<std::string> itemsAsked()
