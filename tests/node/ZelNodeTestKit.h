@@ -183,8 +183,9 @@ class Recorder
 public:
 	static void fire(T value)
 	{
-		if constexpr (Retain != nullptr)
-			Retain(value);
+		// A run-time test: the address of an external function is no constant expression.
+		if (void (*retain)(T) = Retain)
+			retain(value);
 		std::lock_guard lock(state().mutex);
 		state().values.push_back(value);
 		state().changed.notify_all();
@@ -211,9 +212,9 @@ public:
 			std::lock_guard lock(state().mutex);
 			old.swap(state().values);
 		}
-		if constexpr (Release != nullptr)
+		if (void (*release)(T) = Release)
 			for (T value : old)
-				Release(value);
+				release(value);
 	}
 
 private:

@@ -1,0 +1,55 @@
+#pragma once
+/**
+ * List classes: the makers (ZelListMaker.h), stepping through a list (cycle),
+ * feeding a list item by item through the graph (process), counting, testing,
+ * picking and shuffling. Entry points follow the node-class contract
+ * (ZelNodeClass.h): inputs lent, outputs owned by their ports, instance slots
+ * holding counted blocks. An absent list reads as an empty one everywhere.
+ */
+
+#include "ZelBoolean.h"
+#include "ZelInteger.h"
+#include "ZelList_ZelBoolean.h"
+#include "ZelList_ZelInteger.h"
+#include "ZelList_ZelReal.h"
+#include "ZelList_ZelText.h"
+#include "ZelListMaker.h"
+#include "ZelReal.h"
+#include "ZelText.h"
+#include "ZelWrapMode.h"
+
+ZEL_LIST_MAKER_DECLARE(1, ZelText)
+ZEL_LIST_MAKER_DECLARE(2, ZelText)
+ZEL_LIST_MAKER_DECLARE(3, ZelText)
+ZEL_LIST_MAKER_DECLARE(4, ZelText)
+ZEL_LIST_MAKER_DECLARE(6, ZelText)
+ZEL_LIST_MAKER_DECLARE(8, ZelText)
+ZEL_LIST_MAKER_DECLARE(1, ZelReal)
+ZEL_LIST_MAKER_DECLARE(2, ZelReal)
+ZEL_LIST_MAKER_DECLARE(3, ZelReal)
+ZEL_LIST_MAKER_DECLARE(2, ZelBoolean)
+
+extern "C" {
+
+void *zel_list_cycle2_ZelText__nodeInstanceInit(void);
+void zel_list_cycle2_ZelText__nodeInstanceEvent(void **slot, bool goForward, bool goBackward, bool goToFirst,
+												ZelList_ZelText list, bool listEvent, ZelWrapMode wrapMode,
+												bool wrapModeEvent, ZelText *item, ZelInteger *position);
+
+void *zel_list_process_ZelText_ZelReal__nodeInstanceInit(void);
+void zel_list_process_ZelText_ZelReal__nodeInstanceTriggerStart(void **slot);
+void zel_list_process_ZelText_ZelReal__nodeInstanceEvent(void **slot, ZelList_ZelText fire, bool fireEvent,
+														 ZelReal processedItem, bool processedItemEvent,
+														 void (*processedList)(ZelList_ZelReal),
+														 void (*processItem)(ZelText));
+void zel_list_process_ZelText_ZelReal__nodeInstanceFini(void **slot);
+
+void zel_list_populated_ZelInteger__nodeEvent(ZelList_ZelInteger list, ZelBoolean *populated);
+void zel_list_populated_ZelText__nodeEvent(ZelList_ZelText list, ZelBoolean *populated);
+void zel_list_count_ZelText__nodeEvent(ZelList_ZelText list, ZelInteger *itemCount);
+void zel_list_get_ZelText__nodeEvent(ZelList_ZelText list, ZelInteger which, ZelText *item);
+void zel_list_get_first_ZelText__nodeEvent(ZelList_ZelText list, ZelText *firstItem);
+void zel_list_get_last_ZelText__nodeEvent(ZelList_ZelText list, ZelText *lastItem);
+void zel_list_shuffle_ZelText__nodeEvent(ZelList_ZelText list, ZelReal chaos, ZelList_ZelText *shuffledList);
+
+}

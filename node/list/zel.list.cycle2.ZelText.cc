@@ -1,0 +1,50 @@
+#include "ZelListClasses.h"
+#include "ZelNodeClass.h"
+
+#include <algorithm>
+
+ZEL_CLASS_DETAILS(zel_list_cycle2_ZelText, "Cycle through List", "2.0.1",
+				  ",\"node\":{\"exampleCompositions\":[]}" ZEL_SPECIALIZED_1("zel.list.cycle2", "ZelText"))
+
+namespace
+{
+struct Cycle
+{
+	ZelInteger position;  ///< 0 before the first item, then 1...n (may exceed a list that shrank)
+};
+}
+
+extern "C" void *zel_list_cycle2_ZelText__nodeInstanceInit(void)
+{
+	return zel::node::newInstanceBlock<Cycle>("zel.list.cycle2.ZelText", 22, "index");
+}
+
+extern "C" void zel_list_cycle2_ZelText__nodeInstanceEvent(void **slot, bool goForward, bool goBackward,
+														   bool goToFirst, ZelList_ZelText list, bool,
+														   ZelWrapMode wrapMode, bool, ZelText *item,
+														   ZelInteger *position)
+{
+	Cycle *state = zel::node::blockIn<Cycle>(slot);
+	if (!state)
+		return;
+	const ZelInteger count = static_cast<ZelInteger>(ZelListGetCount_ZelText(list));
+	ZelInteger &at = state->position;
+	if (goForward || goBackward)
+	{
+		// A list that shrank since the last step: come back within it first.
+		if (at > count)
+			at = count;
+		if (goForward)
+			++at;
+		if (goBackward && at > 0)
+			--at;
+		if (wrapMode == ZelWrapMode_Wrap)
+			at = ZelInteger_wrap(at, 1, count);
+		else if (wrapMode == ZelWrapMode_Saturate)
+			at = std::min(std::max(at, std::min<ZelInteger>(1, count)), std::max<ZelInteger>(1, count));
+	}
+	if (goToFirst)
+		at = 0;
+	*item = ZelListGetValue_ZelText(list, static_cast<uint64_t>(at));
+	*position = at;
+}

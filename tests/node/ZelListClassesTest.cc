@@ -1,0 +1,341 @@
+// List classes called as the generated code calls them: the makers from their
+// one template, stepping through a list, the item-by-item processing loop, and
+// the readers of a list.
+
+#include "ZelListClasses.h"
+#include "ZelNodeTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace zel::nodetest;
+
+using TextList = Held<ZelList_ZelText>;
+
+// A list of texts held by the test; nullopt items are absent texts.
+ZelList_ZelText makeTexts(const std::vector<std::optional<std::string>> &items)
+{
+	ZelList_ZelText list = ZelListCreate_ZelText();
+	for (const auto &item : items)
+		ZelListAppendValue_ZelText(list, item ? ZelText_make(item->c_str()) : nullptr);
+	return list;
+}
+
+// The items of a text list; "<absent>" for an absent text.
+std::vector<std::string> itemsOf(ZelList_ZelText list)
+{
+	std::vector<std::string> items;
+	for (uint64_t i = 1; i <= ZelListGetCount_ZelText(list); ++i)
+	{
+		ZelText item = ZelListGetValue_ZelText(list, i);
+		items.push_back(item ? item : "<absent>");
+	}
+	return items;
+}
+
+std::string textOf(ZelText text)
+{
+	return text ? text : "<absent>";
+}
+
+TEST(ListMakers, EachGivesItsItemsInPortOrderAndANewListPerCall)
+{
+	using Call = std::function<void(const std::vector<ZelText> &, ZelList_ZelText *)>;
+	// clang-format off
+	const std::vector<std::pair<size_t, Call>> makers = {
+		{1, [](auto &t, auto *l) { bool e; zel_list_make_1_ZelText__nodeEvent(t[0], 0, l, &e); }},
+		{2, [](auto &t, auto *l) { bool e; zel_list_make_2_ZelText__nodeEvent(t[0], 0, t[1], 1, l, &e); }},
+		{3, [](auto &t, auto *l) { bool e; zel_list_make_3_ZelText__nodeEvent(t[0], 0, t[1], 0, t[2], 1, l, &e); }},
+		{4, [](auto &t, auto *l) { bool e; zel_list_make_4_ZelText__nodeEvent(t[0], 0, t[1], 0, t[2], 0, t[3], 1, l, &e); }},
+		{6, [](auto &t, auto *l) { bool e; zel_list_make_6_ZelText__nodeEvent(t[0], 0, t[1], 0, t[2], 0, t[3], 0, t[4], 0, t[5], 1, l, &e); }},
+		{8, [](auto &t, auto *l) { bool e; zel_list_make_8_ZelText__nodeEvent(t[0], 0, t[1], 0, t[2], 0, t[3], 0, t[4], 0, t[5], 0, t[6], 0, t[7], 1, l, &e); }},
+	};
+	// clang-format on
+	for (const auto &[n, call] : makers)
+	{
+		// Item 2 (where there is one) is absent: it stays as an absent element in its place.
+		std::vector<ZelText> texts;
+		std::vector<std::string> expected;
+		for (size_t i = 1; i <= n; ++i)
+		{
+			texts.push_back(i == 2 ? nullptr : ZelText_make(std::to_string(i).c_str()));
+			expected.push_back(i == 2 ? "<absent>" : std::to_string(i));
+			if (texts.back())
+				ZelText_retain(texts.back());
+		}
+		Output<ZelList_ZelText> first(nullptr, ZelList_ZelText_retain, ZelList_ZelText_release);
+		first.run([&](ZelList_ZelText *list, bool *) { call(texts, list); });
+		Output<ZelList_ZelText> second(nullptr, ZelList_ZelText_retain, ZelList_ZelText_release);
+		second.run([&](ZelList_ZelText *list, bool *) { call(texts, list); });
+		EXPECT_EQ(itemsOf(first.value), expected) << n;
+		EXPECT_NE(first.value, second.value) << n;
+		EXPECT_TRUE(ZelList_ZelText_areEqual(first.value, second.value)) << n;
+		EXPECT_FALSE(first.event) << "a maker never sets its list flag";
+		EXPECT_EQ(references(first.value), 1) << "the port's reference only";
+		// Each present item is held by both lists and the test.
+		EXPECT_EQ(references(texts[0]), 3);
+		for (ZelText text : texts)
+			if (text)
+				ZelText_release(text);
+	}
+}
+
+TEST(ListMakers, RealsAndBooleansTravelByValue)
+{
+	Output<ZelList_ZelReal> reals(nullptr, ZelList_ZelReal_retain, ZelList_ZelReal_release);
+	reals.run([](ZelList_ZelReal *l, bool *e) { zel_list_make_3_ZelReal__nodeEvent(1.5, 0, -2, 1, 0, 0, l, e); });
+	ASSERT_EQ(ZelListGetCount_ZelReal(reals.value), 3u);
+	EXPECT_EQ(ZelListGetValue_ZelReal(reals.value, 1), 1.5);
+	EXPECT_EQ(ZelListGetValue_ZelReal(reals.value, 2), -2);
+	EXPECT_EQ(ZelListGetValue_ZelReal(reals.value, 3), 0);
+	reals.run([](ZelList_ZelReal *l, bool *e) { zel_list_make_1_ZelReal__nodeEvent(7, 1, l, e); });
+	EXPECT_EQ(ZelListGetCount_ZelReal(reals.value), 1u);
+	reals.run([](ZelList_ZelReal *l, bool *e) { zel_list_make_2_ZelReal__nodeEvent(7, 1, 8, 0, l, e); });
+	EXPECT_EQ(ZelListGetValue_ZelReal(reals.value, 2), 8);
+
+	Output<ZelList_ZelBoolean> booleans(nullptr, ZelList_ZelBoolean_retain, ZelList_ZelBoolean_release);
+	booleans.run([](ZelList_ZelBoolean *l, bool *e) { zel_list_make_2_ZelBoolean__nodeEvent(0, 1, 1, 0, l, e); });
+	ASSERT_EQ(ZelListGetCount_ZelBoolean(booleans.value), 2u);
+	EXPECT_EQ(ZelListGetValue_ZelBoolean(booleans.value, 1), 0u);
+	EXPECT_EQ(ZelListGetValue_ZelBoolean(booleans.value, 2), 1u);
+}
+
+TEST(CycleThroughList, StepsWrapSaturateAndFollowAShrinkingList)
+{
+	struct Step
+	{
+		bool forward, backward, toFirst;
+		int list;  // index into the lists below
+		const char *item;
+		ZelInteger position;
+	};
+	struct Script
+	{
+		ZelWrapMode mode;
+		std::vector<Step> steps;
+	};
+	TextList abc(makeTexts({"a", "b", "c"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	TextList empty(makeTexts({}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	TextList five(makeTexts({"1", "2", "3", "4", "5"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	TextList two(makeTexts({"x", "y"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	const ZelList_ZelText lists[] = {abc, empty, five, two, nullptr};
+	const Script scripts[] = {
+		// Wrap: 1, 2, 3, 1; back from 1 to 3; to-first reads the first item at 0, and the next step gives it again at 1.
+		{ZelWrapMode_Wrap,
+		 {{1, 0, 0, 0, "a", 1}, {1, 0, 0, 0, "b", 2}, {1, 0, 0, 0, "c", 3}, {1, 0, 0, 0, "a", 1}, {0, 1, 0, 0, "c", 3},
+		  {0, 0, 1, 0, "a", 0}, {1, 0, 0, 0, "a", 1}, {1, 1, 0, 0, "a", 1}}},
+		// Saturate: stays at n going forward and at 1 going back.
+		{ZelWrapMode_Saturate,
+		 {{1, 0, 0, 0, "a", 1}, {1, 0, 0, 0, "b", 2}, {1, 0, 0, 0, "c", 3}, {1, 0, 0, 0, "c", 3}, {0, 1, 0, 0, "b", 2},
+		  {0, 1, 0, 0, "a", 1}, {0, 1, 0, 0, "a", 1}}},
+		// An empty or absent list: back from 0 stays at 0, forward gives 1 and an absent item.
+		{ZelWrapMode_Wrap, {{0, 1, 0, 1, nullptr, 0}, {1, 0, 0, 1, nullptr, 1}, {1, 0, 0, 4, nullptr, 1}}},
+		{ZelWrapMode_Saturate, {{0, 1, 0, 1, nullptr, 0}, {1, 0, 0, 1, nullptr, 1}, {1, 0, 0, 4, nullptr, 1}}},
+		// Five items shrink to two at position 4: the new list alone reads the last item at 4;
+		// the next step first comes back to 2, then wraps to 1.
+		{ZelWrapMode_Wrap,
+		 {{1, 0, 0, 2, "1", 1}, {1, 0, 0, 2, "2", 2}, {1, 0, 0, 2, "3", 3}, {1, 0, 0, 2, "4", 4}, {0, 0, 0, 3, "y", 4},
+		  {1, 0, 0, 3, "x", 1}}},
+	};
+	for (const Script &script : scripts)
+	{
+		HeapSlot slot(zel_list_cycle2_ZelText__nodeInstanceInit);
+		for (size_t i = 0; i < script.steps.size(); ++i)
+		{
+			const Step &s = script.steps[i];
+			ZelText item = nullptr;
+			ZelInteger position = -1;
+			slot.call([&](void **d) {
+				zel_list_cycle2_ZelText__nodeInstanceEvent(d, s.forward, s.backward, s.toFirst, lists[s.list], true,
+														   script.mode, false, &item, &position);
+			});
+			EXPECT_EQ(textOf(item), textOf(s.item)) << "mode " << script.mode << " step " << i;
+			EXPECT_EQ(position, s.position) << "mode " << script.mode << " step " << i;
+		}
+		slot.finish(nullptr);
+	}
+}
+
+struct ProcessedListTag;
+struct ProcessItemTag;
+using ProcessedLists = Recorder<ProcessedListTag, ZelList_ZelReal, ZelList_ZelReal_retain, ZelList_ZelReal_release>;
+using ProcessItems = Recorder<ProcessItemTag, ZelText, ZelText_retain, ZelText_release>;
+
+std::vector<double> realsOf(ZelList_ZelReal list)
+{
+	std::vector<double> reals;
+	for (uint64_t i = 1; i <= ZelListGetCount_ZelReal(list); ++i)
+		reals.push_back(ZelListGetValue_ZelReal(list, i));
+	return reals;
+}
+
+class ProcessList : public ::testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		slot.finish(zel_list_process_ZelText_ZelReal__nodeInstanceFini);
+		ProcessedLists::reset();
+		ProcessItems::reset();
+	}
+	void fire(ZelList_ZelText list)
+	{
+		slot.call([&](void **d) {
+			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(d, list, true, 0, false, ProcessedLists::fire,
+																ProcessItems::fire);
+		});
+	}
+	void answer(double real)
+	{
+		slot.call([&](void **d) {
+			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(d, nullptr, false, real, true, ProcessedLists::fire,
+																ProcessItems::fire);
+		});
+	}
+	std::vector<std::string> itemsAsked()
+	{
+		std::vector<std::string> items;
+		for (ZelText item : ProcessItems::values())
+			items.push_back(textOf(item));
+		return items;
+	}
+	HeapSlot slot{zel_list_process_ZelText_ZelReal__nodeInstanceInit};
+};
+
+TEST_F(ProcessList, AsksForEachItemAndGivesOneListOfAnswers)
+{
+	TextList abc(makeTexts({"a", "b", "c"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	TextList other(makeTexts({"x"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	answer(9);  // idle: ignored
+	fire(abc);
+	EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"a"}));
+	EXPECT_EQ(references(abc.get()), 2) << "the run holds its list";
+	answer(1);
+	fire(other);  // a second fire mid-run is ignored
+	answer(2);
+	EXPECT_EQ(ProcessedLists::count(), 0u);
+	answer(3);
+	EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"a", "b", "c"}));
+	ASSERT_EQ(ProcessedLists::count(), 1u);
+	EXPECT_EQ(realsOf(ProcessedLists::values()[0]), (std::vector<double>{1, 2, 3}));
+	EXPECT_EQ(references(ProcessedLists::values()[0]), 1) << "only the recorder keeps the finished list";
+	EXPECT_EQ(references(abc.get()), 1) << "the run let its list go";
+	answer(4);  // idle again
+	EXPECT_EQ(ProcessedLists::count(), 1u);
+	// A new run starts afresh.
+	fire(other);
+	answer(5);
+	ASSERT_EQ(ProcessedLists::count(), 2u);
+	EXPECT_EQ(realsOf(ProcessedLists::values()[1]), (std::vector<double>{5}));
+}
+
+TEST_F(ProcessList, AnEmptyOrAbsentListFinishesAtOnce)
+{
+	TextList empty(makeTexts({}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	fire(empty);
+	fire(nullptr);
+	ASSERT_EQ(ProcessedLists::count(), 2u);
+	for (ZelList_ZelReal list : ProcessedLists::values())
+	{
+		ASSERT_NE(list, nullptr);
+		EXPECT_EQ(ZelListGetCount_ZelReal(list), 0u);
+	}
+	EXPECT_EQ(ProcessItems::count(), 0u);
+}
+
+TEST_F(ProcessList, AListEmptiedDuringARunEndsIt)
+{
+	TextList abc(makeTexts({"a", "b", "c"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	fire(abc);
+	answer(1);
+	ZelListRemoveAll_ZelText(abc);
+	answer(2);
+	ASSERT_EQ(ProcessedLists::count(), 1u);
+	EXPECT_EQ(realsOf(ProcessedLists::values()[0]), (std::vector<double>{1, 2}));
+	EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"a", "b"}));
+	TextList other(makeTexts({"x"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	fire(other);  // idle again: a new run starts
+	EXPECT_EQ(itemsAsked().back(), "x");
+}
+
+TEST_F(ProcessList, TriggerStartDropsAnUnfinishedRun)
+{
+	TextList abc(makeTexts({"a", "b"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	fire(abc);
+	slot.call(zel_list_process_ZelText_ZelReal__nodeInstanceTriggerStart);
+	EXPECT_EQ(references(abc.get()), 1);
+	answer(1);  // idle now
+	fire(abc);
+	EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"a", "a"}));
+	EXPECT_EQ(ProcessedLists::count(), 0u);
+}
+
+TEST(ListReaders, CountTestPickAndShuffle)
+{
+	TextList abc(makeTexts({"a", "b", "c"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	TextList empty(makeTexts({}), ZelList_ZelText_retain, ZelList_ZelText_release);
+
+	const std::pair<ZelInteger, const char *> picks[] = {{-2, "a"}, {0, "a"}, {1, "a"}, {2, "b"}, {3, "c"}, {8, "c"}};
+	for (const auto &[which, expected] : picks)
+	{
+		ZelText item = nullptr;
+		zel_list_get_ZelText__nodeEvent(abc, which, &item);
+		EXPECT_EQ(textOf(item), expected) << which;
+	}
+	for (ZelList_ZelText list : {empty.get(), ZelList_ZelText(nullptr)})
+	{
+		ZelText item = "stale";
+		zel_list_get_ZelText__nodeEvent(list, 1, &item);
+		EXPECT_EQ(item, nullptr);
+		ZelText first = "stale", last = "stale";
+		zel_list_get_first_ZelText__nodeEvent(list, &first);
+		zel_list_get_last_ZelText__nodeEvent(list, &last);
+		EXPECT_EQ(first, nullptr);
+		EXPECT_EQ(last, nullptr);
+		ZelInteger count = -1;
+		zel_list_count_ZelText__nodeEvent(list, &count);
+		EXPECT_EQ(count, 0);
+		ZelBoolean populated = 1;
+		zel_list_populated_ZelText__nodeEvent(list, &populated);
+		EXPECT_EQ(populated, 0u);
+	}
+	ZelText first = nullptr, last = nullptr;
+	zel_list_get_first_ZelText__nodeEvent(abc, &first);
+	zel_list_get_last_ZelText__nodeEvent(abc, &last);
+	EXPECT_EQ(textOf(first), "a");
+	EXPECT_EQ(textOf(last), "c");
+	ZelInteger count = 0;
+	zel_list_count_ZelText__nodeEvent(abc, &count);
+	EXPECT_EQ(count, 3);
+	ZelBoolean populated = 0;
+	zel_list_populated_ZelText__nodeEvent(abc, &populated);
+	EXPECT_EQ(populated, 1u);
+	Held<ZelList_ZelInteger> integers(ZelListCreateWithCount_ZelInteger(1, 5), ZelList_ZelInteger_retain,
+									  ZelList_ZelInteger_release);
+	zel_list_populated_ZelInteger__nodeEvent(integers, &populated);
+	EXPECT_EQ(populated, 1u);
+	zel_list_populated_ZelInteger__nodeEvent(nullptr, &populated);
+	EXPECT_EQ(populated, 0u);
+
+	// Chaos 0: a new list in the same order; chaos 1: a permutation; the input stays as it was.
+	Output<ZelList_ZelText> shuffled(nullptr, ZelList_ZelText_retain, ZelList_ZelText_release);
+	shuffled.run([&](ZelList_ZelText *out, bool *) { zel_list_shuffle_ZelText__nodeEvent(abc, 0, out); });
+	EXPECT_NE(shuffled.value, abc.get());
+	EXPECT_EQ(itemsOf(shuffled.value), itemsOf(abc));
+	shuffled.run([&](ZelList_ZelText *out, bool *) { zel_list_shuffle_ZelText__nodeEvent(abc, 1, out); });
+	std::vector<std::string> items = itemsOf(shuffled.value);
+	std::sort(items.begin(), items.end());
+	EXPECT_EQ(items, (std::vector<std::string>{"a", "b", "c"}));
+	EXPECT_EQ(itemsOf(abc), (std::vector<std::string>{"a", "b", "c"}));
+	shuffled.run([&](ZelList_ZelText *out, bool *) { zel_list_shuffle_ZelText__nodeEvent(nullptr, 1, out); });
+	EXPECT_EQ(shuffled.value, nullptr);
+}
+
+}
