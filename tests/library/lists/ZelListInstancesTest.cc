@@ -50,6 +50,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -160,6 +161,32 @@ TEST(ZelListInstancesTest, ModuleDetailsNameTheElementType)
 				  std::string::npos)
 			<< details;
 	}
+}
+
+TEST(ZelListInstancesTest, ModuleTitlesAreTheDocumentedOnes)
+{
+	const std::map<std::string, std::string> titles = {
+		{"ZelKey", "Key List"}, {"ZelMouseButton", "Mouse Button List"}, {"ZelModifierKey", "Modifier Key List"},
+		{"ZelMultisample", "Multisampling List"}, {"ZelLoopType", "Loop Type List"},
+		{"ZelNumberFormat", "Number Format List"}, {"ZelTextCase", "Text Case List"}, {"ZelTimeUnit", "Time Unit List"},
+		{"ZelWrapMode", "Wrap Mode List"}, {"ZelVideoOptimization", "Video Playback Optimization List"},
+		{"ZelInteraction", "UI Interaction List"}, {"ZelAudioOutputDevice", "Audio Output Device List"},
+		{"ZelAudioInputDevice", "Audio Input Device List"}, {"ZelAnchor", "Anchor List"}, {"ZelImage", "Image List"},
+		{"ZelSceneObject", "Scene Object List"}, {"ZelAudioSamples", "Audio Samples List"}, {"ZelScreen", "Screen List"},
+		{"ZelWindowProperty", "Window Property List"},
+	};
+	size_t checked = 0;
+	for (const Instance &instance : instances())
+	{
+		auto found = titles.find(instance.element);
+		if (found == titles.end())
+			continue;
+		++checked;
+		EXPECT_NE(std::string(instance.moduleDetails).find("\"specializedModule\":{\"title\":\"" + found->second + "\","),
+				  std::string::npos)
+			<< instance.moduleDetails;
+	}
+	EXPECT_EQ(checked, titles.size()) << "every titled instance is in the table of instances";
 }
 
 TEST(ZelListInstancesTest, EmptyListIsAnEmptyArrayAndNoListIsNull)
