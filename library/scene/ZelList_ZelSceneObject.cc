@@ -2,4 +2,4 @@
 
 #include "ZelGenericListDefinition.h"
 
-ZEL_LIST_DEFINE_REDUCED(ZelSceneObject, "3D Object")
+ZEL_LIST_DEFINE_REDUCED(ZelSceneObject, "Scene Object")

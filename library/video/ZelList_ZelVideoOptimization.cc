@@ -2,4 +2,4 @@
 
 #include "ZelGenericListDefinition.h"
 
-ZEL_LIST_DEFINE_REDUCED(ZelVideoOptimization, "Video Optimization")
+ZEL_LIST_DEFINE_REDUCED(ZelVideoOptimization, "Video Playback Optimization")

@@ -3,6 +3,7 @@
 // the reader of the port's type. A reader that falls back to the type's
 // default for a value that means something else is caught here.
 
+#include "ZelInitialValueDefaults.h"
 #include "ZelTopLevelTestDoubles.h"
 
 #include "qoba.h"
@@ -37,22 +38,19 @@ std::string readAs(const zel::test::TestType &type, json_object *json)
 	return result;
 }
 
-// Values whose reading is the type's default and means exactly that. Anything
-// else that reads as the default is a reader falling back.
-const std::set<std::pair<std::string, std::string>> meantAsDefault = {
-	{"ZelBoolean", "false"},
-	{"ZelReal", "0"},
-	{"ZelReal", "0.0"},
-	{"ZelReal", "\"\""},  // a string on a real port reads through strtod: 0
-	{"ZelInteger", "0"},
-	{"ZelPoint2d", "{\"x\":0.0,\"y\":0.0}"},
-	{"ZelPoint2d", "{\"x\":0,\"y\":0}"},
-	{"ZelColor", "{\"r\":0.0,\"g\":0.0,\"b\":0.0,\"a\":1.0}"},  // opaque black
-	{"ZelWrapMode", "\"wrap\""},
-	{"ZelDurationType", "\"single\""},
-	{"ZelCurve", "\"linear\""},
-};
-
+// The values meaning the default among the types this target reads.
+std::set<std::pair<std::string, std::string>> meantAsDefaultHere()
+{
+	std::set<std::string> typesHere;
+	for (size_t i = 0; i < tables.typeCount; ++i)
+		if (const zel::test::TestType *type = zel::test::testType(i))
+			typesHere.insert(type->name);
+	std::set<std::pair<std::string, std::string>> here;
+	for (const auto &entry : zel::test::initialValuesMeantAsDefault)
+		if (typesHere.count(entry.first))
+			here.insert(entry);
+	return here;
+}
 TEST(ZelInitialValuesTest, EveryInitialValueParsesWithTheLenientTokener)
 {
 	size_t values = 0;
@@ -81,6 +79,7 @@ TEST(ZelInitialValuesTest, EveryInitialValueParsesWithTheLenientTokener)
 
 TEST(ZelInitialValuesTest, EveryInitialValueReadsIntoItsTypeWithoutFallingBack)
 {
+	const std::set<std::pair<std::string, std::string>> meantAsDefault = meantAsDefaultHere();
 	size_t checked = 0, defaults = 0;
 	std::set<std::pair<std::string, std::string>> seenDefaults;
 	std::map<std::string, size_t> unchecked;  // types whose module does not exist yet
@@ -122,7 +121,8 @@ TEST(ZelInitialValuesTest, EveryInitialValueReadsIntoItsTypeWithoutFallingBack)
 			total += entry.second;
 		return total;
 	}(), 915u);
-	// Kept in view: the value types not built yet, whose initial values are only parsed above.
+	// Types outside this target's test types (the library ones are doubled here);
+	// ZelInitialValueTypesTest reads their values through the real modules.
 	const std::map<std::string, size_t> pending = {
 		{"ZelAnchor", 76}, {"ZelFont", 37}, {"ZelHorizontalAlignment", 17}, {"ZelKey", 5}, {"ZelModifierKey", 6},
 		{"ZelMouseButton", 1}, {"ZelMultisample", 2}, {"ZelOrientation", 6}, {"ZelScreen", 1}, {"ZelVerticalAlignment", 8},

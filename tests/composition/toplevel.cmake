@@ -40,3 +40,18 @@ qoba_add_test(composition_toplevel_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelPortValuesTest.cc
   DEPENDS qoba_top_test zel_composition_engine zel_type zel_runtime_library zel_base PkgConfig::JSONC)
 qoba_composition_test_definitions(composition_toplevel_tests)
+
+# Every initial value of the top level with its port type, read by the real
+# type modules of the libraries.
+set(initial_values_table ${CMAKE_CURRENT_BINARY_DIR}/generated/qoba_initial_values.cc)
+add_custom_command(
+  OUTPUT ${initial_values_table}
+  COMMAND Python3::Interpreter -B ${CMAKE_CURRENT_LIST_DIR}/initial_values_table.py ${QOBA_TOP_DESCRIPTION}
+          ${toplevel_with} --classes ${QOBA_NODE_CLASSES_DIR} --output ${initial_values_table}
+  DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_CONTINUATIONS} ${CMAKE_CURRENT_LIST_DIR}/initial_values_table.py ${toplevel_input_files}
+  COMMENT "Listing the top level's initial values"
+  VERBATIM)
+qoba_add_test(composition_initial_value_types_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelInitialValueTypesTest.cc ${initial_values_table}
+  DEPENDS zel_text zel_input zel_video zel_type zel_base PkgConfig::JSONC)
+target_include_directories(composition_initial_value_types_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
