@@ -96,13 +96,15 @@ ZelTransform makeEulerDegrees(ZelPoint3d center, ZelPoint3d rotation, double wid
 								  ZelPoint3d_make((float)width, (float)height, 1));
 }
 
-ZelSceneObject makeCamera(ZelSceneObjectSubType type, ZelText name, ZelTransform transform)
+ZelSceneObject makeCamera(ZelSceneObjectSubType type, ZelText name, ZelTransform transform, float distanceMin, float distanceMax)
 {
 	ZelSceneObject object = ZelSceneObject_makeEmpty();
 	object->type = type;
 	ZelText_retain(name);
 	object->name = name;
 	object->transform = transform;
+	object->cameraDistanceMin = distanceMin;
+	object->cameraDistanceMax = distanceMax;
 	return object;
 }
 
@@ -247,20 +249,16 @@ extern "C" ZelSceneObject ZelSceneObject_makeText(ZelText text, ZelFont font, Ze
 
 extern "C" ZelSceneObject ZelSceneObject_makePerspectiveCamera(ZelText name, ZelTransform transform, float fieldOfView, float distanceMin, float distanceMax)
 {
-	ZelSceneObject object = makeCamera(ZelSceneObjectSubType_PerspectiveCamera, name, transform);
+	ZelSceneObject object = makeCamera(ZelSceneObjectSubType_PerspectiveCamera, name, transform, distanceMin, distanceMax);
 	object->cameraFieldOfView = fieldOfView;
-	object->cameraDistanceMin = distanceMin;
-	object->cameraDistanceMax = distanceMax;
 	return object;
 }
 
 extern "C" ZelSceneObject ZelSceneObject_makeStereoCamera(ZelText name, ZelTransform transform, float fieldOfView, float distanceMin, float distanceMax,
 														  float confocalDistance, float intraocularDistance)
 {
-	ZelSceneObject object = makeCamera(ZelSceneObjectSubType_StereoCamera, name, transform);
+	ZelSceneObject object = makeCamera(ZelSceneObjectSubType_StereoCamera, name, transform, distanceMin, distanceMax);
 	object->cameraFieldOfView = fieldOfView;
-	object->cameraDistanceMin = distanceMin;
-	object->cameraDistanceMax = distanceMax;
 	object->cameraConfocalDistance = confocalDistance;
 	object->cameraIntraocularDistance = intraocularDistance;
 	return object;
@@ -268,20 +266,16 @@ extern "C" ZelSceneObject ZelSceneObject_makeStereoCamera(ZelText name, ZelTrans
 
 extern "C" ZelSceneObject ZelSceneObject_makeOrthographicCamera(ZelText name, ZelTransform transform, float width, float distanceMin, float distanceMax)
 {
-	ZelSceneObject object = makeCamera(ZelSceneObjectSubType_OrthographicCamera, name, transform);
+	ZelSceneObject object = makeCamera(ZelSceneObjectSubType_OrthographicCamera, name, transform, distanceMin, distanceMax);
 	object->cameraWidth = width;
-	object->cameraDistanceMin = distanceMin;
-	object->cameraDistanceMax = distanceMax;
 	return object;
 }
 
 extern "C" ZelSceneObject ZelSceneObject_makeFisheyeCamera(ZelText name, ZelTransform transform, float fieldOfView, float distanceMin, float distanceMax,
 														   float vignetteWidth, float vignetteSharpness)
 {
-	ZelSceneObject object = makeCamera(ZelSceneObjectSubType_FisheyeCamera, name, transform);
+	ZelSceneObject object = makeCamera(ZelSceneObjectSubType_FisheyeCamera, name, transform, distanceMin, distanceMax);
 	object->cameraFieldOfView = fieldOfView;
-	object->cameraDistanceMin = distanceMin;
-	object->cameraDistanceMax = distanceMax;
 	object->cameraVignetteWidth = vignetteWidth;
 	object->cameraVignetteSharpness = vignetteSharpness;
 	return object;
