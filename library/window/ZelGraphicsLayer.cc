@@ -313,6 +313,11 @@ void ZelGraphicsLayer::prepareFrame(void)
 	}
 }
 
+void ZelGraphicsLayer::withShownSurface(const std::function<void(ZelIoSurfacePoolHandle)> &block)
+{
+	ZelDispatch_sync(drawQueue, [&] { block(ioSurface); });
+}
+
 void ZelGraphicsLayer::viewDidChangeBackingProperties(void)
 {
 	ZelPlatformWindowState state = ZelWindowPlatform_getState(window->getPlatformWindow());

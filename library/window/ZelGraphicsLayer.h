@@ -37,6 +37,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 typedef struct ZelDispatchQueueInternal *ZelDispatchQueue;
@@ -117,6 +118,9 @@ public:
 	bool draw(void);
 	/// Posts a display to the main queue unless one is already posted (any thread): bounds changes.
 	void setNeedsDisplay(void);
+	/// Runs `block` on the draw queue with the surface shown now (NULL when
+	/// none), which stays held until `block` returns. Not from the draw queue.
+	void withShownSurface(const std::function<void(ZelIoSurfacePoolHandle)> &block);
 	/// Displays one frame now (main thread).
 	void display(void);
 	/// Reacts to a change of the window's backing scale factor (main thread or the draw queue).

@@ -2,11 +2,15 @@
 
 #include "ZelDispatch.h"
 #include "ZelList_ZelWindowProperty.h"
+#include "ZelRecordingDestination.h"
 #include "ZelLog.h"
 #include "ZelWindowReference.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 #define WINDOW_LOG(...) ZelLog(ZelLog_moduleName(), "ZelGraphicsWindow", __LINE__, __func__, __VA_ARGS__)
 
@@ -16,6 +20,7 @@ namespace
 constexpr uint16_t escapeKeyCode = 53;
 constexpr int64_t viewMenuTag = 1000;
 constexpr int64_t fullScreenItemTag = 1001;
+constexpr int64_t recordItemTag = 1002;
 /// The open graphics windows, oldest first (main thread).
 std::vector<ZelGraphicsWindow *> openWindows;
 constexpr uint64_t keyEquivalentModifierMask = ZelMenuModifier_Shift | ZelMenuModifier_Control | ZelMenuModifier_Option | ZelMenuModifier_Command;
@@ -640,10 +645,7 @@ void ZelGraphicsWindow::becomeMainWindow(void)
 		i->submenu->items = std::move(items);
 		return i;
 	};
-	// Recording belongs to the window recorder; until one runs, the item offers to start.
-	auto file = topLevel(0, {item("Start Recording", "e", ZelMenuModifier_Command | ZelMenuModifier_Option, 0, [] {
-		WINDOW_LOG("Recording isn't available in this build.");
-	})});
+	auto file = topLevel(0, {item("", "e", ZelMenuModifier_Command | ZelMenuModifier_Option, recordItemTag, [this] { toggleRecording(); })});
 	auto viewMenu = topLevel(viewMenuTag, {item("", "f", ZelMenuModifier_Command, fullScreenItemTag, [this] { toggleFullScreen(); })});
 	auto windowMenu = topLevel(0, {
 		item("Minimize", "m", ZelMenuModifier_Command, 0, [this] {
@@ -660,6 +662,7 @@ void ZelGraphicsWindow::becomeMainWindow(void)
 		holdsOldMenu = true;
 	}
 	updateFullScreenMenu();
+	updateUI();
 }
 
 void ZelGraphicsWindow::resignMainWindow(void)
@@ -708,6 +711,142 @@ void ZelGraphicsWindow::updateFullScreenMenu(void)
 		return;
 	if (std::shared_ptr<ZelMenuItem> item = view->submenu->itemWithTag(fullScreenItemTag))
 		item->title = isFullScreen() ? "Exit Full Screen" : "Enter Full Screen";
+}
+
+// ---------------------------------------------------------------- recording
+
+void ZelGraphicsWindow::updateUI(void)
+{
+	if (!holdsOldMenu)
+		return;
+	std::shared_ptr<ZelMenu> menu = ZelApp_getMainMenu();
+	if (!menu)
+		return;
+	for (const std::shared_ptr<ZelMenuItem> &top : menu->items)
+		if (top && top->submenu)
+			if (std::shared_ptr<ZelMenuItem> item = top->submenu->itemWithTag(recordItemTag))
+				item->title = isRecording() ? "Stop Recording\u2026" : "Start Recording";
+}
+
+bool ZelGraphicsWindow::isRecording(void)
+{
+	std::lock_guard<std::mutex> lock(recorderMutex);
+	return recorder != nullptr;
+}
+
+std::string ZelGraphicsWindow::getTemporaryMoviePath(void)
+{
+	std::lock_guard<std::mutex> lock(recorderMutex);
+	return temporaryMoviePath;
+}
+
+namespace {
+/// A new, empty file in the user's temporary folder, made exclusively so that
+/// nobody else's file or link can stand in for it; "" when none can be made.
+std::string makeTemporaryMoviePath(void)
+{
+	std::error_code error;
+	std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+	if (error)
+		folder = "/tmp";
+	char *name = ZelApp_getName();
+	std::string pattern = (folder / (std::string(name ? name : "Recording") + "-XXXXXX.mov")).string();
+	free(name);
+	std::vector<char> path(pattern.begin(), pattern.end());
+	path.push_back(0);
+	int fd = mkstemps(path.data(), 4);
+	if (fd < 0)
+		return "";
+	::close(fd);
+	return path.data();
+}
+}  // namespace
+
+void ZelGraphicsWindow::toggleRecording(void)
+{
+	if (isRecording())
+	{
+		stopRecording();
+		return;
+	}
+	std::string path = makeTemporaryMoviePath();
+	if (path.empty())
+	{
+		WINDOW_LOG("Error: Couldn't make a temporary file for the recording.");
+		return;
+	}
+	std::shared_ptr<ZelWindowRecorder> made = ZelWindowRecorder::make(this, path);
+	if (!made)
+	{
+		std::filesystem::remove(path);
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lock(recorderMutex);
+		recorder = made;
+		temporaryMoviePath = path;
+	}
+	updateUI();
+}
+
+void ZelGraphicsWindow::stopRecording(void)
+{
+	std::shared_ptr<ZelWindowRecorder> running;
+	{
+		std::lock_guard<std::mutex> lock(recorderMutex);
+		running.swap(recorder);
+	}
+	if (!running)
+		return;
+	running->finish();
+	running.reset();
+	updateUI();
+	if (isFullScreen())
+		setFullScreen(false);
+	ZelDisableTermination();
+	promptToSaveMovie();
+	ZelEnableTermination();
+}
+
+void ZelGraphicsWindow::promptToSaveMovie(void)
+{
+	std::string path;
+	{
+		std::lock_guard<std::mutex> lock(recorderMutex);
+		path.swap(temporaryMoviePath);
+	}
+	if (path.empty())
+		return;
+	// There is no save panel: the movie goes to the recordings folder, and stays
+	// where it was written (logged) when it can't be moved there.
+	ZelRecordingDestination_save(path);
+}
+
+void ZelGraphicsWindow::saveImage(ZelIoSurfacePoolHandle surface)
+{
+	std::shared_ptr<ZelWindowRecorder> running;
+	{
+		std::lock_guard<std::mutex> lock(recorderMutex);
+		running = recorder;
+	}
+	if (running)
+		running->saveImage(surface);
+}
+
+void ZelGraphicsWindow::getContentPixelSize(int32_t *width, int32_t *height)
+{
+	ZelPlatformRect content = getContentRectCached();
+	double scale = backingScaleFactorCached.load();
+	*width = int32_t(content.width * scale);
+	*height = int32_t(content.height * scale);
+}
+
+void ZelGraphicsWindow::withShownSurface(const std::function<void(ZelIoSurfacePoolHandle)> &block)
+{
+	if (layer)
+		layer->withShownSurface(block);
+	else
+		block(nullptr);
 }
 
 ZelPlatformEvent *ZelGraphicsWindow::keyDown(ZelPlatformEvent *event)
@@ -771,6 +910,8 @@ void ZelGraphicsWindow::close(void)
 	if (!platform)
 		return;
 	closed = true;
+	// A recording still running is finished and saved rather than lost with the window.
+	stopRecording();
 	openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
 	resignMainWindow();
 	if (layer)

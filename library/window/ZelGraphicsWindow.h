@@ -28,6 +28,7 @@
 
 #include "ZelDragEvent.h"
 #include "ZelGraphicsLayer.h"
+#include "ZelWindowRecorder.h"
 #include "ZelGraphicsView.h"
 #include "ZelTriggerSet.h"
 #include "ZelWindowProperty.h"
@@ -57,7 +58,7 @@ constexpr uint64_t ZelGraphicsWindow_TitledStyleMask = 1 | 2 | 4;
 void ZelGraphicsWindow_fitAspectRatio(uint32_t width, uint32_t height, bool userResized, ZelPlatformRect live,
 	ZelPlatformRect fit, double *outWidth, double *outHeight);
 
-class ZelGraphicsWindow : public ZelGraphicsLayerWindow
+class ZelGraphicsWindow : public ZelGraphicsLayerWindow, public ZelWindowRecorderSource
 {
 public:
 	/// A new window (main thread): visible, alpha 0 (the caller fades it in),
@@ -82,6 +83,12 @@ public:
 	uint64_t getStyleMaskWhenWindowed(void) override { return styleMaskWhenWindowed.load(); }
 	ZelPlatformRect getContentRectWhenWindowed(void) override;
 	ZelDisplayRefresh_RequestedFrameTrigger getRequestedFrame(void) override { return requestedFrame.load(); }
+	/// Hands the frame to the running recorder, if any (the draw queue).
+	void saveImage(ZelIoSurfacePoolHandle surface) override;
+
+	// ---- the recorder's view of the window
+	void getContentPixelSize(int32_t *width, int32_t *height) override;
+	void withShownSurface(const std::function<void(ZelIoSurfacePoolHandle)> &block) override;
 
 	// ---- cached state (any thread)
 	/// The content rectangle (screen space, points), refreshed after every resize and move.
@@ -124,6 +131,14 @@ public:
 	void zoom(void);
 	/// The Window menu: the next open graphics window becomes the key window.
 	void cycleWindows(void);
+	/// The File menu's recording item: starts a recording into a temporary
+	/// movie, or stops the running one and moves its movie where recordings go.
+	void toggleRecording(void);
+	/// Finishes the running recording (if any) and saves its movie.
+	void stopRecording(void);
+	bool isRecording(void);
+	/// Where the running or just-finished recording is written ("" when none).
+	std::string getTemporaryMoviePath(void);
 	/// Files dropped at the pointer (the last mouse location): fires the drag-completed set. False when nobody listens.
 	bool performDrop(const std::vector<std::string> &paths);
 	/// Closes the layer, then the platform window (every X resource of it).
@@ -150,6 +165,9 @@ private:
 	void applyFullScreenProperty(const ZelWindowProperty &property);
 	void finishFullScreenTransition(void);
 	void updateFullScreenMenu(void);
+	/// The recording item's title follows whether a recorder runs.
+	void updateUI(void);
+	void promptToSaveMovie(void);
 	ZelPlatformEvent *keyDown(ZelPlatformEvent *event);
 
 	ZelPlatformWindow platform = nullptr;  ///< main thread; NULL once closed
@@ -182,6 +200,9 @@ private:
 	std::shared_ptr<ZelMenu> oldMenu;             ///< main thread
 	bool holdsOldMenu = false;                    ///< main thread
 	ZelPlatformRect zoomedFrom;                   ///< main thread: the frame before zooming
+	std::mutex recorderMutex;
+	std::shared_ptr<ZelWindowRecorder> recorder;  ///< under recorderMutex; set and cleared on the main thread
+	std::string temporaryMoviePath;               ///< under recorderMutex
 
 	std::atomic<ZelGraphicsWindow_WindowTrigger> updatedWindow{nullptr};
 	std::atomic<ZelGraphicsWindow_WindowTrigger> showedWindow{nullptr};

@@ -8,10 +8,12 @@
 #include "ZelHeap.h"
 #include "ZelList_ZelUrl.h"
 #include "ZelList_ZelWindowProperty.h"
+#include "ZelRecordingDestination.h"
 #include "ZelWindowOpenGl.h"
 #include "ZelWindowReference.h"
 
 #include "LogCapture.h"
+#include "MovieProbe.h"
 #include "WindowSystemFixture.h"
 
 #include <X11/extensions/XRes.h>
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -626,4 +629,62 @@ TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
 	EXPECT_EQ(serverResources(), resourcesBefore) << "and every other X resource they had";
 	EXPECT_EQ(ZelApp_getMainMenu(), applicationMenu) << "the application's menu is back";
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), registeredBefore) << "both window objects are freed";
+}
+
+TEST_F(GraphicsWindow, CtrlAltERecordsWhatTheWindowShowsIntoAMovieInTheRecordingsFolder)
+{
+	char pattern[] = "/tmp/qoba-recordings-XXXXXX";
+	ASSERT_TRUE(mkdtemp(pattern));
+	std::string folder = pattern;
+	ZelRecordingDestination_setFolder(folder);
+
+	ZelGraphicsWindow *window = makeWindow();
+	ASSERT_TRUE(window);
+	apply(window, R"([{"width":801,"height":601},{"title":"Recorded"}])");
+	ASSERT_TRUE(pumpUntil([&] { return window->isFocusedCached(); })) << "the new window is the key window";
+	window->getLayer()->display();
+	auto recordItem = [&] { return ZelApp_getMainMenu()->items[0]->submenu->items[0]; };
+	EXPECT_EQ(recordItem()->title, "Start Recording");
+
+	// Ctrl (as Command) and Alt (as Option) with E starts; frames follow; the same keys stop.
+	press(window, 14, U'e', ZelPlatformModifier_Command | ZelPlatformModifier_Option);
+	ASSERT_TRUE(window->isRecording());
+	EXPECT_EQ(recordItem()->title, "Stop Recording\u2026");
+	std::string temporary = window->getTemporaryMoviePath();
+	for (int i = 0; i < 5; ++i)
+	{
+		pumpFor(0.05);
+		window->getLayer()->display();
+	}
+	pumpFor(0.2);
+	press(window, 14, U'e', ZelPlatformModifier_Command | ZelPlatformModifier_Option);
+	EXPECT_FALSE(window->isRecording());
+	EXPECT_EQ(recordItem()->title, "Start Recording");
+	EXPECT_FALSE(std::filesystem::exists(temporary)) << "the movie moved out of the temporary folder";
+
+	std::vector<std::filesystem::path> movies;
+	for (const auto &entry : std::filesystem::directory_iterator(folder))
+		movies.push_back(entry.path());
+	ASSERT_EQ(movies.size(), 1u);
+	EXPECT_EQ(movies[0].extension(), ".mov");
+	MovieProbe probe = MovieProbe::of(movies[0].string());
+	ASSERT_TRUE(probe.ok);
+	EXPECT_EQ(probe.codec, "h264");
+	EXPECT_EQ(probe.width, 801);
+	EXPECT_EQ(probe.height, 601);
+	EXPECT_EQ(probe.timeBase, "1/60");
+	ASSERT_GE(probe.timestamps.size(), 2u);
+	EXPECT_EQ(probe.timestamps[0], 0);
+	for (size_t i = 1; i < probe.timestamps.size(); ++i)
+		EXPECT_GT(probe.timestamps[i], probe.timestamps[i - 1]);
+	// The frame: the light square in the middle of the dark one.
+	std::vector<uint8_t> rgb = MovieProbe::frameRgb(movies[0].string(), 0);
+	ASSERT_EQ(rgb.size(), size_t(801) * 601 * 3);
+	const uint8_t *middle = &rgb[(size_t(300) * 801 + 400) * 3];
+	const uint8_t *corner = &rgb[(size_t(20) * 801 + 20) * 3];
+	EXPECT_GT(middle[0], 180);
+	EXPECT_LT(corner[0], 80);
+
+	ZelRecordingDestination_setFolder("");
+	std::filesystem::remove_all(folder);
 }
