@@ -3,6 +3,7 @@
 #include "ZelDispatch.h"
 #include "ZelList_ZelWindowProperty.h"
 #include "ZelRecordingDestination.h"
+#include "ZelWindowFade.h"
 #include "ZelLog.h"
 #include "ZelWindowReference.h"
 
@@ -23,11 +24,9 @@ constexpr int64_t fullScreenItemTag = 1001;
 constexpr int64_t recordItemTag = 1002;
 /// The open graphics windows, oldest first (main thread).
 std::vector<ZelGraphicsWindow *> openWindows;
-constexpr uint64_t keyEquivalentModifierMask = ZelMenuModifier_Shift | ZelMenuModifier_Control | ZelMenuModifier_Option | ZelMenuModifier_Command;
+}
 
-/// The key equivalent a key-down event names: Command turns letters into
-/// control characters (1 for a ... 26 for z), which name their letter.
-std::string keyEquivalentOf(const ZelPlatformEvent &event)
+std::string ZelGraphicsWindow_keyEquivalentOf(const ZelPlatformEvent &event)
 {
 	if (event.characters.size() != 1)
 		return "";
@@ -39,7 +38,6 @@ std::string keyEquivalentOf(const ZelPlatformEvent &event)
 	if (c < 0x20 || c > 0x7E)
 		return "";
 	return std::string(1, char(c));
-}
 }
 
 void ZelGraphicsWindow_fitAspectRatio(uint32_t width, uint32_t height, bool userResized, ZelPlatformRect live,
@@ -361,32 +359,9 @@ void ZelGraphicsWindow::setAlphaValue(float value)
 void ZelGraphicsWindow::fade(float target, double seconds, std::function<void()> completion)
 {
 	uint64_t generation = ++fadeGeneration;
-	float start = alpha.load();
-	double began = ZelLogGetElapsedTime();
-	auto step = std::make_shared<std::function<void()>>();
-	std::weak_ptr<bool> life = alive;
-	*step = [this, life, generation, start, target, seconds, began, completion, step] {
-		if (life.expired() || generation != fadeGeneration)
-		{
-			*step = nullptr;
-			return;
-		}
-		double t = seconds > 0 ? (ZelLogGetElapsedTime() - began) / seconds : 1;
-		if (t >= 1)
-		{
-			setAlphaValue(target);
-			std::function<void()> done = completion;
-			*step = nullptr;  // breaks the cycle
-			if (done)
-				done();
-			return;
-		}
-		setAlphaValue(float(start + (target - start) * t));
-		std::function<void()> next = *step;
-		ZelDispatch_after(ZelDispatch_timeAfterSeconds(1.0 / 60), ZelDispatch_getMainQueue(), next);
-	};
-	std::function<void()> first = *step;  // a copy: the step may clear itself
-	first();
+	zel::window::fadeOpacity(
+		alive, [this, generation] { return generation == fadeGeneration; }, alpha.load(), target, seconds,
+		[this](float value) { setAlphaValue(value); }, std::move(completion));
 }
 
 void ZelGraphicsWindow::makeKey(void)
@@ -858,10 +833,10 @@ ZelPlatformEvent *ZelGraphicsWindow::keyDown(ZelPlatformEvent *event)
 		setFullScreen(false);
 		return nullptr;
 	}
-	uint64_t modifiers = event->modifierFlags & keyEquivalentModifierMask;
+	uint64_t modifiers = event->modifierFlags & ZelGraphicsWindow_KeyEquivalentModifierMask;
 	if (modifiers && !event->isARepeat && focused.load())
 	{
-		std::string key = keyEquivalentOf(*event);
+		std::string key = ZelGraphicsWindow_keyEquivalentOf(*event);
 		if (!key.empty() && ZelApp_performKeyEquivalent(key, modifiers))
 			return nullptr;
 	}

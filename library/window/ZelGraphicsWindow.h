@@ -42,6 +42,12 @@
 #include <string>
 #include <vector>
 
+/// The modifiers that take part in key equivalents.
+constexpr uint64_t ZelGraphicsWindow_KeyEquivalentModifierMask = ZelMenuModifier_Shift | ZelMenuModifier_Control | ZelMenuModifier_Option | ZelMenuModifier_Command;
+/// The key equivalent a key-down event names ("" when none): Command turns
+/// letters into control characters (1 for a ... 26 for z), which name their letter.
+std::string ZelGraphicsWindow_keyEquivalentOf(const ZelPlatformEvent &event);
+
 class ZelGraphicsWindow;
 /// The updated-window and showed-window triggers take the window (a ZelWindowReference).
 typedef void (*ZelGraphicsWindow_WindowTrigger)(void *window);

@@ -291,7 +291,7 @@ bool ZelApp_performKeyEquivalent(const std::string &key, uint64_t modifiers)
 	if (!menu)
 		return false;
 	std::shared_ptr<ZelMenuItem> item = menu->itemForKeyEquivalent(key, modifiers);
-	if (!item || !item->action)
+	if (!item || !item->action || (item->isEnabled && !item->isEnabled()))
 		return false;
 	item->action();
 	return true;

@@ -108,7 +108,8 @@ enum : uint64_t
 struct ZelMenu;
 
 /// One item: a title, an optional key equivalent with its modifiers, a tag
-/// (0 for none), an action and an optional submenu.
+/// (0 for none), an action, an optional submenu, and an optional test of
+/// whether it can be chosen now (none: always).
 struct ZelMenuItem
 {
 	std::string title;
@@ -117,6 +118,7 @@ struct ZelMenuItem
 	int64_t tag = 0;
 	std::function<void()> action;
 	std::shared_ptr<ZelMenu> submenu;
+	std::function<bool()> isEnabled;
 };
 
 /// A menu: its items in order. Not locked: build a menu on one thread, then
@@ -140,5 +142,5 @@ void ZelApp_setMenu(std::shared_ptr<ZelMenu> menu);
 /// The main menu now installed, or NULL.
 std::shared_ptr<ZelMenu> ZelApp_getMainMenu(void);
 /// Runs the action of the main menu's item for this key equivalent, if any
-/// (on the calling thread, which should be the main thread). True when one ran.
+/// and enabled (on the calling thread, which should be the main thread). True when one ran.
 bool ZelApp_performKeyEquivalent(const std::string &key, uint64_t modifiers);
