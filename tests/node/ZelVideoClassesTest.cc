@@ -276,8 +276,8 @@ TEST_F(VideoClasses, PauseAndTriggerStopSilenceTheNode)
 
 	// Once running, the same outside value opens the new movie.
 	node.update();
-	EXPECT_NE(node.player(), nullptr);
-	EXPECT_NE(node.player(), player);
+	ASSERT_NE(node.player(), nullptr);
+	EXPECT_NEAR(ZelVideo_getDuration(node.player()), 0.5, 0.05) << "the half-second movie is open";
 	EXPECT_STRNE(node.record().movieUrl, movie().c_str());
 	reset();
 	ASSERT_TRUE(Frames::waitFor(3));
