@@ -312,18 +312,22 @@ TEST_F(VideoClasses, RateThresholdAndTimeFolding)
 	node.fire({.setTime = true});
 	EXPECT_NEAR(node.record().lastSetTime, duration - 0.25, 1e-6);
 	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), -1.5);
+	// An outside setTime within 0.00001 of the time applied is not set again (that would turn the rate forwards).
+	node.setTime = node.record().lastSetTime + 0.000005;
+	node.update();
+	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), -1.5);
 	node.playbackRate = 2;
 	node.fire({});
 	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), 2) << "a new rate comes without the mirror direction";
 
-	// An outside setTime equal to the one applied does not seek again.
-	node.setTime = node.record().lastSetTime;
-	node.update();
-	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), 2);
+	// A time outside the movie is folded, so an outside value applies it on every update; an even pass runs forwards.
 	node.setTime = 2 * duration + 0.5;
 	node.update();
 	EXPECT_NEAR(node.record().lastSetTime, 0.5, 1e-6);
-	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), 2) << "an even pass runs forwards";
+	node.setTime = 3 * duration + 0.5;
+	node.update();
+	EXPECT_NEAR(node.record().lastSetTime, duration - 0.5, 1e-6);
+	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), -2);
 	node.stop();
 }
 
