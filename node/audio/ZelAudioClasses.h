@@ -18,8 +18,10 @@
  * one last applied swaps the use: the old one is given up exactly once before
  * the new one is taken. A sendChannels event queues the buffers on the
  * output under this node's sender key (the address of its instance slot);
- * without an output (no device matches) nothing is sent. After fini the block
- * neither sends nor takes an output again.
+ * without an output (no device matches) nothing is sent, and nothing once the
+ * composition running the event has begun to stop (so never after trigger
+ * stop) or is paused. After fini the block neither sends nor takes an output
+ * again.
  *
  * Neither logs. Any thread, one call of a node at a time.
  */

@@ -1,6 +1,8 @@
 #include "ZelAudioClasses.h"
 #include "ZelNodeClass.h"
 
+#include "ZelRuntimeScheduler.h"
+
 ZEL_CLASS_DETAILS(zel_audio_send2, "Send Live Audio", "2.0.1",
 				  ",\"dependencies\":[\"ZelAudio\"],\"node\":{\"exampleCompositions\":[]}")
 
@@ -12,6 +14,15 @@ struct Send
 	ZelAudioOut output;           ///< the use of the device's shared output, or none
 	bool finished;                ///< after fini: no output is taken again, nothing is sent
 };
+
+/// Whether the composition running this event has begun to stop (or is
+/// paused): an event still in flight then sends nothing more. False when no
+/// composition runs the call.
+bool compositionIsStopping()
+{
+	CompositionState *composition = zelGetCurrentCompositionStateFromThreadLocalStorage();
+	return composition && composition->runtimeState && zelIsPaused(composition);
+}
 
 /// Gives up the use of the output, once: the block forgets it first.
 void giveUpOutput(Send *state)
@@ -48,7 +59,7 @@ extern "C" void zel_audio_send2__nodeInstanceEvent(void **slot, ZelAudioOutputDe
 	if (!ZelAudioOutputDevice_areEqual(device, state->device))
 		updateDevice(state, device);
 	// The slot's address is this node's own, the same on every call: the output keeps one queue per node.
-	if (sendChannelsEvent && state->output)
+	if (sendChannelsEvent && state->output && !compositionIsStopping())
 		ZelAudioOut_sendChannels(state->output, sendChannels, slot);
 }
 

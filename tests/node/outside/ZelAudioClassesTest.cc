@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "ZelAudioPlatform.h"
 #include "ZelNodeTestKit.h"
+#include "ZelRuntimeState.h"
 
 #include <gtest/gtest.h>
 
@@ -343,4 +344,26 @@ TEST_F(SendLiveAudio, AFinishedNodeNeitherSendsNorTakesAnOutputAgain)
 	EXPECT_EQ(backend->opens, 1);
 	EXPECT_EQ(backend->openStreamCount(), 0);
 	EXPECT_EQ(references(list.get()), 1);
+}
+
+TEST_F(SendLiveAudio, AnEventOfAStoppingCompositionSendsNothing)
+{
+	SendNode node(builtIn);
+	ZelRuntimeState runtime;
+	CompositionState *composition = zelCreateCompositionState(&runtime, "Top");
+	zelAddCompositionStateToThreadLocalStorage(composition);
+	// Once stop begins the composition counts as paused, as it does here.
+	runtime.pause();
+	{
+		Held<ZelList_ZelAudioSamples> list(makeList(2, 512, [](int, uint32_t) { return 1.0; }),
+										   ZelList_ZelAudioSamples_retain, ZelList_ZelAudioSamples_release);
+		node.event(builtIn, list);
+		EXPECT_EQ(references(list.get()), 1) << "nothing queued the list";
+	}
+	runtime.unpause();
+	node.send(builtIn, 9, 0.5);
+	zelRemoveCompositionStateFromThreadLocalStorage();
+	zelFreeCompositionState(composition);
+	pump(builtIn);
+	EXPECT_EQ(pump(builtIn)[0], 0.5) << "a running composition's events send";
 }
