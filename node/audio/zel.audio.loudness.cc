@@ -55,7 +55,9 @@ extern "C" void zel_audio_loudness__nodeInstanceEvent(void **slot, ZelList_ZelAu
 		auto gain = [from, target](int64_t j, int64_t count) {
 			const float t = static_cast<float>(j) / static_cast<float>(count);
 			const float g = static_cast<float>(from * (1.0 - t) + target * t);
-			double factor = std::pow(static_cast<double>(g), 4);
+			// g² of a single-precision g is exact in double, so (g²)² is g⁴ rounded once, as a power would give.
+			const double square = static_cast<double>(g) * static_cast<double>(g);
+			double factor = square * square;
 			if (g < 0.1)
 				factor *= static_cast<float>(10.f * g);
 			return factor;
