@@ -8,7 +8,8 @@
  * by name (ZelListSort_ZelText), hidden names (a leading ".") left out.
  * Symbolic links are never followed into: a link, whatever it points to,
  * counts as a file, so no link (nor a cycle of links) is ever descended; a
- * folder reached again through a mount is not listed a second time. A folder
+ * folder that leads back to one being listed (a bind mount of an ancestor) is
+ * not entered again. A folder
  * that exists but cannot be opened is logged and contributes nothing; the
  * rest of the listing goes on.
  *

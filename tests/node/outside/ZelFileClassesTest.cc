@@ -163,9 +163,11 @@ TEST_F(ListFiles, ListsEachLevelSortedDepthFirstByType)
 
 TEST_F(ListFiles, EveryListedUrlOpensTheFileItNames)
 {
+	// Linux names are bytes: one that is not UTF-8 lists and opens too.
+	write(root / "sub" / "raw\xFF.mov", "raw");
 	std::optional<Urls> all = listed(root.c_str(), true, ZelFileType_Any);
 	ASSERT_TRUE(all);
-	ASSERT_FALSE(all->empty());
+	EXPECT_EQ(all->size(), 12u);
 	for (const std::string &u : *all)
 	{
 		Held<ZelText> path(ZelUrl_getPosixPath(u.c_str()), ZelText_retain, ZelText_release);
