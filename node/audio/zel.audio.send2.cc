@@ -1,6 +1,7 @@
 #include "ZelAudioClasses.h"
 #include "ZelNodeClass.h"
 
+#include "ZelRuntimeCompositionState.h"
 #include "ZelRuntimeScheduler.h"
 
 ZEL_CLASS_DETAILS(zel_audio_send2, "Send Live Audio", "2.0.1",
