@@ -279,8 +279,10 @@ extern "C" void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList
 	ZelLayer group = ZelLayer_makeGroup(children, ZelTransform2d_makeIdentity());
 	ZelRelease(children);
 	ZelSceneObject_retain(group);
-	if (record->sceneRenderer)
-		ZelDispatch_sync(record->rendererQueue, [&] { ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, group); });
+	ZelDispatch_sync(record->rendererQueue, [&] {
+		if (record->sceneRenderer)
+			ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, group);
+	});
 	if (record->window)
 		ZelWindowOpenGl_redraw(record->window);
 

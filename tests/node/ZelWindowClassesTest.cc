@@ -242,6 +242,11 @@ TEST_F(WindowClasses, RenderWindowOpensDrawsEachEventReportsAndCloses)
 	EXPECT_TRUE(shows(left, top, width, height, 0x0000FF, 0x00FF00, width / 2));
 	EXPECT_EQ(viewer.renders(), 2u);
 
+	// No list at all: an empty group, an empty window.
+	render(viewer, nullptr, nullptr, false);
+	EXPECT_EQ(viewer.renders(), 3u);
+	EXPECT_TRUE(shows(left, top, width, height, 0x000000, 0x000000, width));
+
 	ZelList_ZelLayer_release(red);
 	ZelList_ZelLayer_release(halves);
 	close(viewer);
