@@ -2,7 +2,10 @@
 // called as the generated code calls them: the runtime's calls from a worker
 // thread while the test's thread runs the main loop. Windows come from
 // render-window nodes; input arrives as synthetic events, through XTest and
-// as a file manager's drop.
+// as a file manager's drop. Last, every class once in a generated composition.
+
+#include "window.h"
+#include "ZelTestRuntime.h"
 
 #include "ZelDragClasses.h"
 #include "ZelGraphicsWindow.h"
@@ -633,4 +636,42 @@ TEST_F(WindowClasses, FileDragsFollowTheWindowAndStopForGood)
 	ZelRenderedLayers_release(inControl);
 	ZelRenderedLayers_release(pointerOnly);
 	ZelList_ZelLayer_release(red);
+}
+
+TEST_F(WindowClasses, GeneratedCompositionRunsEveryClassAndEndsBalanced)
+{
+	size_t registered = ZelHeap_getRegisteredCount();
+	std::optional<TestRuntime> runtime;
+	CompositionState *state = nullptr;
+	// The runtime's thread: set-up, instance init and trigger start.
+	onWorker([&] {
+		runtime.emplace(false);
+		NodeWindowClasses__bindRuntimeState(&runtime->runtime);
+		state = zelCreateCompositionState(&runtime->runtime, "Top");
+		NodeWindowClasses__compositionAddNodeMetadata(state);
+		zelInitContextForTopLevelComposition(state, true, 0);
+		NodeWindowClasses__compositionPerformDataOnlyTransmissions(state);
+		NodeWindowClasses__installTriggerFunctions(state);
+		NodeWindowClasses__nodeInstanceInit(state);
+		NodeWindowClasses__nodeInstanceTriggerStart(state);
+	});
+	// Reports and frames flow while the main loop runs; once trigger stop has
+	// returned and the events have settled, the trigger ports hold the last of each.
+	pumpFor(0.3);
+	onWorker([&] {
+		NodeWindowClasses__nodeInstanceTriggerStop(state);
+		EXPECT_TRUE(runtime->settle());
+	});
+	EXPECT_TRUE(*static_cast<ZelRenderedLayers *>(zelGetDataForPort(state, "N1:updatedWindow")));
+	EXPECT_GT(*static_cast<ZelReal *>(zelGetDataForPort(state, "N0:requestedFrame")), 0);
+	onWorker([&] { NodeWindowClasses__nodeInstanceFini(state); });
+	// The window closes on the main thread; then everything the classes made is gone.
+	onWorker([&] {
+		zelFiniContextForTopLevelComposition(state);
+		zelFreeCompositionState(state);
+		NodeWindowClasses__bindRuntimeState(nullptr);
+		runtime.reset();
+	});
+	EXPECT_TRUE(pumpUntil([&] { return ZelHeap_getRegisteredCount() == registered; }, 5))
+		<< ZelHeap_getRegisteredCount() - registered << " values left";
 }
