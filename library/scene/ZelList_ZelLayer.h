@@ -1,7 +1,6 @@
 #pragma once
 // The list of layers: an instance of the generic list (ZelGenericList.h),
-// reduced variant. Its elements are the same pointers as those of the scene
-// object list, but it is a list type of its own. Slots hold references.
+// reduced variant. Slots hold references; an absent layer is a valid item.
 
 #include "ZelGenericList.h"
 #include "ZelLayer.h"
