@@ -11,7 +11,7 @@
 #include "ZelNodeWindow.h"
 #include "ZelRuntimeEventLoop.h"
 #include "ZelSceneRenderer.h"
-#include "ZelTransform2d.h"
+#include "ZelTransform.h"
 #include "ZelWindowOpenGl.h"
 #include "ZelWindowReference.h"
 
@@ -195,7 +195,7 @@ ZelList_ZelInteraction getModifiedInteractions(RenderWindow *record, ZelList_Zel
 	return modified;
 }
 
-/// The layers as the children a group takes (a new list, count 0).
+/// The layers as the children a group takes (a new list, count 0, that the group keeps).
 ZelList_ZelSceneObject childrenOf(ZelList_ZelLayer layers)
 {
 	uint64_t count = ZelListGetCount_ZelLayer(layers);
@@ -274,10 +274,8 @@ extern "C" void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList
 	if (setWindowDescriptionEvent && record->window)
 		ZelWindowOpenGl_setProperties(record->window, properties);
 
-	ZelList_ZelSceneObject children = childrenOf(layers);
-	ZelRetain(children);
-	ZelLayer group = ZelLayer_makeGroup(children, ZelTransform2d_makeIdentity());
-	ZelRelease(children);
+	// The group a layer maker would make of the list, with the identity transform.
+	ZelLayer group = ZelSceneObject_makeGroup(childrenOf(layers), ZelTransform_makeIdentity());
 	ZelSceneObject_retain(group);
 	ZelDispatch_sync(record->rendererQueue, [&] {
 		if (record->sceneRenderer)

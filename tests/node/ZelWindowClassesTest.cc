@@ -367,7 +367,7 @@ TEST_F(WindowClasses, KeyboardAndMouseRestartOnlyOnARealChangeAndNeverAfterStop)
 		ZelBoolean repeat;
 		ZelPlatformWindow probeWindow;
 		uint64_t probeFlags;
-		bool restarted, listening;
+		bool restarted, heard;  ///< the listener was started anew; the probe reaches the trigger
 	};
 	const KeyStep keySteps[] = {
 		{"start without a window: every window counts", Start, pointerOnly, keyA, ZelModifierKey_Any, 0, controlWindow, 0, true, true},
@@ -411,14 +411,14 @@ TEST_F(WindowClasses, KeyboardAndMouseRestartOnlyOnARealChangeAndNeverAfterStop)
 				break;
 			}
 		}); };
-		if (step.call != Stop && step.listening)
+		if (step.call != Stop)
 			key = step.key;
 		bool heardBehind = false, heard = false;
 		probe(ZelPlatformEventMask(ZelPlatformEvent_KeyDown), call,
 			[&] { ZelWindowPlatform_dispatchEvent(inputEvent(ZelPlatformEvent_KeyDown, step.probeWindow, 0, 0, key, step.probeFlags)); },
 			[] { return Pressed::count(); }, heardBehind, heard);
-		EXPECT_EQ(heardBehind, step.listening && !step.restarted);
-		EXPECT_EQ(heard, step.listening);
+		EXPECT_EQ(heardBehind, step.heard && !step.restarted);
+		EXPECT_EQ(heard, step.heard);
 	}
 	keyboard.finish(zel_keyboard_button2__nodeInstanceFini);
 
@@ -432,7 +432,7 @@ TEST_F(WindowClasses, KeyboardAndMouseRestartOnlyOnARealChangeAndNeverAfterStop)
 		ZelModifierKey modifier;
 		ZelPlatformWindow probeWindow;
 		ZelPlatformEventType probe;
-		bool restarted, listening;
+		bool restarted, heard;
 	};
 	const MouseStep mouseSteps[] = {
 		{"start in the viewer", Start, inViewer, ZelMouseButton_Left, ZelModifierKey_Any, viewerWindow, ZelPlatformEvent_LeftMouseDown, true, true},
@@ -477,8 +477,8 @@ TEST_F(WindowClasses, KeyboardAndMouseRestartOnlyOnARealChangeAndNeverAfterStop)
 		probe(ZelPlatformEventMask(step.probe), call,
 			[&] { ZelWindowPlatform_dispatchEvent(inputEvent(step.probe, step.probeWindow, 320, 240)); },
 			[] { return MousePressed::count(); }, heardBehind, heard);
-		EXPECT_EQ(heardBehind, step.listening && !step.restarted);
-		EXPECT_EQ(heard, step.listening);
+		EXPECT_EQ(heardBehind, step.heard && !step.restarted);
+		EXPECT_EQ(heard, step.heard);
 	}
 	EXPECT_EQ(MouseReleased::count(), 0u) << "no release was sent";
 	mouse.finish(zel_mouse_button2__nodeInstanceFini);
