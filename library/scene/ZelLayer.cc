@@ -84,10 +84,10 @@ namespace
 /// A group of the layers through a temporary list.
 ZelLayer groupOf(const ZelLayer *layers, uint64_t count, ZelTransform2d transform)
 {
-	ZelList_ZelSceneObject list = ZelListCreateWithValueArray_ZelSceneObject(layers, count);
-	ZelList_ZelSceneObject_retain(list);
+	ZelList_ZelLayer list = ZelListCreateWithValueArray_ZelLayer(layers, count);
+	ZelList_ZelLayer_retain(list);
 	ZelLayer group = ZelLayer_makeGroup(list, transform);
-	ZelList_ZelSceneObject_release(list);
+	ZelList_ZelLayer_release(list);
 	return group;
 }
 }
@@ -126,13 +126,13 @@ ZelLayer ZelLayer_makeOval(ZelText name, ZelColor color, ZelPoint2d center, ZelR
 	return named(ZelSceneObject_makeQuad(shader, planar(center), aboutZ(rotation), 2 * width, 2 * height), name);
 }
 
-ZelLayer ZelLayer_makeGroup(ZelList_ZelSceneObject childLayers, ZelTransform2d transform)
+ZelLayer ZelLayer_makeGroup(ZelList_ZelLayer childLayers, ZelTransform2d transform)
 {
 	ZelList_ZelSceneObject children = ZelListCreate_ZelSceneObject();
 	ZelLayer group = ZelSceneObject_makeGroup(children, ZelTransform_makeFrom2d(transform));
-	uint64_t count = ZelListGetCount_ZelSceneObject(childLayers);
+	uint64_t count = ZelListGetCount_ZelLayer(childLayers);
 	for (uint64_t i = 1; i <= count; ++i)
-		ZelListAppendValue_ZelSceneObject(children, ZelListGetValue_ZelSceneObject(childLayers, i));
+		ZelListAppendValue_ZelSceneObject(children, ZelListGetValue_ZelLayer(childLayers, i));
 	return group;
 }
 
@@ -170,12 +170,12 @@ void ZelLayer_setId(ZelLayer layer, uint64_t id) { ZelSceneObject_setId(layer, i
 uint64_t ZelLayer_getId(ZelLayer layer) { return ZelSceneObject_getId(layer); }
 bool ZelLayer_isPopulated(ZelLayer layer) { return layer && ZelSceneObject_isPopulated(layer); }
 
-ZelList_ZelSceneObject ZelLayer_getChildLayers(ZelLayer layer)
+ZelList_ZelLayer ZelLayer_getChildLayers(ZelLayer layer)
 {
 	ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(layer);
 	if (ZelListGetCount_ZelSceneObject(children) == 0)
 		return nullptr;
-	return ZelListCopy_ZelSceneObject(children);
+	return ZelListCopy_ZelLayer(children);
 }
 
 ZelLayer ZelLayer_makeFromJson(json_object *json) { return ZelSceneObject_makeFromJson(json); }

@@ -19,25 +19,19 @@
  */
 
 #include "ZelAnchor.h"
-#include "ZelList_ZelSceneObject.h"
+#include "ZelList_ZelLayer.h"
+#include "ZelOrientation.h"
 #include "ZelRectangle.h"
 #include "ZelSceneObject.h"
 #include "ZelTransform2d.h"
 
 #include <cstdint>
 
-/// Which quad dimension an image maker's size fixes: 0 horizontal, any other value vertical.
-typedef int32_t ZelOrientation;
-enum : int32_t
-{
-	ZelOrientation_Horizontal = 0,
-	ZelOrientation_Vertical = 1,
-};
-
 extern "C" {
 void ZelLayer_retain(ZelLayer layer);
 void ZelLayer_release(ZelLayer layer);
 
+/// `fixed` horizontal: `size` is the width; any other value: the height.
 ZelLayer ZelLayer_make(ZelText name, ZelImage image, ZelPoint2d center, ZelReal rotation, ZelReal size, ZelOrientation fixed, ZelReal alpha);
 ZelLayer ZelLayer_makeColor(ZelText name, ZelColor color, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal height);
 ZelLayer ZelLayer_makeCheckmark(ZelText name, ZelColor fillColor, ZelColor outlineColor, ZelReal outlineThickness, ZelPoint2d center,
@@ -48,7 +42,7 @@ ZelLayer ZelLayer_makeRoundedRectangle(ZelText name, ZelColor color, ZelPoint2d 
 /// The quad is 2·width × 2·height: the shader draws in its middle half.
 ZelLayer ZelLayer_makeOval(ZelText name, ZelColor color, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal height, ZelReal sharpness);
 /// The children in list order (each retained by the group); the list itself is not kept.
-ZelLayer ZelLayer_makeGroup(ZelList_ZelSceneObject childLayers, ZelTransform2d transform);
+ZelLayer ZelLayer_makeGroup(ZelList_ZelLayer childLayers, ZelTransform2d transform);
 ZelLayer ZelLayer_makeGroup2(ZelLayer a, ZelLayer b, ZelTransform2d transform);
 ZelLayer ZelLayer_makeGroup3(ZelLayer a, ZelLayer b, ZelLayer c, ZelTransform2d transform);
 ZelLayer ZelLayer_makeEmpty(void);
@@ -61,7 +55,7 @@ void ZelLayer_setId(ZelLayer layer, uint64_t id);
 uint64_t ZelLayer_getId(ZelLayer layer);
 bool ZelLayer_isPopulated(ZelLayer layer);
 /// A new list (count 0) of the group's children, each retained once more; NULL without children.
-ZelList_ZelSceneObject ZelLayer_getChildLayers(ZelLayer layer);
+ZelList_ZelLayer ZelLayer_getChildLayers(ZelLayer layer);
 
 ZelLayer ZelLayer_makeFromJson(json_object *json);
 json_object *ZelLayer_getJson(ZelLayer layer);

@@ -235,6 +235,19 @@ void ZelSceneObject_getStatistics(ZelSceneObject object, uint64_t *descendantCou
 /// One mesh object per primitive class (a group when there are several); NULL when nothing is drawable.
 ZelSceneObject ZelSceneObject_flatten(ZelSceneObject object);
 
+/// Boolean operations on the solids the objects' triangles enclose. Each input
+/// counts as its flattened tree in world space; one with no triangles, or with
+/// lines or points besides, counts as empty. Results are new mesh objects
+/// (count 0, identity transform, the default shader) that keep only geometry.
+/// `quality` 0 (coarsest) … 1 (finest) sets the tolerance. The inputs are read
+/// on several threads at once and must not change during the call.
+/// Union and intersection combine the list in order: NULL for no objects, the
+/// only object itself (no new reference) for one.
+ZelSceneObject ZelSceneObject_union(ZelList_ZelSceneObject objects, float quality);
+ZelSceneObject ZelSceneObject_intersect(ZelList_ZelSceneObject objects, float quality);
+/// a minus b: always an object, its mesh possibly empty.
+ZelSceneObject ZelSceneObject_subtract(ZelSceneObject a, ZelSceneObject b, float quality);
+
 ZelBox ZelBox_make(ZelPoint3d center, ZelPoint3d size);
 ZelBox ZelBox_makeWithPoints(float xmin, float xmax, float ymin, float ymax, float zmin, float zmax);
 ZelBox ZelBox_encapsulate(ZelBox a, ZelBox b);

@@ -2,12 +2,14 @@
 /**
  * Event classes: pass only the first event, pass an event when a boolean or a
  * text changes, pass a list only when it has items, pass an event on, spin a
- * new event off, fire once at start. Entry points follow the node-class
- * contract (ZelNodeClass.h); instance slots hold counted blocks.
+ * new event off, fire once at start, fire on every display refresh. Entry
+ * points follow the node-class contract (ZelNodeClass.h); instance slots hold
+ * counted blocks (the display-refresh class's is the display refresh itself).
  */
 
 #include "ZelBoolean.h"
 #include "ZelList_ZelText.h"
+#include "ZelReal.h"
 #include "ZelText.h"
 
 extern "C" {
@@ -39,5 +41,11 @@ void *zel_event_fireOnStart__nodeInstanceInit(void);
 void zel_event_fireOnStart__nodeInstanceTriggerStart(void **slot, void (*started)(void));
 void zel_event_fireOnStart__nodeInstanceEvent(void **slot, void (*started)(void));
 void zel_event_fireOnStart__nodeInstanceFini(void **slot);
+
+void *zel_event_fireOnDisplayRefresh__nodeInstanceInit(void);
+void zel_event_fireOnDisplayRefresh__nodeInstanceTriggerStart(void **slot, void (*requestedFrame)(ZelReal));
+void zel_event_fireOnDisplayRefresh__nodeInstanceTriggerStop(void **slot);
+void zel_event_fireOnDisplayRefresh__nodeInstanceEvent(void **slot, void (*requestedFrame)(ZelReal));
+void zel_event_fireOnDisplayRefresh__nodeInstanceFini(void **slot);
 
 }

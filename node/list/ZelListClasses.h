@@ -9,8 +9,10 @@
 
 #include "ZelBoolean.h"
 #include "ZelInteger.h"
+#include "ZelLayer.h"
 #include "ZelList_ZelBoolean.h"
 #include "ZelList_ZelInteger.h"
+#include "ZelList_ZelLayer.h"
 #include "ZelList_ZelReal.h"
 #include "ZelList_ZelText.h"
 #include "ZelListMaker.h"
@@ -28,6 +30,16 @@ ZEL_LIST_MAKER_DECLARE(1, ZelReal)
 ZEL_LIST_MAKER_DECLARE(2, ZelReal)
 ZEL_LIST_MAKER_DECLARE(3, ZelReal)
 ZEL_LIST_MAKER_DECLARE(2, ZelBoolean)
+ZEL_LIST_MAKER_DECLARE(1, ZelLayer)
+ZEL_LIST_MAKER_DECLARE(2, ZelLayer)
+ZEL_LIST_MAKER_DECLARE(3, ZelLayer)
+ZEL_LIST_MAKER_DECLARE(4, ZelLayer)
+ZEL_LIST_MAKER_DECLARE(5, ZelLayer)
+ZEL_LIST_MAKER_DECLARE(6, ZelLayer)
+ZEL_LIST_MAKER_DECLARE(9, ZelLayer)
+ZEL_LIST_MAKER_DECLARE(15, ZelLayer)
+ZEL_LIST_MAKER_DECLARE(16, ZelLayer)
+ZEL_LIST_MAKER_DECLARE(22, ZelLayer)
 
 extern "C" {
 

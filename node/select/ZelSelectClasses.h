@@ -3,13 +3,14 @@
  * Select classes: pass one of several inputs on, chosen by an integer or a
  * boolean; send an event to one of two outputs; pass on whichever input the
  * event came through. Stateless; entry points follow the node-class contract
- * (ZelNodeClass.h). The layer and theme specialisations join when their types
- * exist (one ZEL_SELECT_* line each, ZelSelect.h).
+ * (ZelNodeClass.h). The theme specialisation joins when its type exists (one
+ * ZEL_SELECT_* line, ZelSelect.h).
  */
 
 #include "ZelBoolean.h"
 #include "ZelDragEvent.h"
 #include "ZelInteger.h"
+#include "ZelLayer.h"
 #include "ZelList_ZelText.h"
 #include "ZelReal.h"
 #include "ZelSelect.h"
@@ -26,6 +27,7 @@ void zel_select_in_2_ZelReal__nodeEvent(ZelInteger which, ZelReal option1, bool 
 										bool option2Event, ZelReal *out, bool *outEvent);
 ZEL_SELECT_IN_BOOLEAN_DECLARE(zel_select_in_boolean_ZelReal, ZelReal)
 ZEL_SELECT_IN_BOOLEAN_DECLARE(zel_select_in_boolean_ZelText, ZelText)
+ZEL_SELECT_IN_BOOLEAN_DECLARE(zel_select_in_boolean_ZelLayer, ZelLayer)
 ZEL_SELECT_IN_BOOLEAN_DECLARE(zel_select_in_list_boolean_ZelText, ZelList_ZelText)
 void zel_select_out_boolean_event__nodeEvent(ZelBoolean which, bool whichEvent, bool in, bool *falseOption,
 											 bool *trueOption);

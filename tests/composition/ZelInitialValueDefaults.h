@@ -28,6 +28,7 @@ inline const std::set<std::pair<std::string, std::string>> initialValuesMeantAsD
 	{"ZelHorizontalAlignment", "\"left\""},
 	{"ZelVerticalAlignment", "\"top\""},
 	{"ZelModifierKey", "\"any\""},
+	{"ZelOrientation", "\"horizontal\""},  // both sliders run across
 	{"ZelScreen", "{\"type\":\"active\"}"},  // the screen holding the focused window
 };
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace zel::nodetest;
@@ -154,6 +157,28 @@ TEST(FireOnStart, FiresOncePerDatum)
 	second.call([](void **s) { zel_event_fireOnStart__nodeInstanceTriggerStart(s, Started::fire); });
 	EXPECT_EQ(Started::count(), 2u);
 	second.finish(zel_event_fireOnStart__nodeInstanceFini);
+}
+
+TEST(FireOnDisplayRefresh, FirstFrameIsZeroAndNoneFollowsTriggerStop)
+{
+	struct Tag;
+	using Frames = Recorder<Tag, ZelReal>;
+	Frames::reset();
+	HeapSlot slot(zel_event_fireOnDisplayRefresh__nodeInstanceInit);
+	void *refresh = slot.get();
+	EXPECT_FALSE(Frames::waitFor(1, std::chrono::milliseconds(50))) << "nothing fires before trigger start";
+	slot.call([](void **s) { zel_event_fireOnDisplayRefresh__nodeInstanceTriggerStart(s, Frames::fire); });
+	ASSERT_TRUE(Frames::waitFor(4));
+	slot.call(zel_event_fireOnDisplayRefresh__nodeInstanceTriggerStop);
+	std::vector<ZelReal> frames = Frames::values();
+	EXPECT_EQ(frames[0], 0);
+	for (size_t i = 1; i < frames.size(); ++i)
+		EXPECT_GT(frames[i], frames[i - 1]) << "seconds since the first refresh grow";
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_EQ(Frames::count(), frames.size()) << "no frame after trigger stop returned";
+	EXPECT_EQ(slot.get(), refresh) << "the datum is the display refresh itself";
+	slot.finish(zel_event_fireOnDisplayRefresh__nodeInstanceFini);
+	EXPECT_EQ(references(refresh), -1);
 }
 
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -105,6 +107,61 @@ TEST(ListMakers, RealsAndBooleansTravelByValue)
 	ASSERT_EQ(ZelListGetCount_ZelBoolean(booleans.value), 2u);
 	EXPECT_EQ(ZelListGetValue_ZelBoolean(booleans.value, 1), 0u);
 	EXPECT_EQ(ZelListGetValue_ZelBoolean(booleans.value, 2), 1u);
+}
+
+// Calls a maker of N layers with `layers` as its items (only item 2's flag set) and its list output.
+template <class Maker, size_t... I>
+void callLayerMaker(Maker maker, const std::vector<ZelLayer> &layers, ZelList_ZelLayer *list, std::index_sequence<I...>)
+{
+	bool listEvent = false;
+	std::apply(maker, std::tuple_cat(std::make_tuple(layers[I], I == 1)..., std::make_tuple(list, &listEvent)));
+}
+
+TEST(ListMakers, LayerMakersHoldEachLayerOnceInPortOrder)
+{
+	using Call = std::function<void(const std::vector<ZelLayer> &, ZelList_ZelLayer *)>;
+#define LAYER_MAKER(N)                                                                                              \
+	std::pair<size_t, Call>                                                                                         \
+	{                                                                                                               \
+		N, [](auto &layers, auto *list) {                                                                           \
+			callLayerMaker(zel_list_make_##N##_ZelLayer__nodeEvent, layers, list, std::make_index_sequence<N>()); \
+		}                                                                                                           \
+	}
+	const std::vector<std::pair<size_t, Call>> makers = {LAYER_MAKER(1),  LAYER_MAKER(2),  LAYER_MAKER(3),  LAYER_MAKER(4),
+														 LAYER_MAKER(5),  LAYER_MAKER(6),  LAYER_MAKER(9),  LAYER_MAKER(15),
+														 LAYER_MAKER(16), LAYER_MAKER(22)};
+#undef LAYER_MAKER
+	RegisteredProbe probe;
+	for (const auto &[n, call] : makers)
+	{
+		// Item 2 (where there is one) is no layer and stays in its place; the last item repeats the first.
+		std::vector<ZelLayer> layers;
+		for (size_t i = 1; i <= n; ++i)
+			layers.push_back(i == 2 ? nullptr : i == n && n > 2 ? layers[0] : ZelLayer_makeEmpty());
+		for (ZelLayer layer : layers)
+			if (layer && references(layer) == 0)
+				ZelLayer_retain(layer);
+		{
+			Output<ZelList_ZelLayer> first(nullptr, ZelList_ZelLayer_retain, ZelList_ZelLayer_release);
+			first.run([&](ZelList_ZelLayer *list, bool *) { call(layers, list); });
+			Output<ZelList_ZelLayer> second(nullptr, ZelList_ZelLayer_retain, ZelList_ZelLayer_release);
+			second.run([&](ZelList_ZelLayer *list, bool *) { call(layers, list); });
+			ASSERT_EQ(ZelListGetCount_ZelLayer(first.value), n);
+			for (size_t i = 1; i <= n; ++i)
+				EXPECT_EQ(ZelListGetValue_ZelLayer(first.value, i), layers[i - 1]) << n << " item " << i;
+			EXPECT_NE(first.value, second.value) << n;
+			EXPECT_FALSE(first.event) << "a maker never sets its list flag";
+			EXPECT_EQ(references(first.value), 1) << "the port's reference only";
+			// The test's reference and one per slot of each list.
+			EXPECT_EQ(references(layers[0]), n > 2 ? 5 : 3) << n;
+		}
+		EXPECT_EQ(references(layers[0]), 1) << "the lists gave their references back";
+		for (ZelLayer layer : layers)
+			if (layer && layer != layers[0])
+				ZelLayer_release(layer);
+		ZelLayer_release(layers[0]);
+	}
+	EXPECT_EQ(probe.added(), 0u);
 }
 
 TEST(CycleThroughList, StepsWrapSaturateAndFollowAShrinkingList)

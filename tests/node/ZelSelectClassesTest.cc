@@ -85,6 +85,34 @@ TEST(SelectInputBoolean, ZeroIsFalseAnythingElseTrue)
 	EXPECT_EQ(references(yes.get()), 2);
 }
 
+TEST(SelectInput, ALayerIsPassedOnAsTheSameLayer)
+{
+	Held<ZelLayer> no(ZelLayer_makeEmpty(), ZelLayer_retain, ZelLayer_release);
+	Held<ZelLayer> yes(ZelLayer_makeEmpty(), ZelLayer_retain, ZelLayer_release);
+	struct Case
+	{
+		ZelBoolean which;
+		bool noEvent, yesEvent;
+		ZelLayer out;
+		bool outEvent;
+	} cases[] = {
+		{0, true, false, no, true}, {0, false, true, no, false}, {1, false, true, yes, true}, {7, true, false, yes, false},
+	};
+	for (const Case &c : cases)
+	{
+		Output<ZelLayer> out(nullptr, ZelLayer_retain, ZelLayer_release);
+		out.run([&](ZelLayer *o, bool *e) { zel_select_in_boolean_ZelLayer__nodeEvent(c.which, no, c.noEvent, yes, c.yesEvent, o, e); });
+		EXPECT_EQ(out.value, c.out) << c.which;
+		EXPECT_EQ(out.event, c.outEvent) << c.which;
+		EXPECT_EQ(references(c.out), 2) << "the test's and the port's";
+	}
+	// No layer chosen: the port holds none.
+	Output<ZelLayer> out(yes.get(), ZelLayer_retain, ZelLayer_release);
+	out.run([&](ZelLayer *o, bool *e) { zel_select_in_boolean_ZelLayer__nodeEvent(1, no, true, nullptr, true, o, e); });
+	EXPECT_EQ(out.value, nullptr);
+	EXPECT_EQ(references(yes.get()), 1);
+}
+
 TEST(SelectEventOutput, SendsToTheChosenSide)
 {
 	for (ZelBoolean which : {0ull, 1ull})

@@ -1,4 +1,4 @@
-// Alignments, anchors and blend modes: JSON in both directions with their
+// Alignments, anchors, blend modes and orientations: JSON in both directions with their
 // defaults, summaries, orders, allowed values and anchor offsets.
 
 #include "ZelAnchor.h"
@@ -7,7 +7,9 @@
 #include "ZelList_ZelAnchor.h"
 #include "ZelList_ZelBlendMode.h"
 #include "ZelList_ZelHorizontalAlignment.h"
+#include "ZelList_ZelOrientation.h"
 #include "ZelList_ZelVerticalAlignment.h"
+#include "ZelOrientation.h"
 #include "ZelVerticalAlignment.h"
 
 #include "TypeTestSupport.h"
@@ -187,6 +189,52 @@ TEST(ZelBlendMode, JsonNamesSummariesAndAliases)
 		EXPECT_EQ(readJson(takeText(ZelBlendMode_getString(mode)).c_str(), ZelBlendMode_makeFromJson), mode);
 	}
 	ZelList_ZelBlendMode_release(allowed);
+}
+
+TEST(ZelOrientation, OnlyVerticalIsVertical)
+{
+	struct Case
+	{
+		const char *json;
+		ZelOrientation orientation;
+	};
+	const Case cases[] = {
+		{"\"vertical\"", ZelOrientation_Vertical}, {"\"horizontal\"", ZelOrientation_Horizontal},
+		{"\"Vertical\"", ZelOrientation_Horizontal}, {"\"vertical \"", ZelOrientation_Horizontal},
+		{"1", ZelOrientation_Horizontal}, {"[\"vertical\"]", ZelOrientation_Horizontal},
+		{"null", ZelOrientation_Horizontal},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(readJson(c.json, ZelOrientation_makeFromJson), c.orientation) << c.json;
+	EXPECT_EQ(ZelOrientation_makeFromJson(nullptr), ZelOrientation_Horizontal);
+
+	const auto seven = static_cast<ZelOrientation>(7);
+	EXPECT_EQ(takeText(ZelOrientation_getString(ZelOrientation_Vertical)), "\"vertical\"");
+	EXPECT_EQ(takeText(ZelOrientation_getString(seven)), "\"horizontal\"");
+	EXPECT_EQ(takeText(ZelOrientation_getSummary(ZelOrientation_Vertical)), "Vertical");
+	EXPECT_EQ(takeText(ZelOrientation_getSummary(seven)), "Horizontal");
+	EXPECT_TRUE(ZelOrientation_isLessThan(ZelOrientation_Horizontal, ZelOrientation_Vertical));
+	EXPECT_TRUE(ZelOrientation_isLessThan(ZelOrientation_Vertical, static_cast<ZelOrientation>(0x80000000u)));
+	EXPECT_FALSE(ZelOrientation_areEqual(ZelOrientation_Horizontal, seven));
+
+	// A list of them: the allowed values in order, items read one by one, an
+	// outside value written as horizontal, a sort on the unsigned values.
+	ZelList_ZelOrientation allowed = ZelOrientation_getAllowedValues();
+	ZelList_ZelOrientation_retain(allowed);
+	EXPECT_EQ(takeText(ZelList_ZelOrientation_getString(allowed)), "[\"horizontal\",\"vertical\"]");
+	ZelList_ZelOrientation_release(allowed);
+	json_object *json = json_tokener_parse("[\"vertical\",4,\"horizontal\",{}]");
+	ZelList_ZelOrientation list = ZelList_ZelOrientation_makeFromJson(json);
+	json_object_put(json);
+	ZelList_ZelOrientation_retain(list);
+	ZelListAppendValue_ZelOrientation(list, seven);
+	EXPECT_EQ(takeText(ZelList_ZelOrientation_getString(list)),
+			  "[\"vertical\",\"horizontal\",\"horizontal\",\"horizontal\",\"horizontal\"]");
+	ZelListSort_ZelOrientation(list);
+	EXPECT_EQ(ZelListGetValue_ZelOrientation(list, 4), ZelOrientation_Vertical);
+	EXPECT_EQ(ZelListGetValue_ZelOrientation(list, 5), seven);
+	EXPECT_EQ(ZelListGetValue_ZelOrientation(nullptr, 1), ZelOrientation_Horizontal);
+	ZelList_ZelOrientation_release(list);
 }
 
 }

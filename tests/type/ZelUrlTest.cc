@@ -1,5 +1,6 @@
 #include "UrlTestSupport.h"
 
+#include "LogCapture.h"
 #include "TypeTestSupport.h"
 #include "ZelUrl.h"
 
@@ -96,6 +97,49 @@ TEST_F(ZelUrlNormalizeTest, RelativePathsUseTheResourcesFolderWhenRunFromTheRoot
 	zel::url::setResourcesFolderForTesting((root + "/Missing").c_str());
 	EXPECT_EQ(normalize("a/b"), "file:/a/b");
 	zel::url::setResourcesFolderForTesting(nullptr);
+}
+
+TEST_F(ZelUrlNormalizeTest, BundlesAreFoldersNamedOrLaidOutAsPackages)
+{
+	makeFile("Tool.app/Contents/MacOS/tool");
+	makeFile("Upper.PLUGIN/x");
+	makeFile("Kit.framework/x");
+	makeFile("Some Thing.bundle/x");
+	makeFile("Laid Out/Contents/Info.plist");
+	makeFile("Plain/Contents/x");
+	makeFile("Info.plist as folder/Contents/Info.plist/x");
+	makeFile("file.app");
+	std::filesystem::create_directory_symlink(root + "/Tool.app", root + "/link to tool");
+	LogCapture log;
+	struct Case
+	{
+		std::string url;
+		bool bundle;
+	};
+	const Case cases[] = {
+		{"file:" + root + "/Tool.app", true},
+		{"file://" + root + "/Tool.app/", true},
+		{"file:" + root + "/Upper.PLUGIN", true},
+		{"file:" + root + "/Kit.framework", true},
+		{"file:" + root + "/Some%20Thing.bundle", true},
+		{"file:" + root + "/Laid%20Out", true},
+		{"file:" + root + "/link%20to%20tool", false},
+		{"file:" + root + "/Plain", false},
+		{"file:" + root + "/Info.plist%20as%20folder", false},
+		{"file:" + root + "/file.app", false},
+		{"file:" + root + "/Tool.app/Contents", false},
+		{"http://example.com/Tool.app", false},
+		{"", false},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(ZelUrl_isBundle(c.url.c_str()), c.bundle) << c.url;
+	EXPECT_FALSE(ZelUrl_isBundle(nullptr));
+	EXPECT_TRUE(log.lines().empty());
+
+	const std::string missing = "file:" + root + "/Missing.app";
+	EXPECT_FALSE(ZelUrl_isBundle(missing.c_str()));
+	ASSERT_EQ(log.lines().size(), 1u);
+	EXPECT_EQ(log.lines()[0].message, "Error: Couldn't check '" + missing + "': No such file or directory");
 }
 
 TEST(ZelUrlTest, SchemeDetection)
@@ -239,7 +283,6 @@ TEST(ZelUrlTest, ValueOperations)
 
 	EXPECT_TRUE(ZelUrl_areEqual("file:/a", "file:/a"));
 	EXPECT_TRUE(ZelUrl_isLessThan("file:/a", "file:/b"));
-	EXPECT_FALSE(ZelUrl_isBundle("file:/Applications/Tool.app"));
 }
 
 TEST(ZelUrlTest, PasswordsNeverShow)

@@ -10,6 +10,7 @@
  *
  *   ZEL_LIST_DECLARE_FULL(ZelReal)      // T has _areEqual and _isLessThan: 31 functions
  *   ZEL_LIST_DECLARE_REDUCED(ZelCurve)  // T lacks one of them: 27 functions
+ *   ZEL_LIST_DECLARE_REDUCED_SHARING(ZelLayer, ZelSceneObject)  // T another name of Base: Base's lists
  *
  * Defining it (in `ZelList_<T>.cc`): see ZelGenericListDefinition.h. A type
  * header that needs only the handle (for a function taking a list) writes
@@ -43,8 +44,19 @@
 #define ZEL_LIST_HANDLE(T) typedef struct ZelList_##T##_Record *ZelList_##T;
 
 /// Declares the 27 functions of the reduced variant and the metadata export.
-#define ZEL_LIST_DECLARE_REDUCED(T)                                                                          \
-	ZEL_LIST_HANDLE(T)                                                                                       \
+#define ZEL_LIST_DECLARE_REDUCED(T) \
+	ZEL_LIST_HANDLE(T)              \
+	ZEL_LIST_DETAIL_DECLARE_REDUCED(T)
+
+/// Declares the reduced variant for T, another name of the type Base (a
+/// typedef), whose lists are Base's lists: the handle `ZelList_<T>` is
+/// `ZelList_<Base>`, so a list made by either instance is a list of the other,
+/// while each instance keeps functions and metadata of its own.
+#define ZEL_LIST_DECLARE_REDUCED_SHARING(T, Base) \
+	typedef ZelList_##Base ZelList_##T;           \
+	ZEL_LIST_DETAIL_DECLARE_REDUCED(T)
+
+#define ZEL_LIST_DETAIL_DECLARE_REDUCED(T)                                                                   \
 	extern "C" {                                                                                             \
 	extern const char *const ZelList_##T##__moduleDetails;                                                 \
 	/* A new empty list. */                                                                                  \

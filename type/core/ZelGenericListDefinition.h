@@ -8,6 +8,7 @@
  *
  *   ZEL_LIST_DEFINE_FULL(ZelReal, "Real")        // element title, as in T's metadata
  *   ZEL_LIST_DEFINE_REDUCED(ZelCurve, "Curve")
+ *   ZEL_LIST_DEFINE_REDUCED_SHARING(ZelLayer, ZelSceneObject, "Layer")
  *
  * The macro emits every documented `extern "C"` function of the instance and
  * its `ZelList_<T>__moduleDetails` text. It calls only these functions of T:
@@ -463,13 +464,20 @@ struct Operations
 	static constexpr auto getSummary = &T##_getSummary;      \
 	static constexpr auto destroy = &ZelListDestroy_##T;
 
-#define ZEL_LIST_DETAIL_DEFINE_REDUCED(T, ElementTraits, elementTitle)                                                  \
-	struct ZelList_##T##_Record : ::zel::list::Record<T>                                                                \
-	{                                                                                                                   \
-	};                                                                                                                  \
+// The record behind the handle of the list of T; every instance sharing it defines it alike.
+#define ZEL_LIST_DETAIL_RECORD(T)                            \
+	struct ZelList_##T##_Record : ::zel::list::Record<T> \
+	{                                                    \
+	};
+
+#define ZEL_LIST_DETAIL_DEFINE_REDUCED(T, ElementTraits, elementTitle) \
+	ZEL_LIST_DETAIL_RECORD(T)                                          \
+	ZEL_LIST_DETAIL_DEFINE_FUNCTIONS(T, ElementTraits, ZelList_##T##_Record, elementTitle)
+
+#define ZEL_LIST_DETAIL_DEFINE_FUNCTIONS(T, ElementTraits, RecordType, elementTitle)                                    \
 	namespace                                                                                                           \
 	{                                                                                                                   \
-	using ZelList_##T##_Operations = ::zel::list::Operations<ElementTraits, ZelList_##T##_Record>;                      \
+	using ZelList_##T##_Operations = ::zel::list::Operations<ElementTraits, RecordType>;                                \
 	}                                                                                                                   \
 	ZEL_MODULE_DETAILS(ZelList_##T, ZEL_LIST_MODULE_DETAILS_TEXT(#T, elementTitle))                                     \
 	extern "C" ZelList_##T ZelListCreate_##T(void)                                                                      \
@@ -585,16 +593,27 @@ struct Operations
 		ZelRelease(list);                                                                                               \
 	}
 
+// The element functions of a reduced instance, as `ZelList_<T>_Element`.
+#define ZEL_LIST_DETAIL_REDUCED_ELEMENT(T)   \
+	namespace                                \
+	{                                        \
+	struct ZelList_##T##_Element             \
+	{                                        \
+		ZEL_LIST_DETAIL_ELEMENT_FUNCTIONS(T) \
+	};                                       \
+	}
+
 /// Defines the reduced variant of the list of T (T without equality or order).
-#define ZEL_LIST_DEFINE_REDUCED(T, elementTitle)                                  \
-	namespace                                                                     \
-	{                                                                             \
-	struct ZelList_##T##_Element                                                  \
-	{                                                                             \
-		ZEL_LIST_DETAIL_ELEMENT_FUNCTIONS(T)                                      \
-	};                                                                            \
-	}                                                                             \
+#define ZEL_LIST_DEFINE_REDUCED(T, elementTitle) \
+	ZEL_LIST_DETAIL_REDUCED_ELEMENT(T)           \
 	ZEL_LIST_DETAIL_DEFINE_REDUCED(T, ZelList_##T##_Element, elementTitle)
+
+/// Defines the reduced variant of the list of T declared with
+/// ZEL_LIST_DECLARE_REDUCED_SHARING(T, Base): T's functions on Base's lists.
+#define ZEL_LIST_DEFINE_REDUCED_SHARING(T, Base, elementTitle) \
+	ZEL_LIST_DETAIL_RECORD(Base)                               \
+	ZEL_LIST_DETAIL_REDUCED_ELEMENT(T)                         \
+	ZEL_LIST_DETAIL_DEFINE_FUNCTIONS(T, ZelList_##T##_Element, ZelList_##Base##_Record, elementTitle)
 
 /// Defines the full variant of the list of T (T with `_areEqual` and `_isLessThan`).
 #define ZEL_LIST_DEFINE_FULL(T, elementTitle)                                                    \

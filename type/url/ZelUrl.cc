@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -535,10 +536,33 @@ extern "C" bool ZelUrl_isRelativePath(ZelUrl url)
 	return !containsScheme(url) && url[0] != '/' && url[0] != '~';
 }
 
-extern "C" bool ZelUrl_isBundle(ZelUrl)
+extern "C" bool ZelUrl_isBundle(ZelUrl url)
 {
-	// Folders presented as one item do not exist on this platform.
-	return false;
+	if (!url || !url[0] || !startsWith(url, "file:"))
+		return false;
+	std::string path = decodePosixPath(url);
+	while (path.size() > 1 && path.back() == '/')
+		path.pop_back();
+	// A symbolic link is a link, whatever it points to.
+	struct stat info;
+	if (lstat(path.c_str(), &info) != 0)
+	{
+		ZEL_LOG_ERROR("Couldn't check '%s': %s", zel::url::redactPassword(url).c_str(), strerror(errno));
+		return false;
+	}
+	if (!S_ISDIR(info.st_mode))
+		return false;
+
+	// A folder named like a package, or one laid out as a package is.
+	const std::string name = path.substr(path.rfind('/') + 1);
+	for (const char *extension : {".app", ".bundle", ".framework", ".plugin"})
+	{
+		const size_t length = strlen(extension);
+		if (name.size() > length && strcasecmp(name.c_str() + name.size() - length, extension) == 0)
+			return true;
+	}
+	struct stat plist;
+	return stat((path + "/Contents/Info.plist").c_str(), &plist) == 0 && S_ISREG(plist.st_mode);
 }
 
 extern "C" ZelText ZelUrl_appendFileExtension(ZelUrl url, json_object *extensions)

@@ -105,7 +105,12 @@ ZelText ZelUrl_decodeRFC3986(const char *text);
 ZelUrl ZelUrl_normalize(ZelUrl url, uint32_t flags);
 /// True for a non-empty text without scheme that begins neither with "/" nor "~".
 bool ZelUrl_isRelativePath(ZelUrl url);
-/// Whether a file URL names a bundle. This platform has none: always false.
+/// Whether a file URL names a bundle: a folder shown as one item, here a
+/// folder whose name ends in ".app", ".bundle", ".framework" or ".plugin"
+/// (any case) or that holds Contents/Info.plist. A symbolic link is no bundle.
+/// False for NULL, "", other URLs and anything that is not a folder; a path
+/// that cannot be examined (missing, unreadable) gives false with
+/// "Error: Couldn't check '<url>': <reason>".
 bool ZelUrl_isBundle(ZelUrl url);
 /// The text itself (copied) when its extension, lower-cased, is in
 /// `extensions` (a JSON array of lower-case extensions without dots); else the

@@ -23,11 +23,13 @@
 #include "ZelList_ZelInteraction.h"
 #include "ZelList_ZelInteractionType.h"
 #include "ZelList_ZelKey.h"
+#include "ZelList_ZelLayer.h"
 #include "ZelList_ZelLoopType.h"
 #include "ZelList_ZelModifierKey.h"
 #include "ZelList_ZelMouseButton.h"
 #include "ZelList_ZelMultisample.h"
 #include "ZelList_ZelNumberFormat.h"
+#include "ZelList_ZelOrientation.h"
 #include "ZelList_ZelPoint2d.h"
 #include "ZelList_ZelPoint3d.h"
 #include "ZelList_ZelPoint4d.h"
@@ -124,6 +126,7 @@ const std::vector<Instance> &instances()
 		REDUCED(ZelLoopType),
 		// layout
 		FULL(ZelAnchor), FULL(ZelHorizontalAlignment), FULL(ZelVerticalAlignment), REDUCED(ZelBlendMode),
+		FULL(ZelOrientation),
 		// input
 		REDUCED(ZelKey), REDUCED(ZelMouseButton), REDUCED(ZelModifierKey), FULL(ZelMultisample),
 		REDUCED(ZelCursor), FULL(ZelInteraction), REDUCED(ZelInteractionType), FULL(ZelScreen),
@@ -133,6 +136,7 @@ const std::vector<Instance> &instances()
 		REDUCED(ZelVideoOptimization),
 		// image, scene
 		FULL(ZelImage), REDUCED(ZelImageColorDepth), REDUCED(ZelImageWrapMode), REDUCED(ZelSceneObject),
+		REDUCED(ZelLayer),
 	};
 	return all;
 }
@@ -173,7 +177,7 @@ TEST(ZelListInstancesTest, ModuleTitlesAreTheDocumentedOnes)
 		{"ZelInteraction", "UI Interaction List"}, {"ZelAudioOutputDevice", "Audio Output Device List"},
 		{"ZelAudioInputDevice", "Audio Input Device List"}, {"ZelAnchor", "Anchor List"}, {"ZelImage", "Image List"},
 		{"ZelSceneObject", "Scene Object List"}, {"ZelAudioSamples", "Audio Samples List"}, {"ZelScreen", "Screen List"},
-		{"ZelWindowProperty", "Window Property List"},
+		{"ZelWindowProperty", "Window Property List"}, {"ZelOrientation", "Orientation List"}, {"ZelLayer", "Layer List"},
 	};
 	size_t checked = 0;
 	for (const Instance &instance : instances())

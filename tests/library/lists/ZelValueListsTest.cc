@@ -4,7 +4,9 @@
 #include "ZelList_ZelAnchor.h"
 #include "ZelList_ZelAudioOutputDevice.h"
 #include "ZelList_ZelAudioSamples.h"
+#include "ZelLayer.h"
 #include "ZelList_ZelImage.h"
+#include "ZelList_ZelLayer.h"
 #include "ZelList_ZelSceneObject.h"
 #include "ZelList_ZelScreen.h"
 #include "ZelList_ZelWindowProperty.h"
@@ -311,6 +313,73 @@ TEST_F(ZelValueListsTest, TenThousandAnchorsUnderTheirNonStrictOrderSortIntoAPer
 	std::vector<ZelAnchor> sorted(ZelListGetData_ZelAnchor(list), ZelListGetData_ZelAnchor(list) + ZelListGetCount_ZelAnchor(list));
 	EXPECT_TRUE(std::is_permutation(sorted.begin(), sorted.end(), anchors.begin(), anchors.end()));
 	ZelList_ZelAnchor_release(list);
+}
+
+TEST_F(ZelValueListsTest, LayerListsReadEveryItemAsALayerOrNoLayer)
+{
+	const ZelTransform2d identity = {{0, 0}, 0, {1, 1}};
+	ZelLayer group = ZelLayer_makeGroup(nullptr, identity);
+	ZelLayer_retain(group);
+	std::string groupJson = take(ZelLayer_getString(group));
+	ZelLayer_release(group);
+
+	// Only objects of a known kind are layers; null, empty, unknown kinds and other JSON are no layer.
+	json_object *json = json_tokener_parse(("[" + groupJson + ",null,{\"type\":\"empty\"},{\"type\":\"cloud\"},{},5]").c_str());
+	ZelList_ZelLayer list = ZelList_ZelLayer_makeFromJson(json);
+	json_object_put(json);
+	ZelList_ZelLayer_retain(list);
+	ASSERT_EQ(ZelListGetCount_ZelLayer(list), 6u);
+	ZelLayer read = ZelListGetValue_ZelLayer(list, 1);
+	ASSERT_NE(read, nullptr);
+	EXPECT_EQ(ZelHeap_getReferenceCount(read), 1);
+	EXPECT_EQ(take(ZelLayer_getString(read)), groupJson);
+	for (uint64_t position = 2; position <= 6; ++position)
+		EXPECT_EQ(ZelListGetValue_ZelLayer(list, position), nullptr) << position;
+	EXPECT_EQ(take(ZelList_ZelLayer_getString(list)), "[" + groupJson + ",null,null,null,null,null]");
+	EXPECT_EQ(occurrences(take(ZelList_ZelLayer_getSummary(list)), "<li>No object</li>"), 5u);
+
+	// Growth fills with no layer, which holds nothing; the default of an empty list is no layer too.
+	ZelListSetValue_ZelLayer(list, read, 9, true);
+	EXPECT_EQ(ZelListGetCount_ZelLayer(list), 9u);
+	EXPECT_EQ(ZelListGetValue_ZelLayer(list, 8), nullptr);
+	EXPECT_EQ(ZelHeap_getReferenceCount(read), 2);
+	EXPECT_EQ(ZelListGetValue_ZelLayer(nullptr, 1), nullptr);
+	EXPECT_EQ(ZelList_ZelLayer_makeFromJson(nullptr), nullptr);
+	ZelList_ZelLayer_release(list);
+}
+
+TEST_F(ZelValueListsTest, LayerListsAndSceneObjectListsAreOneKindOfList)
+{
+	const ZelTransform2d identity = {{0, 0}, 0, {1, 1}};
+	ZelLayer a = ZelLayer_makeEmpty();
+	ZelLayer b = ZelLayer_makeEmpty();
+	ZelLayer group = ZelLayer_makeGroup2(a, b, identity);
+	ZelLayer_retain(group);
+
+	// A group's children come as a layer list that a new group takes in the same order.
+	ZelList_ZelLayer children = ZelLayer_getChildLayers(group);
+	ZelList_ZelLayer_retain(children);
+	ASSERT_EQ(ZelListGetCount_ZelLayer(children), 2u);
+	EXPECT_EQ(ZelListGetValue_ZelLayer(children, 1), a);
+	EXPECT_EQ(ZelHeap_getReferenceCount(a), 2);  // the first group and the list
+	ZelLayer regrouped = ZelLayer_makeGroup(children, identity);
+	ZelLayer_retain(regrouped);
+	ZelList_ZelSceneObject grouped = ZelSceneObject_getChildObjects(regrouped);
+	ASSERT_EQ(ZelListGetCount_ZelSceneObject(grouped), 2u);
+	EXPECT_EQ(ZelListGetValue_ZelSceneObject(grouped, 1), a);
+	EXPECT_EQ(ZelListGetValue_ZelSceneObject(grouped, 2), b);
+	EXPECT_EQ(ZelHeap_getReferenceCount(b), 3);
+
+	// Either instance's functions work on a list the other made, with the same bookkeeping.
+	ZelListAppendValue_ZelSceneObject(children, a);
+	ZelListRemoveFirstValue_ZelLayer(children);
+	EXPECT_EQ(ZelListGetCount_ZelLayer(children), 2u);
+	EXPECT_EQ(ZelHeap_getReferenceCount(a), 3);
+	ZelList_ZelLayer_release(children);
+	ZelLayer_release(regrouped);
+	EXPECT_EQ(ZelHeap_getReferenceCount(a), 1);
+	ZelLayer_release(group);
+	EXPECT_EQ(ZelLayer_getChildLayers(nullptr), nullptr);
 }
 
 } // namespace

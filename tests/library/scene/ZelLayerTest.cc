@@ -54,7 +54,7 @@ TEST(Layer, MakersSizeTheirQuads)
 	{
 		ZelOrientation fixed;
 		float width, height;
-	} cases[] = {{ZelOrientation_Horizontal, 1, 0.5f}, {ZelOrientation_Vertical, 2, 1}, {7, 2, 1}};
+	} cases[] = {{ZelOrientation_Horizontal, 1, 0.5f}, {ZelOrientation_Vertical, 2, 1}, {static_cast<ZelOrientation>(7), 2, 1}};
 	for (const Case &c : cases)
 	{
 		HeldLayer layer(ZelLayer_make(ZelText_make("picture"), image.image, {0.1f, 0.2f}, 30, 1, c.fixed, 1));
@@ -67,7 +67,7 @@ TEST(Layer, MakersSizeTheirQuads)
 		EXPECT_EQ(nameOf(layer), "picture");
 		EXPECT_EQ(ZelLayer_getId(layer), 0u);
 	}
-	EXPECT_EQ(ZelLayer_make(ZelText_make("none"), nullptr, {0, 0}, 0, 1, 0, 1), nullptr);
+	EXPECT_EQ(ZelLayer_make(ZelText_make("none"), nullptr, {0, 0}, 0, 1, ZelOrientation_Horizontal, 1), nullptr);
 	EXPECT_EQ(ZelLayer_makeRealSize(ZelText_make("none"), nullptr, {0, 0}, 1, true), nullptr);
 
 	HeldLayer real(ZelLayer_makeRealSize(ZelText_make("real"), image.image, {0, 0}, 1, true));
@@ -134,8 +134,8 @@ TEST(Layer, GroupsBoundTheirChildrenInTheirOwnFrame)
 	EXPECT_FALSE(ZelLayer_isPopulated(ZelLayer_makeEmpty()));
 
 	HeldImage image(100, 100);
-	ZelLayer a = ZelLayer_make(ZelText_make("a"), image.image, {-0.5f, 0}, 0, 0.2, 0, 1);
-	ZelLayer b = ZelLayer_make(ZelText_make("b"), image.image, {0.5f, 0.5f}, 0, 0.2, 0, 1);
+	ZelLayer a = ZelLayer_make(ZelText_make("a"), image.image, {-0.5f, 0}, 0, 0.2, ZelOrientation_Horizontal, 1);
+	ZelLayer b = ZelLayer_make(ZelText_make("b"), image.image, {0.5f, 0.5f}, 0, 0.2, ZelOrientation_Horizontal, 1);
 	// Doubled, then moved by (1, 0): a spans −0.2…0.2 × −0.2…0.2, b 1.8…2.2 × 0.8…1.2.
 	HeldLayer group(ZelLayer_makeGroup2(a, b, {{1, 0}, 0, {2, 2}}));
 	expectRectangle(ZelLayer_getBoundingRectangle(group, 100, 100, 1), 1, 0.5f, 2.4f, 1.4f);

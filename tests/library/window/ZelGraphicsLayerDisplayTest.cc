@@ -76,30 +76,6 @@ protected:
 		layer = ZelGraphicsLayer::make(&window, nullptr, nullptr, 1, onResize, onDraw, &renderer);
 		pumpFor(0.2);
 	}
-	/// The root window's pixels in a rectangle (0xRRGGBB), once the screen shows what `ready` wants (or after 3 s).
-	std::vector<uint32_t> screen(int left, int top, int width, int height, const std::function<bool(const std::vector<uint32_t> &)> &ready)
-	{
-		std::vector<uint32_t> pixels;
-		double end = ZelLogGetElapsedTime() + 3;
-		do
-		{
-			XSync(x, False);
-			XImage *image = XGetImage(x, DefaultRootWindow(x), left, top, width, height, AllPlanes, ZPixmap);
-			pixels.assign(size_t(width) * height, 0);
-			if (image)
-			{
-				for (int row = 0; row < height; ++row)
-					for (int column = 0; column < width; ++column)
-						pixels[size_t(row) * width + column] = uint32_t(XGetPixel(image, column, row)) & 0xFFFFFF;
-				XDestroyImage(image);
-			}
-			if (ready(pixels))
-				break;
-			pumpFor(0.05);
-		} while (ZelLogGetElapsedTime() < end);
-		return pixels;
-	}
-
 	TestLayerWindow window;
 	GradientRenderer renderer;
 	std::shared_ptr<ZelGraphicsLayer> layer;

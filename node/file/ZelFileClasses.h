@@ -1,0 +1,32 @@
+#pragma once
+/**
+ * The file class: lists the contents of a folder by file type.
+ *
+ * Stateless; the entry point follows the node-class contract (ZelNodeClass.h):
+ * the folder text is lent, the new list of file URLs is written unretained for
+ * the port to keep. The listing is depth first, each folder's entries sorted
+ * by name (ZelListSort_ZelText), hidden names (a leading ".") left out.
+ * Symbolic links are never followed into: a link, whatever it points to,
+ * counts as a file, so no link (nor a cycle of links) is ever descended; a
+ * folder that leads back to one being listed (a bind mount of an ancestor) is
+ * not entered again. A folder
+ * that exists but cannot be opened is logged and contributes nothing; the
+ * rest of the listing goes on.
+ *
+ * Logs (errors) for a remote folder and for each folder that cannot be opened;
+ * nothing else. Runs on the calling thread, reading the file system.
+ */
+
+#include "ZelBoolean.h"
+#include "ZelFileType.h"
+#include "ZelList_ZelText.h"
+#include "ZelText.h"
+
+extern "C" {
+
+/// Lists `folder` (a URL or a path; normalised first). A missing folder text
+/// leaves `files` as it was; a remote URL gives an empty list.
+void zel_file_list__nodeEvent(ZelText folder, ZelBoolean includeSubfolders, ZelFileType fileType,
+							  ZelList_ZelText *files);
+
+}

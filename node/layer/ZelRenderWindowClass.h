@@ -1,0 +1,34 @@
+#pragma once
+/**
+ * The render-window class: a node that owns one window, draws the layers it
+ * receives there through a scene renderer of its own, applies the window
+ * properties that reach it, keeps a default pointer interaction from three
+ * mouse listeners, and reports every render and every change of that
+ * interaction by firing its updated-window trigger with new rendered layers.
+ * Entry points follow the node-class contract (ZelNodeClass.h); the slot
+ * holds a counted block.
+ *
+ * Threads: init, trigger start and stop and fini on the runtime's thread
+ * (never the main thread: the window is made, changed and closed there
+ * synchronously); events on a chain worker. The window's callbacks and the
+ * mouse callbacks wait on the node's renderer queue, which never waits for
+ * the main thread. The trigger fires from the thread of trigger start, the
+ * chain worker, the renderer queue (pointer changes) and the main thread (the
+ * window's own reports).
+ */
+
+#include "ZelList_ZelLayer.h"
+#include "ZelMultisample.h"
+#include "ZelRenderedLayers.h"
+#include "ZelWindowProperty.h"
+
+extern "C" {
+
+void *zel_layer_render_window2__nodeInstanceInit(void);
+void zel_layer_render_window2__nodeInstanceTriggerStart(void **slot, void (*updatedWindow)(ZelRenderedLayers));
+void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList_ZelLayer layers, ZelMultisample multisampling,
+	ZelWindowDescription setWindowDescription, bool setWindowDescriptionEvent, void (*updatedWindow)(ZelRenderedLayers));
+void zel_layer_render_window2__nodeInstanceTriggerStop(void **slot);
+void zel_layer_render_window2__nodeInstanceFini(void **slot);
+
+}

@@ -1,0 +1,344 @@
+#include "ZelRenderWindowClass.h"
+
+#include "ZelDispatch.h"
+#include "ZelGraphicsWindow.h"
+#include "ZelLayer.h"
+#include "ZelList_ZelInteraction.h"
+#include "ZelList_ZelSceneObject.h"
+#include "ZelList_ZelWindowProperty.h"
+#include "ZelMouse.h"
+#include "ZelNodeClass.h"
+#include "ZelNodeWindow.h"
+#include "ZelRuntimeEventLoop.h"
+#include "ZelSceneRenderer.h"
+#include "ZelTransform.h"
+#include "ZelWindowOpenGl.h"
+#include "ZelWindowReference.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+ZEL_MODULE_DETAILS(zel_layer_render_window2,
+	"{\"title\":\"Render Layers to Window\",\"keywords\":[\"draw\",\"graphics\",\"2D\",\"display\",\"view\",\"screen\","
+	"\"full screen\",\"fullscreen\"],\"version\":\"3.0.0\",\"dependencies\":[\"ZelSceneRenderer\",\"ZelWindow\",\"ZelMouse\"],"
+	"\"node\":{\"exampleCompositions\":[]}}")
+
+namespace
+{
+typedef void (*UpdatedWindowTrigger)(ZelRenderedLayers);
+
+struct RenderWindow
+{
+	ZelWindowOpenGl window;                   ///< retained; NULL when the window system made none
+	ZelSceneRenderer sceneRenderer;           ///< retained; renderer queue only (and the init callback)
+	std::atomic<int32_t> multisampling;       ///< written by events, read by drawings
+	ZelList_ZelInteraction rememberedInteractions;  ///< retained; events only
+	ZelDispatchQueue rendererQueue;
+	ZelInteraction defaultInteraction;        ///< renderer queue only
+	std::atomic<bool> descriptionInteractions;  ///< set once a description brought interactions
+	ZelMouse moves;                           ///< the three listeners, retained
+	ZelMouse presses;
+	ZelMouse releases;
+};
+
+// ---------------------------------------------------------------- the window's own reports
+
+/// The window fires its trigger with itself; the node's trigger takes rendered
+/// layers. Trigger functions carry no context, so the node's trigger is found
+/// by window, from trigger start to trigger stop.
+std::mutex windowTriggersMutex;
+std::unordered_map<void *, UpdatedWindowTrigger> &windowTriggers()
+{
+	static auto *triggers = new std::unordered_map<void *, UpdatedWindowTrigger>;
+	return *triggers;
+}
+
+/// Fires `trigger` with `rendered` (new, count 0) and gives it back.
+void fire(UpdatedWindowTrigger trigger, ZelRenderedLayers rendered)
+{
+	ZelRenderedLayers_retain(rendered);
+	if (trigger)
+		trigger(rendered);
+	ZelRenderedLayers_release(rendered);
+}
+
+/// The window reported itself: rendered layers that hold only the window.
+void windowUpdated(void *window)
+{
+	UpdatedWindowTrigger trigger = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(windowTriggersMutex);
+		auto found = windowTriggers().find(window);
+		if (found != windowTriggers().end())
+			trigger = found->second;
+	}
+	if (!trigger)
+		return;
+	ZelRenderedLayers rendered = ZelRenderedLayers_makeEmpty();
+	ZelRenderedLayers_setWindow(rendered, ZelWindowReference_make(static_cast<ZelGraphicsWindow *>(window)));
+	fire(trigger, rendered);
+}
+
+// ---------------------------------------------------------------- the window's callbacks
+
+RenderWindow *recordOf(void *userData)
+{
+	return static_cast<RenderWindow *>(userData);
+}
+
+void zel_layer_render_window_init(void *userData, float backingScaleFactor)
+{
+	RenderWindow *record = recordOf(userData);
+	record->sceneRenderer = ZelSceneRenderer_make(backingScaleFactor);
+	ZelRetain(record->sceneRenderer);
+}
+
+void zel_layer_render_window_updateBacking(void *userData, float backingScaleFactor)
+{
+	RenderWindow *record = recordOf(userData);
+	// The root is read and kept inside the queue, where no event can replace
+	// (and release) it meanwhile; the new renderer starts with it.
+	ZelDispatch_sync(record->rendererQueue, [&] {
+		bool present = false;
+		ZelSceneObject root = ZelSceneRenderer_getRootSceneObject(record->sceneRenderer, &present);
+		ZelRelease(record->sceneRenderer);
+		record->sceneRenderer = ZelSceneRenderer_make(backingScaleFactor);
+		ZelRetain(record->sceneRenderer);
+		if (present)
+			ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, root);
+		ZelSceneObject_release(root);
+	});
+}
+
+void zel_layer_render_window_resize(void *userData, uint32_t width, uint32_t height)
+{
+	RenderWindow *record = recordOf(userData);
+	ZelDispatch_sync(record->rendererQueue,
+		[&] { ZelSceneRenderer_regenerateProjectionMatrix(record->sceneRenderer, width, height); });
+}
+
+ZelIoSurfacePoolHandle zel_layer_render_window_draw(void *userData)
+{
+	RenderWindow *record = recordOf(userData);
+	ZelIoSurfacePoolHandle surface = nullptr;
+	ZelDispatch_sync(record->rendererQueue, [&] {
+		surface = ZelSceneRenderer_renderToIOSurface(record->sceneRenderer, ZelImageColorDepth_8, record->multisampling.load(), false);
+	});
+	return surface;
+}
+
+// ---------------------------------------------------------------- the default interaction
+
+/// Applies a pointer sample to the default interaction and, when it changed
+/// and no description has brought interactions, reports it with the root last
+/// drawn. Runs the whole step on the renderer queue: the interaction and the
+/// renderer are touched nowhere else.
+void updateDefaultInteraction(RenderWindow *record, UpdatedWindowTrigger updatedWindow, ZelPoint2d position, std::optional<bool> pressed)
+{
+	ZelDispatch_sync(record->rendererQueue, [&] {
+		ZelInteraction &interaction = record->defaultInteraction;
+		if (!ZelInteraction_update(position, pressed.value_or(interaction.isPressed), &interaction))
+			return;
+		if (record->descriptionInteractions.load())
+			return;
+		ZelList_ZelInteraction list = ZelListCreate_ZelInteraction();
+		ZelListAppendValue_ZelInteraction(list, interaction);
+		ZelRenderedLayers rendered = ZelRenderedLayers_makeEmpty();
+		ZelRenderedLayers_setInteractions(rendered, list);
+		bool present = false;
+		ZelSceneObject root = ZelSceneRenderer_getRootSceneObject(record->sceneRenderer, &present);
+		if (present)
+			ZelRenderedLayers_setRootSceneObject(rendered, root);
+		ZelSceneObject_release(root);
+		fire(updatedWindow, rendered);
+	});
+}
+
+/// The position (1-based) of the first interaction with this identifier, or -1.
+int64_t indexOfUuid(ZelList_ZelInteraction interactions, const ZelUuid &identifier)
+{
+	uint64_t count = ZelListGetCount_ZelInteraction(interactions);
+	for (uint64_t i = 1; i <= count; ++i)
+	{
+		ZelInteraction remembered = ZelListGetValue_ZelInteraction(interactions, i);
+		if (memcmp(&remembered.uuid, &identifier, sizeof identifier) == 0)
+			return int64_t(i);
+	}
+	return -1;
+}
+
+/// The interactions of the description that are new or changed since they
+/// were last seen (a new list, count 0); remembers them.
+ZelList_ZelInteraction getModifiedInteractions(RenderWindow *record, ZelList_ZelWindowProperty properties)
+{
+	ZelList_ZelInteraction modified = ZelListCreate_ZelInteraction();
+	uint64_t count = ZelListGetCount_ZelWindowProperty(properties);
+	for (uint64_t i = 1; i <= count; ++i)
+	{
+		ZelWindowProperty property = ZelListGetValue_ZelWindowProperty(properties, i);
+		if (property.type != ZelWindowPropertyType_Interaction)
+			continue;
+		int64_t index = indexOfUuid(record->rememberedInteractions, property.interaction.uuid);
+		if (index > 0)
+		{
+			if (ZelInteraction_areEqual(ZelListGetValue_ZelInteraction(record->rememberedInteractions, uint64_t(index)), property.interaction))
+				continue;
+			ZelListSetValue_ZelInteraction(record->rememberedInteractions, property.interaction, uint64_t(index), false);
+		}
+		else
+			ZelListAppendValue_ZelInteraction(record->rememberedInteractions, property.interaction);
+		ZelListAppendValue_ZelInteraction(modified, property.interaction);
+	}
+	return modified;
+}
+
+/// The layers as the children a group takes (a new list, count 0, that the group keeps).
+ZelList_ZelSceneObject childrenOf(ZelList_ZelLayer layers)
+{
+	uint64_t count = ZelListGetCount_ZelLayer(layers);
+	ZelList_ZelSceneObject children = ZelListCreate_ZelSceneObject();
+	for (uint64_t i = 1; i <= count; ++i)
+		ZelListAppendValue_ZelSceneObject(children, ZelListGetValue_ZelLayer(layers, i));
+	return children;
+}
+
+/// Releases what the record holds besides the window and the listeners.
+void releaseDrawingState(RenderWindow *record)
+{
+	ZelRelease(record->rememberedInteractions);
+	ZelRelease(record->sceneRenderer);
+	ZelDispatch_release(record->rendererQueue);
+	record->rememberedInteractions = nullptr;
+	record->sceneRenderer = nullptr;
+	record->rendererQueue = nullptr;
+}
+}
+
+extern "C" void *zel_layer_render_window2__nodeInstanceInit(void)
+{
+	RenderWindow *record = zel::node::newInstanceBlock<RenderWindow>("zel.layer.render.window2", 97, "context");
+	record->rendererQueue = ZelDispatch_createSerialQueue("org.qoba.scene.render.window.sceneRenderer", ZelEventLoop_getDispatchInteractiveAttribute());
+	record->rememberedInteractions = ZelListCreate_ZelInteraction();
+	ZelRetain(record->rememberedInteractions);
+	// Waits for the main thread; the init callback has made the renderer by the time it returns.
+	record->window = ZelWindowOpenGl_make(zel_layer_render_window_init, zel_layer_render_window_updateBacking,
+		zel_layer_render_window_resize, zel_layer_render_window_draw, record);
+	ZelRetain(record->window);
+	record->moves = ZelMouse_make();
+	record->presses = ZelMouse_make();
+	record->releases = ZelMouse_make();
+	ZelRetain(record->moves);
+	ZelRetain(record->presses);
+	ZelRetain(record->releases);
+	record->defaultInteraction = ZelInteraction_make();
+	record->descriptionInteractions = false;
+	return record;
+}
+
+extern "C" void zel_layer_render_window2__nodeInstanceTriggerStart(void **slot, UpdatedWindowTrigger updatedWindow)
+{
+	RenderWindow *record = zel::node::blockIn<RenderWindow>(slot);
+	if (!record || !record->window)
+		return;
+	{
+		std::lock_guard<std::mutex> lock(windowTriggersMutex);
+		windowTriggers()[record->window] = updatedWindow;
+	}
+	ZelWindowOpenGl_enableTriggers(record->window, windowUpdated);
+
+	ZelGraphicsView *view = zel::node::viewOf(record->window);
+	ZelMouse_startListeningForMovesWithCallback(
+		record->moves, [record, updatedWindow](ZelPoint2d position) { updateDefaultInteraction(record, updatedWindow, position, std::nullopt); },
+		view, ZelModifierKey_Any);
+	ZelMouse_startListeningForPressesWithCallback(
+		record->presses, [record, updatedWindow](ZelPoint2d position) { updateDefaultInteraction(record, updatedWindow, position, true); },
+		nullptr, ZelMouseButton_Any, view, ZelModifierKey_Any);
+	// Reported wherever the pointer is, so that a press never stays open.
+	ZelMouse_startListeningForReleasesWithCallback(
+		record->releases, [record, updatedWindow](ZelPoint2d position) { updateDefaultInteraction(record, updatedWindow, position, false); },
+		ZelMouseButton_Any, view, ZelModifierKey_Any, true);
+}
+
+extern "C" void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList_ZelLayer layers, ZelMultisample multisampling,
+	ZelWindowDescription setWindowDescription, bool setWindowDescriptionEvent, UpdatedWindowTrigger updatedWindow)
+{
+	RenderWindow *record = zel::node::blockIn<RenderWindow>(slot);
+	if (!record)
+		return;
+	record->multisampling = int32_t(multisampling);
+
+	ZelList_ZelWindowProperty properties = ZelWindowDescription_getWindowProperties(setWindowDescription);
+	if (setWindowDescriptionEvent && record->window)
+		ZelWindowOpenGl_setProperties(record->window, properties);
+
+	// The group a layer maker would make of the list, with the identity transform.
+	ZelLayer group = ZelSceneObject_makeGroup(childrenOf(layers), ZelTransform_makeIdentity());
+	ZelSceneObject_retain(group);
+	ZelDispatch_sync(record->rendererQueue, [&] {
+		if (record->sceneRenderer)
+			ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, group);
+	});
+	if (record->window)
+		ZelWindowOpenGl_redraw(record->window);
+
+	// Examined whether or not the description came with this event.
+	ZelList_ZelWindowProperty interactionProperties = ZelWindowProperty_getPropertiesWithType(properties, ZelWindowPropertyType_Interaction);
+	ZelRetain(interactionProperties);
+	ZelList_ZelInteraction interactions = nullptr;
+	if (ZelListGetCount_ZelWindowProperty(interactionProperties) > 0)
+	{
+		interactions = getModifiedInteractions(record, properties);
+		record->descriptionInteractions = true;
+	}
+	ZelRelease(interactionProperties);
+
+	ZelRenderedLayers rendered = ZelRenderedLayers_makeEmpty();
+	ZelRenderedLayers_setRootSceneObject(rendered, group);
+	if (record->window)
+		ZelRenderedLayers_setWindow(rendered, ZelWindowReference_make(static_cast<ZelGraphicsWindow *>(record->window)));
+	if (interactions)
+		ZelRenderedLayers_setInteractions(rendered, interactions);
+	ZelSceneObject_release(group);
+	fire(updatedWindow, rendered);
+}
+
+extern "C" void zel_layer_render_window2__nodeInstanceTriggerStop(void **slot)
+{
+	RenderWindow *record = zel::node::blockIn<RenderWindow>(slot);
+	if (!record || !record->window)
+		return;
+	ZelMouse_stopListening(record->presses);
+	ZelMouse_stopListening(record->releases);
+	ZelMouse_stopListening(record->moves);
+	ZelWindowOpenGl_disableTriggers(record->window);
+	std::lock_guard<std::mutex> lock(windowTriggersMutex);
+	windowTriggers().erase(record->window);
+}
+
+extern "C" void zel_layer_render_window2__nodeInstanceFini(void **slot)
+{
+	RenderWindow *record = zel::node::blockIn<RenderWindow>(slot);
+	if (!record)
+		return;
+	// Kept until the window has closed: its callbacks use the record until then.
+	ZelRetain(record);
+	ZelRelease(record->presses);
+	ZelRelease(record->releases);
+	ZelRelease(record->moves);
+	record->presses = record->releases = record->moves = nullptr;
+	ZelWindowOpenGl window = record->window;
+	if (!window)
+	{
+		releaseDrawingState(record);
+		ZelRelease(record);
+		return;
+	}
+	ZelWindowOpenGl_close(window, [record] {
+		releaseDrawingState(record);
+		ZelRelease(record);
+	});
+	ZelRelease(window);
+}

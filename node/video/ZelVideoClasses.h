@@ -1,0 +1,85 @@
+#pragma once
+/**
+ * Video classes (ZelNodeClass.h): the movie player node (zel.video.play), a
+ * movie's duration (zel.video.info) and a decoded frame split into its image
+ * and time stamp (zel.video.get.videoframe).
+ *
+ * zel.video.play keeps one counted ZelVideoPlayRecord in its slot. The record
+ * owns one reference to its player and one to its movie URL; the player is
+ * replaced (old one released first) each time a movie is reopened, and fini
+ * releases both. Its entry points run one at a time on the threads the
+ * generated code uses (init, fini, trigger start and stop on the runtime's
+ * thread, events on a chain worker, the trigger update on the thread that set
+ * the port). The player calls the three trigger functions from its timers on
+ * the high-priority global queue, from trigger start (or the first reopening
+ * after it) until trigger stop; they never touch the record. Trigger stop
+ * pauses before it returns, so no trigger fires after it, and nothing set from
+ * outside between trigger stop and the next trigger start reinstalls them.
+ *
+ * Opening a movie or setting its time may block for up to 10 seconds while a
+ * new player becomes ready (zel.video.info likewise). Failures: a movie that
+ * cannot be opened leaves the node without a player (the player logs why); a
+ * seek that fails on an open movie logs "Error: Couldn't seek."; nothing is
+ * thrown and no trigger fires for a movie that did not open.
+ */
+
+#include "ZelImage.h"
+#include "ZelList_ZelAudioSamples.h"
+#include "ZelLoopType.h"
+#include "ZelReal.h"
+#include "ZelText.h"
+#include "ZelVideoFrame.h"
+#include "ZelVideoOptimization.h"
+#include "ZelVideoPlayer.h"
+
+/// The instance record of zel.video.play, field by field as the class keeps it.
+struct ZelVideoPlayRecord
+{
+	ZelVideo player;                   ///< the open movie, one reference; NULL when none is open
+	ZelLoopType loopType;              ///< the loop input as last stored
+	ZelText movieUrl;                  ///< retained; the last non-empty URL given to the opener
+	bool playing;                      ///< the node's wish to play: set by play, cleared by pause
+	ZelReal lastSetTime;               ///< the folded movie time the last time-setting applied
+	ZelReal playbackRate;              ///< the playbackRate input as last stored
+	ZelVideoOptimization optimization; ///< the optimization input as last stored
+	bool triggersRunning;              ///< between trigger start and trigger stop
+};
+
+typedef void (*ZelVideoPlayVideoTrigger)(ZelVideoFrame frame);
+typedef void (*ZelVideoPlayAudioTrigger)(ZelList_ZelAudioSamples channels);
+typedef void (*ZelVideoPlayFinishedTrigger)(void);
+
+namespace zel::node::video
+{
+/// The decoder preference a movie is opened with: the stored optimization
+/// unless it is auto; for auto, random when the movie is to play backwards
+/// (rate below 0) or mirrored, otherwise forward.
+ZelVideoOptimization decoderPreference(ZelVideoOptimization optimization, ZelReal playbackRate, ZelLoopType loop);
+}
+
+extern "C" {
+
+void *zel_video_play__nodeInstanceInit(ZelText url, ZelLoopType loop, ZelReal playbackRate, ZelReal setTime,
+									   ZelVideoOptimization optimization);
+void zel_video_play__nodeInstanceTriggerStart(void **slot, ZelVideoPlayVideoTrigger decodedVideo,
+											  ZelVideoPlayAudioTrigger decodedAudio,
+											  ZelVideoPlayFinishedTrigger finishedPlayback);
+void zel_video_play__nodeInstanceEvent(void **slot, bool play, bool pause, ZelReal setTime, bool setTimeEvent, ZelText url,
+									   bool urlEvent, ZelLoopType loop, ZelReal playbackRate,
+									   ZelVideoOptimization optimization, bool optimizationEvent,
+									   ZelVideoPlayVideoTrigger decodedVideo, ZelVideoPlayAudioTrigger decodedAudio,
+									   ZelVideoPlayFinishedTrigger finishedPlayback);
+void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText url, ZelLoopType loop, ZelReal playbackRate,
+											   ZelReal setTime, ZelVideoOptimization optimization,
+											   ZelVideoPlayVideoTrigger decodedVideo,
+											   ZelVideoPlayAudioTrigger decodedAudio,
+											   ZelVideoPlayFinishedTrigger finishedPlayback);
+void zel_video_play__nodeInstanceTriggerStop(void **slot);
+void zel_video_play__nodeInstanceFini(void **slot);
+
+/// Writes the duration of the movie at `url`; leaves it when the movie does not open.
+void zel_video_info__nodeEvent(ZelText url, ZelReal *duration);
+
+void zel_video_get_videoframe__nodeEvent(ZelVideoFrame videoFrame, ZelImage *image, ZelReal *timestamp);
+
+}

@@ -1,0 +1,230 @@
+#include "ZelNodeClass.h"
+#include "ZelVideoClasses.h"
+
+#include "ZelModuleLog.h"
+
+ZEL_CLASS_DETAILS(zel_video_play, "Play Movie", "2.1.0",
+				  ",\"dependencies\":[\"ZelVideo\",\"ZelFfmpegDecoder\",\"ZelVideoPlayer\"],"
+				  "\"node\":{\"exampleCompositions\":[]}")
+
+namespace
+{
+using Record = ZelVideoPlayRecord;
+
+constexpr double rateTolerance = 0.00001;
+
+void logSeekFailure(const char *function)
+{
+	ZelLog(ZelLog_moduleName(), ZEL_FILE_STEM, __LINE__, function, "Error: Couldn't seek.");
+}
+
+/// Seeks the open movie, logging a failed seek. Without an open movie there is
+/// nothing to seek and nothing failed: no line.
+void seekOpenMovie(Record *record, double seconds, const char *function)
+{
+	if (record->player && !ZelVideo_seekToSecond(record->player, seconds))
+		logSeekFailure(function);
+}
+
+/// Opens the movie at `url` in place of the current one; true when a new player was made.
+bool setVideoPath(Record *record, ZelText url)
+{
+	if (ZelText_length(url) == 0)
+		return false;
+	ZelRetain(url);
+	ZelRelease(record->movieUrl);
+	record->movieUrl = url;
+	if (record->player)
+	{
+		ZelVideo old = record->player;
+		record->player = nullptr;
+		ZelRelease(old);
+	}
+	ZelVideo player = ZelVideo_make(url, zel::node::video::decoderPreference(record->optimization, record->playbackRate,
+																			 record->loopType));
+	if (!player)
+		return false;
+	ZelRetain(player);
+	record->player = player;
+	ZelVideo_setPlaybackLooping(player, record->loopType);
+	ZelVideo_setPlaybackRate(player, record->playbackRate);
+	return true;
+}
+
+/// Gives the triggers to the player as its delegates and plays if the node wants to.
+void resume(Record *record, ZelVideoPlayVideoTrigger video, ZelVideoPlayAudioTrigger audio,
+			ZelVideoPlayFinishedTrigger finished)
+{
+	ZelVideo_setVideoDelegate(record->player, video);
+	ZelVideo_setAudioDelegate(record->player, audio);
+	ZelVideo_setPlaybackFinishedDelegate(record->player, finished);
+	if (record->playing)
+		ZelVideo_play(record->player);
+}
+
+/// Reopens the current url with a new decoder preference, at the time last decoded.
+void reopenWith(Record *record, ZelVideoOptimization optimization, ZelText url, const char *function,
+				ZelVideoPlayVideoTrigger video, ZelVideoPlayAudioTrigger audio, ZelVideoPlayFinishedTrigger finished)
+{
+	double timestamp = ZelVideo_getLastDecodedVideoTimestamp(record->player);
+	record->optimization = optimization;
+	setVideoPath(record, url);
+	seekOpenMovie(record, timestamp, function);
+	resume(record, video, audio, finished);
+}
+
+void setRate(Record *record, ZelReal playbackRate)
+{
+	if (ZelReal_areEqual(playbackRate, record->playbackRate))
+		return;
+	record->playbackRate = playbackRate;
+	ZelVideo_setPlaybackRate(record->player, playbackRate);
+}
+}
+
+ZelVideoOptimization zel::node::video::decoderPreference(ZelVideoOptimization optimization, ZelReal playbackRate,
+														 ZelLoopType loop)
+{
+	if (optimization != ZelVideoOptimization_Auto)
+		return optimization;
+	return playbackRate < 0 || loop == ZelLoopType_Mirror ? ZelVideoOptimization_Random : ZelVideoOptimization_Forward;
+}
+
+/// Folds `seconds` into the movie, seeks there and turns the rate round on a
+/// mirrored pass that runs backwards.
+static void zel_video_play_setTime(Record *record, ZelReal seconds)
+{
+	double duration = ZelVideo_getDuration(record->player);
+	int32_t direction = 1;
+	double folded = ZelVideo_validateTimestamp(seconds, duration, record->loopType, &direction);
+	record->lastSetTime = folded;
+	seekOpenMovie(record, folded, "zel_video_play_setTime");
+	ZelVideo_setPlaybackRate(record->player, record->playbackRate * direction);
+}
+
+extern "C" void *zel_video_play__nodeInstanceInit(ZelText url, ZelLoopType loop, ZelReal playbackRate, ZelReal setTime,
+												  ZelVideoOptimization optimization)
+{
+	Record *record = zel::node::newInstanceBlock<Record>("zel.video.play", 127, "instance");
+	record->playbackRate = playbackRate;
+	record->optimization = optimization;
+	record->loopType = loop;
+	setVideoPath(record, url);
+	zel_video_play_setTime(record, setTime);
+	return record;
+}
+
+extern "C" void zel_video_play__nodeInstanceTriggerStart(void **slot, ZelVideoPlayVideoTrigger decodedVideo,
+														 ZelVideoPlayAudioTrigger decodedAudio,
+														 ZelVideoPlayFinishedTrigger finishedPlayback)
+{
+	Record *record = zel::node::blockIn<Record>(slot);
+	if (!record)
+		return;
+	record->triggersRunning = true;
+	resume(record, decodedVideo, decodedAudio, finishedPlayback);
+}
+
+extern "C" void zel_video_play__nodeInstanceEvent(void **slot, bool play, bool pause, ZelReal setTime, bool setTimeEvent,
+												  ZelText url, bool urlEvent, ZelLoopType loop, ZelReal playbackRate,
+												  ZelVideoOptimization optimization, bool optimizationEvent,
+												  ZelVideoPlayVideoTrigger decodedVideo,
+												  ZelVideoPlayAudioTrigger decodedAudio,
+												  ZelVideoPlayFinishedTrigger finishedPlayback)
+{
+	Record *record = zel::node::blockIn<Record>(slot);
+	if (!record || !record->triggersRunning)
+		return;
+	// A new movie is opened with the loop type and rate stored before this event.
+	if (urlEvent && setVideoPath(record, url))
+	{
+		zel_video_play_setTime(record, setTime);
+		resume(record, decodedVideo, decodedAudio, finishedPlayback);
+	}
+	if (optimizationEvent)
+		reopenWith(record, optimization, url, "nodeInstanceEvent", decodedVideo, decodedAudio, finishedPlayback);
+	record->loopType = loop;
+	if (setTimeEvent && !urlEvent && record->player)
+	{
+		zel_video_play_setTime(record, setTime);
+		if (record->playing && !ZelVideo_isPlaying(record->player))
+			ZelVideo_play(record->player);
+	}
+	// The player may have stopped by itself at the end of a movie that does not loop: play starts it again.
+	if (play && (!record->playing || !ZelVideo_isPlaying(record->player)))
+	{
+		record->playing = true;
+		ZelVideo_play(record->player);
+	}
+	if (pause && record->playing)
+	{
+		record->playing = false;
+		ZelVideo_pause(record->player);
+	}
+	ZelVideo_setPlaybackLooping(record->player, loop);
+	setRate(record, playbackRate);
+}
+
+extern "C" void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText url, ZelLoopType loop,
+														  ZelReal playbackRate, ZelReal setTime,
+														  ZelVideoOptimization optimization,
+														  ZelVideoPlayVideoTrigger decodedVideo,
+														  ZelVideoPlayAudioTrigger decodedAudio,
+														  ZelVideoPlayFinishedTrigger finishedPlayback)
+{
+	Record *record = zel::node::blockIn<Record>(slot);
+	if (!record)
+		return;
+	// Between trigger stop and the next trigger start a value set from outside
+	// is only stored: reopening would hand the triggers to a new player and play.
+	if (optimization != record->optimization)
+	{
+		if (record->triggersRunning)
+			reopenWith(record, optimization, url, "nodeInstanceTriggerUpdate", decodedVideo, decodedAudio,
+					   finishedPlayback);
+		else
+			record->optimization = optimization;
+	}
+	bool newUrl = record->triggersRunning && ZelText_length(url) >= 3 && !ZelText_areEqual(url, record->movieUrl);
+	if (newUrl && setVideoPath(record, url))
+	{
+		zel_video_play_setTime(record, setTime);
+		resume(record, decodedVideo, decodedAudio, finishedPlayback);
+	}
+	record->loopType = loop;
+	ZelVideo_setPlaybackLooping(record->player, loop);
+	setRate(record, playbackRate);
+	if (!newUrl && !ZelReal_areEqual(setTime, record->lastSetTime))
+		zel_video_play_setTime(record, setTime);
+}
+
+extern "C" void zel_video_play__nodeInstanceTriggerStop(void **slot)
+{
+	Record *record = zel::node::blockIn<Record>(slot);
+	if (!record)
+		return;
+	// The playing wish stays: the next trigger start plays again.
+	if (record->playing || ZelVideo_isPlaying(record->player))
+		ZelVideo_pause(record->player);
+	ZelVideo_setVideoDelegate(record->player, nullptr);
+	ZelVideo_setAudioDelegate(record->player, nullptr);
+	ZelVideo_setPlaybackFinishedDelegate(record->player, nullptr);
+	record->triggersRunning = false;
+}
+
+extern "C" void zel_video_play__nodeInstanceFini(void **slot)
+{
+	Record *record = zel::node::blockIn<Record>(slot);
+	if (!record)
+		return;
+	if (ZelVideo player = record->player)
+	{
+		record->player = nullptr;
+		ZelRelease(player);
+	}
+	if (ZelText url = record->movieUrl)
+	{
+		record->movieUrl = nullptr;
+		ZelRelease(url);
+	}
+}

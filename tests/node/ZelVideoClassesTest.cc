@@ -1,0 +1,456 @@
+// The video classes called as the generated code calls them, on movies made at
+// test time: the movie node opens, seeks, plays, pauses, loops and changes
+// speed on its events, fires its three triggers from the player's timers, and
+// stays quiet after trigger stop; the info class reads a duration; broken
+// files give a log line and nothing else.
+
+#include "ZelVideoClasses.h"
+
+#include "ZelGlContext.h"
+#include "ZelList_ZelAudioSamples.h"
+#include "ZelNodeTestKit.h"
+
+#include "LogCapture.h"
+#include "TestMovies.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace
+{
+using namespace zel::nodetest;
+
+struct VideoTag;
+struct AudioTag;
+struct FinishedTag;
+using Frames = Recorder<VideoTag, ZelVideoFrame, ZelVideoFrame_retain, ZelVideoFrame_release>;
+using Sounds = Recorder<AudioTag, ZelList_ZelAudioSamples, ZelList_ZelAudioSamples_retain, ZelList_ZelAudioSamples_release>;
+using Ends = EventRecorder<FinishedTag>;
+
+/// One second of the grey-coded picture (30 frames) with a stereo tone.
+std::string movie()
+{
+	return TestMovies::make("node.mov", TestMovies::picture("64x48", 1) + " " + TestMovies::tone(1) +
+											" -c:v ffv1 -pix_fmt yuv420p -g 5 -c:a pcm_f32le");
+}
+
+void settle(int milliseconds = 250)
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+/// Which inputs of zel.video.play an event came through.
+struct Hits
+{
+	bool play = false;
+	bool pause = false;
+	bool setTime = false;
+	bool url = false;
+	bool optimization = false;
+};
+
+/// A zel.video.play node: its input port values, its slot holding the node's
+/// one reference to the record, and the three trigger recorders as its
+/// trigger functions.
+class PlayNode
+{
+public:
+	ZelLoopType loop = ZelLoopType_None;
+	ZelReal playbackRate = 1;
+	ZelReal setTime = 0;
+	ZelVideoOptimization optimization = ZelVideoOptimization_Auto;
+
+	explicit PlayNode(const std::string &url = "", ZelLoopType loopType = ZelLoopType_None, ZelReal time = 0)
+		: loop(loopType), setTime(time)
+	{
+		setUrl(url);
+		datum = zel_video_play__nodeInstanceInit(urlPort, loop, playbackRate, setTime, optimization);
+		ZelRetain(datum);
+	}
+	~PlayNode()
+	{
+		zel_video_play__nodeInstanceFini(&datum);
+		ZelRelease(datum);
+		ZelRelease(urlPort);
+	}
+	PlayNode(const PlayNode &) = delete;
+	PlayNode &operator=(const PlayNode &) = delete;
+
+	void setUrl(const std::string &url)
+	{
+		ZelText text = ZelText_make(url.c_str());
+		ZelRetain(text);
+		ZelRelease(urlPort);
+		urlPort = text;
+	}
+	void start()
+	{
+		zel_video_play__nodeInstanceTriggerStart(&datum, Frames::fire, Sounds::fire, Ends::fire);
+	}
+	void stop()
+	{
+		zel_video_play__nodeInstanceTriggerStop(&datum);
+	}
+	void fire(Hits hits)
+	{
+		zel_video_play__nodeInstanceEvent(&datum, hits.play, hits.pause, setTime, hits.setTime, urlPort, hits.url, loop,
+										  playbackRate, optimization, hits.optimization, Frames::fire, Sounds::fire,
+										  Ends::fire);
+	}
+	void update()
+	{
+		zel_video_play__nodeInstanceTriggerUpdate(&datum, urlPort, loop, playbackRate, setTime, optimization, Frames::fire,
+												  Sounds::fire, Ends::fire);
+	}
+
+	const ZelVideoPlayRecord &record() const
+	{
+		return *static_cast<const ZelVideoPlayRecord *>(datum);
+	}
+	ZelVideo player() const
+	{
+		return record().player;
+	}
+
+private:
+	void *datum = nullptr;
+	ZelText urlPort = nullptr;
+};
+
+/// How many calls every trigger has had.
+struct Fired
+{
+	size_t frames = Frames::count(), sounds = Sounds::count(), ends = Ends::count();
+	bool operator==(const Fired &) const = default;
+};
+
+class VideoClasses : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_NE(ZelGlContext_getShared(), nullptr);
+		ASSERT_FALSE(movie().empty());
+		reset();
+	}
+	void TearDown() override
+	{
+		reset();
+	}
+	static void reset()
+	{
+		Frames::reset();
+		Sounds::reset();
+		Ends::reset();
+	}
+};
+
+/// Whether the player stops within two seconds: the finished trigger fires
+/// before the player, at the end of a movie that does not loop, stops.
+bool stops(ZelVideo player)
+{
+	for (int i = 0; i < 200 && ZelVideo_isPlaying(player); ++i)
+		settle(10);
+	return !ZelVideo_isPlaying(player);
+}
+
+size_t lines(const LogCapture &log, const std::string &text)
+{
+	size_t n = 0;
+	for (const ZelLogRecord &r : log.lines())
+		n += r.message.find(text) != std::string::npos;
+	return n;
+}
+
+// Play before any movie is open; the url event then opens it, seeks to setTime
+// (once) and plays at once; the three triggers fire; the end with loop none
+// stops the player, a play restarts it at the end (finished again), and a
+// setTime event after the end plays from there.
+TEST_F(VideoClasses, AUrlEventOpensSeeksAndPlaysWhatPlayAskedFor)
+{
+	LogCapture log;
+	PlayNode node;
+	EXPECT_EQ(node.player(), nullptr);
+	node.start();
+	node.fire({.play = true});
+	EXPECT_TRUE(node.record().playing) << "the wish is kept without a movie";
+
+	node.setTime = 0.5;
+	node.setUrl(movie());
+	node.fire({.setTime = true, .url = true});
+	ASSERT_NE(node.player(), nullptr);
+	EXPECT_DOUBLE_EQ(node.record().lastSetTime, 0.5);
+	EXPECT_STREQ(node.record().movieUrl, movie().c_str());
+
+	ASSERT_TRUE(Ends::waitFor(1, std::chrono::seconds(10)));
+	std::vector<ZelVideoFrame> frames = Frames::values();
+	ASSERT_GE(frames.size(), 5u);
+	EXPECT_LE(frames.size(), 16u) << "half the movie, from the time set";
+	EXPECT_NEAR(frames.front().timestamp, 0.5, 0.04);
+	EXPECT_NEAR(frames.back().timestamp, 29 / 30., 0.01);
+	for (const ZelVideoFrame &f : frames)
+		EXPECT_NE(f.image, nullptr);
+	ASSERT_GE(Sounds::count(), 1u);
+	EXPECT_EQ(ZelListGetCount_ZelAudioSamples(Sounds::values().front()), 2u) << "one block per channel";
+	ASSERT_TRUE(stops(node.player()));
+	EXPECT_TRUE(node.record().playing) << "the player stopped by itself; the node still wants to play";
+
+	// Splitting a delivered frame.
+	ZelImage image = nullptr;
+	ZelReal timestamp = -1;
+	zel_video_get_videoframe__nodeEvent(frames.back(), &image, &timestamp);
+	EXPECT_EQ(image, frames.back().image);
+	EXPECT_DOUBLE_EQ(timestamp, frames.back().timestamp);
+
+	// Play at the end: the player, still at the end, reports the end again.
+	node.fire({.play = true});
+	ASSERT_TRUE(Ends::waitFor(2));
+	ASSERT_TRUE(stops(node.player()));
+
+	// A setTime event after the end seeks and plays again.
+	reset();
+	node.setTime = 0.25;
+	node.fire({.setTime = true});
+	ASSERT_TRUE(Frames::waitFor(1));
+	EXPECT_NEAR(Frames::values().front().timestamp, 0.25, 0.04);
+	ASSERT_TRUE(Ends::waitFor(1, std::chrono::seconds(10)));
+	EXPECT_EQ(lines(log, "Couldn't seek"), 0u);
+}
+
+// Pause stops every trigger (and a second pause, or a play while playing,
+// changes nothing); trigger stop silences the node, events after it change
+// nothing, values set from outside meanwhile are only stored; trigger start
+// plays again.
+TEST_F(VideoClasses, PauseAndTriggerStopSilenceTheNode)
+{
+	PlayNode node(movie(), ZelLoopType_Loop);
+	ZelVideo player = node.player();
+	ASSERT_NE(player, nullptr);
+	node.start();
+	settle(150);
+	EXPECT_EQ(Frames::count(), 0u) << "not playing before a play event";
+
+	node.fire({.play = true});
+	node.fire({.play = true});
+	ASSERT_TRUE(Frames::waitFor(5));
+	ASSERT_TRUE(Sounds::waitFor(1));
+	EXPECT_EQ(node.player(), player);
+
+	node.fire({.pause = true});
+	EXPECT_FALSE(node.record().playing);
+	EXPECT_FALSE(ZelVideo_isPlaying(player));
+	Fired paused;
+	node.fire({.pause = true});
+	settle();
+	EXPECT_EQ(Fired(), paused) << "nothing fires once pause has returned";
+
+	node.fire({.play = true});
+	ASSERT_TRUE(Frames::waitFor(paused.frames + 3));
+	node.stop();
+	Fired stopped;
+	EXPECT_TRUE(node.record().playing) << "trigger stop keeps the wish to play";
+
+	// Events are ignored, even the loop type.
+	node.loop = ZelLoopType_Mirror;
+	node.fire({.play = true, .setTime = true});
+	EXPECT_EQ(node.record().loopType, ZelLoopType_Loop);
+
+	// An outside value: a new url and decoder preference are stored, not opened.
+	node.setUrl(TestMovies::make("node-other.mov", TestMovies::picture("32x24", 0.5) + " -c:v ffv1 -pix_fmt yuv420p"));
+	node.optimization = ZelVideoOptimization_Random;
+	node.loop = ZelLoopType_Loop;
+	node.update();
+	EXPECT_EQ(node.player(), player);
+	EXPECT_EQ(node.record().optimization, ZelVideoOptimization_Random);
+	EXPECT_STREQ(node.record().movieUrl, movie().c_str());
+	settle();
+	EXPECT_EQ(Fired(), stopped) << "no trigger fires between trigger stop and trigger start";
+	EXPECT_FALSE(ZelVideo_isPlaying(player));
+
+	node.start();
+	ASSERT_TRUE(Frames::waitFor(stopped.frames + 3)) << "a movie that was playing plays again";
+	EXPECT_EQ(node.player(), player);
+
+	// Once running, the same outside value opens the new movie.
+	node.update();
+	ASSERT_NE(node.player(), nullptr);
+	EXPECT_NEAR(ZelVideo_getDuration(node.player()), 0.5, 0.05) << "the half-second movie is open";
+	EXPECT_STRNE(node.record().movieUrl, movie().c_str());
+	reset();
+	ASSERT_TRUE(Frames::waitFor(3));
+	EXPECT_EQ(Frames::values().back().image->pixelsWide, 32u) << "the new player delivers to the same triggers";
+	node.stop();
+}
+
+// The rate is applied only when it changes by more than 0.00001, and without
+// the mirror direction; time setting folds the time into the movie and turns
+// the rate round on a backward pass of a mirrored loop.
+TEST_F(VideoClasses, RateThresholdAndTimeFolding)
+{
+	PlayNode node(movie(), ZelLoopType_Loop, 2.25);
+	ASSERT_NE(node.player(), nullptr);
+	double duration = ZelVideo_getDuration(node.player());
+	ASSERT_NEAR(duration, 1, 0.05);
+	EXPECT_NEAR(node.record().lastSetTime, 2.25 - 2 * duration, 1e-6) << "init folds setTime into the movie";
+	node.start();
+
+	node.playbackRate = 1.000005;
+	node.fire({});
+	EXPECT_DOUBLE_EQ(node.record().playbackRate, 1);
+	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), 1);
+	node.playbackRate = 1.5;
+	node.fire({});
+	EXPECT_DOUBLE_EQ(node.record().playbackRate, 1.5);
+	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), 1.5);
+
+	// An odd pass of a mirrored loop runs backwards; the event's loop type is stored before the time is set.
+	node.loop = ZelLoopType_Mirror;
+	node.setTime = duration + 0.25;
+	node.fire({.setTime = true});
+	EXPECT_NEAR(node.record().lastSetTime, duration - 0.25, 1e-6);
+	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), -1.5);
+	// An outside setTime within 0.00001 of the time applied is not set again (that would turn the rate forwards).
+	node.setTime = node.record().lastSetTime + 0.000005;
+	node.update();
+	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), -1.5);
+	node.playbackRate = 2;
+	node.fire({});
+	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), 2) << "a new rate comes without the mirror direction";
+
+	// A time outside the movie is folded, so an outside value applies it on every update; an even pass runs forwards.
+	node.setTime = 2 * duration + 0.5;
+	node.update();
+	EXPECT_NEAR(node.record().lastSetTime, 0.5, 1e-6);
+	node.setTime = 3 * duration + 0.5;
+	node.update();
+	EXPECT_NEAR(node.record().lastSetTime, duration - 0.5, 1e-6);
+	EXPECT_DOUBLE_EQ(node.player()->GetPlaybackRate(), -2);
+	node.stop();
+}
+
+TEST(VideoClassesPreference, AutoChoosesRandomForBackwardsOrMirroredPlay)
+{
+	struct Case
+	{
+		ZelVideoOptimization optimization;
+		ZelReal rate;
+		ZelLoopType loop;
+		ZelVideoOptimization expected;
+	};
+	const Case cases[] = {
+		{ZelVideoOptimization_Auto, 1, ZelLoopType_Loop, ZelVideoOptimization_Forward},
+		{ZelVideoOptimization_Auto, 0, ZelLoopType_None, ZelVideoOptimization_Forward},
+		{ZelVideoOptimization_Auto, -0.5, ZelLoopType_Loop, ZelVideoOptimization_Random},
+		{ZelVideoOptimization_Auto, 1, ZelLoopType_Mirror, ZelVideoOptimization_Random},
+		{ZelVideoOptimization_Forward, -1, ZelLoopType_Mirror, ZelVideoOptimization_Forward},
+		{ZelVideoOptimization_Random, 1, ZelLoopType_Loop, ZelVideoOptimization_Random},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(zel::node::video::decoderPreference(c.optimization, c.rate, c.loop), c.expected)
+			<< c.optimization << " " << c.rate << " " << c.loop;
+}
+
+// "Error: Couldn't seek." is logged for a seek that failed on an open movie,
+// under the class's file and the function that tried, and not when there is
+// no movie to seek (an empty playlist at start).
+TEST_F(VideoClasses, CouldntSeekOnlyForARealFailedSeek)
+{
+	LogCapture log;
+	{
+		PlayNode empty;
+		EXPECT_EQ(empty.player(), nullptr);
+		empty.start();
+		empty.setTime = 3;
+		empty.update();
+		empty.fire({.setTime = true});
+		empty.stop();
+	}
+	EXPECT_EQ(lines(log, "Couldn't seek"), 0u);
+
+	// With loop type none a time past the end stays there, and the decoder finds no frame.
+	PlayNode node(movie(), ZelLoopType_None, 5);
+	ASSERT_NE(node.player(), nullptr);
+	node.start();
+	node.setTime = 6;
+	node.update();
+	std::vector<ZelLogRecord> failures;
+	for (const ZelLogRecord &r : log.lines())
+		if (r.message == "Error: Couldn't seek.")
+			failures.push_back(r);
+	ASSERT_EQ(failures.size(), 2u);
+	EXPECT_EQ(failures[0].function, "zel_video_play_setTime");
+	EXPECT_EQ(failures[0].file, "zel.video.play");
+	node.stop();
+}
+
+// A trigger update ignores a url of 1 or 2 units and the stored url (even one
+// that did not open); a url event tries again.
+TEST_F(VideoClasses, OutsideUrlsOfThreeUnitsReopenAndStoredOnesDoNot)
+{
+	LogCapture log;
+	PlayNode node(movie());
+	ZelVideo player = node.player();
+	ASSERT_NE(player, nullptr);
+	node.start();
+	node.setUrl("ab");
+	node.update();
+	EXPECT_EQ(node.player(), player);
+
+	const std::string missing = TestMovies::folder() + "/missing.mov";
+	node.setUrl(missing);
+	node.update();
+	EXPECT_EQ(node.player(), nullptr);
+	EXPECT_EQ(node.record().movieUrl, missing);
+	const size_t failed = lines(log, "failed to open the movie");
+	EXPECT_GE(failed, 1u);
+	node.update();
+	EXPECT_EQ(lines(log, "failed to open the movie"), failed) << "the stored url is not tried again";
+	node.fire({.url = true});
+	EXPECT_GT(lines(log, "failed to open the movie"), failed) << "a url event tries again";
+	node.stop();
+}
+
+// Broken files: the node logs why, keeps no player and fires nothing; the
+// info class leaves its output.
+TEST_F(VideoClasses, BrokenFilesGiveALogLineAndNoTrigger)
+{
+	const std::string whole = movie();
+	const std::string files[] = {
+		TestMovies::written("empty.mov", ""),
+		TestMovies::truncated("truncated.mov", whole, 600),
+		TestMovies::written("text.mov", "This is a shopping list, not a movie.\n"),
+	};
+	for (const std::string &file : files)
+	{
+		SCOPED_TRACE(file);
+		LogCapture log;
+		PlayNode node;
+		node.start();
+		node.setUrl(file);
+		node.fire({.play = true, .url = true});
+		EXPECT_EQ(node.player(), nullptr);
+		EXPECT_FALSE(log.lines().empty());
+		ZelReal duration = 42;
+		zel_video_info__nodeEvent(file.c_str(), &duration);
+		EXPECT_EQ(duration, 42);
+		settle(150);
+		EXPECT_EQ(Fired(), (Fired{0, 0, 0}));
+		node.stop();
+	}
+}
+
+TEST_F(VideoClasses, InfoReadsTheDurationAndLeavesItForNoMovie)
+{
+	ZelReal duration = 42;
+	zel_video_info__nodeEvent(nullptr, &duration);
+	zel_video_info__nodeEvent("", &duration);
+	EXPECT_EQ(duration, 42);
+	RegisteredProbe probe;
+	zel_video_info__nodeEvent(movie().c_str(), &duration);
+	EXPECT_NEAR(duration, 1, 0.05);
+	EXPECT_EQ(probe.added(), 0u) << "the player is destroyed";
+}
+}
