@@ -13,6 +13,7 @@
 #include "ZelHeap.h"
 #include "ZelImageText.h"
 #include "ZelIoSurfacePool.h"
+#include "ZelMenuHolder.h"
 #include "ZelModuleLog.h"
 #include "ZelRuntimeCompositionState.h"
 #include "ZelWindowFade.h"
@@ -105,8 +106,7 @@ private:
 	std::atomic<float> backingScale{1};
 	std::atomic<bool> triggersEnabled{false};
 	std::atomic<ZelWindowText_TypedTrigger> typedLine{nullptr}, typedWord{nullptr}, typedCharacter{nullptr};
-	std::shared_ptr<ZelMenu> oldMenu;  ///< main thread
-	bool holdsOldMenu = false;         ///< main thread
+	ZelMenuHolder menus;               ///< main thread
 	std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 	uint64_t fadeGeneration = 0;       ///< main thread
 	float opacity = 0;                 ///< main thread
@@ -250,24 +250,12 @@ void ZelWindowTextInternal::becomeMainWindow(void)
 	edit->title = "Edit";
 	edit->submenu = std::make_shared<ZelMenu>();
 	edit->submenu->items = {copy, item("Select All", "a", [this] { selectAllText(); }), item("Clear", "k", [this] { clear(); })};
-	std::shared_ptr<ZelMenu> previous = ZelApp_setMenuItems({edit});
-	if (!holdsOldMenu)
-	{
-		oldMenu = previous;
-		holdsOldMenu = true;
-	}
+	menus.install({edit});
 }
 
 void ZelWindowTextInternal::resignMainWindow(void)
 {
-	if (!holdsOldMenu)
-		return;
-	if (oldMenu)
-		ZelApp_setMenu(oldMenu);
-	else
-		ZelApp_setMenuItems({});
-	oldMenu = nullptr;
-	holdsOldMenu = false;
+	menus.restore();
 }
 
 void ZelWindowTextInternal::typeText(const std::u16string &characters)

@@ -630,26 +630,14 @@ void ZelGraphicsWindow::becomeMainWindow(void)
 		item("Zoom", "", 0, 0, [this] { zoom(); }),
 		item("Cycle Through Windows", "`", ZelMenuModifier_Command, 0, [this] { cycleWindows(); }),
 	});
-	std::shared_ptr<ZelMenu> previous = ZelApp_setMenuItems({file, viewMenu, windowMenu});
-	if (!holdsOldMenu)
-	{
-		oldMenu = previous;
-		holdsOldMenu = true;
-	}
+	menus.install({file, viewMenu, windowMenu});
 	updateFullScreenMenu();
 	updateUI();
 }
 
 void ZelGraphicsWindow::resignMainWindow(void)
 {
-	if (!holdsOldMenu)
-		return;
-	if (oldMenu)
-		ZelApp_setMenu(oldMenu);
-	else
-		ZelApp_setMenuItems({});
-	oldMenu = nullptr;
-	holdsOldMenu = false;
+	menus.restore();
 }
 
 void ZelGraphicsWindow::zoom(void)
@@ -692,7 +680,7 @@ void ZelGraphicsWindow::updateFullScreenMenu(void)
 
 void ZelGraphicsWindow::updateUI(void)
 {
-	if (!holdsOldMenu)
+	if (!menus.isInstalled())
 		return;
 	std::shared_ptr<ZelMenu> menu = ZelApp_getMainMenu();
 	if (!menu)

@@ -28,6 +28,7 @@
 
 #include "ZelDragEvent.h"
 #include "ZelGraphicsLayer.h"
+#include "ZelMenuHolder.h"
 #include "ZelWindowRecorder.h"
 #include "ZelGraphicsView.h"
 #include "ZelTriggerSet.h"
@@ -203,8 +204,7 @@ private:
 	double pendingResizeWidth = 0, pendingResizeHeight = 0;  ///< main thread
 	std::shared_ptr<bool> alive = std::make_shared<bool>(true);  ///< blocks posted to the main queue hold it weakly
 	uint64_t fadeGeneration = 0;                  ///< main thread: a newer fade stops an older one
-	std::shared_ptr<ZelMenu> oldMenu;             ///< main thread
-	bool holdsOldMenu = false;                    ///< main thread
+	ZelMenuHolder menus;                          ///< main thread
 	ZelPlatformRect zoomedFrom;                   ///< main thread: the frame before zooming
 	std::mutex recorderMutex;
 	std::shared_ptr<ZelWindowRecorder> recorder;  ///< under recorderMutex; set and cleared on the main thread

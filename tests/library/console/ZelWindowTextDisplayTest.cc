@@ -59,17 +59,6 @@ protected:
 		}
 		WindowSystemFixture::TearDown();
 	}
-	void onWorker(const std::function<void()> &work)
-	{
-		std::atomic<bool> done{false};
-		std::thread worker([&] {
-			work();
-			done = true;
-		});
-		bool finished = pumpUntil([&] { return done.load(); }, 10);
-		worker.join();
-		ASSERT_TRUE(finished);
-	}
 	void open()
 	{
 		onWorker([&] {
@@ -98,16 +87,7 @@ protected:
 		ZelPlatformRect x11 = ZelWindowPlatform_x11RectFromScreen(frame, ZelWindowPlatform_getPrimaryScreenFrame());
 		*width = int(x11.width);
 		*height = int(x11.height);
-		std::vector<uint32_t> result(size_t(*width) * *height, 0);
-		XSync(x, False);
-		XImage *image = XGetImage(x, DefaultRootWindow(x), int(x11.x), int(x11.y), unsigned(*width), unsigned(*height), AllPlanes, ZPixmap);
-		if (!image)
-			return result;
-		for (int row = 0; row < *height; ++row)
-			for (int column = 0; column < *width; ++column)
-				result[size_t(row) * *width + column] = uint32_t(XGetPixel(image, column, row)) & 0xFFFFFF;
-		XDestroyImage(image);
-		return result;
+		return screen(int(x11.x), int(x11.y), *width, *height, [](const std::vector<uint32_t> &) { return true; });
 	}
 	ZelWindowText window = nullptr;
 };
