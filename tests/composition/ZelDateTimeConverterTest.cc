@@ -1,0 +1,307 @@
+// The two date-time converters, generated from their descriptions, running as
+// instance nodes of a generated parent in a pinned en_US locale: their
+// example tables (Formats 1 to 5, ties to even, negatives), Formats beyond 5
+// with and without an event on Format, events on Format alone, the state that
+// set-up leaves, and the generator's checks of the converters' figures.
+
+#include "dateparent.h"
+#include "qODateTimeConverter.h"
+#include "qODateTimeConverterColon2.h"
+#include "ZelGeneratorRun.h"
+#include "ZelTestRuntime.h"
+
+#include "ZelHeap.h"
+#include "ZelLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+/// The parent with its instances "Top/Worded" and "Top/Clock", set up.
+class DateParent : public TestRuntime
+{
+public:
+	DateParent() : locale("en_US")
+	{
+		TestDateParent__bindRuntimeState(&runtime);
+		dateTime_qODateTimeConverter__bindRuntimeState(&runtime);
+		dateTime_qODateTimeConverterColon2__bindRuntimeState(&runtime);
+		state = zelCreateCompositionState(&runtime, "Top");
+		worded = zelCreateCompositionState(&runtime, "Top/Worded");
+		clock = zelCreateCompositionState(&runtime, "Top/Clock");
+		TestDateParent__compositionAddNodeMetadata(state);
+		zelInitContextForTopLevelComposition(state, true, 0);
+		TestDateParent__compositionPerformDataOnlyTransmissions(state);
+		TestDateParent__installTriggerFunctions(state);
+	}
+	~DateParent()
+	{
+		settle();
+		zelFiniContextForTopLevelComposition(state);
+		zelFreeCompositionState(clock);
+		zelFreeCompositionState(worded);
+		zelFreeCompositionState(state);
+		dateTime_qODateTimeConverterColon2__bindRuntimeState(nullptr);
+		dateTime_qODateTimeConverter__bindRuntimeState(nullptr);
+		TestDateParent__bindRuntimeState(nullptr);
+	}
+
+	/// A text port's text; a port that never received one holds no text, which reads as the empty text.
+	static std::string text(CompositionState *s, const char *port)
+	{
+		const char *t = *static_cast<const char **>(zelGetDataForPort(s, port));
+		return t ? t : "";
+	}
+	static double real(CompositionState *s, const char *port) { return *static_cast<double *>(zelGetDataForPort(s, port)); }
+	static long long integer(CompositionState *s, const char *port) { return *static_cast<int64_t *>(zelGetDataForPort(s, port)); }
+	static bool outputEvent(CompositionState *instance) { return zelGetNodeContextOutputEvent(zelGetCompositionContext(instance), 0); }
+
+	bool nothingHeld()
+	{
+		return eventually([&] {
+			return heldNodesOf(state, test_dateparent::composition.nodeCount).empty() &&
+				   heldNodesOf(worded, dateTime_qODateTimeConverter::composition.nodeCount).empty() &&
+				   heldNodesOf(clock, dateTime_qODateTimeConverterColon2::composition.nodeCount).empty();
+		});
+	}
+
+	/// One event on Seconds, then one on Format alone for each of Formats 1 to 5:
+	/// each instance's five texts, as its published output received them.
+	struct Texts
+	{
+		std::array<std::string, 5> worded, clock;
+	};
+	Texts run(double seconds)
+	{
+		Texts texts;
+		Top__TestDateParent__Seconds__fired(seconds);
+		EXPECT_TRUE(settle());
+		for (int format = 1; format <= 5; ++format)
+		{
+			Top__TestDateParent__Format__fired(format);
+			EXPECT_TRUE(settle());
+			EXPECT_TRUE(outputEvent(worded) && outputEvent(clock)) << "Format " << format;
+			texts.worded[format - 1] = text(state, "Worded:dhms");
+			texts.clock[format - 1] = text(state, "Clock:dhms");
+			EXPECT_EQ(texts.worded[format - 1], text(worded, "PublishedOutputs:dhms"));
+		}
+		return texts;
+	}
+
+	zel::locale::ScopedUserLocale locale;
+	CompositionState *state = nullptr;
+	CompositionState *worded = nullptr;
+	CompositionState *clock = nullptr;
+};
+
+void expectTexts(const std::array<std::string, 5> &actual, const std::array<const char *, 5> &expected, double seconds,
+				 const char *converter)
+{
+	for (int f = 0; f < 5; ++f)
+		if (expected[f])
+			EXPECT_EQ(actual[f], expected[f]) << converter << " Seconds " << seconds << " Format " << f + 1;
+}
+
+struct Row
+{
+	double seconds;
+	std::array<const char *, 5> texts;  // Formats 1 to 5; nullptr: not checked
+};
+
+TEST(ZelDateTimeConverterTest, WordedExamples)
+{
+	// Seconds are rounded half away from zero to w; days, hours, minutes and
+	// seconds are split from w; Formats 4 and 5 round ties to even.
+	const Row rows[] = {
+		{0, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
+		{7.4, {"0h 0m 7s", "0h 0m ", "7s", "0m", "07s"}},
+		{45, {"0h 0m 45s", "0h 0m ", "45s", "1m", "45s"}},
+		{59.5, {"0h 1m 0s", "0h 1m ", "1m 0s", "1m", "60s"}},
+		{90, {"0h 1m 30s", "0h 1m ", "1m 30s", "2m", "90s"}},
+		{150, {"0h 2m 30s", "0h 2m ", "2m 30s", "2m", "150s"}},
+		{210, {"0h 3m 30s", "0h 3m ", "3m 30s", "4m", "210s"}},
+		{3599, {"0h 59m 59s", "0h 59m ", "59m 59s", "60m", "3,599s"}},
+		{3599.4, {"0h 59m 59s", "0h 59m ", "59m 59s", "60m", "3,599s"}},
+		{3600, {"1h 0m 0s", "1h 0m ", "1h 0m ", "60m", "3,600s"}},
+		{86399, {"23h 59m 59s", "23h 59m ", "23h 59m ", "1,440m", "86,399s"}},
+		{86400, {"1d 0h 0m 0s", "1d 0h", "0s", "1,440m", "86,400s"}},
+		{86430, {"1d 0h 0m 30s", "1d 0h", "30s", "1,440m", "86,430s"}},
+		{90061, {"1d 1h 1m 1s", "1d 1h", "1h 1m ", "1,501m", "90,061s"}},
+		{380707, {"4d 9h 45m 7s", "4d 9h", "9h 45m ", "6,345m", "380,707s"}},
+		{2591999, {"29d 23h 59m 59s", "29d 23h", "23h 59m ", "43,200m", "2,591,999s"}},
+		{2592000, {"0h 0m 0s", "0h 0m ", "0s", "43,200m", "2,592,000s"}},
+		{3456000, {"10d 0h 0m 0s", "10d 0h", "0s", "57,600m", "3,456,000s"}},
+		{-0.4, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
+		{-0.6, {"0h 0m -1s", "0h 0m ", "-1s", nullptr, "-01s"}},
+		{-90, {"0h -1m -30s", "0h -1m ", "-30s", "-2m", "-90s"}},
+		{-3600, {"-1h 0m -0s", "-1h 0m ", "-0s", "-60m", "-3,600s"}},
+	};
+	DateParent c;
+	for (const Row &row : rows)
+		expectTexts(c.run(row.seconds).worded, row.texts, row.seconds, "worded");
+	EXPECT_TRUE(c.nothingHeld());
+}
+
+TEST(ZelDateTimeConverterTest, ClockExamples)
+{
+	// Seconds are split unrounded; each part's text rounds ties to even, and
+	// Formats 4 and 5 format Seconds / 60 and Seconds themselves.
+	const Row rows[] = {
+		{0, {"00:00:00", "00:00", "00", "00", "00"}},
+		{5, {"00:00:05", "00:05", "05", "00", "05"}},
+		{7, {"00:00:07", "00:07", "07", "00", "07"}},
+		{30, {"00:00:30", "00:30", "30", "00", "30"}},
+		{45, {"00:00:45", "00:45", "45", "01", "45"}},
+		{58.5, {"00:00:58", "00:58", "58", "01", "58"}},
+		{59.4, {"00:00:59", "00:59", "59", "01", "59"}},
+		{59.5, {"00:00:60", "00:60", "60", "01", "60"}},
+		{75, {"00:01:15", "01:15", "01:15", "01", "75"}},
+		{90, {"00:01:30", "01:30", "01:30", "02", "90"}},
+		{119.6, {"00:01:60", "01:60", "01:60", "02", "120"}},
+		{150, {"00:02:30", "02:30", "02:30", "02", "150"}},
+		{999.5, {"00:16:40", "16:40", "16:40", "17", "1,000"}},
+		{3599, {"00:59:59", "59:59", "59:59", "60", "3,599"}},
+		{3600, {"01:00:00", "1:00:00", "01:00:00", "60", "3,600"}},
+		{3725, {"01:02:05", "1:02:05", "01:02:05", "62", "3,725"}},
+		{86399, {"23:59:59", "23:59:59", "23:59:59", "1,440", "86,399"}},
+		{86400, {"01:00:00:00", "01:0:00:00", "00", "1,440", "86,400"}},
+		{93784, {"01:02:03:04", "01:2:03:04", "02:03:04", "1,563", "93,784"}},
+		{380707, {"04:09:45:07", "04:9:45:07", "09:45:07", "6,345", "380,707"}},
+		{2591999, {"29:23:59:59", "29:23:59:59", "23:59:59", "43,200", "2,591,999"}},
+		{2592000, {"00:00:00", "00:00", "00", "43,200", "2,592,000"}},
+		{-75, {"00:-01:-15", "-01:-15", "-15", "-01", "-75"}},
+		{-3725, {"-01:-02:-05", "-02:-05", "-05", "-62", "-3,725"}},
+	};
+	DateParent c;
+	for (const Row &row : rows)
+		expectTexts(c.run(row.seconds).clock, row.texts, row.seconds, "clock");
+	// The branch whose output reaches no port ran too: mm:ss as minutes > 0.
+	EXPECT_EQ(DateParent::text(c.clock, "SelectInput2:out"), "-05");
+	EXPECT_TRUE(c.nothingHeld());
+}
+
+TEST(ZelDateTimeConverterTest, FormatsBeyondFiveAndFormatOnlyEvents)
+{
+	DateParent c;
+	// Set-up pushed the published inputs as data and made no text.
+	EXPECT_EQ(DateParent::real(c.worded, "Round:real"), 380707.0);
+	EXPECT_EQ(DateParent::integer(c.worded, "SelectInput3:which"), 3);
+	EXPECT_EQ(DateParent::real(c.clock, "Divide:a"), 380707.0);
+	EXPECT_EQ(DateParent::integer(c.clock, "SelectInput3:which"), 2);
+	EXPECT_EQ(DateParent::text(c.worded, "PublishedOutputs:dhms"), "");
+	EXPECT_EQ(DateParent::text(c.clock, "SelectInput3:option1"), "");
+
+	// An event on Seconds alone with the instances' own Formats (3 and 2).
+	Top__TestDateParent__Seconds__fired(3725);
+	ASSERT_TRUE(c.settle());
+	EXPECT_EQ(DateParent::text(c.state, "Worded:dhms"), "1h 2m ");
+	EXPECT_EQ(DateParent::text(c.state, "Clock:dhms"), "1:02:05");
+
+	struct Step
+	{
+		const char *what;
+		bool formatEvent;
+		long long value;  // Format, or Seconds when not formatEvent
+		const char *worded, *clock;
+		bool outputEvent;
+	};
+	const Step steps[] = {
+		{"Format 7 alone picks an option no cable feeds", true, 7, "", "", true},
+		{"Seconds with Format 7: no output event, the text stays", false, 75, "", "", false},
+		{"Format 1 alone: the text the last Seconds run left", true, 1, "0h 1m 15s", "00:01:15", true},
+		{"Format 0 reads as 1", true, 0, "0h 1m 15s", "00:01:15", true},
+		{"Format -5 reads as 1", true, -5, "0h 1m 15s", "00:01:15", true},
+		{"Format 9 reads as 8", true, 9, "", "", true},
+		{"Seconds with Format 9", false, 86400, "", "", false},
+		{"Format 5 alone after it", true, 5, "86,400s", "86,400", true},
+		{"Format 6 alone", true, 6, "", "", true},
+	};
+	for (const Step &s : steps)
+	{
+		SCOPED_TRACE(s.what);
+		if (s.formatEvent)
+			Top__TestDateParent__Format__fired(s.value);
+		else
+			Top__TestDateParent__Seconds__fired(static_cast<double>(s.value));
+		ASSERT_TRUE(c.settle());
+		EXPECT_EQ(DateParent::text(c.worded, "PublishedOutputs:dhms"), s.worded);
+		EXPECT_EQ(DateParent::text(c.clock, "PublishedOutputs:dhms"), s.clock);
+		EXPECT_EQ(DateParent::outputEvent(c.worded), s.outputEvent);
+		EXPECT_EQ(DateParent::outputEvent(c.clock), s.outputEvent);
+	}
+	EXPECT_TRUE(c.nothingHeld());
+}
+
+TEST(ZelDateTimeConverterTest, RunsLeaveNoReferenceBehind)
+{
+	DateParent c;
+	c.run(380707);
+	size_t afterOne = ZelHeap_getRegisteredCount();
+	for (double seconds : {1.0, 86400.0, -75.0, 3725.6})
+		c.run(seconds);
+	c.run(380707);
+	EXPECT_TRUE(DateParent::eventually([&] { return ZelHeap_getRegisteredCount() == afterOne; }))
+		<< ZelHeap_getRegisteredCount() << " registered, " << afterOne << " after the first runs";
+}
+
+// The generator's checks of the converters' descriptions ----------------------
+
+std::string description(const char *name)
+{
+	return std::string(QOBA_COMPOSITION_FIXTURES) + "/../../../composition/" + name;
+}
+
+TEST(ZelDateTimeConverterGeneratorTest, StatedFiguresWaitsAndLocksAreChecked)
+{
+	struct Mutation
+	{
+		const char *file;
+		const char *from;
+		const char *to;
+		const char *message;
+	};
+	const Mutation mutations[] = {
+		{"qODateTimeConverter.composition", "ports=256", "ports=255", "ports=255 but the graph gives 256"},
+		{"qODateTimeConverter.composition", "parallel=19", "parallel=17", "at most 19 chains"},
+		{"qODateTimeConverter.composition", "by=4 waits=4,5,6", "by=4 waits=4,5", "but the graph gives 4,5,6"},
+		{"qODateTimeConverter.composition", "at=ShareValue nodes=ConvertIntegerToRealNumber,", "at=ShareValue nodes=",
+		 "misses node \"ConvertIntegerToRealNumber\""},
+		{"qODateTimeConverterColon2.composition", "by=34 waits=33,34", "by=33 waits=33", "but the graph gives 33,34"},
+		{"qODateTimeConverterColon2.composition", "at=SelectInput2 nodes=PublishedOutputs", "at=SelectInput2 nodes=SelectInput3",
+		 "does not reach from there"},
+		{"qODateTimeConverterColon2.composition", "values=85", "values=84", "values=84 but the graph gives 85"},
+	};
+	for (const Mutation &m : mutations)
+	{
+		SCOPED_TRACE(m.message);
+		zel::test::GeneratorWorkspace workspace({description(m.file)});
+		zel::test::GeneratorRun good = workspace.run();
+		ASSERT_EQ(good.status, 0) << good.output;
+		ASSERT_TRUE(workspace.change(m.file, m.from, m.to));
+		zel::test::GeneratorRun bad = workspace.run();
+		EXPECT_NE(bad.status, 0);
+		EXPECT_NE(bad.output.find(m.message), std::string::npos) << bad.output;
+		// Errors name the description's line.
+		EXPECT_NE(bad.output.find(m.file + std::string(":")), std::string::npos) << bad.output;
+	}
+}
+
+TEST(ZelDateTimeConverterGeneratorTest, TheClocksDeadEndIsReportedAndJoined)
+{
+	zel::test::GeneratorWorkspace workspace({description("qODateTimeConverterColon2.composition")});
+	zel::test::GeneratorRun printed = workspace.run("--print-model");
+	ASSERT_EQ(printed.status, 0) << printed.output;
+	EXPECT_NE(printed.output.find("dead-end SelectInput2:out reaches no port"), std::string::npos) << printed.output;
+	EXPECT_NE(printed.output.find("    SelectInput2 lock=PublishedOutputs unlock=SelectInput2"), std::string::npos);
+	EXPECT_NE(printed.output.find("  chain 35 waits=33,34 schedules=-"), std::string::npos);
+	// Without stated sets a node locks exactly the nodes its cables lead to.
+	EXPECT_NE(printed.output.find("    SummarizeValue12 lock=MakeList2 unlock=SummarizeValue12"), std::string::npos);
+}
+
+}
