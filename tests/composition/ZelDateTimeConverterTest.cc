@@ -117,7 +117,9 @@ struct Row
 TEST(ZelDateTimeConverterTest, WordedExamples)
 {
 	// Seconds are rounded half away from zero to w; days, hours, minutes and
-	// seconds are split from w; Formats 4 and 5 round ties to even.
+	// seconds are split from w; Formats 4 and 5 round ties to even. Mended
+	// rows: days run on past 29 and Format 3 counts all the hours; a Seconds
+	// without a whole number of seconds reads as 0.
 	const Row rows[] = {
 		{0, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
 		{7.4, {"0h 0m 7s", "0h 0m ", "7s", "0m", "07s"}},
@@ -130,17 +132,23 @@ TEST(ZelDateTimeConverterTest, WordedExamples)
 		{3599.4, {"0h 59m 59s", "0h 59m ", "59m 59s", "60m", "3,599s"}},
 		{3600, {"1h 0m 0s", "1h 0m ", "1h 0m ", "60m", "3,600s"}},
 		{86399, {"23h 59m 59s", "23h 59m ", "23h 59m ", "1,440m", "86,399s"}},
-		{86400, {"1d 0h 0m 0s", "1d 0h", "0s", "1,440m", "86,400s"}},
-		{86430, {"1d 0h 0m 30s", "1d 0h", "30s", "1,440m", "86,430s"}},
-		{90061, {"1d 1h 1m 1s", "1d 1h", "1h 1m ", "1,501m", "90,061s"}},
-		{380707, {"4d 9h 45m 7s", "4d 9h", "9h 45m ", "6,345m", "380,707s"}},
-		{2591999, {"29d 23h 59m 59s", "29d 23h", "23h 59m ", "43,200m", "2,591,999s"}},
-		{2592000, {"0h 0m 0s", "0h 0m ", "0s", "43,200m", "2,592,000s"}},
-		{3456000, {"10d 0h 0m 0s", "10d 0h", "0s", "57,600m", "3,456,000s"}},
+		{86400, {"1d 0h 0m 0s", "1d 0h", "24h 0m ", "1,440m", "86,400s"}},
+		{86430, {"1d 0h 0m 30s", "1d 0h", "24h 0m ", "1,440m", "86,430s"}},
+		{90061, {"1d 1h 1m 1s", "1d 1h", "25h 1m ", "1,501m", "90,061s"}},
+		{380707, {"4d 9h 45m 7s", "4d 9h", "105h 45m ", "6,345m", "380,707s"}},
+		{2591999, {"29d 23h 59m 59s", "29d 23h", "719h 59m ", "43,200m", "2,591,999s"}},
+		{2592000, {"30d 0h 0m 0s", "30d 0h", "720h 0m ", "43,200m", "2,592,000s"}},
+		{3456000, {"40d 0h 0m 0s", "40d 0h", "960h 0m ", "57,600m", "3,456,000s"}},
+		{31626061, {"366d 1h 1m 1s", "366d 1h", "8785h 1m ", "527,101m", "31,626,061s"}},
 		{-0.4, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
 		{-0.6, {"0h 0m -1s", "0h 0m ", "-1s", nullptr, "-01s"}},
 		{-90, {"0h -1m -30s", "0h -1m ", "-30s", "-2m", "-90s"}},
 		{-3600, {"-1h 0m -0s", "-1h 0m ", "-0s", "-60m", "-3,600s"}},
+		{NAN, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
+		{INFINITY, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
+		{-INFINITY, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
+		{1e19, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
+		{-1e300, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
 	};
 	DateParent c;
 	for (const Row &row : rows)
@@ -150,8 +158,11 @@ TEST(ZelDateTimeConverterTest, WordedExamples)
 
 TEST(ZelDateTimeConverterTest, ClockExamples)
 {
-	// Seconds are split unrounded; each part's text rounds ties to even, and
-	// Formats 4 and 5 format Seconds / 60 and Seconds themselves.
+	// Seconds are rounded once, halves to even, and then split; Formats 4 and 5
+	// format Seconds / 60 and Seconds themselves, ties to even. Mended rows:
+	// a rounded half carries into the minutes, days run on past 29 and
+	// Format 3 counts all the hours; a Seconds without a whole number of
+	// seconds reads as 0.
 	const Row rows[] = {
 		{0, {"00:00:00", "00:00", "00", "00", "00"}},
 		{5, {"00:00:05", "00:05", "05", "00", "05"}},
@@ -160,21 +171,27 @@ TEST(ZelDateTimeConverterTest, ClockExamples)
 		{45, {"00:00:45", "00:45", "45", "01", "45"}},
 		{58.5, {"00:00:58", "00:58", "58", "01", "58"}},
 		{59.4, {"00:00:59", "00:59", "59", "01", "59"}},
-		{59.5, {"00:00:60", "00:60", "60", "01", "60"}},
+		{0.5, {"00:00:00", "00:00", "00", "00", "00"}},
+		{59.5, {"00:01:00", "01:00", "01:00", "01", "60"}},
 		{75, {"00:01:15", "01:15", "01:15", "01", "75"}},
 		{90, {"00:01:30", "01:30", "01:30", "02", "90"}},
-		{119.6, {"00:01:60", "01:60", "01:60", "02", "120"}},
+		{119.6, {"00:02:00", "02:00", "02:00", "02", "120"}},
 		{150, {"00:02:30", "02:30", "02:30", "02", "150"}},
 		{999.5, {"00:16:40", "16:40", "16:40", "17", "1,000"}},
 		{3599, {"00:59:59", "59:59", "59:59", "60", "3,599"}},
 		{3600, {"01:00:00", "1:00:00", "01:00:00", "60", "3,600"}},
 		{3725, {"01:02:05", "1:02:05", "01:02:05", "62", "3,725"}},
 		{86399, {"23:59:59", "23:59:59", "23:59:59", "1,440", "86,399"}},
-		{86400, {"01:00:00:00", "01:0:00:00", "00", "1,440", "86,400"}},
-		{93784, {"01:02:03:04", "01:2:03:04", "02:03:04", "1,563", "93,784"}},
-		{380707, {"04:09:45:07", "04:9:45:07", "09:45:07", "6,345", "380,707"}},
-		{2591999, {"29:23:59:59", "29:23:59:59", "23:59:59", "43,200", "2,591,999"}},
-		{2592000, {"00:00:00", "00:00", "00", "43,200", "2,592,000"}},
+		{86399.5, {"01:00:00:00", "01:0:00:00", "24:00:00", "1,440", "86,400"}},
+		{86400, {"01:00:00:00", "01:0:00:00", "24:00:00", "1,440", "86,400"}},
+		{93784, {"01:02:03:04", "01:2:03:04", "26:03:04", "1,563", "93,784"}},
+		{380707, {"04:09:45:07", "04:9:45:07", "105:45:07", "6,345", "380,707"}},
+		{2591999, {"29:23:59:59", "29:23:59:59", "719:59:59", "43,200", "2,591,999"}},
+		{2592000, {"30:00:00:00", "30:0:00:00", "720:00:00", "43,200", "2,592,000"}},
+		{3456000, {"40:00:00:00", "40:0:00:00", "960:00:00", "57,600", "3,456,000"}},
+		{NAN, {"00:00:00", "00:00", "00", "00", "00"}},
+		{INFINITY, {"00:00:00", "00:00", "00", "00", "00"}},
+		{-1e19, {"00:00:00", "00:00", "00", "00", "00"}},
 		{-75, {"00:-01:-15", "-01:-15", "-15", "-01", "-75"}},
 		{-3725, {"-01:-02:-05", "-02:-05", "-05", "-62", "-3,725"}},
 	};
@@ -267,15 +284,15 @@ TEST(ZelDateTimeConverterGeneratorTest, StatedFiguresWaitsAndLocksAreChecked)
 		const char *message;
 	};
 	const Mutation mutations[] = {
-		{"qODateTimeConverter.composition", "ports=256", "ports=255", "ports=255 but the graph gives 256"},
+		{"qODateTimeConverter.composition", "ports=255", "ports=256", "ports=256 but the graph gives 255"},
 		{"qODateTimeConverter.composition", "parallel=19", "parallel=17", "at most 19 chains"},
 		{"qODateTimeConverter.composition", "by=4 waits=4,5,6", "by=4 waits=4,5", "but the graph gives 4,5,6"},
 		{"qODateTimeConverter.composition", "at=ShareValue nodes=ConvertIntegerToRealNumber,", "at=ShareValue nodes=",
 		 "misses node \"ConvertIntegerToRealNumber\""},
-		{"qODateTimeConverterColon2.composition", "by=34 waits=33,34", "by=33 waits=33", "but the graph gives 33,34"},
+		{"qODateTimeConverterColon2.composition", "by=35 waits=34,35", "by=34 waits=34", "but the graph gives 34,35"},
 		{"qODateTimeConverterColon2.composition", "at=SelectInput2 nodes=PublishedOutputs", "at=SelectInput2 nodes=SelectInput3",
 		 "does not reach from there"},
-		{"qODateTimeConverterColon2.composition", "values=85", "values=84", "values=84 but the graph gives 85"},
+		{"qODateTimeConverterColon2.composition", "values=92", "values=85", "values=85 but the graph gives 92"},
 	};
 	for (const Mutation &m : mutations)
 	{
@@ -299,7 +316,7 @@ TEST(ZelDateTimeConverterGeneratorTest, TheClocksDeadEndIsReportedAndJoined)
 	ASSERT_EQ(printed.status, 0) << printed.output;
 	EXPECT_NE(printed.output.find("dead-end SelectInput2:out reaches no port"), std::string::npos) << printed.output;
 	EXPECT_NE(printed.output.find("    SelectInput2 lock=PublishedOutputs unlock=SelectInput2"), std::string::npos);
-	EXPECT_NE(printed.output.find("  chain 35 waits=33,34 schedules=-"), std::string::npos);
+	EXPECT_NE(printed.output.find("  chain 36 waits=34,35 schedules=-"), std::string::npos);
 	// Without stated sets a node locks exactly the nodes its cables lead to.
 	EXPECT_NE(printed.output.find("    SummarizeValue12 lock=MakeList2 unlock=SummarizeValue12"), std::string::npos);
 }
