@@ -114,6 +114,53 @@ struct Row
 	std::array<const char *, 5> texts;  // Formats 1 to 5; nullptr: not checked
 };
 
+TEST(ZelDateTimeConverterTest, EachInstanceRegistersItsNodesAndPortsByTheTablesIndices)
+{
+	DateParent c;
+	struct Port
+	{
+		CompositionState *DateParent::*instance;
+		const char *identifier;
+		uint64_t node, type;
+	};
+	const Port ports[] = {
+		{&DateParent::worded, "PublishedInputs:Seconds", 1, 0},
+		{&DateParent::worded, "FormatNumberS2:format", 9, 6},
+		{&DateParent::worded, "GetRelativeDateTimeValues:totalHours", 6, 2},
+		{&DateParent::worded, "SelectInput3:option8", 54, 1},
+		{&DateParent::worded, "PublishedOutputs:dhms", 55, 1},
+		{&DateParent::clock, "GetRelativeDateTimeValues:totalHours", 3, 3},
+		{&DateParent::clock, "SelectInput2:out", 48, 0},
+		{&DateParent::clock, "FormatNumber5:format", 57, 5},
+		{&DateParent::clock, "PublishedOutputs:dhms", 58, 0},
+	};
+	for (const Port &p : ports)
+	{
+		EXPECT_EQ(zelGetNodeIndexForPort(c.*p.instance, p.identifier), p.node) << p.identifier;
+		EXPECT_EQ(zelGetTypeIndexForPort(c.*p.instance, p.identifier), p.type) << p.identifier;
+	}
+	auto port = [](CompositionState *instance, uint64_t node, uint64_t index) {
+		return zelGetNodeContextPortContext(zelGetNodeContext(instance, node), index);
+	};
+	EXPECT_EQ(zelGetNodeContextPortCount(zelGetNodeContext(c.worded, 54)), 11u) << "SelectInput3";
+	EXPECT_EQ(zelGetNodeContextPortCount(zelGetNodeContext(c.worded, 32)), 10u) << "MakeList7";
+	EXPECT_EQ(zelGetNodeContextPortCount(zelGetNodeContext(c.clock, 58)), 3u) << "PublishedOutputs";
+	// Only the two spunOff ports are triggers, each instance with its own queues.
+	for (CompositionState *instance : {c.worded, c.clock})
+	{
+		uint64_t manual = instance == c.worded ? 49 : 46;
+		EXPECT_NE(zelGetPortContextTriggerQueue(port(instance, 0, 2)), nullptr);
+		EXPECT_NE(zelGetPortContextTriggerQueue(port(instance, manual, 2)), nullptr);
+		EXPECT_EQ(zelGetPortContextTriggerQueue(port(instance, 0, 1)), nullptr) << "fire";
+		EXPECT_EQ(zelGetPortContextTriggerQueue(port(instance, 1, 1)), nullptr) << "Seconds";
+	}
+	EXPECT_NE(zelGetNodeContext(c.worded, 2), zelGetNodeContext(c.clock, 2));
+	// Text inputs that neither a constant nor a cable feeds hold the empty text.
+	EXPECT_EQ(DateParent::text(c.worded, "AppendTexts:separator"), "");
+	EXPECT_EQ(DateParent::text(c.clock, "SelectInput3:option6"), "");
+	EXPECT_EQ(DateParent::text(c.clock, "AppendTexts:separator"), ":");
+}
+
 TEST(ZelDateTimeConverterTest, WordedExamples)
 {
 	// Seconds are rounded half away from zero to w; days, hours, minutes and
@@ -181,6 +228,7 @@ TEST(ZelDateTimeConverterTest, ClockExamples)
 		{3599, {"00:59:59", "59:59", "59:59", "60", "3,599"}},
 		{3600, {"01:00:00", "1:00:00", "01:00:00", "60", "3,600"}},
 		{3725, {"01:02:05", "1:02:05", "01:02:05", "62", "3,725"}},
+		{3725.6, {"01:02:06", "1:02:06", "01:02:06", "62", "3,726"}},
 		{86399, {"23:59:59", "23:59:59", "23:59:59", "1,440", "86,399"}},
 		{86399.5, {"01:00:00:00", "01:0:00:00", "24:00:00", "1,440", "86,400"}},
 		{86400, {"01:00:00:00", "01:0:00:00", "24:00:00", "1,440", "86,400"}},
@@ -189,6 +237,7 @@ TEST(ZelDateTimeConverterTest, ClockExamples)
 		{2591999, {"29:23:59:59", "29:23:59:59", "719:59:59", "43,200", "2,591,999"}},
 		{2592000, {"30:00:00:00", "30:0:00:00", "720:00:00", "43,200", "2,592,000"}},
 		{3456000, {"40:00:00:00", "40:0:00:00", "960:00:00", "57,600", "3,456,000"}},
+		{31626061, {"366:01:01:01", "366:1:01:01", "8785:01:01", "527,101", "31,626,061"}},
 		{NAN, {"00:00:00", "00:00", "00", "00", "00"}},
 		{INFINITY, {"00:00:00", "00:00", "00", "00", "00"}},
 		{-1e19, {"00:00:00", "00:00", "00", "00", "00"}},
