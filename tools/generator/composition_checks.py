@@ -171,8 +171,10 @@ def widest(chains):
 def check_parallel(builder):
 	"""The number of chains of an event that can run at once, where the description states it."""
 	for t in builder.model.triggers:
-		if t.given_parallel is not None and t.given_parallel != widest(t.chains):
-			builder.error(t.record, f'parallel={t.given_parallel} but at most {widest(t.chains)} chains of the event can run at once')
+		if t.given_parallel is not None:
+			most = widest(t.chains)
+			if most != t.given_parallel:
+				builder.error(t.record, f'parallel={t.given_parallel} but at most {most} chains of the event can run at once')
 
 
 def check_model(builder):

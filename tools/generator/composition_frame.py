@@ -10,9 +10,10 @@ node of its parent. Its frame nodes are fixed:
   - the last node "PublishedOutputs": one input per published output, then
     the event-only input "gather".
 A run starts at PublishedInputs (chain 0, the only root chain) without a
-cable from the trigger and ends at PublishedOutputs, also after the nodes
-whose outputs reach no port (their chains lock PublishedOutputs); the trigger worker takes no lock of its own and the
-chain that runs PublishedOutputs leaves it locked (its execute step decides).
+cable from the trigger, and ends at PublishedOutputs, after the nodes whose
+outputs reach no port too (their chains lock PublishedOutputs). The trigger
+worker takes no lock of its own and the chain that runs PublishedOutputs
+leaves it locked (its execute step decides).
 
 In a parent, a node whose class signature says `subcomposition` is an
 instance node. Its class's entry is the child's node event and its ports all
@@ -163,6 +164,7 @@ def finish_frame(builder):
 	for cable in f.dead_ends:
 		cable.source.outputs.pop(cable.source_port, None)
 	run = next(t for t in m.triggers if t.node is f.inputs_trigger)
+	f.dead_ends = [c for c in f.dead_ends if any(c.source in chain.nodes for chain in run.chains.values())]
 	run.cables = []
 	if not run.chains or run.chains[0].nodes[0] is not f.inputs:
 		builder.error(run.record, 'chain 0 of a run starts at PublishedInputs')
