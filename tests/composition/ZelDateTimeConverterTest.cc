@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -268,6 +269,18 @@ TEST(ZelDateTimeConverterTest, FormatsBeyondFiveAndFormatOnlyEvents)
 	ASSERT_TRUE(c.settle());
 	EXPECT_EQ(DateParent::text(c.state, "Worded:dhms"), "1h 2m ");
 	EXPECT_EQ(DateParent::text(c.state, "Clock:dhms"), "1:02:05");
+	std::vector<std::string> records = c.sink->records();
+	EXPECT_NE(std::find(records.begin(), records.end(), "started Top/Worded Round"), records.end());
+
+	// An event on neither input: the run goes through, no node inside runs, no output event.
+	c.sink->clear();
+	Top__TestDateParent__Poke__pulsed();
+	ASSERT_TRUE(c.settle());
+	EXPECT_FALSE(DateParent::outputEvent(c.worded));
+	EXPECT_FALSE(DateParent::outputEvent(c.clock));
+	EXPECT_EQ(DateParent::text(c.worded, "PublishedOutputs:dhms"), "1h 2m ");
+	for (const std::string &record : c.sink->records())
+		EXPECT_EQ(record.find("started Top/"), std::string::npos) << record;
 
 	struct Step
 	{

@@ -10,4 +10,8 @@ void test_dt_format__nodeEvent(void (*)(ZelInteger))
 {
 }
 
+void test_dt_pulse__nodeEvent(void (*)(void))
+{
+}
+
 }

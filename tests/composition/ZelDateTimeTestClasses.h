@@ -1,7 +1,7 @@
 #pragma once
 /**
  * The sources of the date-time converters' test parent (fixtures/dateparent):
- * two trigger classes that the tests fire through the parent's entries.
+ * three trigger classes that the tests fire through the parent's entries.
  * They do nothing themselves. Any thread.
  */
 
@@ -12,5 +12,6 @@ extern "C" {
 
 void test_dt_seconds__nodeEvent(void (*fired)(ZelReal));
 void test_dt_format__nodeEvent(void (*fired)(ZelInteger));
+void test_dt_pulse__nodeEvent(void (*pulsed)(void));
 
 }
