@@ -15,11 +15,14 @@ const char *const zel_out_1_Title_ZelText__moduleDetails =
 	"{\"title\":\"PublishedOutputs\",\"version\":\"1.0.0\",\"specializedModule\":{\"specializedTypes\":"
 	"{\"ZelGenericType0\":\"ZelText\"}}}";
 
+// The date-time converters split Seconds into whole parts: a value that is
+// not a number, infinite or beyond the 64-bit range goes on as 0 seconds.
 void zel_in_2_Seconds_Format_ZelReal_ZelInteger__nodeEvent(ZelReal seconds, bool secondsEvent, ZelInteger format, bool formatEvent,
 															ZelReal *secondsOut, bool *secondsOutEvent, ZelInteger *formatOut,
 															bool *formatOutEvent)
 {
-	zel::node::passPublishedInput(seconds, secondsEvent, secondsOut, secondsOutEvent);
+	bool countable = seconds >= -9223372036854775808.0 && seconds < 9223372036854775808.0;  // NaN fails both
+	zel::node::passPublishedInput(countable ? seconds : 0.0, secondsEvent, secondsOut, secondsOutEvent);
 	zel::node::passPublishedInput(format, formatEvent, formatOut, formatOutEvent);
 }
 

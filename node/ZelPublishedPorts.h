@@ -5,7 +5,9 @@
  *
  * A published-inputs class copies each input that has an event to its
  * output and raises that output's event flag; an input without an event
- * leaves its output and flag untouched. It neither retains nor releases (the
+ * leaves its output and flag untouched (the date-time converters' Seconds
+ * goes on as 0 when it is not a number, infinite or beyond the 64-bit
+ * range). It neither retains nor releases (the
  * node's execute step does) and never clears a flag. A published-outputs
  * class does nothing: the node's execute step does its work itself.
  *

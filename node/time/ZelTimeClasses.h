@@ -38,6 +38,12 @@ void zel_time_schedule__nodeInstanceFini(void **slot);
 
 void zel_time_relative_get__nodeEvent(ZelRelativeTime relativeTime, ZelInteger *years, ZelInteger *months,
 									  ZelInteger *days, ZelInteger *hours, ZelInteger *minutes, ZelReal *seconds);
+/// The offset rounded to whole seconds (halves to even) as whole days, the hours
+/// within the day, the minutes within the hour, the seconds within the minute
+/// and the whole hours, days included; each part carries the offset's sign. An
+/// offset that is not a number, infinite or beyond the 64-bit range gives 0s.
+void zel_time_relative_get_dhms__nodeEvent(ZelRelativeTime relativeTime, ZelInteger *days, ZelInteger *hours,
+										   ZelInteger *minutes, ZelReal *seconds, ZelInteger *totalHours);
 void zel_time_relative_make__nodeEvent(ZelInteger years, ZelInteger months, ZelInteger days, ZelInteger hours,
 									   ZelInteger minutes, ZelReal seconds, ZelRelativeTime *relativeTime);
 

@@ -175,6 +175,46 @@ TEST(RelativeTime, SplitsAndJoins)
 	EXPECT_EQ(made, 365 * 86400 + 86400 + 3600 + 60 + 1);
 }
 
+TEST(RelativeTime, DaysAndHoursWithoutMonths)
+{
+	struct Case
+	{
+		ZelRelativeTime offset;
+		ZelInteger days, hours, minutes;
+		ZelReal seconds;
+		ZelInteger totalHours;
+	};
+	const Case cases[] = {
+		{59.5, 0, 0, 1, 0, 0},            // rounded before the split: the half carries into the minutes
+		{58.5, 0, 0, 0, 58, 0},           // halves go to the even neighbour
+		{86399.5, 1, 0, 0, 0, 24},
+		{93784, 1, 2, 3, 4, 26},
+		{2592000, 30, 0, 0, 0, 720},      // no 30-day months
+		{3456000, 40, 0, 0, 0, 960},
+		{31626061, 366, 1, 1, 1, 8785},   // no 365-day years
+		{-3725, 0, -1, -2, -5, -1},
+		{NAN, 0, 0, 0, 0, 0},
+		{INFINITY, 0, 0, 0, 0, 0},
+		{-1e300, 0, 0, 0, 0, 0},
+		{9223372036854775808.0, 0, 0, 0, 0, 0},  // 2^63: beyond the range
+		{-9223372036854775808.0, -106751991167300, -15, -30, -8, -2562047788015215},
+	};
+	for (const Case &c : cases)
+	{
+		ZelInteger days = 7, hours = 7, minutes = 7, totalHours = 7;
+		ZelReal seconds = 7;
+		zel_time_relative_get_dhms__nodeEvent(c.offset, &days, &hours, &minutes, &seconds, &totalHours);
+		EXPECT_EQ(std::vector<ZelInteger>({days, hours, minutes, totalHours}),
+				  std::vector<ZelInteger>({c.days, c.hours, c.minutes, c.totalHours}))
+			<< c.offset;
+		EXPECT_EQ(seconds, c.seconds) << c.offset;
+	}
+	ZelInteger days, hours, minutes, totalHours;
+	ZelReal seconds;
+	zel_time_relative_get_dhms__nodeEvent(-3600, &days, &hours, &minutes, &seconds, &totalHours);
+	EXPECT_TRUE(std::signbit(seconds)) << "a negative whole number of minutes leaves -0 seconds";
+}
+
 TEST(SmoothWithDuration, MovesAlongTheCurveAndReachesItsTarget)
 {
 	struct Step

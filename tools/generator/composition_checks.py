@@ -148,8 +148,38 @@ def check_lock_sets(builder):
 					builder.error(r, f'count={count} but the lock set at {s.where} has {len(result)} nodes')
 
 
+def widest(chains):
+	"""The most chains that can run at once: the largest set of chains none of which waits, directly
+	or through others, for another (the chains less a largest matching of the wait order)."""
+	after = {}
+	for i in sorted(chains):
+		after[i] = set(chains[i].waits).union(*(after[w] for w in chains[i].waits))
+	match = {}
+
+	def augment(i, seen):
+		for j in (j for j in chains if i in after[j]):
+			if j not in seen:
+				seen.add(j)
+				if j not in match or augment(match[j], seen):
+					match[j] = i
+					return True
+		return False
+
+	return len(chains) - sum(1 for i in sorted(chains) if augment(i, set()))
+
+
+def check_parallel(builder):
+	"""The number of chains of an event that can run at once, where the description states it."""
+	for t in builder.model.triggers:
+		if t.given_parallel is not None:
+			most = widest(t.chains)
+			if most != t.given_parallel:
+				builder.error(t.record, f'parallel={t.given_parallel} but at most {most} chains of the event can run at once')
+
+
 def check_model(builder):
 	check_lock_sets(builder)
+	check_parallel(builder)
 	check_value_order(builder)
 	check_figures(builder)
 	check_lifecycle_figures(builder)

@@ -14,7 +14,8 @@ checks against what the description states:
   - the lock sets: the trigger takes the whole reach in one ascending call,
     so every later lock of the event is a re-entrant no-op. A set given in
     the description is used as given; what it must and may hold is kept
-    beside it for composition_checks;
+    beside it for composition_checks. In a subcomposition's run the trigger
+    locks nothing, and a chain's last node locks just the nodes it feeds;
   - who unlocks each node: of the workers that run a node or write into it
     (its own chain, its loop run, the loop runs that feed it, the trigger
     worker for the trigger node), the one that comes last. A loop run's
@@ -27,6 +28,16 @@ from composition_model import TRIGGER, StatedLocks
 def derive_events(builder):
 	for t in builder.model.triggers:
 		derive_trigger(builder, t)
+
+
+def chain_end_locks(m, node, edges, passes, reachable):
+	"""What a chain's last node locks before its transmit when the description states nothing. At
+	the top level the trigger already holds the whole reach, so the full reach is safe and costs
+	nothing. A subcomposition's run takes no lock at its trigger: each node locks exactly the nodes
+	its cables lead to, and every node is locked by each chain that feeds it."""
+	if m.kind == 'subcomposition':
+		return sorted(edges.get(node, set())) if node in passes else []
+	return sorted(reachable)
 
 
 def derive_trigger(builder, t):
@@ -256,7 +267,7 @@ def derive_trigger(builder, t):
 				locks = [c.nodes[place + 1].index]
 			else:
 				reachable = forward_reach(node.index)
-				locks = sorted(reachable)
+				locks = chain_end_locks(m, node.index, edges, passes, reachable)
 				if node.index in t.lock_records:
 					locks = stated_set(node.index, locks, edges.get(node.index, set()) if node.index in passes else set(),
 									   reachable, f'"{node.identifier}"')

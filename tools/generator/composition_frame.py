@@ -10,8 +10,10 @@ node of its parent. Its frame nodes are fixed:
   - the last node "PublishedOutputs": one input per published output, then
     the event-only input "gather".
 A run starts at PublishedInputs (chain 0, the only root chain) without a
-cable from the trigger; the trigger worker takes no lock of its own and the
-chain that runs PublishedOutputs leaves it locked (its execute step decides).
+cable from the trigger, and ends at PublishedOutputs, after the nodes whose
+outputs reach no port too (their chains lock PublishedOutputs). The trigger
+worker takes no lock of its own and the chain that runs PublishedOutputs
+leaves it locked (its execute step decides).
 
 In a parent, a node whose class signature says `subcomposition` is an
 instance node. Its class's entry is the child's node event and its ports all
@@ -41,6 +43,7 @@ class Frame:
 	output_ports: list = field(default_factory=list)  # PublishedOutputs data input port indices
 	receivers: list = field(default_factory=list)
 	virtual: Cable = None
+	dead_ends: list = field(default_factory=list)  # gather cables of outputs that reach no port
 	run: Trigger = None
 	manual_trigger: Trigger = None
 
@@ -117,7 +120,26 @@ def prepare_frame(builder):
 		return
 	f.virtual = Cable(run.record, f.inputs_trigger, TRIGGER_PORT, f.inputs, 0, False)
 	f.inputs_trigger.outputs[TRIGGER_PORT] = [f.virtual]
+	_gather_dead_ends(m, f)
 	m.frame = f
+
+
+def _gather_dead_ends(m, f):
+	"""A node whose outputs reach no port still runs in every run, and the run may end only after
+	it: it gets an event-only cable to PublishedOutputs' "gather" input for the derivation, so the
+	chain of PublishedOutputs waits for its chain and its chain locks PublishedOutputs before its
+	transmit. The cables are taken away again before anything is written (finish_frame)."""
+	gather = len(f.outputs.node_class.ports) - 1
+	if not any(c.target is f.outputs for c in m.cables):
+		return  # nothing reaches PublishedOutputs: finish_frame says so
+	for node in m.nodes:
+		if node in (f.inputs_trigger, f.manual, f.outputs):
+			continue
+		outs = [i for i, p in enumerate(node.node_class.ports) if p.direction == 'out']
+		if outs and not any(node.outputs.get(i) for i in outs):
+			cable = Cable(node.record, node, outs[0], f.outputs, gather, False)
+			node.outputs[outs[0]] = [cable]
+			f.dead_ends.append(cable)
 
 
 def _check_instance_class(builder, cls):
@@ -139,7 +161,10 @@ def finish_frame(builder):
 	if f is None or builder.errors:
 		return
 	f.inputs_trigger.outputs.pop(TRIGGER_PORT, None)
+	for cable in f.dead_ends:
+		cable.source.outputs.pop(cable.source_port, None)
 	run = next(t for t in m.triggers if t.node is f.inputs_trigger)
+	f.dead_ends = [c for c in f.dead_ends if any(c.source in chain.nodes for chain in run.chains.values())]
 	run.cables = []
 	if not run.chains or run.chains[0].nodes[0] is not f.inputs:
 		builder.error(run.record, 'chain 0 of a run starts at PublishedInputs')

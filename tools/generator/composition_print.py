@@ -17,6 +17,9 @@ def describe(m):
 						 f'schedules={",".join(map(str, c.schedules)) or "-"}')
 			for node, locks, unlocks in c.steps:
 				lines.append(f'    {node.identifier} lock={names(map(ident, locks))} unlock={names(map(ident, unlocks))}')
+	for cable in m.frame.dead_ends if m.frame else []:
+		lines.append(f'dead-end {m.port_identifier(cable.source, cable.source_port)} reaches no port; '
+					 f'the run ends after it at {cable.target.identifier}')
 	life = m.lifecycle
 	for plan in life.plans:
 		what = 'update' if plan.update else 'makers=' + names(mk.node.identifier for mk in plan.makers)
