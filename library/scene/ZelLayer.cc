@@ -126,6 +126,22 @@ ZelLayer ZelLayer_makeOval(ZelText name, ZelColor color, ZelPoint2d center, ZelR
 	return named(ZelSceneObject_makeQuad(shader, planar(center), aboutZ(rotation), 2 * width, 2 * height), name);
 }
 
+ZelLayer ZelLayer_makeLinearGradient(ZelText name, ZelList_ZelColor colors, ZelPoint2d start, ZelPoint2d end, ZelPoint2d center,
+	ZelReal rotation, ZelReal width, ZelReal height, ZelReal noiseAmount)
+{
+	ZelShader shader = ZelShader_makeLinearGradientShader();
+	ZelShader_setLinearGradientShaderValues(shader, colors, start, end, 1.0, noiseAmount);
+	return named(ZelSceneObject_makeQuad(shader, planar(center), aboutZ(rotation), width, height), name);
+}
+
+ZelLayer ZelLayer_makeRadialGradient(ZelText name, ZelList_ZelColor colors, ZelPoint2d gradientCenter, ZelReal radius, ZelPoint2d center,
+	ZelReal rotation, ZelReal width, ZelReal height, ZelReal noiseAmount)
+{
+	ZelShader shader = ZelShader_makeRadialGradientShader();
+	ZelShader_setRadialGradientShaderValues(shader, colors, gradientCenter, radius, width, height, noiseAmount);
+	return named(ZelSceneObject_makeQuad(shader, planar(center), aboutZ(rotation), width, height), name);
+}
+
 ZelLayer ZelLayer_makeGroup(ZelList_ZelLayer childLayers, ZelTransform2d transform)
 {
 	ZelList_ZelSceneObject children = ZelListCreate_ZelSceneObject();

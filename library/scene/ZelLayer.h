@@ -19,6 +19,7 @@
  */
 
 #include "ZelAnchor.h"
+#include "ZelList_ZelColor.h"
 #include "ZelList_ZelLayer.h"
 #include "ZelOrientation.h"
 #include "ZelRectangle.h"
@@ -41,6 +42,12 @@ ZelLayer ZelLayer_makeRoundedRectangle(ZelText name, ZelColor color, ZelPoint2d 
 									   ZelReal sharpness, ZelReal roundness);
 /// The quad is 2·width × 2·height: the shader draws in its middle half.
 ZelLayer ZelLayer_makeOval(ZelText name, ZelColor color, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal height, ZelReal sharpness);
+/// A width x height quad shading `colors` from `start` to `end` (-1 to 1 across the quad, as layer positions).
+ZelLayer ZelLayer_makeLinearGradient(ZelText name, ZelList_ZelColor colors, ZelPoint2d start, ZelPoint2d end, ZelPoint2d center,
+	ZelReal rotation, ZelReal width, ZelReal height, ZelReal noiseAmount);
+/// A width x height quad shading `colors` outward from `gradientCenter` (-1 to 1 across the quad) to `radius` (2 spans the quad).
+ZelLayer ZelLayer_makeRadialGradient(ZelText name, ZelList_ZelColor colors, ZelPoint2d gradientCenter, ZelReal radius, ZelPoint2d center,
+	ZelReal rotation, ZelReal width, ZelReal height, ZelReal noiseAmount);
 /// The children in list order (each retained by the group); the list itself is not kept.
 ZelLayer ZelLayer_makeGroup(ZelList_ZelLayer childLayers, ZelTransform2d transform);
 ZelLayer ZelLayer_makeGroup2(ZelLayer a, ZelLayer b, ZelTransform2d transform);

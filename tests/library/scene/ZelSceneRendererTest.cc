@@ -7,6 +7,7 @@
 #include "LogCapture.h"
 #include "ZelHeap.h"
 #include "ZelImageText.h"
+#include "ZelLayer.h"
 #include "ZelList_ZelSceneObject.h"
 #include "ZelSceneText.h"
 #include "ZelShaderBuiltins.h"
@@ -463,4 +464,49 @@ TEST_F(ZelSceneRendererTest, DataBoundsCheckFindsAttributesReadingPastTheBuffer)
 	ASSERT_NE(rendered, nullptr);
 	for (const auto &line : renderLog.lines())
 		EXPECT_EQ(line.message.rfind("Error", 0), std::string::npos) << line.message;
+}
+
+TEST_F(ZelSceneRendererTest, GradientLayersShadeAcrossTheirQuads)
+{
+	auto colors = [](std::vector<ZelColor> list) {
+		ZelList_ZelColor made = ZelListCreate_ZelColor();
+		for (ZelColor c : list)
+			ZelListAppendValue_ZelColor(made, c);
+		return made;
+	};
+	// Red at the left edge to blue at the right, across a quad that fills the frame
+	// (gradient positions run from -1 to 1 across the layer, as layer positions do).
+	ZelList_ZelColor redToBlue = colors({{1, 0, 0, 1}, {0, 0, 1, 1}});
+	ZelRetain(redToBlue);
+	HeldObject linear(group({ZelLayer_makeLinearGradient(ZelText_make("linear"), redToBlue, {-1, 0}, {1, 0}, {0, 0}, 0, 2, 2, 0)}));
+	HeldRenderer linearRenderer(makeRenderer(linear, 32, 32));
+	ZelImage rendered = nullptr;
+	ZelSceneRenderer_renderToImage(linearRenderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);
+	HeldImage linearImage(rendered);
+	Pixels across(rendered);
+	ASSERT_FALSE(across.rgba.empty());
+	EXPECT_GT(across.at(1, 16, 0), 0.85f);
+	EXPECT_LT(across.at(1, 16, 2), 0.15f);
+	EXPECT_LT(across.at(30, 16, 0), 0.15f);
+	EXPECT_GT(across.at(30, 16, 2), 0.85f);
+	EXPECT_NEAR(across.at(16, 16, 0), across.at(16, 16, 2), 0.2f) << "half way: as much red as blue";
+	EXPECT_NEAR(across.at(16, 2, 0), across.at(16, 29, 0), 2.5f / 255) << "the same down a column";
+
+	// White at the centre to black at the radius; the corners lie beyond it.
+	ZelList_ZelColor whiteToBlack = colors({{1, 1, 1, 1}, {0, 0, 0, 1}});
+	ZelRetain(whiteToBlack);
+	HeldObject radial(group({ZelLayer_makeRadialGradient(ZelText_make("radial"), whiteToBlack, {0, 0}, 1, {0, 0}, 0, 2, 2, 0)}));
+	HeldRenderer radialRenderer(makeRenderer(radial, 32, 32));
+	rendered = nullptr;
+	ZelSceneRenderer_renderToImage(radialRenderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);
+	HeldImage radialImage(rendered);
+	Pixels around(rendered);
+	ASSERT_FALSE(around.rgba.empty());
+	EXPECT_GT(around.at(16, 16, 1), 0.85f);
+	EXPECT_LT(around.at(0, 0, 1), 0.1f);
+	EXPECT_LT(around.at(31, 31, 1), 0.1f);
+	EXPECT_GT(around.at(16, 16, 1), around.at(24, 16, 1));
+	EXPECT_NEAR(around.at(24, 16, 1), around.at(16, 24, 1), 3.0f / 255) << "round, not stretched";
+	ZelRelease(redToBlue);
+	ZelRelease(whiteToBlack);
 }
