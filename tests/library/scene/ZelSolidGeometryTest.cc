@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <memory>
 
@@ -221,6 +223,39 @@ TEST(SolidGeometry, DeepTreesNeedNoCallStack)
 	for (const csgjs_csgnode *m = &built; m; m = m->front)
 		++levels;
 	EXPECT_EQ(levels, 1000);
+}
+
+TEST(SolidGeometry, BuildingAndDestroyingADeepTreeFitInASmallStack)
+{
+	// 2,000 levels built, walked and destroyed on a thread of 128 KB of stack:
+	// one call frame per level would need several times that.
+	struct Work
+	{
+		int levels = 0;
+		size_t polygons = 0;
+	} work;
+	pthread_attr_t attributes;
+	pthread_attr_init(&attributes);
+	ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
+	pthread_t thread;
+	auto run = [](void *argument) -> void * {
+		Work *w = static_cast<Work *>(argument);
+		std::vector<csgjs_polygon> stack;
+		for (int i = 0; i < 2000; ++i)
+			stack.push_back(triangle(at(0, 0, (float)i), at(1, 0, (float)i), at(0, 1, (float)i)));
+		auto tree = std::make_unique<csgjs_csgnode>(stack, epsilon);
+		for (const csgjs_csgnode *m = tree.get(); m; m = m->front)
+			++w->levels;
+		tree->invert();
+		w->polygons = tree->allPolygons().size();
+		tree.reset();
+		return nullptr;
+	};
+	ASSERT_EQ(pthread_create(&thread, &attributes, run, &work), 0);
+	pthread_join(thread, nullptr);
+	pthread_attr_destroy(&attributes);
+	EXPECT_EQ(work.levels, 2000);
+	EXPECT_EQ(work.polygons, 2000u);
 }
 
 TEST(SolidGeometry, BooleanOperationsOnCubes)
