@@ -4,6 +4,8 @@
 #include "ZelLayer.h"
 
 #include "ZelApp.h"
+#include "ZelHeap.h"
+#include "ZelImageBlur.h"
 #include "ZelImageText.h"
 #include "ZelSceneText.h"
 #include "ZelShaderBuiltins.h"
@@ -180,6 +182,68 @@ ZelLayer ZelLayer_makeWithTransform(ZelText name, ZelImage image, ZelReal alpha,
 											  ZelOrientation_Horizontal, alpha);
 	ZelSceneObject_setScale(layer, ZelPoint3d_make(transform.scale.x, transform.scale.y, 1));
 	return named(layer, name);
+}
+
+}  // extern "C"
+
+namespace {
+/// The image layer over its shadow: the image's shape in one colour, blurred,
+/// offset by `distance` layer widths at `angle` degrees (turning with the layer).
+ZelLayer makeWithShadow(ZelText name, ZelImage image, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal alpha, bool realSize,
+	bool preservePhysicalSize, ZelColor shadowColor, ZelReal shadowBlur, ZelReal shadowAngle, ZelReal shadowDistance)
+{
+	if (!image)
+		return nullptr;
+	float radians = (float)(rotation * M_PI / 180);
+	ZelTransform2d placement = ZelTransform2d_make(center, radians, ZelPoint2d_make((float)width, (float)width));
+	float matrix[16];
+	ZelTransform_getMatrix(ZelTransform_makeFrom2d(placement), matrix);
+	auto placed = [&](float x, float y) {
+		ZelPoint3d p = ZelTransform_transformPoint(matrix, ZelPoint3d_make(x, y, 0));
+		return ZelPoint2d_make(p.x, p.y);
+	};
+	auto flagged = [&](ZelLayer layer) {
+		ZelSceneObject_setRealSize(layer, realSize);
+		ZelSceneObject_setPreservePhysicalSize(layer, preservePhysicalSize);
+		return layer;
+	};
+	ZelLayer imageLayer = flagged(ZelLayer_make(name, image, placed(0, 0), rotation, width, ZelOrientation_Horizontal, alpha));
+
+	ZelList_ZelColor colors = ZelListCreateWithValueArray_ZelColor(&shadowColor, 1);
+	ZelList_ZelColor_retain(colors);
+	ZelImage mapped = ZelImage_mapColors(image, colors, 1.0);
+	ZelImage_retain(mapped);
+	ZelImageBlur blur = ZelImageBlur_make();
+	ZelRetain(blur);
+	ZelImage blurred = ZelImageBlur_blur(blur, mapped, nullptr, 0, shadowBlur, 1.0, true);
+	ZelImage_retain(blurred);
+
+	float a = (float)(shadowAngle * M_PI / 180);
+	ZelPoint2d shadowCenter = placed((float)(shadowDistance * std::cos(a)), (float)(shadowDistance * std::sin(a)));
+	double shadowWidth = blurred && image->pixelsWide ? width * (double)blurred->pixelsWide / (double)image->pixelsWide : width;
+	ZelLayer shadowLayer = blurred ? flagged(ZelLayer_make(nullptr, blurred, shadowCenter, rotation, shadowWidth, ZelOrientation_Horizontal, alpha)) : nullptr;
+
+	ZelLayer layers[] = {shadowLayer, imageLayer};
+	ZelLayer group = shadowLayer ? groupOf(layers, 2, ZelTransform2d_makeIdentity()) : groupOf(layers + 1, 1, ZelTransform2d_makeIdentity());
+	ZelImage_release(blurred);
+	ZelRelease(blur);
+	ZelImage_release(mapped);
+	ZelList_ZelColor_release(colors);
+	return group;
+}
+}  // namespace
+
+extern "C" {
+ZelLayer ZelLayer_makeWithShadow(ZelText name, ZelImage image, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal alpha,
+	ZelColor shadowColor, ZelReal shadowBlur, ZelReal shadowAngle, ZelReal shadowDistance)
+{
+	return makeWithShadow(name, image, center, rotation, width, alpha, false, false, shadowColor, shadowBlur, shadowAngle, shadowDistance);
+}
+
+ZelLayer ZelLayer_makeRealSizeWithShadow(ZelText name, ZelImage image, ZelPoint2d center, ZelReal alpha, ZelBoolean preservePhysicalSize,
+	ZelColor shadowColor, ZelReal shadowBlur, ZelReal shadowAngle, ZelReal shadowDistance)
+{
+	return makeWithShadow(name, image, center, 0, 1.0, alpha, true, preservePhysicalSize != 0, shadowColor, shadowBlur, shadowAngle, shadowDistance);
 }
 
 void ZelLayer_setId(ZelLayer layer, uint64_t id) { ZelSceneObject_setId(layer, id); }

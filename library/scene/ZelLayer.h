@@ -42,6 +42,14 @@ ZelLayer ZelLayer_makeRoundedRectangle(ZelText name, ZelColor color, ZelPoint2d 
 									   ZelReal sharpness, ZelReal roundness);
 /// The quad is 2·width × 2·height: the shader draws in its middle half.
 ZelLayer ZelLayer_makeOval(ZelText name, ZelColor color, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal height, ZelReal sharpness);
+/// The image layer (as ZelLayer_make, horizontal) over a shadow: the image's
+/// shape in `shadowColor`, blurred by `shadowBlur`, offset by `shadowDistance`
+/// layer widths at `shadowAngle` degrees; a group (shadow, image). NULL without an image.
+ZelLayer ZelLayer_makeWithShadow(ZelText name, ZelImage image, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal alpha,
+	ZelColor shadowColor, ZelReal shadowBlur, ZelReal shadowAngle, ZelReal shadowDistance);
+/// The same with real-size layers (rotation 0, width 1).
+ZelLayer ZelLayer_makeRealSizeWithShadow(ZelText name, ZelImage image, ZelPoint2d center, ZelReal alpha, ZelBoolean preservePhysicalSize,
+	ZelColor shadowColor, ZelReal shadowBlur, ZelReal shadowAngle, ZelReal shadowDistance);
 /// A width x height quad shading `colors` from `start` to `end` (-1 to 1 across the quad, as layer positions).
 ZelLayer ZelLayer_makeLinearGradient(ZelText name, ZelList_ZelColor colors, ZelPoint2d start, ZelPoint2d end, ZelPoint2d center,
 	ZelReal rotation, ZelReal width, ZelReal height, ZelReal noiseAmount);

@@ -164,3 +164,53 @@ TEST(Layer, TextWithoutAViewportIsCentredOnItsTranslation)
 	expectRectangle(r, 0.2f, -0.1f, pixels.size.x * 2 / ZelGraphicsWindowDefaultWidth, pixels.size.y * 2 / ZelGraphicsWindowDefaultWidth);
 	ZelText_release(text);
 }
+
+TEST(Layer, ShadowsLieUnderTheirImageByDistanceAndAngle)
+{
+	HeldImage image(40, 20);
+	const ZelColor shadow = {0, 0, 0, 0.5f};
+	EXPECT_EQ(ZelLayer_makeWithShadow(ZelText_make("none"), nullptr, {0, 0}, 0, 1, 1, shadow, 4, 0, 0.1), nullptr);
+	EXPECT_EQ(ZelLayer_makeRealSizeWithShadow(ZelText_make("none"), nullptr, {0, 0}, 1, false, shadow, 4, 0, 0.1), nullptr);
+
+	struct Case
+	{
+		double rotation, angle, distance;
+		float dx, dy;  // the shadow's offset from the image layer's centre
+	} cases[] = {
+		{0, 0, 0, 0, 0},
+		{0, 90, 0.5, 0, 0.2f},     // above, by the distance in layer widths (0.4)
+		{0, 180, 0.25, -0.1f, 0},
+		{90, 0, 0.5, 0, 0.2f},     // the offset turns with the layer
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.rotation) + " " + std::to_string(c.angle) + " " + std::to_string(c.distance));
+		HeldLayer group(ZelLayer_makeWithShadow(ZelText_make("card"), image.image, {0.3f, -0.2f}, c.rotation, 0.4, 1, shadow, 4, c.angle, c.distance));
+		ZelList_ZelLayer children = ZelLayer_getChildLayers(group);
+		ASSERT_EQ(ZelListGetCount_ZelLayer(children), 2u);
+		ZelLayer under = ZelListGetValue_ZelLayer(children, 1), over = ZelListGetValue_ZelLayer(children, 2);
+		EXPECT_EQ(nameOf(over), "card") << "the image is drawn last, over its shadow";
+		EXPECT_EQ(nameOf(under), "(none)");
+		ZelTransform imageTransform = ZelSceneObject_getTransform(over), shadowTransform = ZelSceneObject_getTransform(under);
+		EXPECT_NEAR(imageTransform.translation.x, 0.3f, 1e-5);
+		EXPECT_NEAR(imageTransform.translation.y, -0.2f, 1e-5);
+		EXPECT_NEAR(shadowTransform.translation.x - imageTransform.translation.x, c.dx, 1e-5);
+		EXPECT_NEAR(shadowTransform.translation.y - imageTransform.translation.y, c.dy, 1e-5);
+		// The blur widens the shadow's image; the shadow widens with it, to the same pixel scale.
+		ZelImage shadowImage = ZelShader_getUniform_ZelImage(under->shader, "texture");
+		ASSERT_TRUE(shadowImage);
+		EXPECT_GT(shadowImage->pixelsWide, 40u);
+		EXPECT_NEAR(shadowTransform.scale.x / imageTransform.scale.x, shadowImage->pixelsWide / 40.0, 1e-4);
+		ZelList_ZelLayer_release(children);
+	}
+
+	HeldLayer real(ZelLayer_makeRealSizeWithShadow(ZelText_make("real"), image.image, {0, 0}, 1, true, shadow, 2, 0, 0));
+	ZelList_ZelLayer children = ZelLayer_getChildLayers(real);
+	ASSERT_EQ(ZelListGetCount_ZelLayer(children), 2u);
+	for (uint64_t i = 1; i <= 2; ++i)
+	{
+		EXPECT_TRUE(ZelSceneObject_isRealSize(ZelListGetValue_ZelLayer(children, i)));
+		EXPECT_TRUE(ZelSceneObject_shouldPreservePhysicalSize(ZelListGetValue_ZelLayer(children, i)));
+	}
+	ZelList_ZelLayer_release(children);
+}
