@@ -1,0 +1,274 @@
+// Theme renders as layer trees: sizes, roundness, anchors, colours by state
+// and children of the button, toggle and slider themes, and the slider's
+// handle hit test.
+
+#include "UiTestSupport.h"
+
+#include "../text/TextTestSupport.h"
+#include "ZelSceneText.h"
+#include "ZelUiThemeButtonRounded.h"
+#include "ZelUiThemeSliderRounded.h"
+#include "ZelUiThemeToggleRounded.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const float infinity = std::numeric_limits<float>::infinity();
+
+/// Rendered layers of a 1024 × 768 window at scale 1 (or of no known window).
+struct Window
+{
+	ZelRenderedLayers layers;
+	explicit Window(bool known = true)
+		: layers(known ? ZelRenderedLayers_make(nullptr, 1024, 768, 1, nullptr) : ZelRenderedLayers_makeEmpty())
+	{
+		ZelRenderedLayers_retain(layers);
+	}
+	~Window() { ZelRenderedLayers_release(layers); }
+	operator ZelRenderedLayers() const { return layers; }
+};
+
+ZelUiThemeButtonRounded *button(ZelUiTheme theme)
+{
+	return static_cast<ZelUiThemeButtonRounded *>(theme);
+}
+
+void expectNear(ZelPoint2d actual, float x, float y, const std::string &what, double tolerance = 1e-5)
+{
+	EXPECT_NEAR(actual.x, x, tolerance) << what;
+	EXPECT_NEAR(actual.y, y, tolerance) << what;
+}
+}
+
+TEST(ButtonTheme, DefaultEmptyButtonIsBorderAndBackground)
+{
+	HeldTheme theme("{\"type\":\"ZelUiThemeButtonRounded\"}");
+	Window window;
+	for (const char *label : {"", (const char *)nullptr, "\xC3"})
+	{
+		HeldText text(label ? label : "");
+		Held layer(button(theme)->render(window, label ? text.text : nullptr, ZelPoint2d{0.2f, -0.1f}, ZelAnchor_makeCentered(), false, false));
+		ZelLayer group = (ZelLayer)layer.value;
+		expectNear(centreOf(group), 0.2f, -0.1f, "group position");
+		std::vector<ZelLayer> children = childrenOf(group);
+		ASSERT_EQ(namesOf(children), (std::vector<std::string>{"Button Border", "Button Background"}));
+		expectNear(shapeSize(children[0]), 0.26f, 0.09f, "border");
+		expectNear(shapeSize(children[1]), 0.25f, 0.08f, "background");
+		EXPECT_NEAR(uniformReal(children[0], "roundness"), 0.5, 1e-6);
+		EXPECT_NEAR(uniformReal(children[1], "roundness"), 0.4375, 1e-6);
+		expectColor(uniformColor(children[0], "color"), premultiplied(ZelColor{0.46f, 0.46f, 0.46f, 1}), "idle border");
+	}
+}
+
+TEST(ButtonTheme, ColoursByState)
+{
+	HeldTheme theme("{\"type\":\"ZelUiThemeButtonRounded\"}");
+	const auto &f = button(theme)->fields;
+	HeldText label("Go");
+	Window window;
+	struct Case
+	{
+		bool hovered, pressed;
+		ZelColor labelTint, background, border;
+	} cases[] = {
+		{false, false, f.labelColor, f.backgroundColor, f.borderColor},
+		{true, false, f.labelColorHovered, f.backgroundColorHovered, f.borderColorHovered},
+		{false, true, f.labelColorPressed, f.backgroundColorPressed, f.borderColorPressed},
+		{true, true, f.labelColorPressed, f.backgroundColorPressed, f.borderColorPressed},
+	};
+	for (const Case &c : cases)
+	{
+		std::string what = std::string(c.hovered ? "hovered" : "") + (c.pressed ? " pressed" : "");
+		Held layer(button(theme)->render(window, label, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), c.hovered, c.pressed));
+		std::vector<ZelLayer> children = childrenOf((ZelLayer)layer.value);
+		ASSERT_EQ(children.size(), 3u);
+		expectColor(uniformColor(children[0], "color"), premultiplied(c.border), what + " border");
+		expectColor(uniformColor(children[1], "color"), premultiplied(c.background), what + " background");
+		expectColor(ZelSceneObject_getTextFont(children[2]).color, c.labelTint, what + " label");
+	}
+}
+
+TEST(ButtonTheme, LabelsWidenTheButtonAndAnchorsPlaceIt)
+{
+	ZelFont font = pinnedFont(48);
+	font.color = ZelColor{1, 0, 0, 1};
+	HeldTheme theme(ZelUiTheme_makeButtonRounded(0.25, 0.08, font, ZelAnchor_make(ZelHorizontalAlignment_Left, ZelVerticalAlignment_Center),
+												 ZelPoint2d{0.03f, 0}, ZelColor{1, 1, 1, 0.7f}, ZelColor{1, 1, 1, 1}, ZelColor{1, 1, 1, 1},
+												 ZelColor{0.4f, 0.4f, 0.4f, 1}, ZelColor{0.4f, 0.4f, 0.4f, 1}, ZelColor{0.4f, 0.4f, 0.4f, 1},
+												 ZelColor{0.5f, 0.5f, 0.5f, 1}, ZelColor{0.5f, 0.5f, 0.5f, 1}, ZelColor{0.5f, 0.5f, 0.5f, 1}, 0.005, 0.5));
+	Window window;
+	HeldText label("A rather long label");
+	ZelPoint2d text = ZelRenderedLayers_getTextSize(window, label, font, true, 1, 0, infinity, true);
+	ASSERT_GT(text.x, 0.25f);
+	ASSERT_GT(text.y, 0.08f);
+
+	Held layer(button(theme)->render(window, label, ZelPoint2d{-0.5f, 0.4f}, ZelAnchor_make(ZelHorizontalAlignment_Left, ZelVerticalAlignment_Top),
+									 false, false));
+	std::vector<ZelLayer> children = childrenOf((ZelLayer)layer.value);
+	ASSERT_EQ(children.size(), 3u);
+	float width = text.x + 0.06f + 0.01f, height = text.y + 0.01f;
+	expectNear(shapeSize(children[0]), width, height, "border: text plus padding plus border");
+	// Left-top: the outer left edge at x, the outer top edge at y.
+	ZelPoint2d group = centreOf((ZelLayer)layer.value);
+	expectNear(ZelPoint2d{group.x + centreOf(children[0]).x - width / 2, group.y + centreOf(children[0]).y + height / 2}, -0.5f, 0.4f,
+			   "left-top corner");
+	// A left-centre label: its left edge half a padding inside the outer left edge.
+	EXPECT_EQ(ZelSceneText_getAnchor(children[2]), ZelAnchor_make(ZelHorizontalAlignment_Left, ZelVerticalAlignment_Center));
+	EXPECT_NEAR(centreOf(children[2]).x - (centreOf(children[0]).x - width / 2), 0.015, 1e-5);
+	// The font's own colour darkens the state colour.
+	expectColor(ZelSceneObject_getTextFont(children[2]).color, ZelColor{1, 0, 0, 0.7f}, "tinted label");
+}
+
+TEST(ButtonTheme, NoAreaGivesNoLayer)
+{
+	ZelFont font = ZelFont_makeDefault();
+	HeldTheme theme(ZelUiTheme_makeButtonRounded(0, 0, font, ZelAnchor_makeCentered(), ZelPoint2d{0, 0}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, 0.5));
+	Window window;
+	EXPECT_EQ(button(theme)->render(window, nullptr, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), false, false), nullptr);
+}
+
+TEST(ToggleTheme, ChildrenAndColoursByState)
+{
+	HeldTheme theme("{\"type\":\"ZelUiThemeToggleRounded\"}");
+	auto *toggle = static_cast<ZelUiThemeToggleRounded *>(theme.theme);
+	const auto &f = toggle->fields;
+	HeldText label("Loop");
+	Window window;
+	struct Case
+	{
+		bool hovered, pressed, toggled;
+		ZelColor background, border, labelTint, checkFill, checkLine;
+		std::vector<std::string> names;
+	} cases[] = {
+		{false, false, false, f.checkboxBackgroundColor, f.checkboxBorderColor, f.labelColor, {}, {},
+		 {"Spacer", "Checkbox Border", "Checkbox Background", ""}},
+		{true, false, false, f.checkboxBackgroundColorHovered, f.checkboxBorderColorHovered, f.labelColorHovered, {}, {},
+		 {"Spacer", "Checkbox Border", "Checkbox Background", ""}},
+		{false, false, true, f.checkboxBackgroundColorToggled, f.checkboxBorderColorToggled, f.labelColorToggled, f.checkmarkColor,
+		 f.checkmarkBorderColor, {"Spacer", "Checkbox Border", "Checkbox Background", "Checkmark", ""}},
+		{true, false, true, f.checkboxBackgroundColorToggledAndHovered, f.checkboxBorderColorToggledAndHovered, f.labelColorToggledAndHovered,
+		 f.checkmarkColorHovered, f.checkmarkBorderColorHovered, {"Spacer", "Checkbox Border", "Checkbox Background", "Checkmark", ""}},
+		{true, true, true, f.checkboxBackgroundColorPressed, f.checkboxBorderColorPressed, f.labelColorPressed, f.checkmarkColorPressed,
+		 f.checkmarkBorderColorPressed, {"Spacer", "Checkbox Border", "Checkbox Background", "Checkmark", ""}},
+	};
+	for (const Case &c : cases)
+	{
+		std::string what = std::string(c.hovered ? "hovered " : "") + (c.pressed ? "pressed " : "") + (c.toggled ? "toggled" : "");
+		Held layer(toggle->render(window, label, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), c.hovered, c.pressed, c.toggled));
+		std::vector<ZelLayer> outer = childrenOf((ZelLayer)layer.value);
+		ASSERT_EQ(outer.size(), 1u) << what;
+		std::vector<ZelLayer> children = childrenOf(outer[0]);
+		ASSERT_EQ(namesOf(children), c.names) << what;
+		expectColor(uniformColor(children[1], "color"), premultiplied(c.border), what + " border");
+		expectColor(uniformColor(children[2], "color"), premultiplied(c.background), what + " background");
+		expectColor(ZelSceneObject_getTextFont(children.back()).color, c.labelTint, what + " label");
+		if (c.toggled)
+		{
+			expectColor(uniformColor(children[3], "color"), premultiplied(c.checkFill), what + " checkmark");
+			expectColor(uniformColor(children[3], "lineColor"), premultiplied(c.checkLine), what + " checkmark outline");
+		}
+	}
+}
+
+TEST(ToggleTheme, GeometryFromTheLineHeight)
+{
+	HeldTheme theme(ZelUiTheme_makeToggleRounded(pinnedFont(24), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+												 0.005, 0.5, 0.025));
+	auto *toggle = static_cast<ZelUiThemeToggleRounded *>(theme.theme);
+	Window window;
+	double lineHeight = ZelImageText_getLineHeight(ZelGraphicsWindowDefaultWidth, 1, pinnedFont(24));
+	float side = (float)(0.6 * lineHeight) + 0.01f;
+
+	// An empty label: no label layer, checkmark last, shifted by half the margin only.
+	Held layer(toggle->render(window, nullptr, ZelPoint2d{0.3f, 0.1f}, ZelAnchor_makeCentered(), false, false, true));
+	ZelLayer inner = childrenOf((ZelLayer)layer.value)[0];
+	std::vector<ZelLayer> children = childrenOf(inner);
+	ASSERT_EQ(namesOf(children), (std::vector<std::string>{"Spacer", "Checkbox Border", "Checkbox Background", "Checkmark"}));
+	expectNear(centreOf(inner), 0.3f - 0.0125f, 0.1f, "inner group");
+	expectNear(shapeSize(children[1]), side, side, "border");
+	expectNear(shapeSize(children[2]), side - 0.01f, side - 0.01f, "background");
+	EXPECT_NEAR(uniformReal(children[2], "roundness"), (side * 0.5 - 0.01) / (side - 0.01), 1e-5);
+	ZelTransform spacer = ZelSceneObject_getTransform(children[0]);
+	EXPECT_NEAR(spacer.scale.x, 1.15 * side + 0.025, 1e-5);
+	EXPECT_NEAR(spacer.translation.x, 0.15 * side + 0.0125, 1e-5);
+
+	// No window size yet: nothing.
+	Window unknown(false);
+	EXPECT_EQ(toggle->render(unknown, nullptr, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), false, false, false), nullptr);
+}
+
+TEST(SliderTheme, WorkedExampleAndHandleHits)
+{
+	HeldTheme theme("{\"type\":\"ZelUiThemeSliderRounded\"}");
+	auto *slider = static_cast<ZelUiThemeSliderRounded *>(theme.theme);
+	Window window;
+	EXPECT_NEAR(slider->minimumTrackLength(), 0.015, 1e-12);
+	EXPECT_NEAR(slider->handleMovementLength(0.5), 0.485, 1e-12);
+
+	HeldText label("Speed");
+	Held layer(slider->render(window, label, 0.5, 0.5, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), ZelOrientation_Horizontal, false, false));
+	std::vector<ZelLayer> children = childrenOf((ZelLayer)layer.value);
+	ASSERT_EQ(namesOf(children),
+			  (std::vector<std::string>{"Slider Track Border", "Slider Track", "Spacer", "Slider Handle Border", "Slider Handle", ""}));
+	expectNear(shapeSize(children[0]), 0.51f, 0.025f, "track border");
+	expectNear(shapeSize(children[1]), 0.5f, 0.015f, "track");
+	EXPECT_NEAR(uniformReal(children[0], "roundness"), 1, 1e-6);
+	EXPECT_NEAR(uniformReal(children[1], "roundness"), 1, 1e-6);
+	EXPECT_NEAR(uniformReal(children[0], "progress"), 0.5, 1e-6);
+	EXPECT_NEAR(uniformReal(children[1], "progress"), 0.5, 1e-6);
+	ZelTransform spacer = ZelSceneObject_getTransform(children[2]);
+	expectNear(ZelPoint2d{spacer.scale.x, spacer.scale.y}, 0.555f, 0.08f, "spacer");
+	expectNear(centreOf(children[2]), 0, -0.005f, "spacer centre");
+	expectNear(shapeSize(children[3]), 0.07f, 0.07f, "handle border");
+	expectNear(shapeSize(children[4]), 0.06f, 0.06f, "handle");
+	expectNear(centreOf(children[4]), 0, 0, "handle centre");
+	EXPECT_NEAR(centreOf(children[5]).y, -0.0425, 1e-6);
+
+	EXPECT_TRUE(slider->isPointInsideSliderHandle(window, 0.5, 0.5, ZelPoint2d{0, 0}, 0, ZelOrientation_Horizontal, ZelPoint2d{0.034f, 0.034f}));
+	EXPECT_FALSE(slider->isPointInsideSliderHandle(window, 0.5, 0.5, ZelPoint2d{0, 0}, 0, ZelOrientation_Horizontal, ZelPoint2d{0.036f, 0}));
+	EXPECT_FALSE(slider->isPointInsideSliderHandle(window, 0.5, 0.5, ZelPoint2d{0, 0}, 0, ZelOrientation_Horizontal, ZelPoint2d{0, 0.036f}));
+	// Relative to the slider's centre; the anchor takes no part.
+	EXPECT_TRUE(slider->isPointInsideSliderHandle(window, 0.5, 1, ZelPoint2d{1, 1}, 10, ZelOrientation_Horizontal, ZelPoint2d{1.2425f, 1}));
+}
+
+TEST(SliderTheme, ProgressOrientationAndState)
+{
+	HeldTheme theme("{\"type\":\"ZelUiThemeSliderRounded\"}");
+	auto *slider = static_cast<ZelUiThemeSliderRounded *>(theme.theme);
+	const auto &f = slider->fields;
+	Window window;
+	struct Case
+	{
+		double progress;
+		ZelOrientation orientation;
+		float handleAlong, fraction;
+	} cases[] = {
+		{0, ZelOrientation_Horizontal, -0.2425f, 0.015f},
+		{1, ZelOrientation_Horizontal, 0.2425f, 0.985f},
+		{0, ZelOrientation_Vertical, -0.2425f, 0.015f},
+		{2, ZelOrientation_Horizontal, 0.7275f, 1.955f},
+	};
+	for (const Case &c : cases)
+	{
+		bool vertical = c.orientation == ZelOrientation_Vertical;
+		Held layer(slider->render(window, nullptr, 0.5, c.progress, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), c.orientation, false, true));
+		std::vector<ZelLayer> children = childrenOf((ZelLayer)layer.value);
+		ASSERT_EQ(children.size(), 5u);
+		ZelPoint2d handle = centreOf(children[4]);
+		EXPECT_NEAR(vertical ? handle.y : handle.x, c.handleAlong, 1e-5);
+		EXPECT_NEAR(vertical ? handle.x : handle.y, 0, 1e-6);
+		EXPECT_NEAR(uniformReal(children[1], "progress"), c.fraction, 1e-5);
+		ZelPoint2d track = shapeSize(children[1]);
+		expectNear(track, vertical ? 0.015f : 0.5f, vertical ? 0.5f : 0.015f, "track");
+		// Pressed and not hovered: only the handle changes.
+		expectColor(uniformColor(children[4], "color"), premultiplied(f.handleColorPressed), "pressed handle");
+		expectColor(uniformColor(children[1], "activeColor"), premultiplied(f.activeTrackColor), "track keeps its colour");
+	}
+	Window unknown(false);
+	EXPECT_EQ(slider->render(unknown, nullptr, 0.5, 0.5, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), ZelOrientation_Horizontal, false, false),
+			  nullptr);
+}
