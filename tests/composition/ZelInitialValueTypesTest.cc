@@ -24,6 +24,7 @@
 #include "ZelModifierKey.h"
 #include "ZelMouseButton.h"
 #include "ZelMultisample.h"
+#include "ZelOrientation.h"
 #include "ZelPoint2d.h"
 #include "ZelRange.h"
 #include "ZelReal.h"
@@ -68,7 +69,7 @@ const std::map<std::string, Reader> readers = {
 	READER(ZelAnchor), READER(ZelBoolean), READER(ZelColor), READER(ZelCoordinateUnit), READER(ZelCurve),
 	READER(ZelCurveEasing), READER(ZelDurationType), READER(ZelFileType), READER(ZelFont),
 	READER(ZelHorizontalAlignment), READER(ZelInteger), READER(ZelKey), READER(ZelList_ZelReal), READER(ZelLoopType),
-	READER(ZelMathExpressionList), READER(ZelModifierKey), READER(ZelMouseButton), READER(ZelMultisample),
+	READER(ZelMathExpressionList), READER(ZelModifierKey), READER(ZelMouseButton), READER(ZelMultisample), READER(ZelOrientation),
 	READER(ZelPoint2d), READER(ZelRange), READER(ZelReal), READER(ZelScreen), READER(ZelText),
 	READER(ZelVerticalAlignment), READER(ZelVideoOptimization), READER(ZelWrapMode),
 };
@@ -114,8 +115,8 @@ TEST(ZelInitialValueTypesTest, EveryInitialValueReadsThroughItsTypeWithoutFallin
 		EXPECT_EQ(readText(reader, value), value) << initial.port << " = " << initial.json << " written back as " << value;
 	}
 	EXPECT_EQ(seenDefaults, meantAsDefault) << "each value listed as meaning the default occurs and reads so";
-	// The one port type of the tables whose module is not built yet.
-	EXPECT_EQ(withoutReader, (std::map<std::string, size_t>{{"ZelOrientation", 6}}));
+	// Every port type of the tables has its module.
+	EXPECT_EQ(withoutReader, (std::map<std::string, size_t>{}));
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), registeredAtStart);
 }
 

@@ -3,6 +3,7 @@
 // two steps, word and line selection, the line limit, truncation, the
 // clipboard, and edits of whole code points.
 
+#include "../text/TextTestSupport.h"
 #include "ZelApp.h"
 #include "ZelClipboard.h"
 #include "ZelDispatch.h"
@@ -203,4 +204,50 @@ TEST(TextEdit, CutCopyAndPasteThroughTheClipboard)
 	EXPECT_EQ(roomy.text(), "xone\ntwo");
 	roomy.press({Command, 26});
 	EXPECT_EQ(roomy.text(), "x");
+}
+
+TEST(TextEdit, RowsOfALaidOutText)
+{
+	// The laid-out text of a field's rendering, in scene units.
+	Layout layout("abc\nabc\n", pinnedFont(24), true);
+	ZelImageTextData_convertToZelCoordinates(layout.get(), 1024, 1);
+	struct Case
+	{
+		int cursor, selectionStart;
+		Key key;
+		int expectedCursor, expectedStart, expectedEnd;
+	} cases[] = {
+		{1, -1, {0, 31}, 5, 5, 5},		 // Down keeps the column
+		{6, -1, {0, 30}, 2, 2, 2},		 // Up keeps the column
+		{5, -1, {Shift, 30}, 1, 5, 1},	 // Shift+Up selects to there
+		{8, -1, {0, 31}, 8, 8, 8},		 // nothing below the last row
+		{5, -1, {0, 1}, 4, 4, 4},		 // Home: the row's start
+		{5, -1, {0, 4}, 7, 7, 7},		 // End: before the row's line feed
+		{1, -1, {Shift, 4}, 3, 1, 3},	 // Shift+End selects to it
+		{1, 2, {0, 31}, 6, 6, 6},		 // a selection collapses high before moving down
+	};
+	for (const Case &c : cases)
+	{
+		Editor editor("abc\nabc\n", c.cursor, 3, c.selectionStart, c.selectionStart < 0 ? -1 : c.cursor);
+		editor.state.textData = layout.get();
+		editor.press(c.key);
+		std::string what = "from " + std::to_string(c.cursor) + " key " + std::to_string(c.key.modifiers) + "+" + std::to_string(c.key.character);
+		EXPECT_EQ(editor.state.cursor, c.expectedCursor) << what;
+		// Without a selection the two ends are not looked at.
+		if (c.expectedStart != c.expectedEnd || editor.state.select_start != editor.state.select_end)
+		{
+			EXPECT_EQ(editor.state.select_start, c.expectedStart) << what;
+			EXPECT_EQ(editor.state.select_end, c.expectedEnd) << what;
+		}
+	}
+	// The goal column stays while moving through a shorter row.
+	Editor editor("abc\na\nabc", 3, 3);
+	Layout ragged("abc\na\nabc", pinnedFont(24), true);
+	ZelImageTextData_convertToZelCoordinates(ragged.get(), 1024, 1);
+	editor.state.textData = ragged.get();
+	editor.press({0, 31});
+	EXPECT_EQ(editor.state.cursor, 5);
+	// The last row has no line feed to stop before: the walk stops one short of its end.
+	editor.press({0, 31});
+	EXPECT_EQ(editor.state.cursor, 8);
 }

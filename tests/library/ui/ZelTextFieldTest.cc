@@ -82,7 +82,7 @@ struct Field
 		return (ZelLayer)layer->value;
 	}
 	/// One interaction at `point` in a 1024 × 768 window showing the field's layer.
-	bool interact(ZelInteractionType type, ZelPoint2d point, int clickCount = 1)
+	bool interact(ZelInteractionType type, ZelPoint2d point, int clickCount = 1, unsigned long pixelsWide = 1024)
 	{
 		ZelInteraction interaction = ZelInteraction_make();
 		interaction.position = point;
@@ -91,7 +91,7 @@ struct Field
 		interaction.clickCount = clickCount;
 		ZelList_ZelInteraction list = ZelListCreate_ZelInteraction();
 		ZelListAppendValue_ZelInteraction(list, interaction);
-		ZelRenderedLayers layers = ZelRenderedLayers_make((ZelLayer)layer->value, 1024, 768, 1, list);
+		ZelRenderedLayers layers = ZelRenderedLayers_make((ZelLayer)layer->value, pixelsWide, 768, 1, list);
 		Held hold(layers);
 		return ZelTextField_onRenderedLayers(field, &layers);
 	}
@@ -253,4 +253,24 @@ TEST(TextField, ClicksPlaceTheCursorInTheLaidOutText)
 	EXPECT_TRUE(f.interact(ZelInteractionType_Press, ZelPoint2d{textAt.x + 0.05f, textAt.y - 0.02f}, 2));
 	f.type("9");
 	EXPECT_EQ(f.text(), "9");
+}
+
+TEST(TextField, DragsAndWindowSizes)
+{
+	Field f;
+	ZelTextField_setText(f.field, ZelText_make("123456"));
+	f.render();
+	f.focus();
+	ZelLayer text = child(f.render(), "Text");
+	ASSERT_NE(text, nullptr);
+	ZelPoint3d textAt = ZelSceneObject_getTranslation(text);
+	ZelPoint2d start = {textAt.x + 0.001f, textAt.y - 0.02f};
+	EXPECT_TRUE(f.interact(ZelInteractionType_Press, start));
+	// A drag that moves nothing asks for nothing; a new window size still asks for a redraw.
+	EXPECT_FALSE(f.interact(ZelInteractionType_Drag, start));
+	EXPECT_TRUE(f.interact(ZelInteractionType_Drag, start, 0, 800));
+	// A drag across the text selects it: typing replaces the selection.
+	EXPECT_TRUE(f.interact(ZelInteractionType_Drag, ZelPoint2d{start.x + 0.5f, start.y}, 0, 800));
+	f.type("7");
+	EXPECT_EQ(f.text(), "7");
 }

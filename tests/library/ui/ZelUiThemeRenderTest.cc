@@ -272,3 +272,95 @@ TEST(SliderTheme, ProgressOrientationAndState)
 	EXPECT_EQ(slider->render(unknown, nullptr, 0.5, 0.5, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), ZelOrientation_Horizontal, false, false),
 			  nullptr);
 }
+
+namespace
+{
+struct TextFieldRender
+{
+	ZelImageTextData layout = nullptr;
+	Held *group = nullptr;
+	TextFieldRender(ZelUiTheme theme, const char *text, int32_t lineCount, int32_t selectionStart, int32_t selectionEnd, double width,
+					ZelAnchor anchor, bool focused, const char *placeholder = "")
+	{
+		HeldText shown(text), hint(placeholder);
+		auto *field = static_cast<ZelUiThemeTextField *>(theme);
+		group = new Held(field->render(ZelPoint2d{1024, 768}, 1, shown, hint, lineCount, selectionEnd, selectionStart, selectionEnd,
+									   ZelPoint2d{0.1f, 0.2f}, width, anchor, false, focused, &layout));
+		ZelRetain(layout);
+	}
+	~TextFieldRender()
+	{
+		ZelRelease(layout);
+		delete group;
+	}
+	std::vector<ZelLayer> children() const { return childrenOf((ZelLayer)group->value); }
+};
+
+ZelUiTheme pinnedTextFieldTheme()
+{
+	return ZelUiTheme_makeTextFieldRounded(pinnedFont(24), ZelAnchor_make(ZelHorizontalAlignment_Left, ZelVerticalAlignment_Top),
+										   ZelPoint2d{0.02f, 0.01f}, ZelColor{0, 0, 0, 0.7f}, ZelColor{0, 0, 0, 0.8f}, ZelColor{0, 0, 0, 1},
+										   ZelColor{1, 1, 1, 0.5f}, ZelColor{1, 1, 1, 0.6f}, ZelColor{1, 1, 1, 1}, ZelColor{0.46f, 0.46f, 0.46f, 1},
+										   ZelColor{0.46f, 0.48f, 0.49f, 1}, ZelColor{0.46f, 0.48f, 1, 1}, 0.005, ZelColor{0, 0, 0, 1},
+										   ZelColor{0.7f, 0.84f, 1, 1}, 0.5);
+}
+}
+
+TEST(TextFieldTheme, SizeFromWidthTextAndLineCount)
+{
+	HeldTheme theme(pinnedTextFieldTheme());
+	const ZelAnchor centred = ZelAnchor_makeCentered();
+	// One line, wide enough: the width given plus padding and border; a line high.
+	TextFieldRender wide(theme, "12.5", 1, 0, 0, 0.5, centred, false);
+	ASSERT_NE(wide.layout, nullptr);
+	std::vector<ZelLayer> children = wide.children();
+	ASSERT_EQ(namesOf(children), (std::vector<std::string>{"Text Field Border", "Text Field Background", "Text"}));
+	double line = wide.layout->lineHeight;
+	expectNear(shapeSize(children[0]), 0.5f + 0.04f + 0.01f, (float)line + 0.02f + 0.01f, "border");
+	EXPECT_NEAR(uniformReal(children[0], "roundness"), 0.5, 1e-6);
+
+	// Narrower than its text, or no width at all: the text's width.
+	for (double width : {0.01, (double)NAN})
+	{
+		TextFieldRender narrow(theme, "a longer text than that", 1, 0, 0, width, centred, false);
+		expectNear(shapeSize(narrow.children()[0]), (float)narrow.layout->width + 0.05f, (float)line + 0.03f, "narrow border");
+	}
+
+	// Two lines: twice as high, half as round.
+	TextFieldRender two(theme, "ab\ncd", 2, 0, 0, 0.5, centred, false);
+	expectNear(shapeSize(two.children()[0]), 0.55f, (float)(2 * line) + 0.03f, "two-line border");
+	EXPECT_NEAR(uniformReal(two.children()[0], "roundness"), 0.25, 1e-6);
+
+	// A left-top anchor puts the border's top-left corner at the position.
+	TextFieldRender corner(theme, "12.5", 1, 0, 0, 0.5, ZelAnchor_make(ZelHorizontalAlignment_Left, ZelVerticalAlignment_Top), false);
+	ZelLayer border = corner.children()[0];
+	ZelPoint2d at = centreOf((ZelLayer)corner.group->value);
+	ZelPoint2d size = shapeSize(border);
+	expectNear(ZelPoint2d{at.x + centreOf(border).x - size.x / 2, at.y + centreOf(border).y + size.y / 2}, 0.1f, 0.2f, "top-left corner");
+}
+
+TEST(TextFieldTheme, PlaceholderCaretAndHighlights)
+{
+	HeldTheme theme(pinnedTextFieldTheme());
+	const ZelAnchor centred = ZelAnchor_makeCentered();
+	// Unfocused and empty: the placeholder, faint, and nothing else.
+	TextFieldRender hint(theme, "", 1, 0, 0, 0.5, centred, false, "Seconds");
+	ASSERT_EQ(namesOf(hint.children()), (std::vector<std::string>{"Text Field Border", "Text Field Background", "Text"}));
+	EXPECT_STREQ(ZelSceneObject_getText(hint.children()[2]), "Seconds");
+	EXPECT_NEAR(ZelSceneObject_getTextFont(hint.children()[2]).color.a, 0.7f * 0.25f, 1e-6);
+	// Focused and empty: the placeholder goes, the caret shows, with or without a placeholder.
+	for (const char *placeholder : {"Seconds", ""})
+	{
+		TextFieldRender empty(theme, "", 1, 0, 0, 0.5, centred, true, placeholder);
+		EXPECT_EQ(empty.layout, nullptr);
+		EXPECT_EQ(namesOf(empty.children()), (std::vector<std::string>{"Text Field Border", "Text Field Background", "Text Cursor"}))
+			<< "placeholder '" << placeholder << "'";
+	}
+	// A selection over two lines: one highlight per line, then the text and the caret.
+	TextFieldRender selected(theme, "ab\ncd", 2, 1, 4, 0.5, centred, true);
+	EXPECT_EQ(namesOf(selected.children()), (std::vector<std::string>{"Text Field Border", "Text Field Background", "Text Highlight 0",
+																	   "Text Highlight 1", "Text", "Text Cursor"}));
+	// Selection ends past the text are cut to it; an empty range highlights nothing.
+	TextFieldRender beyond(theme, "ab", 1, 5, 9, 0.5, centred, true);
+	EXPECT_EQ(namesOf(beyond.children()), (std::vector<std::string>{"Text Field Border", "Text Field Background", "Text", "Text Cursor"}));
+}
