@@ -318,7 +318,8 @@ void verticalMove(ZelTextEditSlot *slot, STB_TexteditState *state, bool down, bo
 void insertCharacter(ZelTextEditSlot *slot, STB_TexteditState *state, uint64_t key)
 {
 	uint64_t c = keyToText(key);
-	if (c == 0)
+	// Nothing for a key value whose character is no code point (so no undo record either).
+	if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
 		return;
 	if (c == 10 && ZelTextEdit_lineCount(slot) >= state->line_limit)
 		return;

@@ -102,6 +102,8 @@ TEST(TextEdit, KeyBindings)
 		{"abcd", 0, 1, 3, {{0, 'x'}}, "axd", 2, 2, 2},
 		// Unbound control characters insert nothing; Return becomes a line feed, refused at the limit.
 		{"ab", 1, -1, -1, {{0, 13}, {0, 2}, {0, 27}}, "ab", 1, 1, 1},
+		// Key values that carry no code point insert nothing.
+		{"ab", 1, -1, -1, {{0, 0xD800}, {0, 0x110000}, {Command, 26}}, "ab", 1, 1, 1},
 		// Whole code points: an emoji is one position, removed whole.
 		{"a\xF0\x9F\x99\x81" "b", 2, -1, -1, {{0, 8}}, "ab", 1, 2, 2},
 		{"a\xF0\x9F\x99\x81" "b", 1, -1, -1, {{Shift, 29}, {0, U'\U0001F600'}}, "a\xF0\x9F\x98\x80" "b", 2, 2, 2},

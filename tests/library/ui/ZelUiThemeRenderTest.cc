@@ -268,6 +268,16 @@ TEST(SliderTheme, ProgressOrientationAndState)
 		expectColor(uniformColor(children[4], "color"), premultiplied(f.handleColorPressed), "pressed handle");
 		expectColor(uniformColor(children[1], "activeColor"), premultiplied(f.activeTrackColor), "track keeps its colour");
 	}
+	// Vertical with a label: the label's top below the handle's whole travel.
+	HeldText label("Volume");
+	Held vertical(slider->render(window, label, 0.5, 0.5, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), ZelOrientation_Vertical, false, false));
+	std::vector<ZelLayer> children = childrenOf((ZelLayer)vertical.value);
+	ASSERT_EQ(children.size(), 6u);
+	EXPECT_NEAR(centreOf(children[5]).y, -0.01 - 0.55 / 2, 1e-6);
+	ZelTransform spacer = ZelSceneObject_getTransform(children[2]);
+	EXPECT_NEAR(spacer.scale.x, 0.07, 1e-6);
+	EXPECT_NEAR(spacer.scale.y, 0.07 + 0.485 + 0.01, 1e-6);
+
 	Window unknown(false);
 	EXPECT_EQ(slider->render(unknown, nullptr, 0.5, 0.5, ZelPoint2d{0, 0}, ZelAnchor_makeCentered(), ZelOrientation_Horizontal, false, false),
 			  nullptr);
