@@ -15,6 +15,7 @@
 #include "ZelList_ZelLayer.h"
 #include "ZelList_ZelReal.h"
 #include "ZelList_ZelText.h"
+#include "ZelList_ZelUiTheme.h"
 #include "ZelListMaker.h"
 #include "ZelReal.h"
 #include "ZelText.h"
@@ -26,6 +27,7 @@ ZEL_LIST_MAKER_DECLARE(3, ZelText)
 ZEL_LIST_MAKER_DECLARE(4, ZelText)
 ZEL_LIST_MAKER_DECLARE(6, ZelText)
 ZEL_LIST_MAKER_DECLARE(8, ZelText)
+ZEL_LIST_MAKER_DECLARE(5, ZelUiTheme)
 ZEL_LIST_MAKER_DECLARE(1, ZelReal)
 ZEL_LIST_MAKER_DECLARE(2, ZelReal)
 ZEL_LIST_MAKER_DECLARE(3, ZelReal)

@@ -15,6 +15,7 @@
 #include "ZelReal.h"
 #include "ZelSelect.h"
 #include "ZelText.h"
+#include "ZelUiTheme.h"
 
 extern "C" {
 
@@ -37,5 +38,6 @@ ZEL_SELECT_LATEST_2_DECLARE(zel_select_latest_2_ZelDragEvent, ZelDragEvent)
 ZEL_SELECT_LATEST_2_DECLARE(zel_select_latest_2_ZelReal, ZelReal)
 ZEL_SELECT_LATEST_8_DECLARE(zel_select_latest_8_ZelReal, ZelReal)
 ZEL_SELECT_LATEST_8_DECLARE(zel_select_latest_8_ZelText, ZelText)
+ZEL_SELECT_LATEST_8_DECLARE(zel_select_latest_8_ZelUiTheme, ZelUiTheme)
 
 }

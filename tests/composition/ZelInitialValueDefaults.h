@@ -27,6 +27,7 @@ inline const std::set<std::pair<std::string, std::string>> initialValuesMeantAsD
 	{"ZelAnchor", "{\"horizontalAlignment\":\"center\",\"verticalAlignment\":\"center\"}"},
 	{"ZelHorizontalAlignment", "\"left\""},
 	{"ZelVerticalAlignment", "\"top\""},
+	{"ZelOrientation", "\"horizontal\""},
 	{"ZelModifierKey", "\"any\""},
 	{"ZelOrientation", "\"horizontal\""},  // both sliders run across
 	{"ZelScreen", "{\"type\":\"active\"}"},  // the screen holding the focused window

@@ -115,7 +115,8 @@ TEST(ZelInitialValueTypesTest, EveryInitialValueReadsThroughItsTypeWithoutFallin
 		EXPECT_EQ(readText(reader, value), value) << initial.port << " = " << initial.json << " written back as " << value;
 	}
 	EXPECT_EQ(seenDefaults, meantAsDefault) << "each value listed as meaning the default occurs and reads so";
-	EXPECT_TRUE(withoutReader.empty()) << "a port type without its reader here: " << withoutReader.begin()->first;
+	// Every port type of the tables has its module.
+	EXPECT_EQ(withoutReader, (std::map<std::string, size_t>{}));
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), registeredAtStart);
 }
 

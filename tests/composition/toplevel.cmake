@@ -54,4 +54,5 @@ add_custom_command(
 qoba_add_test(composition_initial_value_types_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelInitialValueTypesTest.cc ${initial_values_table}
   DEPENDS zel_text zel_input zel_video zel_type zel_base PkgConfig::JSONC)
+target_link_libraries(composition_initial_value_types_tests PRIVATE zel_ui)
 target_include_directories(composition_initial_value_types_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})

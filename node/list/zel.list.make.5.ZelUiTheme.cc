@@ -1,0 +1,3 @@
+#include "ZelListClasses.h"
+
+ZEL_LIST_MAKER(5, ZelUiTheme)
