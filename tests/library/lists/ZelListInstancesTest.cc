@@ -24,6 +24,7 @@
 #include "ZelList_ZelInteractionType.h"
 #include "ZelList_ZelKey.h"
 #include "ZelList_ZelLayer.h"
+#include "ZelList_ZelUiTheme.h"
 #include "ZelList_ZelLoopType.h"
 #include "ZelList_ZelModifierKey.h"
 #include "ZelList_ZelMouseButton.h"
@@ -137,6 +138,8 @@ const std::vector<Instance> &instances()
 		// image, scene
 		FULL(ZelImage), REDUCED(ZelImageColorDepth), REDUCED(ZelImageWrapMode), REDUCED(ZelSceneObject),
 		REDUCED(ZelLayer),
+		// widgets
+		FULL(ZelUiTheme),
 	};
 	return all;
 }
@@ -178,6 +181,7 @@ TEST(ZelListInstancesTest, ModuleTitlesAreTheDocumentedOnes)
 		{"ZelAudioInputDevice", "Audio Input Device List"}, {"ZelAnchor", "Anchor List"}, {"ZelImage", "Image List"},
 		{"ZelSceneObject", "Scene Object List"}, {"ZelAudioSamples", "Audio Samples List"}, {"ZelScreen", "Screen List"},
 		{"ZelWindowProperty", "Window Property List"}, {"ZelOrientation", "Orientation List"}, {"ZelLayer", "Layer List"},
+		{"ZelUiTheme", "UI Theme List"},
 	};
 	size_t checked = 0;
 	for (const Instance &instance : instances())
