@@ -220,6 +220,52 @@ TEST(ArrangeLayers, MeasureForTheLastWindowTheyWereToldOf)
 	EXPECT_NEAR(widths[2], widths[1], 1e-6);
 }
 
+TEST(ArrangeLayers, TextLabelsLineUpWhateverTheirOwnAnchor)
+{
+	// Labels from the text maker, each anchored differently about its origin
+	// (so its extent is off its translation in a different way), in a window 1440 × 900 at backing scale 2: the column lines up
+	// their left edges and stacks them by their heights measured through the
+	// pinned font; the row lines up their top edges.
+	FakeWindowAccess access;
+	FakeWindow window{2880, 1800, 2};
+	Held<ZelRenderedLayers> report = FakeWindowAccess::reportOf(&window);
+	const char *texts[3] = {"Folder", "Playlist position", "Elapsed"};
+	const ZelAnchor anchors[3] = {leftTop, ZelAnchor_makeCentered(), anchorOf(ZelHorizontalAlignment_Right, ZelVerticalAlignment_Bottom)};
+	LayerOutput labels[3];
+	double widths[3], heights[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		HeldText text(texts[i]);
+		uint64_t id = 60 + i;
+		labels[i].run([&](ZelLayer *layer, bool *) {
+			zel_layer_make_text2__nodeInstanceEvent(&id, text, pinnedFont(18 + 6 * i), anchors[i], {0, 0}, 0, INFINITY, 1, layer);
+		});
+		ZelRectangle r = ZelLayer_getBoundingRectangle(labels[i].value, window.width, window.height, window.scale);
+		widths[i] = r.size.x;
+		heights[i] = r.size.y;
+		ASSERT_GT(heights[i], 0.01) << texts[i];
+	}
+	Held<ZelList_ZelLayer> layers = layerList({labels[0].value, labels[1].value, labels[2].value});
+
+	ColumnNode column;
+	ZelLayer stacked = column(layers, report, ZelHorizontalAlignment_Left, leftTop, {-0.9f, 0.5f}, 0.01);
+	RowNode row;
+	ZelLayer lined = row(layers, report, ZelVerticalAlignment_Top, leftTop, {-0.9f, 0.5f}, 0.01);
+	double top = 0.5, left = -0.9;
+	for (uint64_t i = 0; i < 3; ++i)
+	{
+		Edges c = placed(stacked, i + 1, window);
+		EXPECT_NEAR(c.left, -0.9, 1e-5) << texts[i];
+		EXPECT_NEAR(c.top, top, 1e-5) << texts[i];
+		top -= heights[i] + 0.01;
+		Edges r = placed(lined, i + 1, window);
+		EXPECT_NEAR(r.top, 0.5, 1e-5) << texts[i];
+		EXPECT_NEAR(r.left, left, 1e-5) << texts[i];
+		left += widths[i] + 0.01;
+		EXPECT_EQ(ZelSceneObject_getType(child(stacked, i + 1)), ZelSceneObjectSubType_Text);  // still one text object each
+	}
+}
+
 TEST(ArrangeLayersInGrid, FillsCellsRowByRowFromTheTopLeft)
 {
 	// A 2 × 1 rectangle centred at (0.2, -0.1), 2 columns by 2 rows: cells 1 wide and 0.5 high.
