@@ -2,7 +2,8 @@
 // of alignments, anchors, spacings and own offsets), measuring for the last
 // window they were told of, missing and empty layers, the grid's cells and
 // scaling, and one grid drawn and read back. Also the generated catalogue of
-// the layer, window and screen classes run through its lifecycle.
+// the layer, window and screen classes run through its lifecycle, its start
+// event chaining the window-property classes.
 
 #include "LayerClassesTestSupport.h"
 #include "TextTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include "ZelGlContext.h"
 #include "ZelHeap.h"
+#include "ZelList_ZelWindowProperty.h"
 #include "ZelSceneRenderer.h"
 #include "ZelSceneText.h"
 
@@ -415,7 +417,7 @@ TEST(ArrangeLayersInGrid, DrawsEachLayerInItsCell)
 	}
 }
 
-TEST(LayerClassesCatalogue, EveryClassLivesAndEndsBalanced)
+TEST(LayerClassesCatalogue, EveryClassLivesAndTheStartBuildsADescription)
 {
 	size_t registered = ZelHeap_getRegisteredCount();
 	{
@@ -433,6 +435,22 @@ TEST(LayerClassesCatalogue, EveryClassLivesAndEndsBalanced)
 		EXPECT_NE(**static_cast<uint64_t **>(column), 0u);
 		NodeLayerCatalogue__nodeInstanceTriggerStart(state);
 		ASSERT_TRUE(runtime.settle());
+
+		// Position, size, resizable and title, in the order of the chain.
+		ZelWindowDescription description = *static_cast<ZelWindowDescription *>(zelGetDataForPort(state, "Title:changedWindowDescription"));
+		ASSERT_EQ(ZelListGetCount_ZelWindowProperty(description), 4u);
+		const int32_t types[4] = {ZelWindowPropertyType_Position, ZelWindowPropertyType_Size, ZelWindowPropertyType_Resizable,
+								  ZelWindowPropertyType_Title};
+		for (uint64_t i = 0; i < 4; ++i)
+			EXPECT_EQ(ZelListGetValue_ZelWindowProperty(description, i + 1).type, types[i]) << i;
+		ZelWindowProperty position = ZelListGetValue_ZelWindowProperty(description, 1);
+		EXPECT_EQ(position.left, 40);
+		EXPECT_EQ(position.top, -60);
+		EXPECT_EQ(position.unit, ZelCoordinateUnit_Pixels);
+		EXPECT_EQ(ZelListGetValue_ZelWindowProperty(description, 2).width, 800);
+		EXPECT_EQ(ZelListGetValue_ZelWindowProperty(description, 3).resizable, 1);
+		EXPECT_EQ(std::string(ZelListGetValue_ZelWindowProperty(description, 4).title), "QOBA CTRL");
+
 		NodeLayerCatalogue__nodeInstanceTriggerStop(state);
 		NodeLayerCatalogue__nodeInstanceFini(state);
 		zelFiniContextForTopLevelComposition(state);
