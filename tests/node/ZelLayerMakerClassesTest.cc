@@ -120,7 +120,8 @@ TEST(MakeRectangleLayer, AnchorPointLiesAtTheCentre)
 
 TEST(MakeImageLayer, KeepsTheImageAspect)
 {
-	Held<ZelImage> image(ZelImage_makeColorImage(ZelColor{0, 1, 0, 1}, 200, 100), ZelImage_retain, ZelImage_release);
+	// Only the pixel size counts here: an image record of a texture no one draws.
+	Held<ZelImage> image(ZelImage_makeClientOwned(1, GL_RGBA8, 200, 100, [](ZelImage) {}, nullptr), ZelImage_retain, ZelImage_release);
 	struct Case
 	{
 		ZelOrientation fixed;

@@ -1,5 +1,9 @@
 // The screen class on the X display the tests run on: the active and the
 // primary screen are that display's screen, as the X server itself reports it.
+//
+// A virtual X server that has just reset (its last client left) lists its
+// output without a CRTC until a client asks it to probe its outputs; the
+// test asks once before it looks, as a desktop's own clients do.
 
 #include "ZelNodeTestKit.h"
 #include "ZelScreenClasses.h"
@@ -8,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cstdlib>
 #include <string>
@@ -19,7 +24,8 @@ TEST(GetScreenValuesOnTheDisplay, GivesTheDisplaysOwnScreen)
 	Display *x = XOpenDisplay(nullptr);
 	ASSERT_NE(x, nullptr);
 	int width = DisplayWidth(x, DefaultScreen(x)), height = DisplayHeight(x, DefaultScreen(x));
-	XCloseDisplay(x);
+	if (XRRScreenResources *probed = XRRGetScreenResources(x, DefaultRootWindow(x)))
+		XRRFreeScreenResources(probed);
 
 	for (const char *type : {"{\"type\":\"active\"}", "{\"type\":\"primary\"}"})
 	{
@@ -43,4 +49,5 @@ TEST(GetScreenValuesOnTheDisplay, GivesTheDisplaysOwnScreen)
 		ASSERT_NE(name.value, nullptr) << type;
 		EXPECT_GT(std::string(name.value).size(), 0u) << type;
 	}
+	XCloseDisplay(x);
 }
