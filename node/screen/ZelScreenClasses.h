@@ -1,0 +1,17 @@
+#pragma once
+/**
+ * Screen class: a screen value resolved to a real display, with its name,
+ * position, size, resolution and mirroring. Stateless; the entry point follows
+ * the node-class contract (ZelNodeClass.h). A screen that fits no display
+ * gives its own fields as it came. Display information is read from the
+ * process's screen source (ZelScreen.h) on the calling thread.
+ */
+
+#include "ZelScreen.h"
+
+extern "C" {
+
+void zel_screen_get__nodeEvent(ZelScreen screen, ZelText *name, ZelPoint2d *topLeft, ZelInteger *width, ZelInteger *height,
+							   ZelInteger *dpiHorizontal, ZelInteger *dpiVertical, ZelBoolean *mirrored);
+
+}
