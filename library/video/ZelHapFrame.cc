@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -225,25 +226,15 @@ bool ZelHapFrame_unpack(const uint8_t *data, size_t size, uint32_t codecSubType,
 
 namespace {
 
-const char *ycocgSource = R"(#version 120
-varying vec2 fragmentTextureCoordinate;
-uniform sampler2D cocgsy_src;
-void main()
+/// The YCoCg conversion; with `alpha`, the alpha comes from the second plane's red channel.
+std::string ycocgSource(bool alpha)
 {
-	vec2 t = vec2(fragmentTextureCoordinate.x, 1. - fragmentTextureCoordinate.y);
-	vec4 s = texture2D(cocgsy_src, t) + vec4(-0.50196078431373, -0.50196078431373, 0., 0.);
-	float scale = s.z * (255. / 8.) + 1.;
-	float co = s.x / scale;
-	float cg = s.y / scale;
-	float y = s.w;
-	gl_FragColor = vec4(y + co - cg, y + cg, y - co - cg, 1.);
-}
-)";
-
-const char *ycocgAlphaSource = R"(#version 120
+	return std::string("#version 120\n") + (alpha ? "#define WITH_ALPHA 1\n" : "") + R"(
 varying vec2 fragmentTextureCoordinate;
 uniform sampler2D cocgsy_src;
+#ifdef WITH_ALPHA
 uniform sampler2D alpha_src;
+#endif
 void main()
 {
 	vec2 t = vec2(fragmentTextureCoordinate.x, 1. - fragmentTextureCoordinate.y);
@@ -252,10 +243,15 @@ void main()
 	float co = s.x / scale;
 	float cg = s.y / scale;
 	float y = s.w;
+#ifdef WITH_ALPHA
 	float a = texture2D(alpha_src, t).r;
+#else
+	float a = 1.;
+#endif
 	gl_FragColor = vec4(y + co - cg, y + cg, y - co - cg, a);
 }
 )";
+}
 
 struct PlaneFormat
 {
@@ -336,7 +332,7 @@ ZelImage ZelHapFrame_makeImage(const ZelHapFrame &frame)
 			bool alpha = kind == ZelHapFourCc('H', 'a', 'p', 'M');
 			ZelShader shader = ZelShader_make(alpha ? "YCoCg+A to RGBA Shader" : "YCoCg to RGB Shader");
 			ZelRetain(shader);
-			ZelShader_addSource(shader, ZelMesh_IndividualTriangles, nullptr, nullptr, alpha ? ycocgAlphaSource : ycocgSource);
+			ZelShader_addSource(shader, ZelMesh_IndividualTriangles, nullptr, nullptr, ycocgSource(alpha).c_str());
 			ZelShader_setUniform_ZelImage(shader, "cocgsy_src", planeImages[0]);
 			if (alpha)
 				ZelShader_setUniform_ZelImage(shader, "alpha_src", planeImages[1]);
