@@ -12,6 +12,7 @@ packages=(
   # libraries the program links
   libjson-c-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
+  libsnappy-dev
   libfreeimage-dev
   libcurl4-openssl-dev ca-certificates
   libxml2-dev uuid-dev

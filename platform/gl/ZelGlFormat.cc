@@ -80,6 +80,7 @@ const ConstantName constantNames[] = {
 	NAME(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT),
 	NAME(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT),
 	NAME(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT),
+	NAME(GL_COMPRESSED_RED_RGTC1),
 	// Types.
 	NAME(GL_BYTE),
 	NAME(GL_UNSIGNED_BYTE),
@@ -168,6 +169,7 @@ unsigned int ZelGlTexture_getChannelCount(GLenum formatOrInternalFormat)
 		case GL_DEPTH_COMPONENT24:
 		case GL_DEPTH_COMPONENT32:
 		case GL_DEPTH_COMPONENT32F:
+		case GL_COMPRESSED_RED_RGTC1:
 			return 1;
 		case GL_RG:
 		case GL_RG8:
@@ -249,6 +251,7 @@ unsigned int ZelGlTexture_getBytesPerPixelForInternalFormat(GLenum internalForma
 		case GL_COMPRESSED_RGBA_S3TC_DXT1_EXT:
 		case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
 		case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
+		case GL_COMPRESSED_RED_RGTC1:
 			return 1;
 		case GL_YCBCR_422_APPLE:
 			return 2;
