@@ -25,7 +25,9 @@ jobs=${QOBA_JOBS:-$(nproc)}
 run_ctest() {
   local dir=$1; shift
   if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+    # -noreset: the server keeps its screen configuration between test programs
+    # (after a reset, XRandR can list the output without a CRTC for a while).
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
   else
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
   fi
