@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <optional>
 
 namespace
@@ -173,7 +176,10 @@ TEST(ZelTitleTest, TwoInstancesRunAtOnceAndKeepTheirOwnState)
 	P::name("Harbour_Lights.mov");
 	ASSERT_TRUE(P::eventually([&] { return zelGetNodeLockWaitingCount(p.title1, 28) == 1; }));
 	P::name("Night-Train.mp4", true);
-	ASSERT_TRUE(P::eventually([&] { return p.title(2) == "N"; })) << "Title2 finished while Title1 was inside";
+	// The recorder's lock orders Show2's run before the reads below.
+	ASSERT_TRUE(P::eventually([] { return test_title_classes::shown() == std::vector<std::string>{"(null)", "N"}; }))
+		<< "Title2 finished while Title1 was inside";
+	EXPECT_EQ(p.title(2), "N");
 	EXPECT_EQ(p.title(1), "(null)") << "Title1 has not returned yet";
 	zelUnlockNode(p.title1, 28);
 	ASSERT_TRUE(p.settle());
@@ -182,6 +188,29 @@ TEST(ZelTitleTest, TwoInstancesRunAtOnceAndKeepTheirOwnState)
 	EXPECT_EQ(P::text(p.title1, "CutText7:text"), "Harbour Lights");
 	EXPECT_EQ(P::text(p.title2, "CutText7:text"), "Night Train");
 	EXPECT_TRUE(P::eventually([&] { return p.heldNodes().empty(); }));
+}
+
+TEST(ZelTitleTest, TriggerStopWaitsUntilNoEventHoldsANode)
+{
+	P p;
+	P::limit(75);
+	ASSERT_TRUE(p.settle());
+	uint64_t holder = zelGetNextEventId(p.title1);
+	zelLockNode(p.title1, 28, holder);
+	P::name("A-Team.mov");
+	ASSERT_TRUE(P::eventually([&] { return zelGetNodeLockWaitingCount(p.title1, 28) == 1; }));
+	std::atomic<bool> stopped{false};
+	std::thread stop([&] {
+		text_qOCreateTitleFromFile__nodeInstanceTriggerStop(p.title1);
+		stopped = true;
+	});
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_FALSE(stopped) << "a run is still inside the instance";
+	zelUnlockNode(p.title1, 28);
+	stop.join();
+	ASSERT_TRUE(p.settle());
+	EXPECT_EQ(p.title(), "ATeam");
+	EXPECT_TRUE(p.heldNodes().empty());
 }
 
 TEST(ZelTitleTest, ReferencesBalance)
