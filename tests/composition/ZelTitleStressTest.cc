@@ -17,7 +17,9 @@ TEST(ZelTitleConcurrencyTest, FourThreadsIntoTwoInstances)
 	size_t baseline = ZelHeap_getRegisteredCount();
 	{
 		TitleParent p;
+		// A limit before any file name would give a title without value: Title1 starts with both.
 		TitleParent::limit(75);
+		TitleParent::name("clip.MOV");
 		ASSERT_TRUE(p.settle());
 		test_title_classes::clearShown();
 		const int rounds = 150;

@@ -248,6 +248,7 @@ TEST(ZelTitleTest, SetUpAndPortsByIdentifier)
 	P p;
 	const auto integer = [](CompositionState *s, const char *port) { return *static_cast<int64_t *>(zelGetDataForPort(s, port)); };
 	const auto list = [](CompositionState *s, const char *port) { return *static_cast<ZelList_ZelText *>(zelGetDataForPort(s, port)); };
+	EXPECT_EQ(std::string(text_qOCreateTitleFromFile__moduleDetails).rfind("{\"title\":\"QO Create Title from File\",", 0), 0u);
 	// Set-up: the published inputs reach their receivers, and the list maker ran once.
 	EXPECT_EQ(P::text(p.title1, "ReplaceText3:text"), "----");
 	EXPECT_EQ(integer(p.title1, "ShareValue17:value"), 75);
@@ -308,6 +309,11 @@ TEST(ZelTitleGeneratorTest, FiguresLockSetsAndWaitsAreChecked)
 		{"at=AppendTexts3 nodes=CountCharacters3,CutText7,SelectInput4 count=3",
 		 "at=AppendTexts3 nodes=CountCharacters3,CutText7,SelectInput4 count=2", "count=2 but the lock set"},
 		{"nodes=SelectInput4 by=5 waits=5,8,9", "nodes=SelectInput4 by=5 waits=5,8", "waits for 5,8, but the graph gives 5,8,9"},
+		// The module's details describe this graph.
+		{"\"chainCount\":12}", "\"chainCount\":11}", "needs \"chainCount\": 12, not 11"},
+		{"\"ReplaceText24\":\"zel.text.replace\"", "\"ReplaceText24\":\"zel.text.cut\"",
+		 "entry 40 should be \"ReplaceText24\": \"zel.text.replace\""},
+		{"\"zel.text.cut\",", "", "\"dependencies\" must list"},
 		// A cable the documents do not have changes what a chain must wait for.
 		{"cable CutText7:partialText SelectInput4:falseOption data\n",
 		 "cable CutText7:partialText SelectInput4:falseOption data\ncable CountCharacters3:characterCount CutText7:startPosition data\n",

@@ -107,6 +107,8 @@ class Emitter:
 				  f'void {p}__compositionPerformDataOnlyTransmissions(CompositionState *compositionState);',
 				  f'void {p}__compositionSetPublishedInputPortValue(CompositionState *compositionState, const char *portName, '
 				  'const char *valueAsJson, int isThreadSafe);', '']
+		if m.details is not None:
+			lines += ['/// The module\'s details, a JSON text.', f'extern const char *const {p}__moduleDetails;', '']
 		if m.triggers:
 			lines.append('// Trigger entries and trigger workers.')
 		for t in m.triggers:
@@ -682,6 +684,8 @@ class Emitter:
 		lines += self.lifecycle_tables()
 		lines += ['}', '', f'using namespace {m.namespace};', '', 'extern "C" {', '']
 		lines += self.exported()
+		if m.details is not None:
+			lines += [f'const char *const {m.prefix}__moduleDetails =', f'\t{c_string(m.details.text)};', '']
 		lines += ['}', '']
 		if self.is_child:
 			lines += self.frame_record()
