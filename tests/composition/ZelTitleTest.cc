@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -127,21 +128,53 @@ TEST(ZelTitleTest, EventsThroughEachInput)
 	}
 }
 
-TEST(ZelTitleTest, RefreshOnlyRunsNoNodeInside)
+TEST(ZelTitleTest, NodesThatRunForEachInput)
 {
-	P p;
-	P::limit(75);
-	P::name("A-Team.mov");
-	ASSERT_TRUE(p.settle());
-	size_t before = p.sink->records().size();
-	P::poke();
-	ASSERT_TRUE(p.settle());
-	std::vector<std::string> records = p.sink->records();
-	records.erase(records.begin(), records.begin() + static_cast<long>(before));
-	EXPECT_EQ(countPrefix(records, "started Top/Title1 "), 0) << "no class inside ran";
-	EXPECT_EQ(countPrefix(records, "started Top Title1"), 1);
-	EXPECT_EQ(countPrefix(records, "eventFinished Top/Title1 "), 1) << "the run still ends inside the instance";
-	EXPECT_EQ(countPrefix(records, "input Top/Title1 ReplaceText3:text event=0"), 1) << "the data-only push";
+	const std::vector<std::string> filenamePath = {"ReplaceText3", "ReplaceText4", "ReplaceText5", "ReplaceText7",
+		"ReplaceText8", "ReplaceText26", "ReplaceText10", "ReplaceText2", "ReplaceText22", "ReplaceText9", "ReplaceText15",
+		"ReplaceText21", "ReplaceText6", "ShareValue14", "CountCharacters2", "Subtract5", "CutText5", "ReplaceText25",
+		"CutText6", "MakeList19", "AppendTexts3", "CountCharacters3", "CutText7", "IsLessThan2", "SelectInput4"};
+	std::vector<std::string> both = filenamePath;
+	both.push_back("ShareValue17");
+	struct Case
+	{
+		const char *name;
+		std::function<void()> fire;
+		std::vector<std::string> started;  // node-execution telemetry inside Title1, in any order
+	};
+	// The published-port nodes report no execution of their own.
+	const std::vector<Case> cases = {
+		{"file name", [] { P::name("A-Team.mov"); }, filenamePath},
+		{"limit", [] { P::limit(5); }, {"ShareValue17", "CutText7", "IsLessThan2", "SelectInput4"}},
+		{"both", [] { P::pair("A-Team.mov", 5); }, both},
+		{"refresh", [] { P::poke(); }, {}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		P p;
+		P::limit(75);
+		P::name("clip.MOV");
+		ASSERT_TRUE(p.settle());
+		size_t before = p.sink->records().size();
+		c.fire();
+		ASSERT_TRUE(p.settle());
+		std::vector<std::string> records = p.sink->records();
+		records.erase(records.begin(), records.begin() + static_cast<long>(before));
+		std::vector<std::string> started;
+		const std::string prefix = "started Top/Title1 ";
+		for (const std::string &r : records)
+			if (r.rfind(prefix, 0) == 0)
+				started.push_back(r.substr(prefix.size()));
+		std::vector<std::string> expected = c.started;
+		std::sort(started.begin(), started.end());
+		std::sort(expected.begin(), expected.end());
+		EXPECT_EQ(started, expected);
+		EXPECT_EQ(countPrefix(records, "started Top Title1"), 1);
+		EXPECT_EQ(countPrefix(records, "eventFinished Top/Title1 "), 1) << "every run ends inside the instance";
+		EXPECT_EQ(countPrefix(records, "input Top/Title1 ReplaceText3:text event=0"), 1) << "the data-only push";
+		EXPECT_EQ(countPrefix(records, "input Top/Title1 ShareValue17:value event=0"), 1);
+	}
 }
 
 TEST(ZelTitleTest, LimitChangedWithoutAnEventWaitsForTheNextLimitEvent)
@@ -272,6 +305,12 @@ TEST(ZelTitleTest, SetUpAndPortsByIdentifier)
 	std::vector<std::string> records = p.sink->records();
 	EXPECT_EQ(countPrefix(records, "input Top/Title1 AppendTexts3:texts event=0"), 1);
 	EXPECT_EQ(countPrefix(records, "started Top/Title1 AppendTexts3"), 0) << "the receiver does not run";
+
+	// A port of a node that re-runs nothing: stored under the node's lock, with its telemetry.
+	text_qOCreateTitleFromFile__compositionSetPortValue(p.title1, "AppendTexts3:includeEmptyParts", "false", 1, 1, 1, 1, 1);
+	EXPECT_EQ(integer(p.title1, "AppendTexts3:includeEmptyParts"), 0);
+	EXPECT_EQ(countPrefix(p.sink->records(), "input Top/Title1 AppendTexts3:includeEmptyParts event=0 data=1"), 1);
+	EXPECT_TRUE(p.heldNodes().empty());
 
 	// Reading: an event-only port gives nothing; the title as JSON text.
 	P::limit(75);

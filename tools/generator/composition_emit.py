@@ -280,7 +280,10 @@ class Emitter:
 		if instance:
 			body.append('\tzel::engine::InstanceRun instance(compositionState, composition, nodeIndex, eventId, chainIndex);')
 			args.append('instance.state()')
-		body.append('\tnode.started();')
+		# The published inputs of a subcomposition report no execution of their own.
+		quiet = self.is_child and cls is self.m.frame.inputs.node_class
+		if not quiet:
+			body.append('\tnode.started();')
 		if cls.instance != 'none':
 			body.append(f'\tauto slot = node.instance<zel::engine::FirstParameter<decltype(&{cls.entry})>::type>();')
 			args.append('slot')
@@ -289,7 +292,7 @@ class Emitter:
 		args += reads[1]
 		body.append(f'\tnode.call([&] {{ {cls.entry}({", ".join(args)}); }});')
 		body += [f'\tnode.setOutEvent({i}, out{i}Event);' for i in flags]
-		body += ['\treturn node.finish();', '}']
+		body += [f'\treturn node.finish({"false" if quiet else ""});', '}']
 		return body
 
 	def port_arguments(self, cls, all_flags):
