@@ -90,6 +90,10 @@ TEST(CountAndCutText, CountInUtf16Units)
 		{"abcdef", -5, 3, ""},   {"abcdef", -1, 4, "ab"}, {"abcdef", 3, 0, ""},  {absent, 1, 3, ""},
 		// Only the low 32 bits count: 2^32 + 2 starts at 2.
 		{"abcdef", (ZelInteger(1) << 32) + 2, 2, "bc"},
+		// A cut never keeps half of a character beyond the BMP (the clapper board is units 2 and 3).
+		{"a\xF0\x9F\x8E\xAC" "b", 1, 2, "a"}, {"a\xF0\x9F\x8E\xAC" "b", 3, 2, "b"},
+		{"a\xF0\x9F\x8E\xAC" "b", 1, 3, "a\xF0\x9F\x8E\xAC"}, {"a\xF0\x9F\x8E\xAC" "b", 3, 1, ""},
+		{"\xC3\xA9\xF0\x9F\x8E\xAC", 0, 3, "\xC3\xA9"},
 	};
 	for (const Cut &c : cuts)
 		EXPECT_EQ(portText([&](ZelText *out) { zel_text_cut__nodeEvent(textArg(c.text), c.start, c.count, out); }),

@@ -2,6 +2,8 @@
 figures a description states about itself, the lifecycle's figures and the
 event engine's limits."""
 
+import json
+
 from composition_model import BLOCKING_NAMES, FIGURES
 
 # The event engine's limits per node (composition/engine/ZelEngineTables.h:
@@ -175,6 +177,57 @@ def check_parallel(builder):
 			most = widest(t.chains)
 			if most != t.given_parallel:
 				builder.error(t.record, f'parallel={t.given_parallel} but at most {most} chains of the event can run at once')
+def check_details(builder):
+	"""The module's details, given byte for byte, against the graph they describe: "node"."nodes"
+	maps every node identifier to its class in node order; "node"."triggers" has one object per
+	trigger port, in node order, naming its node, class, port, port index, data type, throttling
+	and chain count; "dependencies" ends with the classes the nodes use, sorted by name, after
+	types of the description."""
+	m = builder.model
+	r = m.details
+	if r is None:
+		return
+	try:
+		details = json.loads(r.text, object_pairs_hook=lambda pairs: pairs)
+	except ValueError as error:
+		builder.error(r, f'not a JSON text: {error}')
+		return
+	top = dict(details) if isinstance(details, list) else {}
+	node = dict(top.get('node') or []) if isinstance(top.get('node'), list) else {}
+	nodes = node.get('nodes')
+	expected = [(n.identifier, n.node_class.name) for n in m.nodes]
+	if nodes != expected:
+		given = nodes if isinstance(nodes, list) else []
+		wrong = next((i for i, (a, b) in enumerate(zip(given, expected)) if a != b), min(len(given), len(expected)))
+		what = f'"{expected[wrong][0]}": "{expected[wrong][1]}"' if wrong < len(expected) else 'nothing more'
+		builder.error(r, f'"node"."nodes" must map the {len(expected)} nodes to their classes in node order; '
+					  f'entry {wrong} should be {what}')
+	triggers = node.get('triggers')
+	ports = sorted(((n, i) for n in m.nodes for i, p in enumerate(n.node_class.ports) if p.direction == 'trigger'),
+				   key=lambda x: (x[0].index, x[1]))
+	if not isinstance(triggers, list) or len(triggers) != len(ports):
+		builder.error(r, f'"node"."triggers" must hold one object for each of the {len(ports)} trigger ports')
+	else:
+		events = {(t.node.index, t.port_index): t for t in m.triggers}
+		for given, (n, i) in zip(triggers, ports):
+			p, t = n.node_class.ports[i], events.get((n.index, i))
+			want = {'nodeIndex': n.index, 'nodeIdentifier': n.identifier, 'nodeClassName': n.node_class.name,
+					'portName': p.name, 'portContextIndex': i, 'dataType': 'event' if p.type.is_event else p.type.name,
+					'eventThrottling': 'drop' if t is not None and t.mode == 'drop' else 'enqueue'}
+			if t is not None:
+				want['chainCount'] = len(t.chains)
+			fields = dict(given) if isinstance(given, list) else {}
+			for key, value in want.items():
+				if fields.get(key) != value:
+					builder.error(r, f'the trigger object of "{m.port_identifier(n, i)}" needs "{key}": {json.dumps(value)}, '
+								  f'not {json.dumps(fields.get(key))}')
+					break
+	dependencies = top.get('dependencies')
+	classes = sorted({n.node_class.name for n in m.nodes})
+	if not isinstance(dependencies, list) or dependencies[len(dependencies) - len(classes):] != classes \
+			or any(d not in m.types_by_name for d in dependencies[:len(dependencies) - len(classes)]):
+		builder.error(r, f'"dependencies" must list types of the description, then the {len(classes)} classes the nodes use, '
+					  f'sorted by name')
 
 
 def check_model(builder):
@@ -184,3 +237,4 @@ def check_model(builder):
 	check_figures(builder)
 	check_lifecycle_figures(builder)
 	check_limits(builder)
+	check_details(builder)

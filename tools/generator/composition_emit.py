@@ -107,6 +107,8 @@ class Emitter:
 				  f'void {p}__compositionPerformDataOnlyTransmissions(CompositionState *compositionState);',
 				  f'void {p}__compositionSetPublishedInputPortValue(CompositionState *compositionState, const char *portName, '
 				  'const char *valueAsJson, int isThreadSafe);', '']
+		if m.details is not None:
+			lines += ['/// The module\'s details, a JSON text.', f'extern const char *const {p}__moduleDetails;', '']
 		if m.triggers:
 			lines.append('// Trigger entries and trigger workers.')
 		for t in m.triggers:
@@ -278,7 +280,10 @@ class Emitter:
 		if instance:
 			body.append('\tzel::engine::InstanceRun instance(compositionState, composition, nodeIndex, eventId, chainIndex);')
 			args.append('instance.state()')
-		body.append('\tnode.started();')
+		# The published inputs of a subcomposition report no execution of their own.
+		quiet = self.is_child and cls is self.m.frame.inputs.node_class
+		if not quiet:
+			body.append('\tnode.started();')
 		if cls.instance != 'none':
 			body.append(f'\tauto slot = node.instance<zel::engine::FirstParameter<decltype(&{cls.entry})>::type>();')
 			args.append('slot')
@@ -287,7 +292,7 @@ class Emitter:
 		args += reads[1]
 		body.append(f'\tnode.call([&] {{ {cls.entry}({", ".join(args)}); }});')
 		body += [f'\tnode.setOutEvent({i}, out{i}Event);' for i in flags]
-		body += ['\treturn node.finish();', '}']
+		body += [f'\treturn node.finish({"false" if quiet else ""});', '}']
 		return body
 
 	def port_arguments(self, cls, all_flags):
@@ -682,6 +687,8 @@ class Emitter:
 		lines += self.lifecycle_tables()
 		lines += ['}', '', f'using namespace {m.namespace};', '', 'extern "C" {', '']
 		lines += self.exported()
+		if m.details is not None:
+			lines += [f'const char *const {m.prefix}__moduleDetails =', f'\t{c_string(m.details.text)};', '']
 		lines += ['}', '']
 		if self.is_child:
 			lines += self.frame_record()

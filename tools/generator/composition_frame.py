@@ -7,8 +7,9 @@ node of its parent. Its frame nodes are fixed:
   - node 1 "PublishedInputs": the published inputs (door inputs whose class
     takes their event flags), then one output each, named with "Out" added;
   - a "ManuallyFirableTrigger" node, whose port 2 "spunOff" feeds nothing;
-  - the last node "PublishedOutputs": one input per published output, then
-    the event-only input "gather".
+  - a "PublishedOutputs" node: one input per published output, then the
+    event-only input "gather". It is usually the last node; nodes registered
+    after it are allowed (a graph may keep nodes that nothing cables).
 A run starts at PublishedInputs (chain 0, the only root chain) without a
 cable from the trigger, and ends at PublishedOutputs, after the nodes whose
 outputs reach no port too (their chains lock PublishedOutputs). The trigger
@@ -24,6 +25,7 @@ carry data. The child's symbol prefix is the class name with "." replaced by
 from dataclasses import dataclass, field
 
 from composition_model import Cable, Node, Trigger
+from composition_records import read_records
 
 INPUTS_TRIGGER, INPUTS, MANUAL, OUTPUTS = 'PublishedInputsTrigger', 'PublishedInputs', 'ManuallyFirableTrigger', 'PublishedOutputs'
 TRIGGER_PORT = 2
@@ -64,15 +66,16 @@ def prepare_frame(builder):
 	if len(nodes) < 4:
 		_frame_error(builder, 'a subcomposition needs at least its four frame nodes')
 		return
-	f.inputs_trigger, f.inputs, f.outputs = nodes[0], nodes[1], nodes[-1]
-	f.manual = m.nodes_by_id.get(MANUAL)
-	for node, name in ((f.inputs_trigger, INPUTS_TRIGGER), (f.inputs, INPUTS), (f.outputs, OUTPUTS)):
+	f.inputs_trigger, f.inputs = nodes[0], nodes[1]
+	for node, name in ((f.inputs_trigger, INPUTS_TRIGGER), (f.inputs, INPUTS)):
 		if node.identifier != name:
 			builder.error(node.record, f'node {node.index} of a subcomposition must be "{name}"')
 			return
-	if f.manual is None:
-		_frame_error(builder, f'the "{MANUAL}" node is missing')
-		return
+	f.manual, f.outputs = m.nodes_by_id.get(MANUAL), m.nodes_by_id.get(OUTPUTS)
+	for node, name in ((f.manual, MANUAL), (f.outputs, OUTPUTS)):
+		if node is None:
+			_frame_error(builder, f'the "{name}" node is missing')
+			return
 	for node in (f.inputs_trigger, f.manual):
 		ports = node.node_class.ports
 		if len(ports) <= TRIGGER_PORT or ports[TRIGGER_PORT].name != 'spunOff' or ports[TRIGGER_PORT].direction != 'trigger' \
@@ -122,6 +125,43 @@ def prepare_frame(builder):
 	f.inputs_trigger.outputs[TRIGGER_PORT] = [f.virtual]
 	_gather_dead_ends(m, f)
 	m.frame = f
+	check_own_signature(builder)
+
+
+def check_own_signature(builder):
+	"""The subcomposition is the class its key names, and a parent knows it only from that class's
+	signature: the signature must run this module's node event and registration, and sign the
+	published inputs and outputs by name and type, in order. Read without adding the class to
+	the model (this module does not run itself)."""
+	m, f = builder.model, builder.model.frame
+	name = m.key
+	path = builder.library.path_of(name)
+	if path is None:
+		_frame_error(builder, f'key={name}: no signature {name}.signature in the class folders, so no parent can run it')
+		return
+	if m.prefix != name.replace('.', '_'):
+		_frame_error(builder, f'prefix={m.prefix}: the class {name} runs {name.replace(".", "_")}__nodeEvent')
+		return
+	pi, po = f.inputs.node_class.ports, f.outputs.node_class.ports
+	published = {'in': [(pi[i].name, pi[i].type.name) for i in f.input_ports],
+				 'out': [(po[i].name, po[i].type.name) for i in f.output_ports]}
+	signed, records = {'in': [], 'out': []}, read_records(path, builder.errors)
+	for r in records:
+		if r.keyword == 'class' and r.keys.get('entry') != m.prefix + '__nodeEvent':
+			builder.error(r, f'this subcomposition\'s node event is {m.prefix}__nodeEvent')
+		elif r.keyword == 'subcomposition' and r.keys.get('registration') != m.prefix + '__compositionAddNodeMetadata':
+			builder.error(r, f'this subcomposition registers through {m.prefix}__compositionAddNodeMetadata')
+		elif r.keyword == 'port' and len(r.positional) >= 3 and r.positional[0] in signed:
+			signed[r.positional[0]].append((r.positional[1], r.positional[2], r))
+	for direction, kind in (('in', 'inputs'), ('out', 'outputs')):
+		got = [(n, t) for n, t, _ in signed[direction]]
+		if got != published[direction]:
+			where = signed[direction][0][2] if signed[direction] else records[0] if records else None
+			text = ', '.join(f'{n} {t}' for n, t in published[direction]) or 'none'
+			if where is None:
+				builder.errors.append(f'{path}:1: error: the class must sign the published {kind}: {text}')
+			else:
+				builder.error(where, f'the class must sign the published {kind} of {m.path}, in order: {text}')
 
 
 def _gather_dead_ends(m, f):

@@ -216,6 +216,7 @@ class Model:
 	setup_instance_records: list = field(default_factory=list)
 	makers: dict = field(default_factory=dict)  # node index -> Maker
 	lifecycle_figures: Record = None
+	details: Record = None  # the module's details JSON, emitted as <prefix>__moduleDetails
 	# Derived: the subcomposition frame (composition_frame) and the lifecycle (composition_lifecycle).
 	frame: object = None
 	lifecycle: object = None
@@ -867,6 +868,15 @@ def lifecycle_figures_record(b, r):
 	b.model.lifecycle_figures = r
 
 
+def details_record(b, r):
+	if b.model.details is not None:
+		b.error(r, 'the description already has its details')
+	elif not r.text:
+		b.error(r, 'the JSON text is missing')
+	else:
+		b.model.details = r
+
+
 HANDLERS = {
 	'composition': composition_record, 'include': include_record, 'type': type_record, 'class': class_record,
 	'port': port_record, 'subcomposition': subcomposition_record, 'lifecycle': lifecycle_record,
@@ -875,7 +885,7 @@ HANDLERS = {
 	'locks': locks_record, 'totals': totals_record, 'range': range_record,
 	'instances': node_order_record('instance_records'), 'start': node_order_record('start_records'),
 	'setup-run': node_order_record('setup_run_records'), 'maker': maker_record, 'setup-instance': setup_instance_record,
-	'lifecycle-counts': lifecycle_figures_record,
+	'lifecycle-counts': lifecycle_figures_record, 'details': details_record,
 }
 
 

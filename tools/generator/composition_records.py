@@ -47,6 +47,9 @@ def tokenize(path, number, raw):
 		if not match:
 			return Record(path, number, keyword, [], {}, '')
 		return Record(path, number, keyword, [match.group(1)], {}, match.group(2) or '')
+	if keyword == 'details':
+		# The module's details, a JSON text: the rest of the line, byte for byte.
+		return Record(path, number, keyword, [], {}, rest)
 	positional, keys = [], {}
 	for token in rest.split():
 		if token.startswith('#'):
