@@ -1,4 +1,4 @@
-"""Checks that only read the built model: the lock sets, value order and
+"""Checks that only read the built model: cables given once, the lock sets, value order and
 figures a description states about itself, the lifecycle's figures and the
 event engine's limits."""
 
@@ -148,7 +148,30 @@ def check_lock_sets(builder):
 					builder.error(r, f'count={count} but the lock set at {s.where} has {len(result)} nodes')
 
 
+def check_cables(builder):
+	"""One cable from an output to an input: given twice (two graph areas describing it), its value
+	would be passed twice."""
+	first = {}
+	for c in builder.model.cables:
+		key = (c.source.index, c.source_port, c.target.index, c.target_port)
+		if key in first:
+			builder.error(c.record, f'the cable is already given at {first[key].where()}')
+		else:
+			first[key] = c.record
+
+
+def check_inline_chains(builder):
+	"""The chain a trigger worker runs itself, where the description states it: the highest-index root chain."""
+	for t in builder.model.triggers:
+		if t.given_inline is not None and t.given_inline != t.inline_chain:
+			runs = 'no chain' if t.inline_chain is None else f'chain {t.inline_chain}'
+			builder.error(t.record, f'inline={t.given_inline}, but the trigger worker runs {runs} itself '
+						  f'(the highest-index chain that waits for nothing)')
+
+
 def check_model(builder):
+	check_cables(builder)
+	check_inline_chains(builder)
 	check_lock_sets(builder)
 	check_value_order(builder)
 	check_figures(builder)
