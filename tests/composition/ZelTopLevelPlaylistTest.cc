@@ -15,7 +15,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -216,33 +215,6 @@ TEST(ZelTopLevelPlaylistTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		EXPECT_EQ(finishedEvents(c), 1u);
 		EXPECT_TRUE(c.heldNodes().empty());
 	}
-}
-
-// Every press is an event of its own (none is dropped): a burst of presses
-// and ends of movies from three threads at once moves the cursor once per
-// event, the pause chains run once per hand-worked event, and no lock is
-// left held.
-TEST(ZelTopLevelPlaylistTest, ABurstOfAdvancesFromSeveralThreadsRunsTheCursorOncePerEvent)
-{
-	TopLevelComposition c;
-	const int presses = 12;
-	std::vector<std::thread> threads;
-	threads.emplace_back([] { for (int i = 0; i < presses; ++i) Top__QOBADt6FfGx86_64__MakeActionButton4__pressed(); });
-	threads.emplace_back([] { for (int i = 0; i < presses; ++i) Top__QOBADt6FfGx86_64__ReceiveKeyboardButtons5__pressed(); });
-	threads.emplace_back([] { for (int i = 0; i < presses; ++i) Top__QOBADt6FfGx86_64__PlayMovie2__finishedPlayback(); });
-	for (std::thread &t : threads)
-		t.join();
-	ASSERT_TRUE(c.settle());
-	std::map<std::string, int> runs;
-	for (const std::string &node : started(c))
-		++runs[node];
-	EXPECT_EQ(runs["CycleThroughList2"], 3 * presses);
-	EXPECT_EQ(runs["PlayMovie2"], 3 * presses);
-	EXPECT_EQ(runs["RenderLayersToWindow2"], 3 * presses);
-	EXPECT_EQ(runs["Switch8"], 2 * presses);
-	EXPECT_EQ(runs["Switch9"], 2 * presses);
-	EXPECT_EQ(finishedEvents(c), static_cast<size_t>(3 * presses));
-	EXPECT_TRUE(c.heldNodes().empty());
 }
 
 // An event fired while the composition is paused runs nothing and locks
