@@ -38,8 +38,15 @@ qoba_add_test(composition_toplevel_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZelCompositionTablesGeneratorTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelLifecycleTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelPortValuesTest.cc
+    ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelPlaylistTest.cc
   DEPENDS qoba_top_test zel_composition_engine zel_type zel_runtime_library zel_base PkgConfig::JSONC)
 qoba_composition_test_definitions(composition_toplevel_tests)
+
+# The top level's events fired from several threads at once (also under ThreadSanitizer).
+qoba_add_test(composition_toplevel_concurrency_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelPlaylistConcurrencyTest.cc
+  DEPENDS qoba_top_test zel_composition_engine zel_type zel_runtime_library zel_base PkgConfig::JSONC
+  LABELS concurrency)
 
 # Every initial value of the top level with its port type, read by the real
 # type modules of the libraries.

@@ -1,4 +1,4 @@
-"""Checks that only read the built model: the lock sets, value order and
+"""Checks that only read the built model: cables given once, the lock sets, value order and
 figures a description states about itself, the lifecycle's figures and the
 event engine's limits."""
 
@@ -177,6 +177,8 @@ def check_parallel(builder):
 			most = widest(t.chains)
 			if most != t.given_parallel:
 				builder.error(t.record, f'parallel={t.given_parallel} but at most {most} chains of the event can run at once')
+
+
 def check_details(builder):
 	"""The module's details, given byte for byte, against the graph they describe: "node"."nodes"
 	maps every node identifier to its class in node order; "node"."triggers" has one object per
@@ -230,7 +232,30 @@ def check_details(builder):
 					  f'sorted by name')
 
 
+def check_cables(builder):
+	"""One cable from an output to an input: given twice (two graph areas describing it), its value
+	would be passed twice."""
+	first = {}
+	for c in builder.model.cables:
+		key = (c.source.index, c.source_port, c.target.index, c.target_port)
+		if key in first:
+			builder.error(c.record, f'the cable is already given at {first[key].where()}')
+		else:
+			first[key] = c.record
+
+
+def check_inline_chains(builder):
+	"""The chain a trigger worker runs itself, where the description states it: the highest-index root chain."""
+	for t in builder.model.triggers:
+		if t.given_inline is not None and t.given_inline != t.inline_chain:
+			runs = 'no chain' if t.inline_chain is None else f'chain {t.inline_chain}'
+			builder.error(t.record, f'inline={t.given_inline}, but the trigger worker runs {runs} itself '
+						  f'(the highest-index chain that waits for nothing)')
+
+
 def check_model(builder):
+	check_cables(builder)
+	check_inline_chains(builder)
 	check_lock_sets(builder)
 	check_parallel(builder)
 	check_value_order(builder)

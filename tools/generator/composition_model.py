@@ -160,6 +160,7 @@ class Trigger:
 	chain_count: int
 	given_reached_again: bool
 	given_parallel: int = None  # at most this many of its chains can run at once (checked)
+	given_inline: int = None  # the chain the trigger worker runs itself, when the description states it
 	chains: dict = field(default_factory=dict)
 	lock_records: dict = field(default_factory=dict)  # 'trigger' or node index -> (record, [node index] or None)
 	# Derived (composition_events).
@@ -677,8 +678,8 @@ def cable_record(b, r):
 
 def trigger_record(b, r):
 	if len(r.positional) not in (1, 2) or (len(r.positional) == 2 and r.positional[1] != 'reached-again') \
-			or set(r.keys) - {'value', 'mode', 'threads', 'chains', 'parallel'}:
-		b.error(r, 'expects: trigger Node:port [reached-again] value=T|- mode=M threads=A..B chains=N [parallel=N]')
+			or set(r.keys) - {'value', 'mode', 'threads', 'chains', 'parallel', 'inline'}:
+		b.error(r, 'expects: trigger Node:port [reached-again] value=T|- mode=M threads=A..B chains=N [parallel=N] [inline=K]')
 		return
 	node, index = b.find_port(r, r.positional[0], 'trigger port')
 	if node is None:
@@ -708,8 +709,13 @@ def trigger_record(b, r):
 	if chains is None:
 		return
 	parallel = b.integer(r, r.keys['parallel'], 'parallel') if 'parallel' in r.keys else None
+	inline = None
+	if 'inline' in r.keys:
+		inline = b.integer(r, r.keys['inline'], 'inline chain')
+		if inline is None:
+			return
 	reached = 'reached-again' in r.positional[1:]
-	b.model.triggers.append(Trigger(r, node, index, value, mode, tuple(numbers), chains, reached, parallel))
+	b.model.triggers.append(Trigger(r, node, index, value, mode, tuple(numbers), chains, reached, parallel, inline))
 
 
 def chain_record(b, r):
