@@ -264,6 +264,11 @@ TEST(ZelTopLevelStartupTest, FireOnStart2GivesTheReadOutsTheirFontAndPlaceholder
 	EXPECT_NE(font, initialFont);
 	for (const char *port : {"FOLDER2:font", "NOWPLAYING2:font", "PLAYLIST2:font", "RANDOM3:font", "RANDOM4:font"})
 		EXPECT_EQ(c.json(port), font) << port;
+	// The font arrives before any read-out runs: none is drawn in its stored font.
+	std::vector<std::string> layers = callsStartingWith("run zel.layer.make.text2 ");
+	EXPECT_EQ(layers.size(), 5u);
+	for (const std::string &run : layers)
+		EXPECT_NE(run.find(" font=" + font + " "), std::string::npos) << run;
 
 	// The read-outs arrive in their rows and columns of the control window.
 	EXPECT_EQ(c.handleIn("MakeList29:1"), c.handleIn("RANDOM4:layer"));
