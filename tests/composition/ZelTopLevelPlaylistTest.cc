@@ -113,7 +113,8 @@ TEST(ZelTopLevelPlaylistTest, ACableGivenTwiceIsRefusedNamingTheFirst)
 	EXPECT_EQ(result.status, 1) << result.output;
 	std::string path = workspace.path("qoba.playlist");
 	std::string expected = path + ":" + std::to_string(second) + ": error: cable SpinOffEvent:spunOff CycleThroughList2:goForward event: "
-						   "the cable is already given at " + path + ":" + std::to_string(first);
+						   "the cable from \"SpinOffEvent:spunOff\" to \"CycleThroughList2:goForward\" is already given at " + path + ":" +
+						   std::to_string(first);
 	EXPECT_NE(result.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << result.output;
 }
 

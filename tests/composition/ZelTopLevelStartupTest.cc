@@ -1,0 +1,321 @@
+// The application's start events: the generator's checks of their records
+// (lock sets, chain plans, the nodes each palette, font and theme node locks)
+// and the first two events run through the generated code over the recording
+// doubles of the node classes: what reaches the control window's read-outs,
+// and the same end state whichever order the events take.
+
+#include "ZelGeneratorRun.h"
+#include "ZelTopLevelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using top_doubles::callsStartingWith;
+using zel::test::GeneratorRun;
+using zel::test::GeneratorWorkspace;
+using zel::test::readFile;
+using zel::test::lineStarting;
+
+std::multiset<std::string> startedNodes(const std::vector<std::string> &records)
+{
+	std::multiset<std::string> started;
+	for (const std::string &line : records)
+		if (line.rfind("started Top ", 0) == 0)
+			started.insert(line.substr(12));
+	return started;
+}
+
+int countPrefix(const std::vector<std::string> &records, const std::string &prefix)
+{
+	int n = 0;
+	for (const std::string &line : records)
+		n += line.rfind(prefix, 0) == 0 ? 1 : 0;
+	return n;
+}
+
+int countOf(const std::string &text, const std::string &part)
+{
+	int n = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		++n;
+	return n;
+}
+
+/// The description and its continuations, as the build reads them.
+std::vector<std::string> topFiles()
+{
+	std::string folder = std::filesystem::path(QOBA_TOP_DESCRIPTION).parent_path().string();
+	std::vector<std::string> files = {QOBA_TOP_DESCRIPTION};
+	for (const char *part : {"lifecycle", "startup", "refresh", "playlist", "controls", "media"})
+		files.push_back(folder + "/qoba." + part);
+	return files;
+}
+
+/// Replaces the whole line of `file` that starts with `from` by `to`.
+bool replaceLine(GeneratorWorkspace &workspace, const std::string &file, const std::string &from, const std::string &to)
+{
+	std::string text = readFile(workspace.path(file));
+	int line = lineStarting(text, from);
+	if (line == 0)
+		return false;
+	size_t start = 0;
+	for (int i = 1; i < line; ++i)
+		start = text.find('\n', start) + 1;
+	size_t end = text.find('\n', start);
+	zel::test::writeFile(workspace.path(file), text.substr(0, start) + to + text.substr(end));
+	return true;
+}
+
+TEST(ZelTopLevelStartupTest, TheStartRecordsPassAndEveryStatedFigureIsDerived)
+{
+	GeneratorWorkspace workspace(topFiles());
+	GeneratorRun result = workspace.run();
+	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_EQ(result.output, "");
+
+	GeneratorRun model = workspace.run("--print-model");
+	ASSERT_EQ(model.status, 0) << model.output;
+	// FireOnStart2's plan as the chain table gives it: chain 8 inline, the four roots before it, and
+	// chain 0 (the read-out font) schedules the read-outs that wait for it.
+	EXPECT_NE(model.output.find("trigger FireOnStart2:started locks="), std::string::npos);
+	EXPECT_NE(model.output.find("inline=8 roots=0,1,2,3\n  chain 0 waits=- schedules=4,5,6,7,10\n"), std::string::npos)
+		<< model.output.substr(0, 4000);
+	EXPECT_NE(model.output.find("trigger FireOnStart:started locks=RenderLayersToWindow2,MakeTextLayer2,MakeList2,"
+								"ArrangeLayersInColumn,MakeList3,SelectLatest17,FireOnStart reached-again=0 inline=0 roots=\n"),
+			  std::string::npos);
+}
+
+TEST(ZelTopLevelStartupTest, AWrongTranscriptionIsRejectedAtItsRecord)
+{
+	struct Mutation
+	{
+		const char *what;
+		const char *from;  // the start of the line of qoba.startup that is replaced
+		const char *to;    // its replacement (a whole line)
+		const char *message;
+		const char *at = nullptr;  // the start of the line the message names, when not the mutated one
+	};
+	const Mutation mutations[] = {
+		{"a palette lock-set size", "reach Medium22 ", "reach Medium22 count=44",
+		 "error: reach Medium22: count=44 but an event from \"Medium22\" reaches 45 nodes"},
+		{"a lost palette cable: the time-left font and its layer drop out of the set",
+		 "cable Medium22:sameValue MakeTitleFontA2:color ", "# (cable lost)",
+		 "error: reach Medium22: count=45 but an event from \"Medium22\" reaches 43 nodes", "reach Medium22 "},
+		{"a theme colour sent to the wrong node: the gate's set no longer holds it",
+		 "cable Label2:sameValue MakeActionButtonTheme4:backgroundColor ", "cable Label2:sameValue MakeActionButtonTheme5:backgroundColor data",
+		 "error: reach Label2: misses node \"MakeActionButton4\", which an event from \"Label2\" reaches", "reach Label2 "},
+		{"a caption font that reaches a node the set does not hold",
+		 "reach MakeSmallGreenFont2 ",
+		 "reach MakeSmallGreenFont2 nodes=RenderLayersToWindow2,MakeActionButton,CLIPLENGTH2 count=3",
+		 "error: reach MakeSmallGreenFont2: holds node \"MakeActionButton\", which an event from \"MakeSmallGreenFont2\" does not reach"},
+		{"the drop hint's lock-set size", "locks FireOnStart:started ",
+		 "locks FireOnStart:started at=trigger count=8", "error: locks FireOnStart:started: count=8 but the lock set at the trigger has 7 nodes"},
+		{"a read-out's placeholder cable left out: the trigger set holds a node the event no longer reaches",
+		 "cable FireOnStart2:started SelectLatest16:option2 ", "# (cable lost)",
+		 "error: chain FireOnStart2:started 1: node \"SelectLatest16\" is not reached by the event", "chain FireOnStart2:started 1 "},
+		{"a wait left out of the render chain", "chain FireOnStart2:started 12 ",
+		 "chain FireOnStart2:started 12 nodes=MakeList3,RenderLayersToWindow2 by=9 waits=6,9",
+		 "error: chain FireOnStart2:started 12: chain 12 waits for 6,9, but the graph gives 6,9,11"},
+		{"the read-out font's lock set without the status column",
+		 "locks FireOnStart2:started at=MakeSmallGreenFontRight2 ",
+		 "locks FireOnStart2:started at=MakeSmallGreenFontRight2 count=15",
+		 "error: locks FireOnStart2:started: count=15 but the lock set at \"MakeSmallGreenFontRight2\" has 19 nodes"},
+		{"a cable given twice", "cable MakeList3:list RenderLayersToWindow2:layers ",
+		 "cable MakeList3:list RenderLayersToWindow2:layers data\ncable MakeList3:list RenderLayersToWindow2:layers data",
+		 "error: cable MakeList3:list RenderLayersToWindow2:layers data: the cable from \"MakeList3:list\" to "
+		 "\"RenderLayersToWindow2:layers\" is already given at "},
+	};
+	for (const Mutation &mutation : mutations)
+	{
+		SCOPED_TRACE(mutation.what);
+		GeneratorWorkspace workspace(topFiles());
+		const std::string original = readFile(workspace.path("qoba.startup"));
+		int line = lineStarting(original, mutation.from);
+		ASSERT_GT(line, 0);
+		ASSERT_TRUE(replaceLine(workspace, "qoba.startup", mutation.from, mutation.to));
+		GeneratorRun result = workspace.run();
+		EXPECT_EQ(result.status, 1) << result.output;
+		int named = mutation.at ? lineStarting(original, mutation.at) : line;
+		if (std::string(mutation.what) == "a cable given twice")
+			++named;  // the second copy is the one at fault
+		std::string at = workspace.path("qoba.startup") + ":" + std::to_string(named) + ": " + mutation.message;
+		EXPECT_NE(result.output.find(at), std::string::npos) << "expected \"" << at << "\" in:\n" << result.output;
+	}
+}
+
+TEST(ZelTopLevelStartupTest, AReachFollowsTheEventRules)
+{
+	struct Case
+	{
+		const char *what;
+		const char *record;
+		const char *message;  // nullptr: accepted
+	};
+	// Over the flow fixture, with one more node N whose sum goes into H's wall input.
+	const Case cases[] = {
+		{"a trigger port starts events of its own", "reach S2 count=0", nullptr},
+		{"a spin-off trigger likewise", "reach K count=0", nullptr},
+		{"one node fed", "reach X nodes=Z count=1", nullptr},
+		{"a wall input: reached, but nothing passes on", "reach N nodes=H count=1", nullptr},
+		{"a loop reaches its own start", "reach MT nodes=MT,B,C count=3", nullptr},
+		{"the wall's far side is not reached", "reach N nodes=H,P", "holds node \"P\", which an event from \"N\" does not reach"},
+		{"a short count", "reach MT count=2", "count=2 but an event from \"MT\" reaches 3 nodes"},
+		{"out of order", "reach MT nodes=C,B,MT", "the nodes must be in ascending index order, without repeats"},
+		{"neither nodes nor count", "reach MT", "give nodes= or count= (or both)"},
+		{"an unknown node", "reach Nobody count=1", "unknown node \"Nobody\""},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		GeneratorWorkspace workspace({std::string(QOBA_COMPOSITION_FIXTURES) + "/flow.composition"});
+		std::string path = workspace.path("flow.composition");
+		ASSERT_TRUE(workspace.change("flow.composition", "totals nodes=26 ", "# totals nodes=26 "));
+		zel::test::writeFile(path, readFile(path) + "node 26 N test.add\ncable N:sum H:value data\n" + c.record + "\n");
+		GeneratorRun result = workspace.run();
+		if (!c.message)
+		{
+			EXPECT_EQ(result.status, 0) << result.output;
+			continue;
+		}
+		EXPECT_EQ(result.status, 1);
+		std::string text = readFile(path);
+		std::string record = c.record;
+		std::string label = record.substr(0, record.find(' ', record.find(' ') + 1));  // the keyword and the node
+		std::string expected = path + ":" + std::to_string(lineStarting(text, record)) + ": error: " + label + ": " + c.message;
+		EXPECT_NE(result.output.find(expected), std::string::npos) << "expected \"" << expected << "\" in:\n" << result.output;
+	}
+}
+
+// The first two start events over the recording doubles: a selector double
+// passes on the lowest option that has an event, a maker double lists its
+// items, other doubles make labelled values from their inputs.
+
+TEST(ZelTopLevelStartupTest, FireOnStartPutsTheDropHintIntoTheControlWindow)
+{
+	TopLevelComposition c;
+	top_doubles::clearCalls();
+	Top__QOBADt6FfGx86_64__FireOnStart__started();
+	ASSERT_TRUE(c.settle());
+	std::vector<std::string> records = c.sink->records();
+	EXPECT_EQ(startedNodes(records), (std::multiset<std::string>{"SelectLatest17", "MakeTextLayer2", "MakeList2",
+																	 "ArrangeLayersInColumn", "MakeList3", "RenderLayersToWindow2"}));
+	EXPECT_EQ(countPrefix(records, "eventFinished Top "), 1);
+	EXPECT_TRUE(TopLevelComposition::eventually([&] { return c.heldNodes().empty(); }));
+
+	const std::string hint = c.json("SelectLatest17:option1");
+	EXPECT_NE(hint.find("Drag video folder here"), std::string::npos) << hint;
+	EXPECT_EQ(c.json("MakeTextLayer2:text"), hint);
+	std::vector<std::string> runs = callsStartingWith("run zel.select.latest.8.ZelText ");
+	ASSERT_EQ(runs.size(), 1u);
+	EXPECT_NE(runs[0].find(" option1=" + hint + "/1 "), std::string::npos) << runs[0];
+	EXPECT_EQ(countOf(runs[0], "/1"), 1) << "the event arrives at option 1 only: " << runs[0];
+	// The trigger node is given back before the chain runs; the rest of the lock set is held.
+	EXPECT_NE(runs[0].find(" held=14,177,178,179,180,282"), std::string::npos) << runs[0];
+
+	// The hint's layer is the status column's item 2, and the control window gets the column.
+	EXPECT_EQ(c.handleIn("MakeList2:2"), c.handleIn("MakeTextLayer2:layer"));
+	EXPECT_EQ(c.handleIn("RenderLayersToWindow2:layers"), c.handleIn("MakeList3:list"));
+	EXPECT_NE(c.json("RenderLayersToWindow2:layers").find("Drag video folder here"), std::string::npos);
+}
+
+TEST(ZelTopLevelStartupTest, FireOnStart2GivesTheReadOutsTheirFontAndPlaceholders)
+{
+	TopLevelComposition c;
+	const std::string initialFont = c.json("FOLDER2:font");
+	const std::string initialFolderText = c.json("FOLDER2:text");
+	Top__QOBADt6FfGx86_64__FireOnStart2__started();
+	ASSERT_TRUE(c.settle());
+	std::vector<std::string> records = c.sink->records();
+
+	// Every node of the event but the trigger node runs, once: 24 of the 25 it locks.
+	std::multiset<std::string> started = startedNodes(records);
+	EXPECT_EQ(started.size(), 24u);
+	EXPECT_EQ(std::set<std::string>(started.begin(), started.end()).size(), 24u);
+	for (const char *node : {"MakeSmallGreenFontRight2", "FOLDER2", "RANDOM3", "RANDOM4", "NOWPLAYING2", "PLAYLIST2",
+							 "ArrangeLayersInGrid3", "ArrangeLayersInColumn3", "ArrangeLayersInRow2", "RenderLayersToWindow2"})
+		EXPECT_EQ(started.count(node), 1u) << node;
+	EXPECT_EQ(countPrefix(records, "eventFinished Top "), 1);
+	EXPECT_TRUE(TopLevelComposition::eventually([&] { return c.heldNodes().empty(); }));
+
+	// Placeholders: "-------" for the playlist position, the file name and the duration; "❏  " for the path.
+	const std::string dashes = c.json("SelectLatest13:option2");
+	EXPECT_EQ(dashes, "\"-------\"");
+	for (const char *port : {"NOWPLAYING2:text", "RANDOM4:text", "RANDOM3:text"})
+		EXPECT_EQ(c.json(port), dashes) << port;
+	EXPECT_EQ(c.json("PLAYLIST2:text"), c.json("SelectLatest11:option1"));
+	EXPECT_NE(c.json("PLAYLIST2:text").find("❏"), std::string::npos);
+	// FOLDER2 gets only its font here; its text comes with the third start event.
+	EXPECT_EQ(c.json("FOLDER2:text"), initialFolderText);
+
+	// One font, made once, reaches the five read-outs in place of their stored font.
+	ASSERT_EQ(callsStartingWith("run zel.font.make ").size(), 1u);
+	const std::string font = c.json("MakeSmallGreenFontRight2:font");
+	EXPECT_NE(font, initialFont);
+	for (const char *port : {"FOLDER2:font", "NOWPLAYING2:font", "PLAYLIST2:font", "RANDOM3:font", "RANDOM4:font"})
+		EXPECT_EQ(c.json(port), font) << port;
+	// The font arrives before any read-out runs: none is drawn in its stored font.
+	std::vector<std::string> layers = callsStartingWith("run zel.layer.make.text2 ");
+	EXPECT_EQ(layers.size(), 5u);
+	for (const std::string &run : layers)
+		EXPECT_NE(run.find(" font=" + font + " "), std::string::npos) << run;
+
+	// The read-outs arrive in their rows and columns of the control window.
+	EXPECT_EQ(c.handleIn("MakeList29:1"), c.handleIn("RANDOM4:layer"));
+	EXPECT_EQ(c.handleIn("MakeList29:2"), c.handleIn("RANDOM3:layer"));
+	EXPECT_EQ(c.handleIn("MakeList11:2"), c.handleIn("NOWPLAYING2:layer"));
+	EXPECT_EQ(c.handleIn("MakeList4:2"), c.handleIn("FOLDER2:layer"));
+	EXPECT_EQ(c.handleIn("MakeList2:1"), c.handleIn("ArrangeLayersInRow2:griddedLayer"));
+	EXPECT_EQ(c.handleIn("MakeList2:3"), c.handleIn("PLAYLIST2:layer"));
+	EXPECT_EQ(c.handleIn("MakeList3:12"), c.handleIn("ArrangeLayersInColumn3:arrangedLayer"));
+	EXPECT_EQ(c.handleIn("MakeList3:13"), c.handleIn("ArrangeLayersInGrid3:arrangedLayer"));
+	EXPECT_EQ(c.handleIn("MakeList3:10"), c.handleIn("ArrangeLayersInColumn:arrangedLayer"));
+}
+
+TEST(ZelTopLevelStartupTest, TheFirstTwoStartEventsEndTheSameInEveryOrder)
+{
+	const char *ports[] = {"RenderLayersToWindow2:layers", "MakeList2:list", "MakeList12:list", "MakeList24:list",
+						   "MakeTextLayer2:text", "FOLDER2:font", "PLAYLIST2:text", "RANDOM3:text"};
+	auto endState = [&](const std::function<void(TopLevelComposition &)> &fire) {
+		TopLevelComposition c;
+		fire(c);
+		EXPECT_TRUE(c.settle());
+		EXPECT_EQ(countPrefix(c.sink->records(), "eventFinished Top "), 2);
+		std::map<std::string, std::string> values;
+		for (const char *port : ports)
+			values[port] = c.json(port);
+		return values;
+	};
+	std::map<std::string, std::string> hintFirst = endState([](TopLevelComposition &c) {
+		Top__QOBADt6FfGx86_64__FireOnStart__started();
+		ASSERT_TRUE(c.settle());
+		Top__QOBADt6FfGx86_64__FireOnStart2__started();
+	});
+	std::map<std::string, std::string> placeholdersFirst = endState([](TopLevelComposition &c) {
+		Top__QOBADt6FfGx86_64__FireOnStart2__started();
+		ASSERT_TRUE(c.settle());
+		Top__QOBADt6FfGx86_64__FireOnStart__started();
+	});
+	std::map<std::string, std::string> together = endState([](TopLevelComposition &) {
+		std::thread other([] { Top__QOBADt6FfGx86_64__FireOnStart2__started(); });
+		Top__QOBADt6FfGx86_64__FireOnStart__started();
+		other.join();
+	});
+	EXPECT_EQ(hintFirst, placeholdersFirst);
+	EXPECT_EQ(hintFirst, together);
+	const std::string window = hintFirst["RenderLayersToWindow2:layers"];
+	for (const char *shown : {"Drag video folder here", "❏", "-------"})
+		EXPECT_NE(window.find(shown), std::string::npos) << shown << " in " << window;
+}
+
+}
