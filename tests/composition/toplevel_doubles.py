@@ -494,44 +494,8 @@ def recorded_inputs(m, cls):
 			lines.append(f'\titems.push_back(owned({t.name}_getString(in{i})));')
 			lines.append(f'\tline += " {p.name}=" + items.back(){flag};')
 		elif p.event_param:
-			lines.append(f'\tline += " {p.name}="{flag};')
+			lines.append(f'\tline += std::string(" {p.name}="){flag};')
 	return lines
-
-
-def run_classes(d):
-	"""The classes that the chains run, other than the makers (doubled above) and the subcompositions."""
-	m = d.m
-	makers = {mk.node.node_class.name for mk in m.lifecycle.makers.values()}
-	names = {n.node_class.name for t in m.triggers for c in t.chains.values() for n in c.nodes}
-	return [m.classes[name] for name in sorted(names - makers) if not m.classes[name].subcomposition]
-
-
-RUN_SLOTS = {'heap': 'TopDatum **', 'identifier': 'uint64_t *', 'boolean': 'bool *'}
-
-
-def event_signature(d, cls):
-	"""The C declaration of a class's event function, as the generated code calls it."""
-	args = []
-	if cls.instance != 'none':
-		slot = RUN_SLOTS[cls.lifecycle.kind] if cls.lifecycle else ('void **' if cls.instance == 'object' else 'void *')
-		args.append(f'{slot}instance')
-	for i, p in enumerate(cls.ports):
-		if i == 0:
-			continue
-		t = d.m.types[p.type_index]
-		if p.direction == 'in':
-			if not t.is_event:
-				args.append(f'{t.name} in{i}')
-			if p.event_param:
-				args.append(f'bool in{i}Event')
-		elif p.direction == 'out':
-			if not t.is_event:
-				args.append(f'{t.name} *out{i}')
-			if p.event_param:
-				args.append(f'bool *out{i}Event')
-		else:
-			args.append(d.trigger_signature(p, f'trigger{i}'))
-	return f'void {cls.entry}({", ".join(args) or "void"})'
 
 
 def run_class_double(d, cls):
@@ -542,7 +506,9 @@ def run_class_double(d, cls):
 	number made from that label). Fires no trigger."""
 	m = d.m
 	body = [event_signature(d, cls), '{', f'\tstd::string line = "run {cls.name}";', '\tstd::vector<std::string> items;']
-	if cls.instance != 'none' and cls.lifecycle and cls.lifecycle.kind == 'heap':
+	if cls.subcomposition:
+		pass  # a subcomposition's event takes the composition state, not an instance
+	elif cls.instance != 'none' and cls.lifecycle and cls.lifecycle.kind == 'heap':
 		body.append('\tline += " " + datumText(instance);')
 	elif cls.instance != 'none':
 		body.append('\t(void)instance;')
