@@ -245,6 +245,48 @@ TEST_F(ZelFfmpegDecoderTest, ReversePlayGivesFramesInDescendingOrder)
 	ZelRelease(frame.image);
 }
 
+TEST_F(ZelFfmpegDecoderTest, FramesConvertingAheadGiveWayToSeeksTurnsAndTheEnd)
+{
+	// Without sound, frames after the one handed out are decoded and converted
+	// ahead: every change of position must drop them, and every image made
+	// for them must be freed, also when the decoder goes while they convert.
+	std::string path = TestMovies::make("ahead.mkv", TestMovies::picture("640x480", 2) + " -c:v ffv1 -pix_fmt yuv420p -g 10");
+	size_t registered = ZelHeap_getRegisteredCount();
+	{
+		auto decoder = open(path);
+		ASSERT_NE(decoder, nullptr);
+		auto next = [&] {
+			ZelVideoFrame frame{};
+			Picture picture = decoder->NextVideoFrame(&frame) ? readPicture(frame.image) : Picture{-1, false};
+			ZelRelease(frame.image);
+			return picture;
+		};
+		EXPECT_EQ(next().index, 1);
+		EXPECT_EQ(next().index, 2);
+		Picture shown = seek(*decoder, 1.0);
+		EXPECT_EQ(shown.index, 30);
+		EXPECT_TRUE(shown.upright);
+		EXPECT_EQ(next().index, 31);
+		EXPECT_EQ(next().index, 32);
+		decoder->SetPlaybackRate(-1);
+		EXPECT_EQ(next().index, 31);
+		EXPECT_EQ(next().index, 30);
+		decoder->SetPlaybackRate(1);
+		EXPECT_EQ(next().index, 31);
+		// Near the end, the frames ahead run out with the movie.
+		EXPECT_EQ(seek(*decoder, 1.9).index, 57);
+		EXPECT_EQ(next().index, 58);
+		Picture last = next();
+		EXPECT_EQ(last.index, 59);
+		EXPECT_TRUE(last.upright);
+		EXPECT_EQ(next().index, -1);
+		// Gone with conversions under way.
+		seek(*decoder, 0.5);
+		EXPECT_EQ(next().index, 16);
+	}
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), registered);
+}
+
 TEST_F(ZelFfmpegDecoderTest, ATimestampGapIsBridgedWithEstimatedTimes)
 {
 	// From frame 15 on, the stream's times jump 100 s ahead.
