@@ -23,6 +23,51 @@ namespace
 std::atomic<bool> warnedAboutSlowFlip{false};
 }
 
+PixelBuffers::~PixelBuffers()
+{
+	for (void *buffer : spare)
+		av_free(buffer);
+}
+
+void *PixelBuffers::Get(size_t bytes)
+{
+	{
+		std::lock_guard<std::mutex> guard(mutex);
+		if (bytes == spareBytes && !spare.empty())
+		{
+			void *buffer = spare.back();
+			spare.pop_back();
+			return buffer;
+		}
+	}
+	return av_malloc(bytes);
+}
+
+void PixelBuffers::GiveBack(const std::weak_ptr<PixelBuffers> &pool, void *buffer, size_t bytes)
+{
+	if (std::shared_ptr<PixelBuffers> buffers = pool.lock())
+	{
+		std::vector<void *> unused;
+		{
+			std::lock_guard<std::mutex> guard(buffers->mutex);
+			if (bytes != buffers->spareBytes)
+			{
+				// Frames of another size now: the old buffers won't be asked for again.
+				unused.swap(buffers->spare);
+				buffers->spareBytes = bytes;
+			}
+			if (buffers->spare.size() < maximumSpare)
+			{
+				buffers->spare.push_back(buffer);
+				buffer = nullptr;
+			}
+		}
+		for (void *old : unused)
+			av_free(old);
+	}
+	av_free(buffer);
+}
+
 FrameConversion::~FrameConversion()
 {
 	av_frame_free(&source);
@@ -76,7 +121,7 @@ void FrameConverter::Run()
 		ZelImage image = nullptr;
 		if (source)
 		{
-			image = ImageOfFrame(source, scaler);
+			image = ImageOfFrame(source, scaler, buffers);
 			av_frame_free(&source);
 			if (image)
 				ZelRetain(image);
@@ -138,7 +183,7 @@ void FrameConverter::Drain()
 	idle.wait(guard, [&] { return running == 0; });
 }
 
-ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, SwsContext *&scaler)
+ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, SwsContext *&scaler, const std::shared_ptr<PixelBuffers> &buffers)
 {
 	// Each frame's own size: a stream may change its size on the way.
 	int width = frame->width, height = frame->height;
@@ -150,7 +195,8 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, SwsContext *&scaler)
 	if (!scaler)
 		return nullptr;
 	size_t bytesPerRow = static_cast<size_t>(width) * 4;
-	auto *pixels = static_cast<uint8_t *>(av_malloc(bytesPerRow * static_cast<size_t>(height)));
+	size_t bytes = bytesPerRow * static_cast<size_t>(height);
+	auto *pixels = static_cast<uint8_t *>(buffers->Get(bytes));
 	if (!pixels)
 		return nullptr;
 	uint8_t *upright[4] = {pixels, nullptr, nullptr, nullptr};
@@ -189,16 +235,18 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, SwsContext *&scaler)
 		if (rows > 0)
 			ZelFfmpegUtility::FlipImageBytesVertical(pixels, static_cast<uint32_t>(bytesPerRow), static_cast<uint32_t>(height));
 	}
+	std::weak_ptr<PixelBuffers> pool = buffers;
 	if (rows <= 0)
 	{
-		av_free(pixels);
+		PixelBuffers::GiveBack(pool, pixels, bytes);
 		return nullptr;
 	}
-	// The converted buffer goes to the GPU as it is: no copy in between.
+	// The converted buffer goes to the GPU as it is: no copy in between. The
+	// image keeps it (as its CPU copy) until it is freed.
 	ZelImage image = ZelImage_makeFromBuffer(pixels, GL_RGBA, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-											 ZelImageColorDepth_8, [](void *buffer) { av_free(buffer); });
+											 ZelImageColorDepth_8, [pool, bytes](void *buffer) { PixelBuffers::GiveBack(pool, buffer, bytes); });
 	if (!image)
-		av_free(pixels);
+		PixelBuffers::GiveBack(pool, pixels, bytes);
 	return image;
 }
 

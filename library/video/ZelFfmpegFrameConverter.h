@@ -58,6 +58,24 @@ private:
 	bool givenUp = false;
 };
 
+/// Pixel buffers of freed images, kept for the next frames of the same size
+/// (a new buffer costs the kernel's zeroing of every page on first use).
+class PixelBuffers
+{
+public:
+	~PixelBuffers();
+	/// A buffer of `bytes` bytes (av_malloc'ed), or NULL.
+	void *Get(size_t bytes);
+	/// Keeps `buffer` for later when `pool` is still there and has room, frees it otherwise.
+	static void GiveBack(const std::weak_ptr<PixelBuffers> &pool, void *buffer, size_t bytes);
+
+private:
+	static constexpr size_t maximumSpare = 4;
+	std::mutex mutex;
+	size_t spareBytes = 0;
+	std::vector<void *> spare;
+};
+
 class FrameConverter : public std::enable_shared_from_this<FrameConverter>
 {
 public:
@@ -75,9 +93,9 @@ public:
 	void Drain();
 
 	/// The image of `frame`, upright, converted on the calling thread with the
-	/// scaling context `scaler` (made or remade as needed; the caller frees it).
-	/// Not retained; NULL when the frame cannot be converted.
-	static ZelImage ImageOfFrame(AVFrame *frame, SwsContext *&scaler);
+	/// scaling context `scaler` (made or remade as needed; the caller frees it)
+	/// into a buffer of `buffers`. Not retained; NULL when the frame cannot be converted.
+	static ZelImage ImageOfFrame(AVFrame *frame, SwsContext *&scaler, const std::shared_ptr<PixelBuffers> &buffers);
 
 private:
 	explicit FrameConverter(unsigned concurrentConversions) : concurrentConversions(concurrentConversions) {}
@@ -90,6 +108,7 @@ private:
 	std::deque<std::shared_ptr<FrameConversion>> waiting;
 	unsigned running = 0;
 	std::vector<SwsContext *> scalers;  ///< contexts no running conversion uses
+	const std::shared_ptr<PixelBuffers> buffers = std::make_shared<PixelBuffers>();
 };
 
 }
