@@ -47,8 +47,10 @@ const int outputSampleRate = static_cast<int>(ZelAudioSamples_sampleRate);
 /// Frames converted at once beside the decoding (each conversion is bound by
 /// memory bandwidth and its upload by the one GL context, so more don't help).
 const unsigned concurrentConversions = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 2u);
-/// Frames decoded ahead of the one handed out, while nothing depends on when they are decoded.
-constexpr size_t framesDecodedAhead = 4;
+/// Frames decoded ahead of the one handed out, while nothing depends on when
+/// they are decoded: at most 4, and no more than fit in 48 MB of pixels.
+constexpr size_t maximumFramesAhead = 4;
+constexpr size_t bytesAhead = 48u << 20;
 
 std::string errorText(int error)
 {
@@ -679,7 +681,9 @@ bool ZelFfmpegDecoder::State::nextVideoFrame(ZelVideoFrame *frame)
 				return false;
 		// While frames aren't dropped or repeated against the sound, the next
 		// ones are decoded now, so that their conversions overlap this one's.
-		while (!audioEnabled && videoFrames.size() < framesDecodedAhead && decodeVideoFrame())
+		size_t frameBytes = std::max<size_t>(1, static_cast<size_t>(videoCodecContext->width) * static_cast<size_t>(videoCodecContext->height) * 4);
+		size_t framesAhead = std::clamp<size_t>(bytesAhead / frameBytes, 1, maximumFramesAhead);
+		while (!audioEnabled && videoFrames.size() < framesAhead && decodeVideoFrame())
 		{
 		}
 		next = std::move(videoFrames.front());
