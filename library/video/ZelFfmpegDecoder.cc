@@ -100,6 +100,20 @@ struct AudioFrame
 	size_t sampleCount;
 };
 
+/// Sets a threshold for a scope and puts the previous one back afterwards.
+class ImagesFrom
+{
+public:
+	ImagesFrom(double &threshold, double second) : from(threshold), previous(threshold) { threshold = second; }
+	~ImagesFrom() { from = previous; }
+	ImagesFrom(const ImagesFrom &) = delete;
+	ImagesFrom &operator=(const ImagesFrom &) = delete;
+
+private:
+	double &from;
+	double previous;
+};
+
 /// The input side a resampler was made for.
 struct ResamplerInput
 {
@@ -443,6 +457,8 @@ bool ZelFfmpegDecoder::State::configureResampler(const AVChannelLayout &inputLay
 
 bool ZelFfmpegDecoder::State::initializeVideoInfo()
 {
+	// Only times are read here: no frame needs an image.
+	ImagesFrom noImages(imagesFrom, INFINITY);
 	if (!decodeVideoFrame())
 	{
 		ZEL_LOG_DEBUG("Couldn't find first video frame!");
@@ -765,11 +781,7 @@ bool ZelFfmpegDecoder::State::stepVideoFrame(int64_t pts, ZelVideoFrame *frame)
 		frame->image = nullptr;
 	double target = toSeconds(videoStream, pts);
 	// Only the frame shown at the target becomes an image, and only when it is asked for.
-	struct ImagesFrom
-	{
-		double &from;
-		~ImagesFrom() { from = -INFINITY; }
-	} imagesOnlyFrom{imagesFrom = frame ? target + seekTolerance : INFINITY};
+	ImagesFrom imagesOnlyFrom(imagesFrom, frame ? target + seekTolerance : INFINITY);
 	for (;;)
 	{
 		while (videoFrames.empty())

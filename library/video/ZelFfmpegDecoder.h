@@ -23,7 +23,8 @@
  * played, a few frames after the one handed out are decoded and converted
  * ahead. Every operation holds the decoder's recursive lock, so calls from
  * several threads (the player's video and audio timers) never overlap; a
- * deleted decoder has no conversion left running.
+ * deleted decoder has no conversion left running. Since conversions upload
+ * on other threads, the decoder is never called inside a GL block.
  *
  * Failure: Create logs why and returns NULL for a missing file, an input that
  * is not a movie, a movie without video and a video codec that cannot be
