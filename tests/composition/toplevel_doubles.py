@@ -13,6 +13,10 @@ Writes DIR/qoba_toplevel_doubles.h and .cc:
   - every class entry point that the lifecycle and the set-up call (instance
     init, trigger start, update and stop, fini, the makers' event functions),
     the subcompositions' set-up functions and registrations;
+  - the event function of every other class a chain runs: it records the
+    call (class, instance datum, the inputs whose events reached it) and
+    raises each output flag the class reports when an input that is not a
+    wall brought an event (so an event travels as far as the cables let it);
   - one typed recording function per trigger port, for the tests to install.
 Every call is recorded as one line of text (see the generated header).
 """
@@ -72,6 +76,7 @@ def emit_header(d):
 				  f'char *{n}_getString({n} value);', f'{n} {n}_makeFromJson(json_object *json);']
 	lines.append('')
 	lines += [s + ';' for s in class_signatures(d)]
+	lines += [sig + ';' for sig, _ in chain_class_doubles(d)]
 	lines += ['', '}', '']
 	lines += [f'extern const zel::engine::Subcomposition {cp}__subcomposition;'
 			  for cp in sorted({c_name(n.node_class.name) for n in m.nodes if n.node_class.subcomposition})]
@@ -81,6 +86,7 @@ def emit_header(d):
 			  '///   start|stop|update|fini CLASS DATUM [PORT=JSON ...] [triggers=ID,...]',
 			  '///   make CLASS PORT=JSON/FLAG ... held=N,...   (nodes locked while the maker ran)',
 			  '///   fire PORT-IDENTIFIER [JSON]            (a trigger double)',
+			  '///   run CLASS DATUM events=PORT,...        (a class a chain runs; DATUM "-" when stateless)',
 			  '///   set-published CHILD NAME=JSON | perform CHILD | register FUNCTION CHILD',
 			  '///   free DATUM                              (a heap datum was deallocated)',
 			  '/// DATUM: "#k" for the k-th heap datum made, "id:k" for an identifier, "false" for a boolean.',
@@ -117,20 +123,7 @@ def class_signatures(d):
 			out.append(f'void {cn}__nodeInstance{entry}({", ".join(args)})')
 	for name in sorted({mk.node.node_class.name for mk in life.makers.values()}):
 		cls = m.classes[name]
-		args = []
-		for i, p in enumerate(cls.ports):
-			if i == 0:
-				continue
-			t = m.types[p.type_index]
-			if p.direction == 'in':
-				if not t.is_event:
-					args.append(f'{t.name} in{i}')
-				if p.event_param:
-					args.append(f'bool in{i}Event')
-			elif p.direction == 'out':
-				args.append(f'{t.name} *out{i}')
-				if p.event_param:
-					args.append(f'bool *out{i}Event')
+		args, _, _ = event_parameters(d, cls, False)
 		out.append(f'void {cls.entry}({", ".join(args)})')
 	for cn in sorted({c_name(n.node_class.name) for n in life.setup_instances}):
 		out.append(f'void {cn}__compositionSetPublishedInputPortValue(CompositionState *compositionState, const char *portName, '
@@ -138,6 +131,64 @@ def class_signatures(d):
 		out.append(f'void {cn}__compositionPerformDataOnlyTransmissions(CompositionState *compositionState)')
 	for r in sorted({n.node_class.subcomposition.registration for n in m.nodes if n.node_class.subcomposition}):
 		out.append(f'void {r}(CompositionState *compositionState)')
+	return out
+
+
+def event_parameters(d, cls, all_flags):
+	"""A class's event-function parameters after the slot (inputs in{i} with their flags, outputs out{i}
+	with theirs, trigger functions), the inputs whose flags it takes, and the outputs whose flags it raises;
+	`all_flags`: every data port takes its flag (a subcomposition's node event)."""
+	m = d.m
+	params, events, flags = [], [], []
+	for i, p in enumerate(cls.ports):
+		if i == 0:
+			continue
+		t = m.types[p.type_index]
+		if p.direction == 'in':
+			if not t.is_event:
+				params.append(f'{t.name} in{i}')
+			if p.event_param or all_flags:
+				params.append(f'bool in{i}Event')
+				events.append((i, p))
+		elif p.direction == 'out':
+			if not t.is_event:
+				params.append(f'{t.name} *out{i}')
+			if p.event_param or all_flags:
+				params.append(f'bool *out{i}Event')
+				flags.append(i)
+		else:
+			params.append(d.trigger_signature(p))
+	return params, events, flags
+
+
+def chain_class_doubles(d):
+	"""(signature, body lines) of the event function of every class that a chain runs and that no other
+	double defines (the makers' are above)."""
+	m = d.m
+	makers = {mk.node.node_class.name for mk in m.lifecycle.makers.values()}
+	slots = {'heap': 'TopDatum **', 'identifier': 'uint64_t *', 'boolean': 'bool *'}
+	run = sorted({n.node_class.name for t in m.triggers for c in t.chains.values() for n in c.nodes} - makers)
+	out = []
+	for name in run:
+		cls = m.classes[name]
+		body = []
+		sub = cls.subcomposition is not None
+		params, events, flags = event_parameters(d, cls, sub)
+		params = ['[[maybe_unused]] ' + x if not x.startswith('bool') else x for x in params]
+		if sub:
+			params.insert(0, 'CompositionState *')
+		elif cls.instance != 'none':
+			kind = cls.lifecycle.kind if cls.lifecycle else 'heap'
+			params.insert(0, f'[[maybe_unused]] {slots[kind]}instance')
+		datum = 'datumText(instance)' if (not sub and cls.instance != 'none' and
+										   (not cls.lifecycle or cls.lifecycle.kind == 'heap')) else '"-"'
+		body.append('\tstd::string events;')
+		for i, p in events:
+			body.append(f'\tif (in{i}Event)\n\t\tevents += (events.empty() ? "" : ",") + std::string("{p.name}");')
+		passing = ' || '.join(f'in{i}Event' for i, p in events if p.blocking != 2) or 'false'
+		body += [f'\t*out{i}Event = {passing};' for i in flags]
+		body.append(f'\trecord(std::string("run {name} ") + {datum} + " events=" + (events.empty() ? "-" : events));')
+		out.append((f'void {cls.entry}({", ".join(params)})', body))
 	return out
 
 
@@ -431,6 +482,8 @@ def emit_source(d):
 		lines += [next(signatures), '{',
 				  f'\trecord(std::string("register {r} ") + zelGetCompositionStateCompositionIdentifier(compositionState));',
 				  f'\tzel::test::registerChild("{r}", compositionState);', '}', '']
+	for sig, body in chain_class_doubles(d):
+		lines += [sig, '{'] + body + ['}', '']
 	lines.append('}')
 	# The subcompositions' records, for the parent's relays (never fired here): empty.
 	for cp in sorted({c_name(n.node_class.name) for n in m.nodes if n.node_class.subcomposition}):
