@@ -187,6 +187,12 @@ def derive_trigger(builder, t):
 			return a[1] < b[1]
 		return a[0] in ancestors[b[0]]
 
+	def worker_name(w):
+		if w == TRIGGER:
+			return 'the trigger worker'
+		c = t.chains[w[0]]
+		return f'chain {w[0]} (the second run of "{c.nodes[0].identifier}")' if c.loop else f'chain {w[0]}'
+
 	owner = {}
 	for n in sorted(reach | {t.node.index}):
 		candidates = []
@@ -203,7 +209,7 @@ def derive_trigger(builder, t):
 		last = [w for w in candidates if all(w == o or before(o, w) for o in candidates)]
 		if not last:
 			c = t.chains[position[n][0]]
-			names = ', '.join('the trigger worker' if w == TRIGGER else f'chain {w[0]}' for w in candidates)
+			names = ', '.join(worker_name(w) for w in candidates)
 			err(c.record, f'node "{ident(n)}" is run or written by {names}, which do not all wait for one of them: '
 				f'no single worker can give its lock back')
 			ok = False
