@@ -169,6 +169,58 @@ TEST(ZelRefreshGraphTest, AClipChangeFrameRunsEveryChainNodeAndBothSecondRuns)
 	EXPECT_TRUE(TopLevelComposition::eventually([&] { return top.heldNodes().empty(); }));
 }
 
+// Ordinary frames, told apart by what the clock, the schedule and the fader
+// report (a muted output stands for a class with nothing to report): each
+// reaches only its nodes, every node once, and the two second runs find
+// nothing to run. The fade-out moment is the widest ordinary frame: 26 nodes
+// in chains 0, 1, 14, 21, 30, 33, 37, 41, 52, 53, 55, 56, 58 and 63.
+TEST(ZelRefreshGraphTest, OrdinaryFramesReachOnlyTheirNodes)
+{
+	const std::vector<std::string> timeLeft = {"Subtract3", "SelectInput16", "Round2", "ShareValue20", "ConvertIntegerToRealNumber2",
+											   "QODateTimeConverter", "TIMELEFT2", "MakeList14", "ArrangeLayersInRow4",
+											   "MakeList3", "RenderLayersToWindow2"};
+	const std::vector<std::string> fades = {"Switch2", "SelectInput", "SelectInput7", "SelectInput8", "SelectInput13",
+											"MakeRectangleLayer", "SelectInput3", "MakeRectangleLayer2", "MakeImageLayer3",
+											"MakeList", "RenderLayersToWindow", "AdjustLoudness2"};
+	struct Case
+	{
+		const char *name;
+		std::vector<std::string> muted;
+		std::vector<std::string> runs;
+	};
+	std::vector<std::string> fadeOut = {"MeasureTime", "Schedule", "SmoothWithDuration2"};
+	fadeOut.insert(fadeOut.end(), timeLeft.begin(), timeLeft.end());
+	fadeOut.insert(fadeOut.end(), fades.begin(), fades.end());
+	std::vector<std::string> running = {"MeasureTime", "Schedule", "SmoothWithDuration2"};
+	running.insert(running.end(), timeLeft.begin(), timeLeft.end());
+	const Case cases[] = {
+		{"clock stopped, no fade moving", {"zel.time.measureTime:elapsedTime", "zel.motion.smooth.duration.ZelReal:position"},
+		 {"MeasureTime", "SmoothWithDuration2"}},
+		{"clock running, no moment reached, no fade moving",
+		 {"zel.time.schedule:elapsedTime1", "zel.time.schedule:elapsedTime2", "zel.motion.smooth.duration.ZelReal:position"}, running},
+		{"the fade-out moment", {"zel.time.schedule:elapsedTime2"}, fadeOut},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		top_doubles::unmuteAll();
+		for (const std::string &output : c.muted)
+			top_doubles::muteOutput(output);
+		{
+			TopLevelComposition top;
+			fireFrame(0.5);
+			ASSERT_TRUE(top.settle());
+			std::map<std::string, int> expected;
+			for (const std::string &node : c.runs)
+				expected[node] = 1;
+			EXPECT_EQ(startedNodes(top.sink->records()), expected);
+			EXPECT_TRUE(TopLevelComposition::eventually([&] { return top.heldNodes().empty(); }));
+		}
+	}
+	top_doubles::unmuteAll();
+	EXPECT_EQ(fadeOut.size(), 26u);
+}
+
 // While the trigger worker waits for a node that another event holds, the
 // trigger's semaphore stays taken and a second frame is dropped under the
 // port's identifier; the first frame then runs once the node is free.
