@@ -203,11 +203,10 @@ TEST(ZelRefreshGraphTest, OrdinaryFramesReachOnlyTheirNodes)
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		top_doubles::unmuteAll();
-		for (const std::string &output : c.muted)
-			top_doubles::muteOutput(output);
 		{
 			TopLevelComposition top;
+			for (const std::string &output : c.muted)
+				top_doubles::muteOutput(output);
 			fireFrame(0.5);
 			ASSERT_TRUE(top.settle());
 			std::map<std::string, int> expected;
