@@ -169,6 +169,27 @@ TEST(ZelRefreshGraphTest, AClipChangeFrameRunsEveryChainNodeAndBothSecondRuns)
 	EXPECT_TRUE(TopLevelComposition::eventually([&] { return top.heldNodes().empty(); }));
 }
 
+// The new item equals the previous one (a one-item playlist, a re-drop, a
+// reshuffle), so Changed reports nothing: the cursor's step itself restarts
+// the clock, starts the player and turns the fade on.
+TEST(ZelRefreshGraphTest, AnEqualItemStillRestartsTheClockPlaysAndFadesIn)
+{
+	TopLevelComposition top;
+	top_doubles::muteOutput("zel.event.changed2.ZelText:changed");
+	fireFrame(0.25);
+	ASSERT_TRUE(top.settle());
+	std::vector<std::string> clock = top_doubles::callsStartingWith("run zel.time.measureTime ");
+	std::vector<std::string> player = top_doubles::callsStartingWith("run zel.video.play ");
+	std::vector<std::string> fade = top_doubles::callsStartingWith("run zel.logic.switch ");
+	ASSERT_EQ(clock.size(), 2u);
+	ASSERT_EQ(player.size(), 1u);
+	ASSERT_EQ(fade.size(), 1u);
+	EXPECT_NE(clock[1].find(" events=start,reset"), std::string::npos) << clock[1];
+	EXPECT_NE(player[0].find(" events=play,setTime,url"), std::string::npos) << player[0];
+	EXPECT_NE(fade[0].find(" events=turnOn,turnOff"), std::string::npos) << fade[0];
+	EXPECT_EQ(top_doubles::callsStartingWith("run zel.event.changed2.ZelText ").size(), 1u);
+}
+
 // Ordinary frames, told apart by what the clock, the schedule and the fader
 // report (a muted output stands for a class with nothing to report): each
 // reaches only its nodes, every node once, and the two second runs find
