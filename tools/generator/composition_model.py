@@ -136,6 +136,7 @@ class Chain:
 	waits: list = field(default_factory=list)
 	steps: list = field(default_factory=list)  # [(node, locks, unlocks)]
 	schedules: list = field(default_factory=list)
+	passes_on: bool = True  # a loop run: whether it can pass events on
 
 
 @dataclass
