@@ -131,10 +131,10 @@ TEST(ZelTopLevelStartupTest, AWrongTranscriptionIsRejectedAtItsRecord)
 		 "locks FireOnStart2:started at=MakeSmallGreenFontRight2 ",
 		 "locks FireOnStart2:started at=MakeSmallGreenFontRight2 count=15",
 		 "error: locks FireOnStart2:started: count=15 but the lock set at \"MakeSmallGreenFontRight2\" has 19 nodes"},
-		{"a cable given twice", "cable MakeList3:list RenderLayersToWindow2:layers ",
-		 "cable MakeList3:list RenderLayersToWindow2:layers data\ncable MakeList3:list RenderLayersToWindow2:layers data",
-		 "error: cable MakeList3:list RenderLayersToWindow2:layers data: the cable from \"MakeList3:list\" to "
-		 "\"RenderLayersToWindow2:layers\" is already given at "},
+		{"a cable given twice", "cable FireOnStart2:started MakeSmallGreenFontRight2:fontName ",
+		 "cable FireOnStart2:started MakeSmallGreenFontRight2:fontName event\ncable FireOnStart2:started MakeSmallGreenFontRight2:fontName event",
+		 "error: cable FireOnStart2:started MakeSmallGreenFontRight2:fontName event: the cable from \"FireOnStart2:started\" to "
+		 "\"MakeSmallGreenFontRight2:fontName\" is already given at "},
 	};
 	for (const Mutation &mutation : mutations)
 	{
