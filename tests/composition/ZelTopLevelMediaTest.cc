@@ -5,9 +5,13 @@
 // inline, who gives a lock back).
 
 #include "ZelGeneratorRun.h"
+#include "ZelTopLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,6 +163,174 @@ TEST(ZelTopLevelMediaTest, DerivedPlanFollowsTheDocumentedOrder)
 		ASSERT_EQ(plan.size(), 1u) << trigger;
 		std::string node = std::string(trigger).substr(0, std::string(trigger).find(':'));
 		EXPECT_NE(plan[0].find("locks=" + node + " "), std::string::npos) << plan[0];
+	}
+}
+
+
+std::map<std::string, int> startedNodes(const std::vector<std::string> &records)
+{
+	std::map<std::string, int> started;
+	for (const std::string &line : records)
+		if (line.rfind("started Top ", 0) == 0)
+			++started[line.substr(12)];
+	return started;
+}
+
+/// One chain of a trigger as the area's tables give it: its nodes in order, and the chains it waits for.
+struct ChainRow
+{
+	std::vector<std::string> nodes;
+	std::vector<int> waits;
+};
+
+std::vector<std::string> split(const std::string &text)
+{
+	std::vector<std::string> parts;
+	std::istringstream in(text);
+	for (std::string part; std::getline(in, part, ',');)
+		parts.push_back(part);
+	return parts;
+}
+
+struct EventCase
+{
+	const char *name;
+	std::function<void()> fire;
+	std::vector<ChainRow> chains;
+	std::map<std::string, int> extraRuns;  // nodes run more than once (loop runs)
+};
+
+const std::vector<ChainRow> spaceChains = {
+	{split("ShareEvent4"), {}},
+	{split("Switch12,SelectInput15,Round,SelectInput16,Round2,ShareValue20,ConvertIntegerToRealNumber2,QODateTimeConverter,"
+		   "TIMELEFT2,MakeList14,ArrangeLayersInRow4,MakeList3,RenderLayersToWindow2"),
+	 {0}},
+	{split("BlockEmptyList3,ShuffleList,SelectInputList2,BlockEmptyList2"), {0}},
+	{split("IsListPopulated2,MakeList9,AreAllTrue2,BecameTrue2"), {2}},
+	{split("SelectLatest14,MakeToggleButton4"), {0}},
+	{split("SelectLatest10,MakeToggleButton5"), {0}},
+	{split("CycleThroughList2"), {2}},
+	{split("SpinOffEvent"), {2}},
+	{split("MeasureTime"), {0, 3}},
+	{split("MakeToggleButton"), {0}},
+};
+
+const std::vector<ChainRow> dropChains = {
+	{split("SelectLatest18,GetDragValues,GetFirstItemInList2,ShareValue"), {}},
+	{split("FindText,IsListPopulated,SelectEventOutput"), {0}},
+	{split("HoldValue2,ListFiles3"), {0, 1}},
+	{split("BlockEmptyList"), {2}},
+	{split("CountItemsInList,SummarizeValue2,MakeList6,AppendTexts2"), {3}},
+	{split("ShareEvent2"), {2}},
+	{split("BlockEmptyList3,ShuffleList"), {3}},
+	{split("Switch8"), {3}},
+	{split("SelectInputList2,BlockEmptyList2"), {3, 6}},
+	{split("SelectLatest13,NOWPLAYING2,MakeList11,ArrangeLayersInRow5,MakeList24,ArrangeLayersInColumn3"), {4}},
+	{split("SelectLatest2,FOLDER2,MakeList4,ArrangeLayersInRow2"), {5}},
+	{split("DURATION2,MakeList7,ArrangeLayersInGrid2,SelectInput6"), {4}},
+	{split("SelectLatest17,MakeTextLayer2"), {1, 5}},
+	{split("BecameTrue"), {7}},
+	{split("IsListPopulated2,MakeList9,AreAllTrue2,BecameTrue2"), {8}},
+	{split("BecameFalse"), {7}},
+	{split("Switch14,SelectInput18"), {3}},
+	{split("MakeList2,ArrangeLayersInColumn"), {10, 12}},
+	{split("IsListPopulated3,MakeList21,AreAllTrue5"), {3}},
+	{split("Switch9,SelectInput14,MakeActionButton3"), {13, 15}},
+	{split("MakeList3,RenderLayersToWindow2"), {9, 17}},
+	{split("MakeList,RenderLayersToWindow"), {11, 16}},
+	{split("CycleThroughList2"), {8}},
+	{split("SpinOffEvent"), {8}},
+	{split("CycleThroughList"), {3}},
+	{split("ProcessList"), {3}},
+	{split("MeasureTime"), {13, 14}},
+	{split("PlayMovie2"), {13, 15}},
+};
+
+std::vector<ChainRow> oneNodeChains(const char *nodes)
+{
+	std::vector<ChainRow> chains;
+	for (const std::string &node : split(nodes))
+		chains.push_back({{node}, {}});
+	return chains;
+}
+
+// Each event of the area, run by its generated trigger and chain workers over the recording doubles (whose
+// classes pass every event on): every node of its chains runs once (a loop run twice), after every node of the
+// chains it waits for has finished; the event ends once, and no node stays locked.
+TEST(ZelTopLevelMediaTest, EventsRunTheirChainsInOrderAndGiveEveryLockBack)
+{
+	const std::vector<EventCase> cases = {
+		{"a decoded frame", [] { Top__QOBADt6FfGx86_64__PlayMovie2__decodedVideo(ZelVideoFrame{}); },
+		 {{split("GetFrameValues"), {}},
+		  {split("Subtract6,SelectInput16,Round2,ShareValue20,ConvertIntegerToRealNumber2,QODateTimeConverter,TIMELEFT2,"
+				 "MakeList14,ArrangeLayersInRow4,MakeList3,RenderLayersToWindow2"),
+		   {0}},
+		  {split("QODateTimeConverterColon,MakeList20,AppendTexts,YEAR2,MakeList7,ArrangeLayersInGrid2,SelectInput6"), {0}},
+		  {split("ConvertFrameToImage,MakeImageLayer3"), {}},
+		  {split("MakeList,RenderLayersToWindow"), {2, 3}}},
+		 {}},
+		{"a decoded block of sound", [] { Top__QOBADt6FfGx86_64__PlayMovie2__decodedAudio(nullptr); },
+		 {{split("AdjustLoudness2,AdjustLoudness3,SendLiveAudio"), {}}}, {}},
+		{"one item of the walk", [] { Top__QOBADt6FfGx86_64__ProcessList__processItem(nullptr); },
+		 {{split("GetMovieInfo3"), {}},
+		  {split("HoldValue6"), {}},
+		  {split("MakeList34,Add2"), {0, 1}},
+		  {split("SelectLatest9"), {2}},
+		  {split("ProcessList"), {0}},
+		  {split("HoldValue5"), {2}}},
+		 {{"HoldValue6", 2}}},
+		{"the walk's end", [] { Top__QOBADt6FfGx86_64__ProcessList__processedList(nullptr); },
+		 {{split("ShareEvent3"), {}},
+		  {split("HoldValue5,QODateTimeConverter4"), {0}},
+		  {split("SelectLatest2,FOLDER2,MakeList4,ArrangeLayersInRow2,MakeList2,ArrangeLayersInColumn,MakeList3,RenderLayersToWindow2"),
+		   {0, 1}},
+		  {split("SelectLatest9,HoldValue6"), {0}}},
+		 {}},
+		{"Space in the viewer", [] { Top__QOBADt6FfGx86_64__ReceiveKeyboardButtons2__pressed(); }, spaceChains, {}},
+		{"Space in the control window", [] { Top__QOBADt6FfGx86_64__ReceiveKeyboardButtons3__pressed(); }, spaceChains, {}},
+		{"E", [] { Top__QOBADt6FfGx86_64__ReceiveKeyboardButtons4__pressed(); },
+		 {{split("Switch15,SelectInput19,MakeList,RenderLayersToWindow"), {}}}, {}},
+		{"a drop on the control window", [] { Top__QOBADt6FfGx86_64__ReceiveFileDrags__dragCompleted(ZelDragEvent{}); }, dropChains, {}},
+		{"a drop on the viewer", [] { Top__QOBADt6FfGx86_64__ReceiveFileDrags2__dragCompleted(ZelDragEvent{}); }, dropChains, {}},
+		{"a drag crossing the viewer", [] { Top__QOBADt6FfGx86_64__ReceiveFileDrags2__dragMovedTo(ZelDragEvent{}); }, {}, {}},
+		{"a key let go", [] { Top__QOBADt6FfGx86_64__ReceiveKeyboardButtons5__released(); }, {}, {}},
+		{"a mouse button let go", [] { Top__QOBADt6FfGx86_64__ReceiveMouseButtons__released(ZelPoint2d{}); }, {}, {}},
+		{"the viewer's update",
+		 [] { Top__QOBADt6FfGx86_64__RenderLayersToWindow__updatedWindow(nullptr); },
+		 oneNodeChains("ReceiveKeyboardButtons6,ReceiveKeyboardButtons5,ReceiveKeyboardButtons4,ReceiveKeyboardButtons2,ReceiveFileDrags2"),
+		 {}},
+		{"the control window's update",
+		 [] { Top__QOBADt6FfGx86_64__RenderLayersToWindow2__updatedWindow(nullptr); },
+		 oneNodeChains("MakeLONGTIMELINESlider2,MakeActionButton9,MakeActionButton8,MakeActionButton7,MakeActionButton6,"
+					   "MakeActionButton5,MakeActionButton4,MakeActionButton3,MakeActionButton2,MakeActionButton,"
+					   "ReceiveKeyboardButtons3,ReceiveMouseButtons,ReceiveFileDrags,MakeToggleButton5,MakeToggleButton4,"
+					   "MakeToggleButton3,MakeToggleButton2,MakeToggleButton,MakeSlider2,MakeSlider,MakeNumberField2,MakeNumberField"),
+		 {}},
+	};
+	for (const EventCase &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		TopLevelComposition top;
+		c.fire();
+		ASSERT_TRUE(top.settle());
+		const std::vector<std::string> records = top.sink->records();
+		std::map<std::string, int> expected;
+		for (const ChainRow &chain : c.chains)
+			for (const std::string &node : chain.nodes)
+				expected[node] = 1;
+		for (const auto &[node, runs] : c.extraRuns)
+			expected[node] = runs;
+		EXPECT_EQ(startedNodes(records), expected);
+
+		auto first = [&](const std::string &line) {
+			return std::find(records.begin(), records.end(), line) - records.begin();
+		};
+		for (const ChainRow &chain : c.chains)
+			for (int wait : chain.waits)
+				EXPECT_LT(first("finished Top " + c.chains[static_cast<size_t>(wait)].nodes.back()), first("started Top " + chain.nodes.front()))
+					<< chain.nodes.front() << " started before chain " << wait << " had finished";
+		EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const std::string &line) { return line.rfind("eventFinished Top ", 0) == 0; }), 1);
+		EXPECT_TRUE(TopLevelComposition::eventually([&] { return top.heldNodes().empty(); }));
 	}
 }
 
