@@ -167,15 +167,6 @@ TEST(ZelTopLevelMediaTest, DerivedPlanFollowsTheDocumentedOrder)
 }
 
 
-std::map<std::string, int> startedNodes(const std::vector<std::string> &records)
-{
-	std::map<std::string, int> started;
-	for (const std::string &line : records)
-		if (line.rfind("started Top ", 0) == 0)
-			++started[line.substr(12)];
-	return started;
-}
-
 /// One chain of a trigger as the area's tables give it: its nodes in order, and the chains it waits for.
 struct ChainRow
 {
@@ -320,7 +311,7 @@ TEST(ZelTopLevelMediaTest, EventsRunTheirChainsInOrderAndGiveEveryLockBack)
 				expected[node] = 1;
 		for (const auto &[node, runs] : c.extraRuns)
 			expected[node] = runs;
-		EXPECT_EQ(startedNodes(records), expected);
+		EXPECT_EQ(TopLevelComposition::startedNodes(records), expected);
 
 		auto first = [&](const std::string &line) {
 			return std::find(records.begin(), records.end(), line) - records.begin();
@@ -329,7 +320,7 @@ TEST(ZelTopLevelMediaTest, EventsRunTheirChainsInOrderAndGiveEveryLockBack)
 			for (int wait : chain.waits)
 				EXPECT_LT(first("finished Top " + c.chains[static_cast<size_t>(wait)].nodes.back()), first("started Top " + chain.nodes.front()))
 					<< chain.nodes.front() << " started before chain " << wait << " had finished";
-		EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const std::string &line) { return line.rfind("eventFinished Top ", 0) == 0; }), 1);
+		EXPECT_EQ(TopLevelComposition::countPrefix(records, "eventFinished Top "), 1);
 		EXPECT_TRUE(TopLevelComposition::eventually([&] { return top.heldNodes().empty(); }));
 	}
 }
