@@ -325,4 +325,15 @@ TEST(ZelTopLevelMediaTest, EventsRunTheirChainsInOrderAndGiveEveryLockBack)
 	}
 }
 
+// The folder total reads the duration of the very item the walk asks for, whatever the second cycle over the last
+// dropped list holds.
+TEST(ZelTopLevelMediaTest, TheWalksItemIsTheMovieWhoseDurationIsRead)
+{
+	TopLevelComposition top;
+	Top__QOBADt6FfGx86_64__ProcessList__processItem(ZelText_make("file:///movies/first%20cut.mov"));
+	ASSERT_TRUE(top.settle());
+	EXPECT_EQ(top.json("GetMovieInfo3:url"), R"("file:\/\/\/movies\/first%20cut.mov")");
+	EXPECT_EQ(TopLevelComposition::startedNodes(top.sink->records()).count("CycleThroughList"), 0u);
+}
+
 }
