@@ -83,6 +83,18 @@ TEST(ZelTopLevelMediaTest, WrongFiguresAreRefusedAtTheirLine)
 		std::string expected = workspace.path("qoba.media") + ":" + std::to_string(line) + ": error: " + mutation.message;
 		EXPECT_NE(run.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot:\n" << run.output;
 	}
+
+	// A cable that two areas both give would carry its event twice: the second is refused, naming the first.
+	GeneratorWorkspace workspace(topFiles());
+	const char *cable = "cable PlayMovie2:decodedAudio AdjustLoudness2:samples data";
+	const char *comment = "# block goes (the generator refuses a cable given twice).";
+	ASSERT_TRUE(workspace.change("qoba.media", comment, cable));
+	zel::test::GeneratorRun run = workspace.run();
+	EXPECT_NE(run.status, 0);
+	std::string expected = workspace.path("qoba.media") + ":" + std::to_string(lineOf(original, comment)) + ": error: " + cable +
+						   ": the cable is given twice (first at " + workspace.path("qoba.media") + ":" +
+						   std::to_string(lineOf(original, cable)) + ")";
+	EXPECT_NE(run.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot:\n" << run.output;
 }
 
 /// The lines --print-model gives for one trigger: its own line, then its chains and their nodes.

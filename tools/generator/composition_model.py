@@ -669,9 +669,21 @@ def cable_record(b, r):
 		if sp.type is not tp.type:
 			b.error(r, f'a data cable joins {sp.type.name} to {tp.type.name}')
 			return
+	if refuse_second_cable(b, r, source, source_port, target, target_port):
+		return
 	cable = Cable(r, source, source_port, target, target_port, kind == 'data')
 	b.model.cables.append(cable)
 	source.outputs.setdefault(source_port, []).append(cable)
+
+
+def refuse_second_cable(b, r, source, source_port, target, target_port):
+	"""A cable between two ports that a cable already joins (perhaps in another file, as two graph areas
+	describing one node would) is an error: it would carry each event twice."""
+	for c in source.outputs.get(source_port, []):
+		if c.target is target and c.target_port == target_port:
+			b.error(r, f'the cable is given twice (first at {c.record.where()})')
+			return True
+	return False
 
 
 def trigger_record(b, r):
