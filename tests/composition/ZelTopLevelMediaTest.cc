@@ -87,7 +87,7 @@ TEST(ZelTopLevelMediaTest, WrongFiguresAreRefusedAtTheirLine)
 	// A cable that two areas both give would carry its event twice: the second is refused, naming the first.
 	GeneratorWorkspace workspace(topFiles());
 	const char *cable = "cable PlayMovie2:decodedAudio AdjustLoudness2:samples data";
-	const char *comment = "# block goes (the generator refuses a cable given twice).";
+	const char *comment = "# Every block of sound is queued: the fade, then the volume, then the output.";
 	ASSERT_TRUE(workspace.change("qoba.media", comment, cable));
 	zel::test::GeneratorRun run = workspace.run();
 	EXPECT_NE(run.status, 0);
