@@ -113,7 +113,9 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	const TypeOps &type = composition.types[trigger.typeIndex];
 	bool hasData = type.size > 0;
 
-	if (zelIsPaused(state))
+	// A start event waits for the pause to end (it builds what the composition
+	// shows once); any other event is dropped. Both are dropped while stopping.
+	if (trigger.heldWhilePaused ? !zelWaitWhilePaused(state) : zelIsPaused(state))
 	{
 		if (hasData && copy)
 			type.release(copy);

@@ -6,8 +6,9 @@
  * the event's composition state, takes an event id, copies and retains the
  * fired value and schedules the trigger worker on the port's serial queue. A
  * drop-throttled trigger admits one event at a time and reports the others
- * dropped. runTriggerWorker drops the event when the composition is paused;
- * otherwise it locks the trigger's lock set in one ascending call, stores the
+ * dropped. runTriggerWorker drops the event when the composition is paused
+ * (a start event instead waits until the pause ends, and is dropped only when
+ * the composition stops; it holds no node lock while it waits); otherwise it locks the trigger's lock set in one ascending call, stores the
  * value, passes it along the trigger's cables, unlocks the trigger node
  * (unless a chain runs it again), schedules the root chains and runs the
  * inline chain itself. runChain runs a chain's nodes (execute, lock,

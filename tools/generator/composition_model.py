@@ -181,6 +181,14 @@ class Trigger:
 	inline_chain: int = None
 	roots: list = field(default_factory=list)
 
+	@property
+	def is_start_event(self):
+		"""True for a trigger that its class fires during trigger start (fires-on-start):
+		its events wait for a pause to end instead of being dropped."""
+		life = self.node.node_class.lifecycle
+		start = life.start if life is not None else None
+		return start is not None and start.fires_on_start and self.port_index in start.triggers
+
 
 @dataclass(eq=False)
 class Maker:
