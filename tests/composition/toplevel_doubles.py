@@ -138,7 +138,43 @@ def class_signatures(d):
 		out.append(f'void {cn}__compositionPerformDataOnlyTransmissions(CompositionState *compositionState)')
 	for r in sorted({n.node_class.subcomposition.registration for n in m.nodes if n.node_class.subcomposition}):
 		out.append(f'void {r}(CompositionState *compositionState)')
+	out += [event_signature(d, cls) for cls in run_classes(d)]
 	return out
+
+
+SLOTS = {'heap': 'TopDatum **', 'identifier': 'uint64_t *', 'boolean': 'bool *'}
+
+
+def run_classes(d):
+	"""The classes whose event functions the chains call, but for the makers' (doubled on their own)."""
+	m = d.m
+	makers = {mk.node.node_class.name for mk in m.lifecycle.makers.values()}
+	names = {n.node_class.name for t in m.triggers for c in t.chains.values() for n in c.nodes}
+	return [m.classes[name] for name in sorted(names - makers)]
+
+
+def event_signature(d, cls):
+	"""The event function of `cls`, its parameters named as its ports (in, out, trigger by index); a double reads
+	only the flags it raises."""
+	args = []
+	if cls.subcomposition:
+		args.append('CompositionState *compositionState')
+	elif cls.instance != 'none':
+		args.append((SLOTS[cls.lifecycle.kind] if cls.lifecycle else 'void **' if cls.instance == 'object' else 'void *') + 'instance')
+	for i, p in enumerate(cls.ports):
+		if i == 0:
+			continue
+		t = d.m.types[p.type_index]
+		flag = p.event_param or cls.subcomposition is not None
+		if p.direction == 'in':
+			args += [f'{t.name} in{i}'] if not t.is_event else []
+			args += [f'bool in{i}Event'] if flag else []
+		elif p.direction == 'out':
+			args += [f'{t.name} *out{i}'] if not t.is_event else []
+			args += [f'bool *out{i}Event'] if flag else []
+		else:
+			args.append(d.trigger_signature(p, f'trigger{i}'))
+	return f'void {cls.entry}({", ".join("[[maybe_unused]] " + a for a in args)})'
 
 
 SUPPORT = r'''
@@ -406,7 +442,9 @@ def emit_source(d):
 			elif p.direction == 'out':
 				out_index = i
 				if p.event_param:
-					body.append(f'\t(void)out{i}Event;  // left as the caller set it')
+					# Passes an event on (a chain's run); the set-up's runs carry none.
+					events = ' || '.join(f'in{k}Event' for k in item_names if cls.ports[k].event_param) or 'false'
+					body.append(f'\t*out{i}Event = {events};')
 		out_port = cls.ports[out_index]
 		ot = m.types[out_port.type_index]
 		body.append(f'\tline += " held=" + heldNodes();')
@@ -431,6 +469,10 @@ def emit_source(d):
 		lines += [next(signatures), '{',
 				  f'\trecord(std::string("register {r} ") + zelGetCompositionStateCompositionIdentifier(compositionState));',
 				  f'\tzel::test::registerChild("{r}", compositionState);', '}', '']
+	# A chain node's class passes the event on: every output it flags carries it (a run comes only on an input event).
+	for cls in run_classes(d):
+		flagged = [i for i, p in enumerate(cls.ports) if p.direction == 'out' and (p.event_param or cls.subcomposition)]
+		lines += [next(signatures), '{', f'\trecord("run {cls.name}");'] + [f'\t*out{i}Event = true;' for i in flagged] + ['}', '']
 	lines.append('}')
 	# The subcompositions' records, for the parent's relays (never fired here): empty.
 	for cp in sorted({c_name(n.node_class.name) for n in m.nodes if n.node_class.subcomposition}):
