@@ -38,6 +38,7 @@ qoba_add_test(composition_toplevel_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZelCompositionTablesGeneratorTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelLifecycleTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelPortValuesTest.cc
+    ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelControlsTest.cc
   DEPENDS qoba_top_test zel_composition_engine zel_type zel_runtime_library zel_base PkgConfig::JSONC)
 qoba_composition_test_definitions(composition_toplevel_tests)
 
