@@ -8,11 +8,14 @@
 #include "ZelGeneratorRun.h"
 #include "ZelTopLevelTestSupport.h"
 
+#include "ZelDispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -233,6 +236,37 @@ TEST(ZelTopLevelControlsTest, ALookWhilePausedIsDroppedAndTheNextOneRenders)
 	std::vector<std::string> order = started(c);
 	ASSERT_FALSE(order.empty());
 	EXPECT_EQ(order.back(), "RenderLayersToWindow2");
+}
+
+// Two quick clicks on the "Video" toggle: on, then off. Each of its trigger
+// ports has a queue of its own; here the first click's turnedOn is held up in
+// its queue, so the second click's turnedOff reaches the node locks first.
+// The events still apply in click order, and the switches end off.
+TEST(ZelTopLevelControlsTest, TwoQuickClicksOnAToggleApplyInClickOrder)
+{
+	TopLevelComposition c;
+	NodeContext *toggle = zelGetNodeContext(c.state, nodeIndex("MakeSlider"));
+	uint64_t turnedOn = 0;
+	for (; turnedOn < tables.nodes[nodeIndex("MakeSlider")].nodeClass->portCount; ++turnedOn)
+		if (std::string(tables.nodes[nodeIndex("MakeSlider")].nodeClass->ports[turnedOn].name) == "turnedOn")
+			break;
+	std::promise<void> release;
+	std::shared_future<void> released = release.get_future().share();
+	ZelDispatch_async(zelGetPortContextTriggerQueue(zelGetNodeContextPortContext(toggle, turnedOn)), [released] { released.wait(); });
+
+	Top__QOBADt6FfGx86_64__MakeSlider__turnedOn();
+	Top__QOBADt6FfGx86_64__MakeSlider__turnedOff();
+	// Room for the second click's event to overtake, were it allowed to.
+	TestRuntime::eventually([&] { return finishedEvents(c) > 0; }, 0.3);
+	release.set_value();
+	ASSERT_TRUE(c.settle());
+
+	std::vector<std::string> switched;
+	for (const std::string &input : recordsStartingWith(c, "input Top Switch6:"))
+		switched.push_back(input.substr(0, input.find(' ')));
+	EXPECT_EQ(switched, std::vector<std::string>({"turnOn", "turnOff"}));
+	EXPECT_EQ(finishedEvents(c), 2u);
+	EXPECT_TRUE(c.heldNodes().empty());
 }
 
 }
