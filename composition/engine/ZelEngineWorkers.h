@@ -15,6 +15,11 @@
  * transmit, unlock), schedules the chains that it is named to schedule with
  * their wait lists, and returns its threads.
  *
+ * Order: the events fired at the trigger ports of one node take their lock
+ * sets in the order they were fired, although each port has its own serial
+ * queue (a toggle's turnedOn and turnedOff of two quick clicks apply in click
+ * order); events of different nodes are ordered only by the node locks.
+ *
  * Reference counts: the entry's reference to the composition state travels
  * to the trigger worker, which releases it. The chain-worker context holds
  * one more and is itself counted: one reference per chain that uses it; the

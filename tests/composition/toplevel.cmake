@@ -42,6 +42,7 @@ qoba_add_test(composition_toplevel_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelStartupTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelRefreshGraphTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelMediaTest.cc
+    ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelControlsTest.cc
   DEPENDS qoba_top_test zel_composition_engine zel_type zel_runtime_library zel_base PkgConfig::JSONC)
 qoba_composition_test_definitions(composition_toplevel_tests)
 
