@@ -405,6 +405,9 @@ TEST(ZelTopLevelStartupTest, FireOnStart3RunsEachNodeOnceAfterItsFeedersAndGives
 			}
 	}
 	EXPECT_GT(checked, 250u);
+	// The trigger's own output, and the inline chain's font, whose output has no cable, are still reported.
+	EXPECT_EQ(countPrefix(c.sink->records(), "output Top FireOnStart3:started event=1 data=0"), 1);
+	EXPECT_EQ(countPrefix(c.sink->records(), "output Top MakeFolderFontGreen2:font event=1"), 1);
 	EXPECT_EQ(countPrefix(c.sink->records(), "eventFinished Top "), 1);
 	EXPECT_TRUE(TopLevelComposition::eventually([&] { return c.heldNodes().empty(); }));
 }

@@ -64,3 +64,26 @@ qoba_add_test(composition_initial_value_types_tests
   DEPENDS zel_text zel_input zel_video zel_type zel_base PkgConfig::JSONC)
 target_link_libraries(composition_initial_value_types_tests PRIVATE zel_ui)
 target_include_directories(composition_initial_value_types_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# The windows' geometry as the third start event computes it, over the real
+# node classes: the nodes, values, cables, makers and chains of that part of
+# the top level, taken from its description at build time.
+set(start_geometry_nodes GetScreenValues2 ConvertIntegerToRealNumber7 MakeList33 MakeList35 MakeDictionary2 CalculateWidth2
+  ConvertIntegerToRealNumber8 MakeList38 Multiply Round6 ShareValue27 ConvertIntegerTo2DPoint2 QOBACTRLWIDTH2 MakeList36
+  MakeList37 MakeDictionary3 CalculateWdith2 Round5 ShareValue28 QOBACTRLHEIGHT2 ChangeWindowPosition ChangeWindowSize
+  ChangeResizableStatus ChangeWindowTitle ChangeWindowPosition2 ChangeWindowSize2 ChangeResizableStatus2 ChangeWindowTitle2)
+list(JOIN start_geometry_nodes "," start_geometry_list)
+set(start_geometry ${CMAKE_CURRENT_BINARY_DIR}/generated/startGeometry.composition)
+add_custom_command(
+  OUTPUT ${start_geometry}
+  COMMAND Python3::Interpreter -B ${CMAKE_CURRENT_LIST_DIR}/subgraph.py ${QOBA_TOP_DESCRIPTION} ${toplevel_with}
+          --classes ${QOBA_NODE_CLASSES_DIR} --prefix StartGeometry --trigger FireOnStart3:started --nodes ${start_geometry_list}
+          --enter GetScreenValues2:screen,ChangeWindowPosition2:windowDescription --output ${start_geometry}
+  DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_CONTINUATIONS} ${CMAKE_CURRENT_LIST_DIR}/subgraph.py
+  COMMENT "Taking the start event's window geometry out of the top level"
+  VERBATIM)
+qoba_add_composition(zel_start_geometry DESCRIPTION ${start_geometry} DEPENDS zel_node_classes)
+qoba_add_test(composition_start_geometry_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelStartGeometryTest.cc
+  DEPENDS zel_start_geometry zel_node_classes zel_composition_engine zel_runtime_library zel_base)
+target_include_directories(composition_start_geometry_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/library/input ${PROJECT_SOURCE_DIR}/tests/type)
