@@ -2,11 +2,14 @@
 """Writes a composition made of some nodes of the top level, as its own
 description and continuations give them: the nodes with their initial values,
 the cables among them, the makers and set-up runs among them, and the chains
-of one trigger of the top level that run only those nodes, started by a start
-trigger of its own that sends its event where the top level's events enter.
+of one trigger of the top level that run only those nodes, and their
+lifecycle records, started by a start trigger of its own.
 
 Usage: subgraph.py DESCRIPTION --with FILE... --prefix P --trigger NODE:PORT
-       --nodes A,B,... --enter NODE:PORT,... --output FILE
+       --nodes A,B,... [--enter NODE:PORT,...] --output FILE
+
+The start trigger feeds the inputs that the top level's trigger feeds among
+these nodes, then those that --enter names (fed there by nodes left out).
 """
 
 import argparse
@@ -24,7 +27,7 @@ def main(argv):
 	parser.add_argument('--prefix', required=True)
 	parser.add_argument('--trigger', required=True)
 	parser.add_argument('--nodes', required=True)
-	parser.add_argument('--enter', required=True)
+	parser.add_argument('--enter', default='')
 	parser.add_argument('--output', required=True)
 	parser.add_argument('--classes', required=True)
 	args = parser.parse_args(argv)
@@ -34,7 +37,8 @@ def main(argv):
 		with open(path, encoding='utf-8') as f:
 			lines += f.read().split('\n')
 
-	types, nodes, values, cables, chains, makers, setup = [], {}, {}, [], [], [], []
+	types, nodes, values, cables, chains, makers, setup, instances, started = [], {}, {}, [], [], [], [], [], []
+	enter = [port for port in args.enter.split(',') if port]
 	for line in lines:
 		fields = line.split()
 		if not fields or fields[0].startswith('#'):
@@ -51,12 +55,16 @@ def main(argv):
 		elif key == 'cable':
 			if fields[1].split(':')[0] in wanted and fields[2].split(':')[0] in wanted:
 				cables.append(line.strip())
+			elif fields[1] == args.trigger and fields[2].split(':')[0] in wanted:
+				enter.append(fields[2])
 		elif key == 'chain' and fields[1] == args.trigger:
 			chains.append(fields)
 		elif key == 'maker' and fields[1] in wanted:
 			makers.append(line.strip())
 		elif key == 'setup-run':
 			setup += [n for n in fields[1].split(',') if n in wanted]
+		elif key in ('instances', 'start'):
+			(instances if key == 'instances' else started).extend(n for n in fields[1].split(',') if n in wanted)
 	missing = [n for n in wanted if n not in nodes]
 	if missing:
 		print(f'subgraph.py: no node {missing[0]}', file=sys.stderr)
@@ -89,7 +97,7 @@ def main(argv):
 		out.append(f'node {i} {n} {nodes.get(n, "zel.event.fireOnStart")}')
 		out += values.get(n, [])
 	out += [''] + cables
-	out += [f'cable Start:started {port} event' for port in args.enter.split(',')]
+	out += [f'cable Start:started {port} event' for port in enter]
 	out += ['', f'trigger Start:started value=- chains={len(kept)}']
 	for i, (run, by, waits) in enumerate(kept):
 		waits = [w for w in waits.split(',') if w in number]
@@ -98,7 +106,7 @@ def main(argv):
 	out += [''] + makers
 	if setup:
 		out.append('setup-run ' + ','.join(setup))
-	out += ['instances Start', 'start Start', '']
+	out += ['instances ' + ','.join(instances + ['Start']), 'start ' + ','.join(started + ['Start']), '']
 	write_if_changed(args.output, '\n'.join(out))
 	return 0
 
