@@ -10,6 +10,7 @@
 #include "ZelTestRuntime.h"
 #include "startGeometry.h"
 #include "startSwitches.h"
+#include "startTiming.h"
 
 #include "ZelHeap.h"
 #include "ZelList_ZelWindowProperty.h"
@@ -205,4 +206,40 @@ TEST(StartSwitches, TheLaunchSetsEachSwitchOnceAndTheGateStaysClosed)
 		check();
 	}
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), registered);
+}
+
+// The start event finds nothing written into the held values yet and passes 0.0 on; the values the
+// fields write later (data only) are held back until an update, then carried to the schedule's inputs:
+// the clip length L, the fade seconds F and L - F, negative when the fade is the longer.
+TEST(StartTiming, TheHeldValuesPassZeroAtLaunchAndTheFieldsValuesOnTheirUpdate)
+{
+	Launched c(ENTRIES(startTiming));
+	const char *length[] = {"HoldValue:heldValue", "FadeDuration2:sameValue", "ShareValue21:sameValue"};
+	const char *difference[] = {"Subtract:difference", "ShareValue17:sameValue"};
+	auto expect = [&](double l, double f) {
+		for (const char *port : length)
+			EXPECT_EQ(c.value<ZelReal>(port), l) << port;
+		EXPECT_EQ(c.value<ZelReal>("HoldValue3:heldValue"), f);
+		EXPECT_EQ(c.value<ZelReal>("ShareValue14:sameValue"), f);
+		for (const char *port : difference)
+			EXPECT_EQ(c.value<ZelReal>(port), l - f) << port;
+	};
+	expect(0.0, 0.0);
+	double l = 0.0, f = 0.0;
+	const struct
+	{
+		const char *length, *fade;
+		double l, f;
+	} steps[] = {{"15.0", "2.0", 15.0, 2.0}, {"3.0", "20.0", 3.0, 20.0}};
+	for (const auto &step : steps)
+	{
+		startTiming__compositionSetPortValue(c.state, "HoldValue:value", step.length, 1, 0, 0, 1, 1);
+		startTiming__compositionSetPortValue(c.state, "HoldValue3:value", step.fade, 1, 0, 0, 1, 1);
+		expect(l, f);  // stored, not yet passed on
+		c.e.fire(c.state, "Start:started");
+		EXPECT_TRUE(c.runtime.settle());
+		l = step.l;
+		f = step.f;
+		expect(l, f);
+	}
 }

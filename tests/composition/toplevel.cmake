@@ -89,7 +89,11 @@ qoba_start_subgraph(zel_start_geometry startGeometry
 qoba_start_subgraph(zel_start_switches startSwitches
   "AllowFirstEvent2;ShareEvent;Switch4;Switch5;Switch6;SelectInput7;Switch10;SelectInput13;Switch13;Switch14;Switch15;Switch11;SelectInputList2;BlockEmptyList2"
   "")
+# The held clip length and fade seconds and what carries them to the end-of-clip schedule.
+qoba_start_subgraph(zel_start_timing startTiming
+  "HoldValue;HoldValue3;FadeDuration2;ShareValue14;ShareValue21;Subtract;ShareValue17"
+  "HoldValue:update,HoldValue3:update")
 qoba_add_test(composition_start_subgraph_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelStartSubgraphTest.cc
-  DEPENDS zel_start_geometry zel_start_switches zel_node_classes zel_composition_engine zel_runtime_library zel_base)
+  DEPENDS zel_start_geometry zel_start_switches zel_start_timing zel_node_classes zel_composition_engine zel_runtime_library zel_base)
 target_include_directories(composition_start_subgraph_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/library/input ${PROJECT_SOURCE_DIR}/tests/type)
