@@ -1,8 +1,9 @@
 // The application's start events: the generator's checks of their records
 // (lock sets, chain plans, the nodes each palette, font and theme node locks)
-// and the first two events run through the generated code over the recording
+// and the three events run through the generated code over the recording
 // doubles of the node classes: what reaches the control window's read-outs,
-// and the same end state whichever order the events take.
+// where the third event's palette, fonts, themes and defaults arrive, and the
+// same end state whichever order the events take.
 
 #include "ZelGeneratorRun.h"
 #include "ZelTopLevelTestSupport.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -27,13 +29,19 @@ using zel::test::GeneratorWorkspace;
 using zel::test::readFile;
 using zel::test::lineStarting;
 
-std::multiset<std::string> startedNodes(const std::vector<std::string> &records)
+std::vector<std::string> startedInOrder(const std::vector<std::string> &records)
 {
-	std::multiset<std::string> started;
+	std::vector<std::string> order;
 	for (const std::string &line : records)
 		if (line.rfind("started Top ", 0) == 0)
-			started.insert(line.substr(12));
-	return started;
+			order.push_back(line.substr(12));
+	return order;
+}
+
+std::multiset<std::string> startedNodes(const std::vector<std::string> &records)
+{
+	std::vector<std::string> order = startedInOrder(records);
+	return {order.begin(), order.end()};
 }
 
 int countPrefix(const std::vector<std::string> &records, const std::string &prefix)
@@ -94,6 +102,11 @@ TEST(ZelTopLevelStartupTest, TheStartRecordsPassAndEveryStatedFigureIsDerived)
 	EXPECT_NE(model.output.find("trigger FireOnStart:started locks=RenderLayersToWindow2,MakeTextLayer2,MakeList2,"
 								"ArrangeLayersInColumn,MakeList3,SelectLatest17,FireOnStart reached-again=0 inline=0 roots=\n"),
 			  std::string::npos);
+	// FireOnStart3's worker schedules the fifteen chains that wait for none and runs chain 124 itself;
+	// the gates' chains schedule what lies behind them.
+	EXPECT_NE(model.output.find("reached-again=0 inline=124 roots=0,1,8,20,21,34,56,67,69,70,85,100,101,110,111\n"),
+			  std::string::npos);
+	EXPECT_NE(model.output.find("  chain 1 waits=- schedules=4,29,30,32,33,41,44,47,78,79,80,93,94,95,106\n"), std::string::npos);
 }
 
 TEST(ZelTopLevelStartupTest, AWrongTranscriptionIsRejectedAtItsRecord)
@@ -107,18 +120,37 @@ TEST(ZelTopLevelStartupTest, AWrongTranscriptionIsRejectedAtItsRecord)
 		const char *at = nullptr;  // the start of the line the message names, when not the mutated one
 	};
 	const Mutation mutations[] = {
-		{"a palette lock-set size", "reach Medium22 ", "reach Medium22 count=44",
-		 "error: reach Medium22: count=44 but an event from \"Medium22\" reaches 45 nodes"},
-		{"a lost palette cable: the time-left font and its layer drop out of the set",
+		{"a palette lock-set size", "locks FireOnStart3:started at=Medium22 ", "locks FireOnStart3:started at=Medium22 count=44",
+		 "error: locks FireOnStart3:started: count=44 but the lock set at \"Medium22\" has 45 nodes"},
+		{"a lost palette cable: the time-left font no longer waits for the palette",
 		 "cable Medium22:sameValue MakeTitleFontA2:color ", "# (cable lost)",
-		 "error: reach Medium22: count=45 but an event from \"Medium22\" reaches 43 nodes", "reach Medium22 "},
-		{"a theme colour sent to the wrong node: the gate's set no longer holds it",
+		 "error: chain FireOnStart3:started 57: chain 57 waits for 2, but the graph gives nothing",
+		 "chain FireOnStart3:started 57 "},
+		{"a theme colour sent to the wrong theme: the arrow buttons' theme now waits for it too",
 		 "cable Label2:sameValue MakeActionButtonTheme4:backgroundColor ", "cable Label2:sameValue MakeActionButtonTheme5:backgroundColor data",
-		 "error: reach Label2: misses node \"MakeActionButton4\", which an event from \"Label2\" reaches", "reach Label2 "},
-		{"a caption font that reaches a node the set does not hold",
-		 "reach MakeSmallGreenFont2 ",
-		 "reach MakeSmallGreenFont2 nodes=RenderLayersToWindow2,MakeActionButton,CLIPLENGTH2 count=3",
-		 "error: reach MakeSmallGreenFont2: holds node \"MakeActionButton\", which an event from \"MakeSmallGreenFont2\" does not reach"},
+		 "error: chain FireOnStart3:started 99: chain 99 waits for 2,3,5,6,7, but the graph gives 2,3,5,6,7,17",
+		 "chain FireOnStart3:started 99 "},
+		{"a caption font that locks a node it does not reach",
+		 "locks FireOnStart3:started at=MakeSmallGreenFont2 ",
+		 "locks FireOnStart3:started at=MakeSmallGreenFont2 nodes=RenderLayersToWindow2,MakeActionButton,CLIPLENGTH2 count=3",
+		 "error: locks FireOnStart3:started: lock set at \"MakeSmallGreenFont2\" holds node \"MakeActionButton\", which the event "
+		 "does not reach from there"},
+		{"the third start event's lock-set size", "locks FireOnStart3:started at=trigger ",
+		 "locks FireOnStart3:started at=trigger count=203",
+		 "error: locks FireOnStart3:started: count=203 but the lock set at the trigger has 204 nodes"},
+		{"the first gate's lock-set size", "locks FireOnStart3:started at=AllowFirstEvent4 ",
+		 "locks FireOnStart3:started at=AllowFirstEvent4 count=79",
+		 "error: locks FireOnStart3:started: count=79 but the lock set at \"AllowFirstEvent4\" has 80 nodes"},
+		{"a chain too few", "trigger FireOnStart3:started ", "trigger FireOnStart3:started value=- threads=1..351 chains=147 inline=124",
+		 "error: trigger FireOnStart3:started: chains=147 but 148 chain records are given"},
+		{"another inline chain", "trigger FireOnStart3:started ", "trigger FireOnStart3:started value=- threads=1..351 chains=148 inline=110",
+		 "error: trigger FireOnStart3:started: inline=110, but the trigger worker runs chain 124 itself"},
+		{"a lost window-geometry cable: the viewer's height is no longer reached",
+		 "cable ShareValue28:sameValue QOBACTRLHEIGHT2:value ", "# (cable lost)",
+		 "error: chain FireOnStart3:started 81: node \"QOBACTRLHEIGHT2\" is not reached by the event", "chain FireOnStart3:started 81 "},
+		{"the schedule's chain without one of its two inputs", "chain FireOnStart3:started 123 ",
+		 "chain FireOnStart3:started 123 nodes=MakeList19,Schedule by=108 waits=108",
+		 "error: chain FireOnStart3:started 123: chain 123 waits for 108, but the graph gives 107,108"},
 		{"the drop hint's lock-set size", "locks FireOnStart:started ",
 		 "locks FireOnStart:started at=trigger count=8", "error: locks FireOnStart:started: count=8 but the lock set at the trigger has 7 nodes"},
 		{"a read-out's placeholder cable left out: the trigger set holds a node the event no longer reaches",
@@ -282,20 +314,26 @@ TEST(ZelTopLevelStartupTest, FireOnStart2GivesTheReadOutsTheirFontAndPlaceholder
 	EXPECT_EQ(c.handleIn("MakeList3:10"), c.handleIn("ArrangeLayersInColumn:arrangedLayer"));
 }
 
+/// The values of `ports` once `fire` has fired `events` events and they have all ended.
+template <size_t N>
+std::map<std::string, std::string> endStateAfter(const std::function<void(TopLevelComposition &)> &fire, int events,
+												 const char *const (&ports)[N])
+{
+	TopLevelComposition c;
+	fire(c);
+	EXPECT_TRUE(c.settle());
+	EXPECT_EQ(countPrefix(c.sink->records(), "eventFinished Top "), events);
+	std::map<std::string, std::string> values;
+	for (const char *port : ports)
+		values[port] = c.json(port);
+	return values;
+}
+
 TEST(ZelTopLevelStartupTest, TheFirstTwoStartEventsEndTheSameInEveryOrder)
 {
-	const char *ports[] = {"RenderLayersToWindow2:layers", "MakeList2:list", "MakeList12:list", "MakeList24:list",
+	const char *const ports[] = {"RenderLayersToWindow2:layers", "MakeList2:list", "MakeList12:list", "MakeList24:list",
 						   "MakeTextLayer2:text", "FOLDER2:font", "PLAYLIST2:text", "RANDOM3:text"};
-	auto endState = [&](const std::function<void(TopLevelComposition &)> &fire) {
-		TopLevelComposition c;
-		fire(c);
-		EXPECT_TRUE(c.settle());
-		EXPECT_EQ(countPrefix(c.sink->records(), "eventFinished Top "), 2);
-		std::map<std::string, std::string> values;
-		for (const char *port : ports)
-			values[port] = c.json(port);
-		return values;
-	};
+	auto endState = [&](const std::function<void(TopLevelComposition &)> &fire) { return endStateAfter(fire, 2, ports); };
 	std::map<std::string, std::string> hintFirst = endState([](TopLevelComposition &c) {
 		Top__QOBADt6FfGx86_64__FireOnStart__started();
 		ASSERT_TRUE(c.settle());
@@ -314,6 +352,210 @@ TEST(ZelTopLevelStartupTest, TheFirstTwoStartEventsEndTheSameInEveryOrder)
 	EXPECT_EQ(hintFirst, placeholdersFirst);
 	EXPECT_EQ(hintFirst, together);
 	const std::string window = hintFirst["RenderLayersToWindow2:layers"];
+	for (const char *shown : {"Drag video folder here", "❏", "-------"})
+		EXPECT_NE(window.find(shown), std::string::npos) << shown << " in " << window;
+}
+
+// The third start event over the same doubles. They pass every event on (a
+// gate double does not close), so what they show is the event's plan and
+// what its cables carry: each value where the start-up graph sends it.
+
+TEST(ZelTopLevelStartupTest, FireOnStart3RunsEachNodeOnceAfterItsFeedersAndGivesEveryLockBack)
+{
+	const zel::engine::Composition &tables = qoba_top::composition;
+	TopLevelComposition c;
+	Top__QOBADt6FfGx86_64__FireOnStart3__started();
+	ASSERT_TRUE(c.settle());
+	std::vector<std::string> order = startedInOrder(c.sink->records());
+	std::map<std::string, size_t> position;
+	for (size_t i = 0; i < order.size(); ++i)
+	{
+		EXPECT_EQ(position.count(order[i]), 0u) << order[i] << " ran twice";
+		position[order[i]] = i;
+	}
+	// The 204 nodes it locks but the trigger node, each once.
+	EXPECT_EQ(order.size(), 203u);
+	EXPECT_EQ(position.size(), 203u);
+	EXPECT_EQ(position.count("FireOnStart3"), 0u);
+	for (const char *node : {"AllowFirstEvent4", "AllowFirstEvent2", "GetScreenValues2", "ChangeWindowTitle", "ChangeWindowTitle2",
+							 "MakeFolderFontGreen2", "BlockEmptyList2", "Schedule", "SmoothWithDuration2", "PlayMovie2"})
+		EXPECT_EQ(position.count(node), 1u) << node;
+
+	// Along every cable between two of its nodes, the feeder ran first: the chains' waits hold the data's
+	// order. The fader is the exception: the event reaches it only at its duration, which blocks events,
+	// so what it feeds runs on its own.
+	size_t checked = 0;
+	for (const auto &[identifier, at] : position)
+	{
+		if (identifier == "SmoothWithDuration2")
+			continue;
+		const zel::engine::Node *node = nullptr;
+		for (size_t i = 0; i < qoba_top::nodeCount && !node; ++i)
+			if (identifier == tables.nodes[i].identifier)
+				node = &tables.nodes[i];
+		ASSERT_NE(node, nullptr) << identifier;
+		for (size_t o = 0; o < node->outputCount; ++o)
+			for (size_t k = 0; k < node->outputs[o].cableCount; ++k)
+			{
+				auto target = position.find(tables.nodes[node->outputs[o].cables[k].node].identifier);
+				if (target == position.end())
+					continue;
+				EXPECT_LT(at, target->second) << identifier << " feeds " << target->first << ", which ran before it";
+				++checked;
+			}
+	}
+	EXPECT_GT(checked, 250u);
+	// The trigger's own output, and the inline chain's font, whose output has no cable, are still reported.
+	EXPECT_EQ(countPrefix(c.sink->records(), "output Top FireOnStart3:started event=1 data=0"), 1);
+	EXPECT_EQ(countPrefix(c.sink->records(), "output Top MakeFolderFontGreen2:font event=1"), 1);
+	EXPECT_EQ(countPrefix(c.sink->records(), "eventFinished Top "), 1);
+	EXPECT_TRUE(TopLevelComposition::eventually([&] { return c.heldNodes().empty(); }));
+}
+
+TEST(ZelTopLevelStartupTest, FireOnStart3CarriesThePaletteFontsThemesAndDefaultsToTheirNodes)
+{
+	struct Fan
+	{
+		const char *from;
+		std::vector<const char *> to;
+	};
+	// Each palette value, in the ports it is sent to (a cable left out keeps the port's own initial value).
+	const Fan fans[] = {
+		{"Medium22:value", {"MakeSmallGreenFont2:color", "MakeTitleFontA2:color", "MakeToggleButtonTheme:labelColor"}},
+		{"ShareValue9:value", {"SPEEDButtonTheme2:labelColor", "MakeSliderTheme:activeTrackColor", "MakeTextFieldTheme:borderColorActive"}},
+		{"Inactive2:value", {"SPEEDButtonTheme2:backgroundColorHovered", "MakeTextFieldTheme:backgroundColor"}},
+		{"ShareValue7:value", {"SPEEDButtonTheme2:borderColorPressed", "MakeSliderTheme:handleBorderColor"}},
+		{"Background2:value", {"MakeActionButtonTheme3:labelColor", "MakeSliderTheme:handleColor"}},
+		{"ShareValue2:value", {"MakeFont6:color", "MakeSliderTheme:labelColor"}},
+		{"ShareValue8:value", {"MakeActionButtonTheme3:borderThickness", "MakeSliderTheme:trackBorderThickness"}},
+		{"Label2:value", {"MakeActionButtonTheme4:backgroundColor", "MakeToggleButtonTheme:checkboxBackgroundColor"}},
+	};
+	TopLevelComposition c;
+	std::map<std::string, std::string> before;
+	for (const Fan &fan : fans)
+		for (const char *port : fan.to)
+			before[port] = c.json(port);
+	Top__QOBADt6FfGx86_64__FireOnStart3__started();
+	ASSERT_TRUE(c.settle());
+
+	for (const Fan &fan : fans)
+	{
+		const std::string value = c.json(fan.from);
+		for (const char *port : fan.to)
+		{
+			EXPECT_NE(before[port], value) << port << " held the palette value already";
+			EXPECT_EQ(c.json(port), value) << fan.from << " -> " << port;
+		}
+	}
+
+	// Fonts: one object from each font node in every port it feeds.
+	const Fan fonts[] = {
+		{"MakeFont5:font", {"MakeActionButtonTheme4:labelFont", "MakeToggleButtonTheme:labelFont", "MakeSliderTheme:labelFont", "MakeSliderTheme3:labelFont"}},
+		{"MakeFont4:font", {"Items2:font", "NowPlaying2:font"}},
+		{"MakeFont7:font", {"TITLE4:font", "YEAR2:font", "DURATION2:font"}},
+		{"MakeFont:font", {"TITLE2:font"}},
+		{"MakeFont3:font", {"TITLE3:font"}},
+		{"MakeFont2:font", {"MakeActionButtonTheme3:labelFont"}},
+		{"MakeTitleFontA3:font", {"MakeTextLayer2:font"}},
+		{"MakeSmallGreenFont2:font", {"CLIPSTART2:font", "DURATION3:font", "NOWPLAYING3:font"}},
+	};
+	for (const Fan &fan : fonts)
+	{
+		ASSERT_NE(c.handleIn(fan.from), nullptr) << fan.from;
+		for (const char *port : fan.to)
+			EXPECT_EQ(c.handleIn(port), c.handleIn(fan.from)) << fan.from << " -> " << port;
+	}
+
+	// The theme group, in its order, and the widgets that take it.
+	const std::pair<const char *, const char *> group[] = {{"MakeList5:2", "MakeToggleButtonTheme:theme"},
+														   {"MakeList5:3", "MakeSliderTheme:theme"},
+														   {"MakeList5:4", "MakeTextFieldTheme:theme"},
+														   {"MakeList5:5", "MakeActionButtonTheme3:theme"}};
+	for (const auto &[item, theme] : group)
+		EXPECT_EQ(c.handleIn(item), c.handleIn(theme)) << item;
+	for (const char *widget : {"MakeActionButton2:theme", "MakeNumberField:theme", "MakeNumberField2:theme", "MakeSlider:theme",
+							   "MakeToggleButton:theme", "MakeToggleButton5:theme"})
+		EXPECT_EQ(c.handleIn(widget), c.handleIn("CombineWidgetThemes:theme")) << widget;
+	// Both themes reach the four selectors in one event, so each takes its first option: "1x" shows the
+	// selected look, the other speed buttons the normal one.
+	EXPECT_EQ(c.handleIn("MakeActionButton7:theme"), c.handleIn("SPEEDButtonTheme2:theme"));
+	for (const char *button : {"MakeActionButton6:theme", "MakeActionButton8:theme", "MakeActionButton9:theme"})
+		EXPECT_EQ(c.handleIn(button), c.handleIn("MakeActionButtonTheme6:theme")) << button;
+	EXPECT_NE(c.handleIn("SPEEDButtonTheme2:theme"), c.handleIn("MakeActionButtonTheme6:theme"));
+
+	// Playback defaults, each arriving with the event: speed 1.0, clip length 15.0 offered to its field,
+	// the shuffle toggle off, the play/pause label "PAUSE", the volume 0.4.
+	const std::pair<const char *, const char *> defaults[] = {{"PlayMovie2:playbackRate", "1.0"},
+															  {"MakeNumberField:setValue", "15.0"},
+															  {"MakeToggleButton4:setValue", "false"},
+															  {"MakeActionButton3:label", "\"PAUSE\""},
+															  {"MakeSlider2:setValue", "0.40000000000000002"}};
+	const std::vector<std::string> records = c.sink->records();
+	for (const auto &[port, value] : defaults)
+	{
+		EXPECT_EQ(c.json(port), value) << port;
+		const std::string input = std::string("input Top ") + port + " event=1";
+		EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const std::string &r) { return r.rfind(input, 0) == 0; }))
+			<< input;
+	}
+	// The folder total's placeholder and the "PLAYLIST" label, side by side in the status column.
+	EXPECT_EQ(c.json("FOLDER2:text"), "\"-------\"");
+	EXPECT_EQ(c.handleIn("MakeList4:1"), c.handleIn("NowPlaying2:layer"));
+	EXPECT_EQ(c.handleIn("MakeList4:2"), c.handleIn("FOLDER2:layer"));
+	// The viewer's layer list: the start image, the movie frame, and the blank text standing in for the overlay.
+	EXPECT_EQ(c.handleIn("MakeList:1"), c.handleIn("SelectInput18:out"));
+	EXPECT_EQ(c.handleIn("SelectInput18:trueOption"), c.handleIn("MakeImageLayer4:layer"));
+	EXPECT_EQ(c.handleIn("MakeList:2"), c.handleIn("MakeImageLayer3:layer"));
+	EXPECT_EQ(c.handleIn("SelectInput6:falseOption"), c.handleIn("EMPTY2:layer"));
+	// Each window gets the description its four property nodes end with, and its layer list.
+	EXPECT_EQ(c.handleIn("RenderLayersToWindow2:setWindowDescription"), c.handleIn("ChangeWindowTitle:changedWindowDescription"));
+	EXPECT_EQ(c.handleIn("RenderLayersToWindow:setWindowDescription"), c.handleIn("ChangeWindowTitle2:changedWindowDescription"));
+	EXPECT_EQ(c.handleIn("RenderLayersToWindow:layers"), c.handleIn("MakeList:list"));
+	EXPECT_EQ(c.handleIn("RenderLayersToWindow2:layers"), c.handleIn("MakeList3:list"));
+}
+
+TEST(ZelTopLevelStartupTest, TheThreeStartEventsEndTheSameInEveryOrder)
+{
+	using Fire = void (*)(void);
+	const Fire events[] = {Top__QOBADt6FfGx86_64__FireOnStart__started, Top__QOBADt6FfGx86_64__FireOnStart2__started,
+						   Top__QOBADt6FfGx86_64__FireOnStart3__started};
+	const char *const ports[] = {"RenderLayersToWindow2:layers", "MakeList3:list", "MakeTextLayer2:text", "MakeTextLayer2:font",
+						   "FOLDER2:text", "FOLDER2:font", "PLAYLIST2:text", "RANDOM3:text", "NOWPLAYING2:text"};
+	std::vector<size_t> order = {0, 1, 2};
+	std::map<std::string, std::string> first;
+	int orders = 0;
+	do
+	{
+		SCOPED_TRACE("order " + std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+		std::map<std::string, std::string> values = endStateAfter(
+			[&](TopLevelComposition &c) {
+				for (size_t event : order)
+				{
+					events[event]();
+					ASSERT_TRUE(c.settle());
+				}
+			},
+			3, ports);
+		if (orders++ == 0)
+			first = values;
+		else
+			EXPECT_EQ(values, first);
+	} while (std::next_permutation(order.begin(), order.end()));
+	// And all three at once, from three threads.
+	EXPECT_EQ(endStateAfter(
+				  [&](TopLevelComposition &) {
+					  std::thread second(events[1]), third(events[2]);
+					  events[0]();
+					  second.join();
+					  third.join();
+				  },
+				  3, ports),
+			  first);
+	EXPECT_EQ(orders, 6);
+	// The hint in the status line's start font, and every placeholder.
+	EXPECT_EQ(first["FOLDER2:text"], "\"-------\"");
+	EXPECT_NE(first["MakeTextLayer2:text"].find("Drag video folder here"), std::string::npos);
+	const std::string window = first["RenderLayersToWindow2:layers"];
 	for (const char *shown : {"Drag video folder here", "❏", "-------"})
 		EXPECT_NE(window.find(shown), std::string::npos) << shown << " in " << window;
 }
