@@ -113,10 +113,12 @@ TEST(ZelRefreshGraphTest, SecondRunsLockNothingAndGiveBackOnlyTheirNode)
 			 "    CycleThroughList2 lock=",
 		 })
 		EXPECT_NE(result.output.find(fragment), std::string::npos) << fragment;
-	// Neither first run gives its node back.
+	// Neither first run gives its node back (in this event: other events run these nodes too).
+	size_t event = result.output.find("trigger FireOnDisplayRefresh2:requestedFrame");
+	ASSERT_NE(event, std::string::npos);
 	for (const char *first : {"    MeasureTime lock=", "    Schedule lock="})
 	{
-		size_t at = result.output.find(first);
+		size_t at = result.output.find(first, event);
 		ASSERT_NE(at, std::string::npos);
 		std::string line = result.output.substr(at, result.output.find('\n', at) - at);
 		EXPECT_NE(line.find(" unlock=-"), std::string::npos) << line;

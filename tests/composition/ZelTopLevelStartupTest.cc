@@ -382,12 +382,13 @@ TEST(ZelTopLevelStartupTest, FireOnStart3RunsEachNodeOnceAfterItsFeedersAndGives
 		EXPECT_EQ(position.count(node), 1u) << node;
 
 	// Along every cable between two of its nodes, the feeder ran first: the chains' waits hold the data's
-	// order. The fader is the exception: the event reaches it only at its duration, which blocks events,
-	// so what it feeds runs on its own.
+	// order. The fader, the clip clock and the schedule are the exceptions: the event reaches them only
+	// at inputs that block events (the fader's duration, the clock's reset and start, the schedule's
+	// terms), so what they feed runs on its own.
 	size_t checked = 0;
 	for (const auto &[identifier, at] : position)
 	{
-		if (identifier == "SmoothWithDuration2")
+		if (identifier == "SmoothWithDuration2" || identifier == "MeasureTime" || identifier == "Schedule")
 			continue;
 		const zel::engine::Node *node = nullptr;
 		for (size_t i = 0; i < qoba_top::nodeCount && !node; ++i)
