@@ -3,6 +3,7 @@
 #include "ZelModuleLog.h"
 #include "ZelRuntimeTelemetry.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <memory>
 
@@ -169,6 +170,22 @@ void transmit(CompositionState *compositionState, const Composition &composition
 			continue;
 		fanOut(compositionState, composition, portIdentifierOf(composition, nodeIndex, output.port),
 			   typeOf(composition, nodeIndex, output.port), zelGetPortContextData(outputContext), output.cables, output.cableCount);
+	}
+	zelResetNodeContextEvents(nodeContext);
+}
+
+void transmitUnlocked(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex, bool ran)
+{
+	const Node &node = composition.nodes[nodeIndex];
+	NodeContext *nodeContext = zelGetNodeContext(compositionState, nodeIndex);
+	for (size_t o = 0; ran && o < node.outputCount; ++o)
+	{
+		const Output &output = node.outputs[o];
+		if (output.cableCount == 0 || !zelGetPortContextEvent(zelGetNodeContextPortContext(nodeContext, output.port)))
+			continue;
+		ZEL_LOG_ERROR("The second run of \"%s\" set an event at \"%s\", but its worker holds none of the receivers; "
+					  "the events are dropped.", node.identifier, portIdentifierOf(composition, nodeIndex, output.port));
+		assert(!"a loop worker transmits into nodes it has not locked");
 	}
 	zelResetNodeContextEvents(nodeContext);
 }

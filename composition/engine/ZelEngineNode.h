@@ -144,6 +144,13 @@ private:
 /// The transmit of node `nodeIndex` (nothing when `ran` is false).
 void transmit(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex, bool ran);
 
+/// The transmit of a node's second run (a loop worker) that the generator found
+/// can pass nothing on: its worker locks nothing, and the receivers may already
+/// be given back to other events. An output event set all the same stops a
+/// debug build with an assertion; a release build logs it and drops the events
+/// rather than write into nodes it does not hold.
+void transmitUnlocked(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex, bool ran);
+
 /// Passes an output's (or a trigger port's) event along its cables in cable
 /// order: reports the output (one summary at most, when telemetry wants the
 /// data of the output or of an input it feeds), stores `value` in each data

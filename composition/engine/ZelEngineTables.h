@@ -257,6 +257,9 @@ struct Trigger
 	/// The other root chains, ascending.
 	const ScheduledChain *roots;
 	size_t rootCount;
+	/// A start event (fired by a fires-on-start class during trigger start):
+	/// held while the composition is paused instead of dropped.
+	bool heldWhilePaused;
 };
 
 }

@@ -6,13 +6,19 @@
  * the event's composition state, takes an event id, copies and retains the
  * fired value and schedules the trigger worker on the port's serial queue. A
  * drop-throttled trigger admits one event at a time and reports the others
- * dropped. runTriggerWorker drops the event when the composition is paused;
- * otherwise it locks the trigger's lock set in one ascending call, stores the
+ * dropped. runTriggerWorker drops the event when the composition is paused
+ * (a start event instead waits until the pause ends, and is dropped only when
+ * the composition stops; it holds no node lock while it waits); otherwise it locks the trigger's lock set in one ascending call, stores the
  * value, passes it along the trigger's cables, unlocks the trigger node
  * (unless a chain runs it again), schedules the root chains and runs the
  * inline chain itself. runChain runs a chain's nodes (execute, lock,
  * transmit, unlock), schedules the chains that it is named to schedule with
  * their wait lists, and returns its threads.
+ *
+ * Order: the events fired at the trigger ports of one node take their lock
+ * sets in the order they were fired, although each port has its own serial
+ * queue (a toggle's turnedOn and turnedOff of two quick clicks apply in click
+ * order); events of different nodes are ordered only by the node locks.
  *
  * Reference counts: the entry's reference to the composition state travels
  * to the trigger worker, which releases it. The chain-worker context holds

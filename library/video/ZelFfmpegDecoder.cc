@@ -1,5 +1,6 @@
 #include "ZelFfmpegDecoder.h"
 
+#include "ZelFfmpegFrameConverter.h"
 #include "ZelFfmpegUtility.h"
 
 #include "ZelAudioSamples.h"
@@ -12,18 +13,16 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ZelFfmpegUtility::AvTimeToSecond;
@@ -45,8 +44,13 @@ constexpr unsigned maxSkippedFrames = 1;
 constexpr int64_t timestampGapFactor = 100;
 constexpr int64_t timestampGapBound = 0x7000000000000000LL;
 const int outputSampleRate = static_cast<int>(ZelAudioSamples_sampleRate);
-
-std::atomic<bool> warnedAboutSlowFlip{false};
+/// Frames converted at once beside the decoding (each conversion is bound by
+/// memory bandwidth and its upload by the one GL context, so more don't help).
+const unsigned concurrentConversions = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 2u);
+/// Frames decoded ahead of the one handed out, while nothing depends on when
+/// they are decoded: at most 4, and no more than fit in 48 MB of pixels.
+constexpr size_t maximumFramesAhead = 4;
+constexpr size_t bytesAhead = 48u << 20;
 
 std::string errorText(int error)
 {
@@ -76,13 +80,15 @@ AVChannelLayout usableLayout(const AVChannelLayout &layout)
 	return result;
 }
 
-/// One video frame decoded and not yet handed out. Holds one reference to its image.
+/// One video frame decoded and not yet handed out. Holds one reference to its
+/// image, or the conversion that makes it.
 struct VideoFrame
 {
 	ZelImage image;
 	int64_t pts;
 	double timestamp;
 	double duration;
+	std::shared_ptr<zel::video::FrameConversion> conversion;
 };
 
 /// One audio frame decoded and resampled: one buffer of doubles per channel.
@@ -92,6 +98,20 @@ struct AudioFrame
 	double timestamp;
 	std::vector<std::vector<double>> samples;
 	size_t sampleCount;
+};
+
+/// Sets a threshold for a scope and puts the previous one back afterwards.
+class ImagesFrom
+{
+public:
+	ImagesFrom(double &threshold, double second) : from(threshold), previous(threshold) { threshold = second; }
+	~ImagesFrom() { from = previous; }
+	ImagesFrom(const ImagesFrom &) = delete;
+	ImagesFrom &operator=(const ImagesFrom &) = delete;
+
+private:
+	double &from;
+	double previous;
 };
 
 /// The input side a resampler was made for.
@@ -112,7 +132,7 @@ struct ZelFfmpegDecoder::State
 	AVCodecContext *videoCodecContext = nullptr;
 	AVCodecContext *audioCodecContext = nullptr;
 	SwrContext *resampler = nullptr;
-	SwsContext *scaler = nullptr;
+	std::shared_ptr<zel::video::FrameConverter> converter = zel::video::FrameConverter::Make(concurrentConversions);
 	int videoStreamIndex = -1;
 	int audioStreamIndex = -1;
 	AVStream *videoStream = nullptr;
@@ -129,6 +149,8 @@ struct ZelFfmpegDecoder::State
 	std::deque<AVPacket *> videoPackets, audioPackets;
 	std::deque<VideoFrame> videoFrames;
 	std::deque<AudioFrame> audioFrames;
+	/// Frames ending before this second get no image (a step passes over them).
+	double imagesFrom = -INFINITY;
 	bool videoDrained = false;       ///< the video decoder gave out everything (until a seek)
 	bool videoEndOfInputSent = false;
 	bool audioPacketSent = false;    ///< the audio decoder may still hold frames of the last packet
@@ -167,8 +189,10 @@ struct ZelFfmpegDecoder::State
 	bool seekToPts(int64_t pts, ZelVideoFrame *frame);
 	bool seekToSecond(double seconds, ZelVideoFrame *frame);
 	double audioOffset() const;
-	ZelImage imageOfFrame(AVFrame *frame);
+	static ZelImage imageOf(VideoFrame &frame);
+	static void discard(VideoFrame &frame);
 	void clearVideo();
+	void clearQueuedFrames();
 
 	bool decodeAudioFrame();
 	bool resample(AVFrame *frame, AudioFrame &out);
@@ -227,6 +251,7 @@ ZelFfmpegDecoder *ZelFfmpegDecoder::Create(const char *url)
 ZelFfmpegDecoder::State::~State()
 {
 	clearVideo();
+	converter->Drain();
 	clearAudio();
 	clearAudioBuffer();
 	if (formatContext)
@@ -234,7 +259,6 @@ ZelFfmpegDecoder::State::~State()
 	avcodec_free_context(&videoCodecContext);
 	avcodec_free_context(&audioCodecContext);
 	swr_free(&resampler);
-	sws_freeContext(scaler);
 	av_channel_layout_uninit(&outputLayout);
 	av_channel_layout_uninit(&resamplerInput.layout);
 }
@@ -433,6 +457,8 @@ bool ZelFfmpegDecoder::State::configureResampler(const AVChannelLayout &inputLay
 
 bool ZelFfmpegDecoder::State::initializeVideoInfo()
 {
+	// Only times are read here: no frame needs an image.
+	ImagesFrom noImages(imagesFrom, INFINITY);
 	if (!decodeVideoFrame())
 	{
 		ZEL_LOG_DEBUG("Couldn't find first video frame!");
@@ -613,79 +639,37 @@ bool ZelFfmpegDecoder::State::decodeVideoFrame()
 			continue;
 		}
 
-		ZelImage image = imageOfFrame(frame);
-		if (image)
-			ZelRetain(image);
-		videoFrames.push_back(VideoFrame{image, pts, toSeconds(videoStream, pts), toSeconds(videoStream, duration)});
-		av_frame_free(&frame);
+		// Converted beside the decoding; the image is waited for when it is handed out.
+		VideoFrame decoded{nullptr, pts, toSeconds(videoStream, pts), toSeconds(videoStream, duration), nullptr};
+		if (decoded.timestamp + decoded.duration >= imagesFrom)
+			decoded.conversion = converter->Submit(frame);
+		else
+			av_frame_free(&frame);
+		videoFrames.push_back(std::move(decoded));
 		if (dropped)
 			ZEL_LOG_DEBUG("skip frame: v:%f  a:%f  ==> %f", lastVideoTimestamp, lastAudioTimestamp, audioOffset());
 		return true;
 	}
 }
 
-ZelImage ZelFfmpegDecoder::State::imageOfFrame(AVFrame *frame)
+ZelImage ZelFfmpegDecoder::State::imageOf(VideoFrame &frame)
 {
-	// Each frame's own size: a stream may change its size on the way.
-	int width = frame->width, height = frame->height;
-	auto format = static_cast<AVPixelFormat>(frame->format);
-	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
-	if (width <= 0 || height <= 0 || !descriptor)
-		return nullptr;
-	scaler = sws_getCachedContext(scaler, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-	if (!scaler)
-		return nullptr;
-	size_t bytesPerRow = static_cast<size_t>(width) * 4;
-	auto *pixels = static_cast<uint8_t *>(av_malloc(bytesPerRow * static_cast<size_t>(height)));
-	if (!pixels)
-		return nullptr;
-	uint8_t *upright[4] = {pixels, nullptr, nullptr, nullptr};
-	int uprightStrides[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+	if (frame.conversion)
+	{
+		frame.image = zel::video::FrameConverter::Take(*frame.conversion);
+		frame.conversion.reset();
+	}
+	return frame.image;
+}
 
-	// Images take their first row as the bottom one, so the picture is turned
-	// over on the way: read the source from its last row up (each plane with
-	// its own row count: chroma planes of odd heights have the extra row)...
-	int rows = 0;
-	if (!(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)))
-	{
-		const uint8_t *flipped[4] = {};
-		int flippedStrides[4] = {};
-		for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
-		{
-			bool chroma = (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
-			int planeRows = chroma ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
-			flipped[plane] = frame->data[plane] + static_cast<ptrdiff_t>(planeRows - 1) * frame->linesize[plane];
-			flippedStrides[plane] = -frame->linesize[plane];
-		}
-		rows = sws_scale(scaler, flipped, flippedStrides, 0, height, upright, uprightStrides);
-	}
-	// ...or, for other formats, write the result from its last row up.
-	if (rows <= 0)
-	{
-		uint8_t *bottomUp[4] = {pixels + bytesPerRow * static_cast<size_t>(height - 1), nullptr, nullptr, nullptr};
-		int bottomUpStrides[4] = {-static_cast<int>(bytesPerRow), 0, 0, 0};
-		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, bottomUp, bottomUpStrides);
-	}
-	if (rows <= 0)
-	{
-		if (!warnedAboutSlowFlip.exchange(true))
-			ZelLog(ZelLog_moduleName(), "ZelFfmpegUtility", __LINE__, __func__, "Unknown pixelformat %s (%d planes); using slow flipper.",
-				   av_get_pix_fmt_name(format), av_pix_fmt_count_planes(format));
-		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, upright, uprightStrides);
-		if (rows > 0)
-			ZelFfmpegUtility::FlipImageBytesVertical(pixels, static_cast<uint32_t>(bytesPerRow), static_cast<uint32_t>(height));
-	}
-	if (rows <= 0)
-	{
-		av_free(pixels);
-		return nullptr;
-	}
-	// The converted buffer goes to the GPU as it is: no copy in between.
-	ZelImage image = ZelImage_makeFromBuffer(pixels, GL_RGBA, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-											 ZelImageColorDepth_8, [](void *buffer) { av_free(buffer); });
-	if (!image)
-		av_free(pixels);
-	return image;
+void ZelFfmpegDecoder::State::discard(VideoFrame &frame)
+{
+	if (frame.conversion)
+		zel::video::FrameConverter::GiveUp(*frame.conversion);
+	else
+		ZelRelease(frame.image);
+	frame.conversion.reset();
+	frame.image = nullptr;
 }
 
 void ZelFfmpegDecoder::State::clearVideo()
@@ -693,8 +677,13 @@ void ZelFfmpegDecoder::State::clearVideo()
 	for (AVPacket *packet : videoPackets)
 		freePacket(packet);
 	videoPackets.clear();
+	clearQueuedFrames();
+}
+
+void ZelFfmpegDecoder::State::clearQueuedFrames()
+{
 	for (VideoFrame &frame : videoFrames)
-		ZelRelease(frame.image);
+		discard(frame);
 	videoFrames.clear();
 }
 
@@ -706,7 +695,14 @@ bool ZelFfmpegDecoder::State::nextVideoFrame(ZelVideoFrame *frame)
 		while (videoFrames.empty())
 			if (!decodeVideoFrame())
 				return false;
-		next = videoFrames.front();
+		// While frames aren't dropped or repeated against the sound, the next
+		// ones are decoded now, so that their conversions overlap this one's.
+		size_t frameBytes = std::max<size_t>(1, static_cast<size_t>(videoCodecContext->width) * static_cast<size_t>(videoCodecContext->height) * 4);
+		size_t framesAhead = std::clamp<size_t>(bytesAhead / frameBytes, 1, maximumFramesAhead);
+		while (!audioEnabled && videoFrames.size() < framesAhead && decodeVideoFrame())
+		{
+		}
+		next = std::move(videoFrames.front());
 		videoFrames.pop_front();
 	}
 	else
@@ -714,9 +710,10 @@ bool ZelFfmpegDecoder::State::nextVideoFrame(ZelVideoFrame *frame)
 		while (videoFrames.empty())
 			if (!decodePreceedingVideoFrames(nullptr))
 				return false;
-		next = videoFrames.back();
+		next = std::move(videoFrames.back());
 		videoFrames.pop_back();
 	}
+	imageOf(next);
 	*frame = ZelVideoFrame_make(next.image, next.timestamp, next.duration);
 	lastVideoTimestamp = next.timestamp;
 	lastVideoPts = next.pts;
@@ -737,7 +734,7 @@ bool ZelFfmpegDecoder::State::decodePreceedingVideoFrames(ZelFfmpegDecoder *)
 	if (!videoFrames.empty())
 	{
 		testedPts = videoFrames.front().pts;
-		ZelRelease(videoFrames.front().image);
+		discard(videoFrames.front());
 		videoFrames.pop_front();
 	}
 	if (testedPts <= videoStartPts)
@@ -749,7 +746,7 @@ bool ZelFfmpegDecoder::State::decodePreceedingVideoFrames(ZelFfmpegDecoder *)
 	detached.swap(videoFrames);
 	auto reattach = [&] {
 		for (VideoFrame &frame : detached)
-			videoFrames.push_back(frame);
+			videoFrames.push_back(std::move(frame));
 	};
 	if (!seekToSecond(current - reverseWindow, nullptr))
 	{
@@ -762,7 +759,7 @@ bool ZelFfmpegDecoder::State::decodePreceedingVideoFrames(ZelFfmpegDecoder *)
 	// The frame at the current position has been shown already.
 	if (!videoFrames.empty() && videoFrames.back().timestamp >= current - seekTolerance)
 	{
-		ZelRelease(videoFrames.back().image);
+		discard(videoFrames.back());
 		videoFrames.pop_back();
 	}
 	bool found = !videoFrames.empty();
@@ -783,33 +780,31 @@ bool ZelFfmpegDecoder::State::stepVideoFrame(int64_t pts, ZelVideoFrame *frame)
 	if (frame)
 		frame->image = nullptr;
 	double target = toSeconds(videoStream, pts);
+	// Only the frame shown at the target becomes an image, and only when it is asked for.
+	ImagesFrom imagesOnlyFrom(imagesFrom, frame ? target + seekTolerance : INFINITY);
 	for (;;)
 	{
 		while (videoFrames.empty())
 			if (!decodeVideoFrame())
 				return false;
-		VideoFrame taken = videoFrames.front();
+		VideoFrame taken = std::move(videoFrames.front());
 		videoFrames.pop_front();
-		if (taken.image)
+		bool shown = taken.timestamp + taken.duration >= target + seekTolerance;
+		if (frame && shown && imageOf(taken))
 		{
-			if (frame)
-			{
-				ZelRelease(frame->image);
-				*frame = ZelVideoFrame_make(taken.image, taken.timestamp, taken.duration);
-			}
-			else
-				ZelRelease(taken.image);
+			ZelRelease(frame->image);
+			*frame = ZelVideoFrame_make(taken.image, taken.timestamp, taken.duration);
+			taken.image = nullptr;
 		}
-		if (taken.timestamp + taken.duration >= target + seekTolerance)
+		discard(taken);
+		if (shown)
 		{
 			lastVideoTimestamp = taken.timestamp;
 			lastVideoPts = taken.pts;
 			break;
 		}
 	}
-	for (VideoFrame &queued : videoFrames)
-		ZelRelease(queued.image);
-	videoFrames.clear();
+	clearQueuedFrames();
 	return true;
 }
 

@@ -17,9 +17,14 @@
  * carry one reference for the caller; audio buffers are appended to the
  * caller's list, which retains them.
  *
- * Threads: the decoder has no thread of its own except FFmpeg's frame
- * threads; every operation holds the decoder's recursive lock, so calls from
- * several threads (the player's video and audio timers) never overlap.
+ * Threads: the decoder has no thread of its own besides FFmpeg's frame
+ * threads: decoded frames are converted to images on the dispatch pool (two at
+ * a time) while the calling thread goes on decoding, and while no sound is
+ * played, a few frames after the one handed out are decoded and converted
+ * ahead. Every operation holds the decoder's recursive lock, so calls from
+ * several threads (the player's video and audio timers) never overlap; a
+ * deleted decoder has no conversion left running. Since conversions upload
+ * on other threads, the decoder is never called inside a GL block.
  *
  * Failure: Create logs why and returns NULL for a missing file, an input that
  * is not a movie, a movie without video and a video codec that cannot be

@@ -55,8 +55,11 @@ extern "C" void zel_motion_smooth_duration_ZelReal__nodeInstanceEvent(
 	if (s->moving)
 	{
 		const ZelReal elapsed = time - s->startTime;
-		s->currentPosition =
-			ZelReal_curve(elapsed, s->startPosition, setTarget, duration, curve, easing, ZelLoopType_None);
+		// A move without a positive duration is no move: it is at its target at once (the curve
+		// itself would leave it at its start, where a fade would stay).
+		s->currentPosition = duration > 0
+								 ? ZelReal_curve(elapsed, s->startPosition, setTarget, duration, curve, easing, ZelLoopType_None)
+								 : setTarget;
 		if (elapsed > duration)
 		{
 			s->moving = false;

@@ -18,9 +18,12 @@
  *
  * Opening a movie or setting its time may block for up to 10 seconds while a
  * new player becomes ready (zel.video.info likewise). Failures: a movie that
- * cannot be opened leaves the node without a player (the player logs why); a
- * seek that fails on an open movie logs "Error: Couldn't seek."; nothing is
- * thrown and no trigger fires for a movie that did not open.
+ * cannot be opened leaves the node without a player (the player logs why, and
+ * the class logs the movie's name, once per name for both classes); a seek
+ * that fails on an open movie logs "Error: Couldn't seek."; nothing is thrown
+ * and no trigger fires for a movie that did not open. zel.video.info gives 0
+ * for a movie that does not open. A duration or a time that is not a finite
+ * number counts as 0: it never reaches a seek or a conversion to an integer.
  */
 
 #include "ZelImage.h"
@@ -31,6 +34,8 @@
 #include "ZelVideoFrame.h"
 #include "ZelVideoOptimization.h"
 #include "ZelVideoPlayer.h"
+
+#include <cmath>
 
 /// The instance record of zel.video.play, field by field as the class keeps it.
 struct ZelVideoPlayRecord
@@ -55,6 +60,20 @@ namespace zel::node::video
 /// unless it is auto; for auto, random when the movie is to play backwards
 /// (rate below 0) or mirrored, otherwise forward.
 ZelVideoOptimization decoderPreference(ZelVideoOptimization optimization, ZelReal playbackRate, ZelLoopType loop);
+
+/// Logs "Error: Couldn't open the movie "<url>"." under `fileStem` and
+/// `function`, once per url in the process however often it is tried; a url
+/// that opens again is forgotten (openedMovie), so a later failure is logged
+/// again. Any thread.
+void logUnopenedMovie(ZelText url, const char *fileStem, const char *function);
+/// Forgets that `url` failed to open. Any thread.
+void openedMovie(ZelText url);
+
+/// `seconds` when it is a finite number, otherwise 0.
+inline double finiteSeconds(double seconds)
+{
+	return std::isfinite(seconds) ? seconds : 0;
+}
 }
 
 extern "C" {
@@ -77,7 +96,8 @@ void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText url, ZelLoop
 void zel_video_play__nodeInstanceTriggerStop(void **slot);
 void zel_video_play__nodeInstanceFini(void **slot);
 
-/// Writes the duration of the movie at `url`; leaves it when the movie does not open.
+/// Writes the duration of the movie at `url` (0 when it does not open or has no
+/// finite duration, logged once per url); leaves it for an empty url.
 void zel_video_info__nodeEvent(ZelText url, ZelReal *duration);
 
 void zel_video_get_videoframe__nodeEvent(ZelVideoFrame videoFrame, ZelImage *image, ZelReal *timestamp);

@@ -3,6 +3,10 @@
 
 #include "ZelModuleLog.h"
 
+#include <mutex>
+#include <set>
+#include <string>
+
 ZEL_CLASS_DETAILS(zel_video_play, "Play Movie", "2.1.0",
 				  ",\"dependencies\":[\"ZelVideo\",\"ZelFfmpegDecoder\",\"ZelVideoPlayer\"],"
 				  "\"node\":{\"exampleCompositions\":[]}")
@@ -43,7 +47,11 @@ bool setVideoPath(Record *record, ZelText url)
 	ZelVideo player = ZelVideo_make(url, zel::node::video::decoderPreference(record->optimization, record->playbackRate,
 																			 record->loopType));
 	if (!player)
+	{
+		zel::node::video::logUnopenedMovie(url, ZEL_FILE_STEM, "setVideoPath");
 		return false;
+	}
+	zel::node::video::openedMovie(url);
 	ZelRetain(player);
 	record->player = player;
 	ZelVideo_setPlaybackLooping(player, record->loopType);
@@ -82,6 +90,40 @@ void setRate(Record *record, ZelReal playbackRate)
 }
 }
 
+namespace
+{
+/// The urls that failed to open and were logged.
+struct UnopenedMovies
+{
+	std::mutex mutex;
+	std::set<std::string> urls;
+};
+
+UnopenedMovies &unopenedMovies()
+{
+	static UnopenedMovies movies;
+	return movies;
+}
+}
+
+void zel::node::video::logUnopenedMovie(ZelText url, const char *fileStem, const char *function)
+{
+	UnopenedMovies &movies = unopenedMovies();
+	{
+		std::lock_guard<std::mutex> lock(movies.mutex);
+		if (!movies.urls.insert(url ? url : "").second)
+			return;
+	}
+	ZelLog(ZelLog_moduleName(), fileStem, __LINE__, function, "Error: Couldn't open the movie \"%s\".", url ? url : "");
+}
+
+void zel::node::video::openedMovie(ZelText url)
+{
+	UnopenedMovies &movies = unopenedMovies();
+	std::lock_guard<std::mutex> lock(movies.mutex);
+	movies.urls.erase(url ? url : "");
+}
+
 ZelVideoOptimization zel::node::video::decoderPreference(ZelVideoOptimization optimization, ZelReal playbackRate,
 														 ZelLoopType loop)
 {
@@ -94,9 +136,10 @@ ZelVideoOptimization zel::node::video::decoderPreference(ZelVideoOptimization op
 /// mirrored pass that runs backwards.
 static void zel_video_play_setTime(Record *record, ZelReal seconds)
 {
-	double duration = ZelVideo_getDuration(record->player);
+	double duration = zel::node::video::finiteSeconds(ZelVideo_getDuration(record->player));
 	int32_t direction = 1;
-	double folded = ZelVideo_validateTimestamp(seconds, duration, record->loopType, &direction);
+	double folded = zel::node::video::finiteSeconds(
+		ZelVideo_validateTimestamp(zel::node::video::finiteSeconds(seconds), duration, record->loopType, &direction));
 	record->lastSetTime = folded;
 	seekOpenMovie(record, folded, "zel_video_play_setTime");
 	ZelVideo_setPlaybackRate(record->player, record->playbackRate * direction);

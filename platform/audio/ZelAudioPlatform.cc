@@ -37,6 +37,15 @@ void setBackend(std::unique_ptr<Backend> replacement)
 	currentBackend = std::move(replacement);
 }
 
+void clipToFullScale(double *samples, size_t count)
+{
+	for (size_t i = 0; i < count; ++i)
+	{
+		double v = samples[i];
+		samples[i] = v > 1. ? 1. : v < -1. ? -1. : v == v ? v : 0.;
+	}
+}
+
 std::string modelIdentifierFromName(const std::string &backendName, const std::string &deviceName)
 {
 	std::string name = deviceName;

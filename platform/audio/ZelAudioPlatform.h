@@ -21,6 +21,7 @@
  * diagnostics go into the log, never to standard error.
  */
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -153,5 +154,10 @@ private:
 /// name without per-instance parts (ALSA's "hw:" prefix and ",N" device
 /// numbers, "(hw:N,M)", "#N" instance counters, trailing card indices).
 std::string modelIdentifierFromName(const std::string &backendName, const std::string &deviceName);
+
+/// Keeps every sample within full scale, -1 to 1 (NaN becomes 0): what a
+/// device stream hands on, before the audio library may turn it into
+/// integers, where a louder sample would wrap round into noise.
+void clipToFullScale(double *samples, size_t count);
 
 } // namespace zel::audio

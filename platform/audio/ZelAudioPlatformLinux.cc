@@ -139,6 +139,9 @@ private:
 		{
 			self->callback_(self->outputChannels_ ? static_cast<double *>(output) : nullptr,
 				self->inputChannels_ ? static_cast<const double *>(input) : nullptr, frames, streamTime, status);
+			// The library may convert to the device's integer format next.
+			if (self->outputChannels_ && output)
+				clipToFullScale(static_cast<double *>(output), size_t(frames) * self->outputChannels_);
 		}
 		catch (const std::exception &e)
 		{

@@ -533,4 +533,14 @@ bool zelIsPaused(CompositionState *compositionState)
 	return compositionState->runtimeState->isPaused();
 }
 
+bool zelWaitWhilePaused(CompositionState *compositionState)
+{
+	if (!compositionState || !compositionState->runtimeState)
+	{
+		RUNTIME_LOG("Error: No composition state or runtime state.");
+		return true;
+	}
+	return compositionState->runtimeState->waitWhilePaused();
+}
+
 }

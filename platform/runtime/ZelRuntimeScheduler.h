@@ -77,6 +77,10 @@ void zelReturnThreadsForTriggerWorker(CompositionState *compositionState, uint64
 
 /// True while the runtime state is paused or stopping. False (logged) without a runtime state.
 bool zelIsPaused(CompositionState *compositionState);
+/// For a start event: blocks while the runtime state is paused. True once it
+/// is not paused; false when it is stopping (the event is then dropped). True
+/// (logged) without a runtime state, as zelIsPaused lets such an event run.
+bool zelWaitWhilePaused(CompositionState *compositionState);
 
 }
 

@@ -54,6 +54,12 @@ ZelRuntimeState::~ZelRuntimeState()
 {
 	ZelEventLoop_releaseSignalTarget(this);
 	fini();
+	// Start events still held by a pause are let go: nothing will resume this state.
+	{
+		std::lock_guard<std::mutex> lock(pauseMutex);
+		pauseReleased = true;
+	}
+	pauseCondition.notify_all();
 	// A worker still running uses the registry and the scheduler to its end.
 	waitForWorkers();
 	registry.reset();
@@ -98,7 +104,10 @@ void ZelRuntimeState::init(void *context, const char *controlUrl, const char *te
 		RUNTIME_LOG("Warning: Control from a runner is not supported; ignoring %s.", controlUrl);
 	if (telemetryUrl && *telemetryUrl)
 		RUNTIME_LOG("Warning: Telemetry to a runner is not supported; ignoring %s.", telemetryUrl);
-	paused.store(isPaused);
+	if (isPaused)
+		pause();
+	else
+		unpause();
 	this->runnerPid = runnerPid;
 	this->runnerPipe = runnerPipe;
 	this->continueIfRunnerDies = continueIfRunnerDies;
@@ -152,6 +161,28 @@ void ZelRuntimeState::enableTermination()
 		--terminationDisabledCount;
 	}
 	lifecycleCondition.notify_all();
+}
+
+void ZelRuntimeState::pause()
+{
+	std::lock_guard<std::mutex> lock(pauseMutex);
+	paused.store(true);
+}
+
+void ZelRuntimeState::unpause()
+{
+	{
+		std::lock_guard<std::mutex> lock(pauseMutex);
+		paused.store(false);
+	}
+	pauseCondition.notify_all();
+}
+
+bool ZelRuntimeState::waitWhilePaused()
+{
+	std::unique_lock<std::mutex> lock(pauseMutex);
+	pauseCondition.wait(lock, [this] { return !paused.load() || stopping.load() || pauseReleased; });
+	return !stopping.load() && !pauseReleased;
 }
 
 void ZelRuntimeState::setTelemetrySink(std::shared_ptr<ZelRuntimeTelemetrySink> newSink)
@@ -208,8 +239,13 @@ void ZelRuntimeState::run()
 		lifecycleCondition.wait(lock, [this] { return stopRequested && terminationDisabledCount == 0; });
 	}
 
-	// From here on the composition counts as paused: late trigger workers only report and leave.
-	stopping.store(true);
+	// From here on the composition counts as paused: late trigger workers only
+	// report and leave, and start events held by a pause are let go.
+	{
+		std::lock_guard<std::mutex> lock(pauseMutex);
+		stopping.store(true);
+	}
+	pauseCondition.notify_all();
 	ZelDispatchGroup_wait(triggerWorkers, ZelDispatchTimeForever);
 	call(compositionInterface.zelInstanceTriggerStop);
 	waitForQuiescence("finishing the instances");

@@ -125,10 +125,15 @@ public:
 	/// composition registers it at load). NULL clears it.
 	static void setProcessCompositionInterface(const ZelCompositionInterface *compositionInterface);
 
-	/// Pause: trigger workers drop their events. A stopping composition counts as paused.
-	void pause() { paused.store(true); }
-	void unpause() { paused.store(false); }
+	/// Pause: trigger workers drop their events, except start events, which
+	/// wait in waitWhilePaused until the pause ends. A stopping composition counts as paused.
+	void pause();
+	void unpause();
 	bool isPaused() const { return paused.load() || stopping.load(); }
+	/// Blocks while the composition is paused (on a condition, without polling).
+	/// True once it is not paused; false, at once or as soon as the stop begins,
+	/// when it is stopping: a stop never waits for a pause to end.
+	bool waitWhilePaused();
 
 	/// Installs the telemetry sink (NULL restores the null sink). Sinks stay
 	/// alive as long as the runtime state, so reports in flight stay valid.
@@ -166,6 +171,11 @@ private:
 
 	std::atomic<bool> paused{false};
 	std::atomic<bool> stopping{false};
+	/// Guards the changes of paused and stopping that pauseCondition announces.
+	std::mutex pauseMutex;
+	std::condition_variable pauseCondition;
+	/// Set while the state is destroyed: no held start event waits any more.
+	bool pauseReleased = false;
 	std::atomic<bool> stopped{false};
 
 	std::mutex lifecycleMutex;

@@ -6,6 +6,7 @@
 
 #include "LogCapture.h"
 #include "ZelEngineGraph.h"
+#include "ZelEngineNode.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +18,8 @@
 namespace
 {
 
-std::map<std::string, int> startedNodes(const std::vector<std::string> &records)
-{
-	std::map<std::string, int> started;
-	for (const std::string &line : records)
-		if (line.rfind("started Top ", 0) == 0)
-			++started[line.substr(12)];
-	return started;
-}
-
-int countPrefix(const std::vector<std::string> &records, const std::string &prefix)
-{
-	return static_cast<int>(std::count_if(records.begin(), records.end(), [&](const std::string &line) { return line.rfind(prefix, 0) == 0; }));
-}
+const auto startedNodes = TestRuntime::startedNodes;
+const auto countPrefix = TestRuntime::countPrefix;
 
 struct FlowCase
 {
@@ -243,4 +233,36 @@ TEST(ZelCompositionEngineTest, TriggerInstallationAndAnUnboundEntryFailCleanly)
 	EXPECT_TRUE(flow.heldNodes().empty());
 }
 
+}
+
+// A second run that the generator found can pass nothing on takes no locks;
+// if its class set an output event all the same, transmitting would write
+// into receivers other events may hold. Debug builds stop; release builds log
+// and drop the events.
+TEST(ZelCompositionEngineTest, ASecondRunThatWouldWriteIntoNodesItDoesNotHoldIsStopped)
+{
+	FlowComposition flow;
+	const uint64_t mt = test_flow::MT__node;
+	PortContext *sum = zelGetNodeContextPortContext(zelGetNodeContext(flow.state, mt), 3);
+	ASSERT_STREQ(zel::engine::portIdentifierOf(test_flow::composition, mt, 3), "MT:sum");
+
+	// Nothing set: nothing passes, nothing is said.
+	{
+		LogCapture log;
+		zel::engine::transmitUnlocked(flow.state, test_flow::composition, mt, true);
+		EXPECT_FALSE(log.contains("second run"));
+	}
+	*static_cast<double *>(zelGetPortContextData(sum)) = 42;
+	zelSetPortContextEvent(sum, true);
+#ifndef NDEBUG
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(zel::engine::transmitUnlocked(flow.state, test_flow::composition, mt, true),
+				 "The second run of \"MT\" set an event at \"MT:sum\"");
+#else
+	LogCapture log;
+	zel::engine::transmitUnlocked(flow.state, test_flow::composition, mt, true);
+	EXPECT_TRUE(log.contains("The second run of \"MT\" set an event at \"MT:sum\""));
+	EXPECT_EQ(flow.real("B:a"), 0) << "the receiver is left alone";
+	EXPECT_FALSE(zelGetPortContextEvent(sum));
+#endif
 }

@@ -211,7 +211,7 @@ TEST(ZelCompositionGeneratorTest, DerivesWaitsLocksAndWhoUnlocks)
 			 "    S5 lock=- unlock=S5",
 			 // Loop: MT and its receiver B stay held until the loop run has transmitted.
 			 "    MT lock=B unlock=-\n    B lock=C unlock=-\n    C lock=MT unlock=C",
-			 "  chain 1 loop waits=0 schedules=-\n    MT lock=- unlock=MT,B",
+			 "  chain 1 loop passes-on waits=0 schedules=-\n    MT lock=- unlock=MT,B",
 			 // Wall: nothing after H is locked.
 			 "trigger S3:fired locks=S3,H ",
 		 })

@@ -16,17 +16,7 @@ namespace
 using zel::test::GeneratorRun;
 using zel::test::GeneratorWorkspace;
 using zel::test::readFile;
-
-/// The 1-based line of the first line that starts with `prefix`, or 0.
-int lineStarting(const std::string &text, const std::string &prefix)
-{
-	std::istringstream in(text);
-	std::string line;
-	for (int number = 1; std::getline(in, line); ++number)
-		if (line.rfind(prefix, 0) == 0)
-			return number;
-	return 0;
-}
+using zel::test::lineStarting;
 
 TEST(ZelCompositionTablesGeneratorTest, TheDescriptionPassesItsOwnChecks)
 {

@@ -75,6 +75,17 @@ inline int lineOf(const std::string &text, const std::string &fragment)
 	return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
 }
 
+/// The 1-based line of the first line of `text` that starts with `prefix`, or 0.
+inline int lineStarting(const std::string &text, const std::string &prefix)
+{
+	std::istringstream in(text);
+	std::string line;
+	for (int number = 1; std::getline(in, line); ++number)
+		if (line.rfind(prefix, 0) == 0)
+			return number;
+	return 0;
+}
+
 /// Copies of a description, its continuations and the class folders in a
 /// fresh temporary folder, removed with everything in it at the end.
 class GeneratorWorkspace

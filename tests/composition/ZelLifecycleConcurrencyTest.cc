@@ -1,6 +1,6 @@
 // Concurrency of the lifecycle and of set-port plans: a set from outside
-// racing events over the same nodes, and events that keep coming while the
-// composition is being stopped.
+// racing events over the same nodes, events that keep coming while the
+// composition is being stopped, and start events held by a pause.
 
 #include "ZelLifecycleTestSupport.h"
 
@@ -11,6 +11,8 @@
 #include <future>
 
 extern "C" void Top__TestLifecycle__Pulse__fired(TestReal value);
+extern "C" void Top__TestLifecycle__Start1__started(void);
+extern "C" void Top__TestLifecycle__Start2__started(void);
 
 namespace
 {
@@ -85,6 +87,65 @@ TEST(ZelLifecycleConcurrencyTest, NoClassRunsAfterTriggerStopReturns)
 	EXPECT_EQ(lc::callsStartingWith("calc ").size(), calcs);
 	TestLifecycle__nodeInstanceFini(c.state);
 	EXPECT_EQ(lc::liveData(), 0);
+}
+
+// A start event that finds the composition paused waits for the pause to end
+// and then runs once; an ordinary event is still dropped.
+TEST(ZelLifecycleConcurrencyTest, StartEventsWaitForThePauseToEndOthersAreDropped)
+{
+	LifecycleComposition c;
+	lc::clearCalls(); // the set-up transmissions ran the makers
+	c.runtime.pause();
+	Top__TestLifecycle__Start1__started();
+	Top__TestLifecycle__Start2__started();
+	Top__TestLifecycle__Pulse__fired(7);
+	// The pulse leaves (dropped); the two start events stay in flight.
+	ASSERT_TRUE(LifecycleComposition::eventually([&] { return c.runtime.getScheduler().getEventsInFlight() == 2; }));
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	EXPECT_EQ(c.runtime.getScheduler().getEventsInFlight(), 2u);
+	EXPECT_TRUE(lc::callsStartingWith("seen").empty());
+	EXPECT_TRUE(c.heldNodes().empty()) << "a held start event locks nothing while it waits";
+
+	c.runtime.unpause();
+	finishesWithin(60, [&] { ASSERT_TRUE(c.settle(50)); });
+	EXPECT_EQ(lc::callsStartingWith("seen").size(), 2u);
+	EXPECT_TRUE(lc::callsStartingWith("make ").empty()) << "the pulse was dropped, not held";
+	EXPECT_TRUE(c.heldNodes().empty());
+}
+
+namespace
+{
+CompositionState *runningState = nullptr;
+}
+
+// Stopping a composition that was started paused lets its held start events
+// go: the stop ends, nothing of them runs, and no node stays locked.
+TEST(ZelLifecycleConcurrencyTest, StoppingWhilePausedDropsHeldStartEventsWithoutHanging)
+{
+	LifecycleComposition c;
+	runningState = c.state;
+	ZelCompositionInterface lifecycle{};
+	lifecycle.moduleKey = "test.lifecycle";
+	lifecycle.symbolPrefix = "TestLifecycle";
+	lifecycle.zelInstanceInit = [] { TestLifecycle__nodeInstanceInit(runningState); };
+	lifecycle.zelInstanceTriggerStart = [] { TestLifecycle__nodeInstanceTriggerStart(runningState); };
+	lifecycle.zelInstanceTriggerStop = [] { TestLifecycle__nodeInstanceTriggerStop(runningState); };
+	lifecycle.zelInstanceFini = [] { TestLifecycle__nodeInstanceFini(runningState); };
+	c.runtime.setCompositionInterface(lifecycle);
+	c.runtime.init(nullptr, nullptr, nullptr, true, -1, -1, false, nullptr, nullptr);
+	c.runtime.startComposition();
+	// Both start nodes have fired; their events are held by the pause.
+	ASSERT_TRUE(LifecycleComposition::eventually([] { return lc::callsStartingWith("start.start").size() == 2; }));
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	finishesWithin(60, [&] {
+		c.runtime.stopCompositionAsOrderedByComposition();
+		ASSERT_TRUE(c.runtime.waitUntilStopped(50));
+	});
+	EXPECT_TRUE(lc::callsStartingWith("seen").empty());
+	EXPECT_EQ(c.runtime.getScheduler().getEventsInFlight(), 0u);
+	EXPECT_TRUE(c.heldNodes().empty());
+	EXPECT_EQ(lc::liveData(), 0);
+	runningState = nullptr;
 }
 
 }

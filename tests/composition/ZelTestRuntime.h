@@ -1,7 +1,7 @@
 #pragma once
 // What every test composition needs around it: a runtime state of its own
 // with a recording telemetry sink, a wait for its events to settle, a poll,
-// and the nodes some event still holds.
+// the nodes some event still holds, and what the sink recorded.
 
 #include "ZelDispatch.h"
 #include "ZelRuntimeContexts.h"
@@ -12,8 +12,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +62,23 @@ public:
 			if (zelGetNodeLockOwner(compositionState, n) != 0)
 				held.push_back(n);
 		return held;
+	}
+
+	/// How often each node of the composition "Top" started, from the sink's records.
+	static std::map<std::string, int> startedNodes(const std::vector<std::string> &records)
+	{
+		std::map<std::string, int> started;
+		for (const std::string &line : records)
+			if (line.rfind("started Top ", 0) == 0)
+				++started[line.substr(12)];
+		return started;
+	}
+
+	/// The records that begin with `prefix`.
+	static int countPrefix(const std::vector<std::string> &records, const std::string &prefix)
+	{
+		return static_cast<int>(
+			std::count_if(records.begin(), records.end(), [&](const std::string &line) { return line.rfind(prefix, 0) == 0; }));
 	}
 
 	ZelRuntimeState runtime;

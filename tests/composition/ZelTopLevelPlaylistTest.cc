@@ -53,9 +53,9 @@ TEST(ZelTopLevelPlaylistTest, AWrongTranscriptionIsRefusedAtItsLine)
 		 "22 nodes=SelectInput10,MakeList25,AppendTexts3,SelectLatest15,RANDOM4 by=21 waits=17,18",
 		 "chain SpinOffEvent:spunOff 22: chain 22 waits for 17,18, but the graph gives 17,18,21"},
 		{"the player's chain without the waits of the pause chains",
-		 "chain MakeActionButton4:pressed 55 nodes=PlayMovie2 by=1 waits=1,32,38,43,52",
-		 "chain MakeActionButton4:pressed 55 nodes=PlayMovie2 by=1 waits=1,32,52",
-		 "chain MakeActionButton4:pressed 55: chain 55 waits for 1,32,52, but the graph gives 1,32,38,43,52"},
+		 "chain MakeActionButton4:pressed 55 nodes=PlayMovie2 by=1 waits=0,1,38,43,52",
+		 "chain MakeActionButton4:pressed 55 nodes=PlayMovie2 by=1 waits=0,1,52",
+		 "chain MakeActionButton4:pressed 55: chain 55 waits for 0,1,52, but the graph gives 0,1,38,43,52"},
 		{"a chain scheduled by a chain that does not feed it", "16 nodes=MakeList22,AppendTexts5 by=11 waits=11,12",
 		 "16 nodes=MakeList22,AppendTexts5 by=3 waits=11,12",
 		 "chain SpinOffEvent:spunOff 16: chain 16 is scheduled by chain 3, which is not among the chains it waits for (11,12)"},
@@ -74,8 +74,8 @@ TEST(ZelTopLevelPlaylistTest, AWrongTranscriptionIsRefusedAtItsLine)
 		 "trigger MakeActionButton4:pressed: inline=0, but the trigger worker runs chain 25 itself"},
 		{"the player not said to be reached again", "trigger PlayMovie2:finishedPlayback reached-again", "trigger PlayMovie2:finishedPlayback",
 		 "trigger PlayMovie2:finishedPlayback: the event reaches the trigger node again; add \"reached-again\""},
-		{"a cable of the cascade deleted", "cable CycleThroughList2:position ShareValue10:value data\n", "",
-		 "chain SpinOffEvent:spunOff 9: node \"ShareValue10\" is not reached by the event", "chain SpinOffEvent:spunOff 9 "},
+		{"a cable of the pause chains deleted", "cable Switch8:value BecameTrue:value data\n", "",
+		 "chain MakeActionButton4:pressed 38: node \"BecameTrue\" is not reached by the event", "chain MakeActionButton4:pressed 38 "},
 		{"a key's cable to the pause switch deleted", "cable ReceiveKeyboardButtons5:pressed Switch8:turnOff event\n", "",
 		 "chain ReceiveKeyboardButtons5:pressed 25: node \"Switch8\" is not reached by the event", "chain ReceiveKeyboardButtons5:pressed 25 "},
 	};
@@ -113,7 +113,8 @@ TEST(ZelTopLevelPlaylistTest, ACableGivenTwiceIsRefusedNamingTheFirst)
 	EXPECT_EQ(result.status, 1) << result.output;
 	std::string path = workspace.path("qoba.playlist");
 	std::string expected = path + ":" + std::to_string(second) + ": error: cable SpinOffEvent:spunOff CycleThroughList2:goForward event: "
-						   "the cable is already given at " + path + ":" + std::to_string(first);
+						   "the cable from \"SpinOffEvent:spunOff\" to \"CycleThroughList2:goForward\" is already given at " + path + ":" +
+						   std::to_string(first);
 	EXPECT_NE(result.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << result.output;
 }
 
@@ -201,6 +202,9 @@ TEST(ZelTopLevelPlaylistTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		for (const auto &[identifier, at] : position)
 		{
 			const zel::engine::Node &node = tables.nodes[nodeIndex(identifier)];
+			// The schedule takes its new terms here; its ends move the cursor in a later refresh.
+			if (std::string(node.nodeClass->name) == "zel.time.schedule")
+				continue;
 			for (size_t o = 0; o < node.outputCount; ++o)
 				for (size_t k = 0; k < node.outputs[o].cableCount; ++k)
 				{

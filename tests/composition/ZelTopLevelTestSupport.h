@@ -28,6 +28,7 @@ public:
 	{
 		top_doubles::clearCalls();
 		top_doubles::resetNumbering();
+		top_doubles::unmuteAll();
 		QOBADt6FfGx86_64__bindRuntimeState(&runtime);
 		state = zelCreateCompositionState(&runtime, "Top");
 		QOBADt6FfGx86_64__compositionAddNodeMetadata(state);

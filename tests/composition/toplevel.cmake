@@ -39,6 +39,10 @@ qoba_add_test(composition_toplevel_tests
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelLifecycleTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelPortValuesTest.cc
     ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelPlaylistTest.cc
+    ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelStartupTest.cc
+    ${CMAKE_CURRENT_LIST_DIR}/ZelRefreshGraphTest.cc
+    ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelMediaTest.cc
+    ${CMAKE_CURRENT_LIST_DIR}/ZelTopLevelControlsTest.cc
   DEPENDS qoba_top_test zel_composition_engine zel_type zel_runtime_library zel_base PkgConfig::JSONC)
 qoba_composition_test_definitions(composition_toplevel_tests)
 
@@ -63,3 +67,36 @@ qoba_add_test(composition_initial_value_types_tests
   DEPENDS zel_text zel_input zel_video zel_type zel_base PkgConfig::JSONC)
 target_link_libraries(composition_initial_value_types_tests PRIVATE zel_ui)
 target_include_directories(composition_initial_value_types_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+# Parts of the third start event over the real node classes: the nodes,
+# values, cables, makers, chains and lifecycle records of that part of the top
+# level, taken from its description at build time (subgraph.py).
+function(qoba_start_subgraph target prefix nodes enter)
+  list(JOIN nodes "," node_list)
+  set(description ${CMAKE_CURRENT_BINARY_DIR}/generated/${prefix}.composition)
+  add_custom_command(
+    OUTPUT ${description}
+    COMMAND Python3::Interpreter -B ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/subgraph.py ${QOBA_TOP_DESCRIPTION} ${toplevel_with}
+            --classes ${QOBA_NODE_CLASSES_DIR} --prefix ${prefix} --trigger FireOnStart3:started --nodes ${node_list}
+            --enter "${enter}" --output ${description}
+    DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_CONTINUATIONS} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/subgraph.py
+    COMMENT "Taking ${prefix} out of the top level"
+    VERBATIM)
+  qoba_add_composition(${target} DESCRIPTION ${description} DEPENDS zel_node_classes)
+endfunction()
+# The windows' geometry from the active screen.
+qoba_start_subgraph(zel_start_geometry startGeometry
+  "GetScreenValues2;ConvertIntegerToRealNumber7;MakeList33;MakeList35;MakeDictionary2;CalculateWidth2;ConvertIntegerToRealNumber8;MakeList38;Multiply;Round6;ShareValue27;ConvertIntegerTo2DPoint2;QOBACTRLWIDTH2;MakeList36;MakeList37;MakeDictionary3;CalculateWdith2;Round5;ShareValue28;QOBACTRLHEIGHT2;ChangeWindowPosition;ChangeWindowSize;ChangeResizableStatus;ChangeWindowTitle;ChangeWindowPosition2;ChangeWindowSize2;ChangeResizableStatus2;ChangeWindowTitle2"
+  ChangeWindowPosition2:windowDescription)
+# The start gate, the switches behind the toggles and the first playlist gate.
+qoba_start_subgraph(zel_start_switches startSwitches
+  "AllowFirstEvent2;ShareEvent;Switch4;Switch5;Switch6;SelectInput7;Switch10;SelectInput13;Switch13;Switch14;Switch15;Switch11;SelectInputList2;BlockEmptyList2"
+  "")
+# The held clip length and fade seconds and what carries them to the end-of-clip schedule.
+qoba_start_subgraph(zel_start_timing startTiming
+  "HoldValue;HoldValue3;FadeDuration2;ShareValue14;ShareValue21;Subtract;ShareValue17"
+  "HoldValue:update,HoldValue3:update")
+qoba_add_test(composition_start_subgraph_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelStartSubgraphTest.cc
+  DEPENDS zel_start_geometry zel_start_switches zel_start_timing zel_node_classes zel_composition_engine zel_runtime_library zel_base)
+target_include_directories(composition_start_subgraph_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/library/input ${PROJECT_SOURCE_DIR}/tests/type)

@@ -12,7 +12,14 @@ Writes DIR/qoba_toplevel_doubles.h and .cc:
     byte blocks whose JSON is a number kept in the first eight bytes;
   - every class entry point that the lifecycle and the set-up call (instance
     init, trigger start, update and stop, fini, the makers' event functions),
+    and the event function of every other class that a chain runs (see
+    run_class_double);
     the subcompositions' set-up functions and registrations;
+  - the event function of every other class a chain runs: it records the
+    call (class, instance datum, the inputs whose events reached it) and
+    raises each output flag the class reports when an input that is not a
+    wall brought an event (so an event travels as far as the cables let it),
+    unless a test muted that output;
   - one typed recording function per trigger port, for the tests to install.
 Every call is recorded as one line of text (see the generated header).
 """
@@ -72,6 +79,7 @@ def emit_header(d):
 				  f'char *{n}_getString({n} value);', f'{n} {n}_makeFromJson(json_object *json);']
 	lines.append('')
 	lines += [s + ';' for s in class_signatures(d)]
+	lines += [event_signature(d, cls) + ';' for cls in run_classes(d)]
 	lines += ['', '}', '']
 	lines += [f'extern const zel::engine::Subcomposition {cp}__subcomposition;'
 			  for cp in sorted({c_name(n.node_class.name) for n in m.nodes if n.node_class.subcomposition})]
@@ -80,13 +88,18 @@ def emit_header(d):
 			  '///   init CLASS DATUM [PORT=JSON ...]      (inputs in the order the class receives them)',
 			  '///   start|stop|update|fini CLASS DATUM [PORT=JSON ...] [triggers=ID,...]',
 			  '///   make CLASS PORT=JSON/FLAG ... held=N,...   (nodes locked while the maker ran)',
+			  '///   run CLASS [DATUM] PORT=JSON[/FLAG] ... held=N,...   (a class run by a chain)',
 			  '///   fire PORT-IDENTIFIER [JSON]            (a trigger double)',
+			  '///   run CLASS DATUM events=PORT,...        (a class a chain runs; DATUM "-" when stateless)',
 			  '///   set-published CHILD NAME=JSON | perform CHILD | register FUNCTION CHILD',
 			  '///   free DATUM                              (a heap datum was deallocated)',
 			  '/// DATUM: "#k" for the k-th heap datum made, "id:k" for an identifier, "false" for a boolean.',
 			  'std::vector<std::string> calls();', 'std::vector<std::string> callsStartingWith(const std::string &prefix);',
 			  'void clearCalls();', '/// Heap data and handle objects alive now.', 'int liveData();', 'int liveObjects();',
 			  '/// Starts the numbering of data and identifiers again (between tests).', 'void resetNumbering();',
+			  '/// Keeps the chain-class doubles from raising output "CLASS:PORT" (all of that class\'s nodes),',
+			  '/// as a class that has nothing to report; until unmuteAll.',
+			  'void muteOutput(const std::string &classAndPort);', 'void unmuteAll();',
 			  f'/// A new handle object of a doubled type (registered, no reference held), labelled `label`.',
 			  'TopObject *makeObject(const char *kind, const char *label);', 'std::string objectLabel(const TopObject *object);',
 			  '', 'struct TriggerDouble', '{', '\tconst char *identifier;', '\tuint64_t node;', '\tuint64_t port;',
@@ -116,22 +129,7 @@ def class_signatures(d):
 			args += [d.trigger_signature(cls.ports[i], ident(cls.ports[i].name)) for i in p.triggers]
 			out.append(f'void {cn}__nodeInstance{entry}({", ".join(args)})')
 	for name in sorted({mk.node.node_class.name for mk in life.makers.values()}):
-		cls = m.classes[name]
-		args = []
-		for i, p in enumerate(cls.ports):
-			if i == 0:
-				continue
-			t = m.types[p.type_index]
-			if p.direction == 'in':
-				if not t.is_event:
-					args.append(f'{t.name} in{i}')
-				if p.event_param:
-					args.append(f'bool in{i}Event')
-			elif p.direction == 'out':
-				args.append(f'{t.name} *out{i}')
-				if p.event_param:
-					args.append(f'bool *out{i}Event')
-		out.append(f'void {cls.entry}({", ".join(args)})')
+		out.append(event_signature(d, m.classes[name]))
 	for cn in sorted({c_name(n.node_class.name) for n in life.setup_instances}):
 		out.append(f'void {cn}__compositionSetPublishedInputPortValue(CompositionState *compositionState, const char *portName, '
 				   'const char *valueAsJson, int isThreadSafe)')
@@ -193,6 +191,13 @@ std::atomic<int> liveDataCount{0};
 std::atomic<int> liveObjectCount{0};
 std::atomic<int> nextSerial{1};
 std::atomic<uint64_t> nextIdentifier{1};
+std::set<std::string> muted;
+
+bool raises(const char *classAndPort, bool passes)
+{
+	std::lock_guard<std::mutex> lock(callsMutex);
+	return passes && muted.count(classAndPort) == 0;
+}
 
 void record(const std::string &line)
 {
@@ -331,6 +336,18 @@ int liveObjects()
 	return liveObjectCount;
 }
 
+void muteOutput(const std::string &classAndPort)
+{
+	std::lock_guard<std::mutex> lock(callsMutex);
+	muted.insert(classAndPort);
+}
+
+void unmuteAll()
+{
+	std::lock_guard<std::mutex> lock(callsMutex);
+	muted.clear();
+}
+
 void resetNumbering()
 {
 	nextSerial = 1;
@@ -359,8 +376,8 @@ def emit_source(d):
 	life = m.lifecycle
 	lines = ['// Generated by tests/composition/toplevel_doubles.py. Do not edit.', '#include "qoba_toplevel_doubles.h"', '',
 			 '#include "ZelHeap.h"', '#include "ZelRuntimeContexts.h"', '#include "ZelRuntimeHandles.h"',
-			 '#include "ZelRuntimeNodeLocks.h"', '', '#include <atomic>', '#include <cstdlib>', '#include <cstring>',
-			 '#include <mutex>', '', f'#define NODE_COUNT {len(m.nodes)}u']
+			 '#include "ZelRuntimeNodeLocks.h"', '', '#include <atomic>', '#include <cstdlib>', '#include <cstring>', '#include <functional>',
+			 '#include <mutex>', '#include <set>', '', f'#define NODE_COUNT {len(m.nodes)}u']
 	lines.append(SUPPORT)
 	lines += ['extern "C" {', '']
 	for t in d.doubled:
@@ -430,14 +447,12 @@ def emit_source(d):
 		body = [sig, '{', '\tstd::string line = "make ' + name + '";', '\tstd::vector<std::string> items;']
 		out_index = None
 		item_names = []
+		body += recorded_inputs(m, cls)
 		for i, p in enumerate(cls.ports):
 			if i == 0:
 				continue
 			t = m.types[p.type_index]
 			if p.direction == 'in':
-				flag = f' + "/" + (in{i}Event ? "1" : "0")' if p.event_param else ''
-				body.append(f'\titems.push_back(owned({t.name}_getString(in{i})));')
-				body.append(f'\tline += " {p.name}=" + items.back(){flag};')
 				item_names.append(i)
 			elif p.direction == 'out':
 				out_index = i
@@ -469,10 +484,8 @@ def emit_source(d):
 		lines += [next(signatures), '{',
 				  f'\trecord(std::string("register {r} ") + zelGetCompositionStateCompositionIdentifier(compositionState));',
 				  f'\tzel::test::registerChild("{r}", compositionState);', '}', '']
-	# A chain node's class passes the event on: every output it flags carries it (a run comes only on an input event).
 	for cls in run_classes(d):
-		flagged = [i for i, p in enumerate(cls.ports) if p.direction == 'out' and (p.event_param or cls.subcomposition)]
-		lines += [next(signatures), '{', f'\trecord("run {cls.name}");'] + [f'\t*out{i}Event = true;' for i in flagged] + ['}', '']
+		lines += run_class_double(d, cls)
 	lines.append('}')
 	# The subcompositions' records, for the parent's relays (never fired here): empty.
 	for cp in sorted({c_name(n.node_class.name) for n in m.nodes if n.node_class.subcomposition}):
@@ -494,6 +507,78 @@ def emit_source(d):
 		lines.append(f'\t{{{c_string(identifier)}, {n.index}, {i}, reinterpret_cast<const void *>(&{fn})}},')
 	lines += ['};', f'const size_t triggerDoubleCount = {len(fire)};', '', '}', '']
 	return '\n'.join(lines)
+
+
+def recorded_inputs(m, cls):
+	"""Lines that add each input of a class double to `line` (with its event flag where the class takes
+	it) and each data input's JSON to `items`."""
+	lines = []
+	for i, p in enumerate(cls.ports):
+		if i == 0 or p.direction != 'in':
+			continue
+		t = m.types[p.type_index]
+		flag = f' + "/" + (in{i}Event ? "1" : "0")' if p.event_param else ''
+		if not t.is_event:
+			lines.append(f'\titems.push_back(owned({t.name}_getString(in{i})));')
+			lines.append(f'\tline += " {p.name}=" + items.back(){flag};')
+		elif p.event_param:
+			lines.append(f'\tline += std::string(" {p.name}="){flag};')
+	return lines
+
+
+def run_class_double(d, cls):
+	"""A class run by a chain: records its inputs (with their event flags where the class takes them) and
+	the nodes held meanwhile, passes an event on where a door or plain input had one (unless muted), and
+	fills each data output with the first input
+	of its type that has an event (else the first of its type, as a selector does), else, for a doubled
+	handle, with a new object labelled by the class and its data inputs (a wider doubled value gets a
+	number made from that label). Fires no trigger."""
+	m = d.m
+	body = [event_signature(d, cls), '{', f'\tstd::string line = "run {cls.name}";', '\tstd::vector<std::string> items;']
+	if cls.subcomposition:
+		pass  # a subcomposition's event takes the composition state, not an instance
+	elif cls.instance != 'none' and cls.lifecycle and cls.lifecycle.kind == 'heap':
+		body.append('\tline += " " + datumText(instance);')
+	elif cls.instance != 'none':
+		body.append('\t(void)instance;')
+	body += recorded_inputs(m, cls)
+	# The inputs whose event flags the class takes, as "events=a,b"; outputs pass an event on when a door
+	# or plain input had one, unless a test has muted that output.
+	flagged_inputs = [(i, p) for i, p in enumerate(cls.ports) if i and p.direction == 'in' and (p.event_param or cls.subcomposition)]
+	body.append('\tstd::string events;')
+	for i, p in flagged_inputs:
+		body.append(f'\tif (in{i}Event)\n\t\tevents += (events.empty() ? "" : ",") + std::string("{p.name}");')
+	passing = ' || '.join(f'in{i}Event' for i, p in flagged_inputs if p.blocking != 2) or 'false'
+	body.append('\tline += " events=" + (events.empty() ? std::string("-") : events);')
+	body.append(f'\tstd::string inputs = "{cls.name}" + listLabel(items);')
+	data_inputs = [(i, m.types[p.type_index], p.event_param) for i, p in enumerate(cls.ports)
+				   if i and p.direction == 'in' and not m.types[p.type_index].is_event]
+	body += [f'\t(void)trigger{i};' for i, p in enumerate(cls.ports) if p.direction == 'trigger']
+	body.append('\tline += " held=" + heldNodes();')
+	for i, p in enumerate(cls.ports):
+		if p.direction != 'out':
+			continue
+		t = m.types[p.type_index]
+		if p.event_param or cls.subcomposition:
+			body.append(f'\t*out{i}Event = raises("{cls.name}:{p.name}", {passing});')
+		if t.is_event:
+			continue
+		same = [(j, flagged) for j, u, flagged in data_inputs if u is t]
+		if same:
+			pick = f'in{same[0][0]}'
+			for j, flagged in reversed(same):
+				if flagged:
+					pick = f'in{j}Event ? in{j} : ({pick})'
+			body.append(f'\t*out{i} = {pick};')
+		elif t.size == 8 and t.index not in d.built:
+			body.append(f'\t*out{i} = top_doubles::makeObject("{t.name}", inputs.c_str());')
+		elif t.size > 8 and t.index not in d.built:
+			body += [f'\tint64_t made{i} = static_cast<int64_t>(std::hash<std::string>{{}}(inputs) >> 1);',
+					 f'\tmemcpy(out{i}->bytes, &made{i}, sizeof made{i});']
+		else:
+			body.append(f'\t(void)out{i};')
+	body += ['\trecord(line);', '}', '']
+	return body
 
 
 def write_if_changed(path, text):

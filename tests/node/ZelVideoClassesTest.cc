@@ -2,7 +2,7 @@
 // test time: the movie node opens, seeks, plays, pauses, loops and changes
 // speed on its events, fires its three triggers from the player's timers, and
 // stays quiet after trigger stop; the info class reads a duration; broken
-// files give a log line and nothing else.
+// files give a log line with their name (once) and nothing else.
 
 #include "ZelVideoClasses.h"
 
@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -413,15 +414,20 @@ TEST_F(VideoClasses, OutsideUrlsOfThreeUnitsReopenAndStoredOnesDoNot)
 	node.stop();
 }
 
-// Broken files: the node logs why, keeps no player and fires nothing; the
-// info class leaves its output.
-TEST_F(VideoClasses, BrokenFilesGiveALogLineAndNoTrigger)
+// Broken files: the node logs why and the file's name, keeps no player and
+// fires nothing; the info class gives 0, never the duration it gave before.
+// The name is logged once, however often and by whichever class it is tried.
+TEST_F(VideoClasses, BrokenFilesAreLoggedOnceByNameAndGiveNoDuration)
 {
+	// Names of their own in every run: a name once logged is not logged again in this process.
+	static int run = 0;
+	const std::string tag = std::to_string(++run);
 	const std::string whole = movie();
 	const std::string files[] = {
-		TestMovies::written("empty.mov", ""),
-		TestMovies::truncated("truncated.mov", whole, 600),
-		TestMovies::written("text.mov", "This is a shopping list, not a movie.\n"),
+		TestMovies::written("empty" + tag + ".mov", ""),
+		TestMovies::truncated("truncated" + tag + ".mov", whole, 600),
+		TestMovies::written("text" + tag + ".mov", "This is a shopping list, not a movie.\n"),
+		TestMovies::folder() + "/missing" + tag + ".mov",
 	};
 	for (const std::string &file : files)
 	{
@@ -432,14 +438,48 @@ TEST_F(VideoClasses, BrokenFilesGiveALogLineAndNoTrigger)
 		node.setUrl(file);
 		node.fire({.play = true, .url = true});
 		EXPECT_EQ(node.player(), nullptr);
-		EXPECT_FALSE(log.lines().empty());
-		ZelReal duration = 42;
+		const std::string named = "Error: Couldn't open the movie \"" + file + "\".";
+		EXPECT_EQ(lines(log, named), 1u);
+		ZelReal duration = 0;
+		zel_video_info__nodeEvent(whole.c_str(), &duration);
+		ASSERT_NEAR(duration, 1, 0.05);
 		zel_video_info__nodeEvent(file.c_str(), &duration);
-		EXPECT_EQ(duration, 42);
+		EXPECT_EQ(duration, 0) << "not the previous movie's duration";
+		node.fire({.url = true});
+		EXPECT_EQ(lines(log, named), 1u) << "each name is logged once";
 		settle(150);
 		EXPECT_EQ(Fired(), (Fired{0, 0, 0}));
 		node.stop();
 	}
+}
+
+// A time that is not a finite number is set as 0, with every loop type: it
+// never reaches the seek (which would fail or convert it to an integer).
+TEST_F(VideoClasses, TimesThatAreNotFiniteAreSetAsZero)
+{
+	const double times[] = {std::nan(""), INFINITY, -INFINITY};
+	for (ZelLoopType loop : {ZelLoopType_None, ZelLoopType_Loop, ZelLoopType_Mirror})
+		for (double time : times)
+		{
+			SCOPED_TRACE(testing::Message() << "loop " << loop << ", time " << time);
+			LogCapture log;
+			PlayNode node(movie(), loop, time);
+			ASSERT_NE(node.player(), nullptr);
+			EXPECT_EQ(node.record().lastSetTime, 0);
+			node.start();
+			node.setTime = 0.5;
+			node.fire({.setTime = true});
+			node.setTime = time;
+			node.fire({.setTime = true});
+			EXPECT_EQ(node.record().lastSetTime, 0);
+			node.setTime = 0.5;
+			node.update();
+			node.setTime = time;
+			node.update();
+			EXPECT_EQ(node.record().lastSetTime, 0);
+			EXPECT_EQ(lines(log, "Couldn't seek"), 0u);
+			node.stop();
+		}
 }
 
 TEST_F(VideoClasses, InfoReadsTheDurationAndLeavesItForNoMovie)

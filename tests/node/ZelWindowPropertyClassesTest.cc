@@ -2,6 +2,7 @@
 // truncated, repeated titles, descriptions never changed in place) and the
 // screen class against a display list the test sets.
 
+#include "LogCapture.h"
 #include "ZelNodeTestKit.h"
 #include "ZelScreenClasses.h"
 #include "ZelScreenPlatform.h"
@@ -129,6 +130,7 @@ public:
 	{
 	}
 	~NullScreens() { zel::screen::setSource(previous); }
+	zel::screen::NullSource *operator->() { return source.get(); }
 
 private:
 	std::shared_ptr<zel::screen::NullSource> source;
@@ -217,4 +219,31 @@ TEST(GetScreenValues, RealizesTheScreenOrGivesItsOwnFields)
 	primary.get(p);
 	secondary.get(s);
 	EXPECT_NE(std::string(primary.name.value), std::string(secondary.name.value));
+}
+
+// With no screen reported at all (none online, or a list that cannot be read) the class gives a
+// stand-in screen of 1920x1080 at 72 dpi, and says so: what is sized from it never gets a zero size.
+TEST(GetScreenValues, WithNoScreenReportedGivesTheFallbackScreenAndSaysSo)
+{
+	for (bool failing : {false, true})
+	{
+		SCOPED_TRACE(failing ? "an unreadable display list" : "no display online");
+		NullScreens screens({});
+		screens->setFailing(failing);
+		LogCapture log;
+		for (const char *json : {"{\"type\":\"active\"}", "{\"type\":\"primary\"}", "{\"type\":\"match-id\",\"id\":8}"})
+		{
+			Held<ZelScreen> screen(screenFromJson(json), ZelScreen_retain, ZelScreen_release);
+			ScreenValues values;
+			values.get(screen);
+			EXPECT_EQ(values.width, 1920) << json;
+			EXPECT_EQ(values.height, 1080) << json;
+			EXPECT_EQ(values.dpiHorizontal, 72) << json;
+			EXPECT_EQ(values.dpiVertical, 72) << json;
+			EXPECT_EQ(values.topLeft.x, 0) << json;
+			EXPECT_EQ(values.topLeft.y, 0) << json;
+			EXPECT_EQ(values.mirrored, 0) << json;
+		}
+		EXPECT_TRUE(log.contains("No screen is reported; using a 1920x1080 screen at 72 dpi."));
+	}
 }

@@ -232,18 +232,6 @@ def check_details(builder):
 					  f'sorted by name')
 
 
-def check_cables(builder):
-	"""One cable from an output to an input: given twice (two graph areas describing it), its value
-	would be passed twice."""
-	first = {}
-	for c in builder.model.cables:
-		key = (c.source.index, c.source_port, c.target.index, c.target_port)
-		if key in first:
-			builder.error(c.record, f'the cable is already given at {first[key].where()}')
-		else:
-			first[key] = c.record
-
-
 def check_inline_chains(builder):
 	"""The chain a trigger worker runs itself, where the description states it: the highest-index root chain."""
 	for t in builder.model.triggers:
@@ -251,11 +239,66 @@ def check_inline_chains(builder):
 			runs = 'no chain' if t.inline_chain is None else f'chain {t.inline_chain}'
 			builder.error(t.record, f'inline={t.given_inline}, but the trigger worker runs {runs} itself '
 						  f'(the highest-index chain that waits for nothing)')
+def downstream(node):
+	"""The nodes an event leaving `node` by its outputs arrives at, by the event rules: a node reached only
+	at wall inputs passes nothing on, and trigger ports start events of their own."""
+	reached, passing, work = set(), set(), [node]
+	while work:
+		n = work.pop()
+		for port_index, cables in sorted(n.outputs.items()):
+			if n.node_class.ports[port_index].direction != 'out':
+				continue
+			for c in cables:
+				reached.add(c.target.index)
+				if c.target.node_class.ports[c.target_port].blocking != 2 and c.target.index not in passing:
+					passing.add(c.target.index)
+					work.append(c.target)
+	return sorted(reached)
+
+
+def check_reaches(builder):
+	"""Each `reach` record against the nodes that the cables carry an event on to from its node: the set a
+	chain locks before that node passes its outputs on, whichever event runs it."""
+	m = builder.model
+	ident = lambda i: m.nodes[i].identifier  # noqa: E731
+	for s in m.reaches:
+		r, name = s.record, s.node.identifier
+		actual = downstream(s.node)
+		if s.given is not None:
+			if s.given != sorted(set(s.given)):
+				builder.error(r, 'the nodes must be in ascending index order, without repeats')
+				continue
+			extra = [n for n in s.given if n not in actual]
+			if extra:
+				builder.error(r, f'holds node "{ident(extra[0])}", which an event from "{name}" does not reach')
+				continue
+			missing = [n for n in actual if n not in s.given]
+			if missing:
+				builder.error(r, f'misses node "{ident(missing[0])}", which an event from "{name}" reaches')
+				continue
+		if 'count' in r.keys:
+			count = builder.integer(r, r.keys['count'], 'count')
+			if count is not None and count != len(actual):
+				builder.error(r, f'count={count} but an event from "{name}" reaches {len(actual)} nodes')
+
+
+def check_cables(builder):
+	"""No cable twice: each would pass its value and event once more."""
+	seen = {}
+	for c in builder.model.cables:
+		key = (c.source.index, c.source_port, c.target.index, c.target_port)
+		if key in seen:
+			m = builder.model
+			builder.error(c.record, f'the cable from "{m.port_identifier(c.source, c.source_port)}" to '
+						  f'"{m.port_identifier(c.target, c.target_port)}" is already given at {seen[key].where()}')
+		else:
+			seen[key] = c.record
 
 
 def check_model(builder):
 	check_cables(builder)
 	check_inline_chains(builder)
+	check_reaches(builder)
 	check_lock_sets(builder)
 	check_parallel(builder)
 	check_value_order(builder)

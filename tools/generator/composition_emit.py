@@ -41,6 +41,9 @@ class Emitter:
 								key=lambda n: n.index)
 		self.run_classes = list({n.node_class.name: n.node_class for n in self.run_nodes
 								 if not self.is_frame_outputs(n)}.values())
+		# Nodes whose second run (a loop chain) can pass nothing on, so locks nothing.
+		self.unlocked_second_runs = {c.nodes[0].index for t in model.triggers for c in t.chains.values()
+									 if c.loop and not c.passes_on}
 		self.maker_classes = dict(sorted({mk.node.node_class.name: mk.node.node_class for mk in life.makers.values()}.items()))
 		self.registrations = sorted({n.node_class.subcomposition.registration for n in model.subcomposition_nodes()})
 
@@ -329,10 +332,14 @@ class Emitter:
 					f'\treturn zel::engine::executePublishedOutputs({p}__subcomposition, compositionState, eventId);', '}',
 					f'void {n.identifier}__transmit(CompositionState *compositionState, bool)', '{',
 					f'\tzelResetNodeContextEvents(zelGetNodeContext(compositionState, {n.index}));', '}']
-		return [f'bool {n.identifier}__execute(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex)', '{',
-				f'\treturn {c_name(n.node_class.name)}__execute(compositionState, {n.index}, eventId, chainIndex);', '}',
-				f'void {n.identifier}__transmit(CompositionState *compositionState, bool ran)', '{',
-				f'\tzel::engine::transmit(compositionState, composition, {n.index}, ran);', '}']
+		out = [f'bool {n.identifier}__execute(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex)', '{',
+			   f'\treturn {c_name(n.node_class.name)}__execute(compositionState, {n.index}, eventId, chainIndex);', '}',
+			   f'void {n.identifier}__transmit(CompositionState *compositionState, bool ran)', '{',
+			   f'\tzel::engine::transmit(compositionState, composition, {n.index}, ran);', '}']
+		if n.index in self.unlocked_second_runs:
+			out += [f'void {n.identifier}__loopTransmit(CompositionState *compositionState, bool ran)', '{',
+					f'\tzel::engine::transmitUnlocked(compositionState, composition, {n.index}, ran);', '}']
+		return out
 
 	def published_inputs_run(self):
 		"""PublishedInputs' class over its stored inputs, without the hit test or telemetry (the data-only push)."""
@@ -382,7 +389,8 @@ class Emitter:
 				for place, (node, locks, unlocks) in enumerate(c.steps):
 					lk = f'{base}__chain{c.index}__locks{place}, {len(locks)}' if locks else 'nullptr, 0'
 					ul = f'{base}__chain{c.index}__unlocks{place}, {len(unlocks)}' if unlocks else 'nullptr, 0'
-					out.append(f'\t{{{node.identifier}__execute, {node.identifier}__transmit, {lk}, {ul}}},')
+					transmit = 'loopTransmit' if c.loop and not c.passes_on else 'transmit'
+					out.append(f'\t{{{node.identifier}__execute, {node.identifier}__{transmit}, {lk}, {ul}}},')
 				out.append('};')
 				scheduled(f'{base}__chain{c.index}__schedules', c.schedules)
 				sched = f'{base}__chain{c.index}__schedules, {len(c.schedules)}' if c.schedules else 'nullptr, 0'
@@ -403,7 +411,7 @@ class Emitter:
 					f'\t{port.type_index}, zel::engine::TriggerMode::{MODES[t.mode]}, {t.threads[0]}, {t.threads[1]}, {t.chain_count},',
 					f'\t{base}__locks, {len(t.locks)}, {c_bool(t.unlock_trigger_node)},',
 					f'\t{base + "__cables" if t.cables else "nullptr"}, {len(t.cables)},',
-					f'\t{names.worker(t)}, {inline}, {roots},',
+					f'\t{names.worker(t)}, {inline}, {roots}, {c_bool(t.is_start_event)},',
 					'};']
 			for c in chains:
 				out += [f'void {names.chain_worker(t, c)}(void *chainWorkerContext)', '{',

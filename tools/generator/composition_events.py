@@ -47,7 +47,7 @@ def derive_trigger(builder, t):
 	ident = lambda i: m.nodes[i].identifier  # noqa: E731
 
 	# Reach.
-	reach, passes, edges = set(), set(), {}
+	reach, passes, edges, arrivals = set(), set(), {}, {}
 	t.cables = list(t.node.outputs.get(t.port_index, []))
 	work = [(TRIGGER, c) for c in t.cables]
 	while work:
@@ -56,6 +56,7 @@ def derive_trigger(builder, t):
 		edges.setdefault(source, set()).add(target.index)
 		reach.add(target.index)
 		blocking = target.node_class.ports[cable.target_port].blocking
+		arrivals.setdefault(target.index, []).append((source, blocking))
 		if blocking != 2 and target.index not in passes:
 			passes.add(target.index)
 			for port_index, cables in sorted(target.outputs.items()):
@@ -118,6 +119,7 @@ def derive_trigger(builder, t):
 		return
 
 	forward = {s: {x for x in ts if not feedback(s, x)} for s, ts in edges.items()}
+	loop_passes = loop_runs_passing_on(chains, position, loop_of, arrivals, feedback)
 
 	# Linearity and wait lists.
 	for c in chains:
@@ -141,7 +143,9 @@ def derive_trigger(builder, t):
 			for target in targets & members:
 				if c.loop or not feedback(source, target):
 					waits.add(position[source][0])
-		if not c.loop:
+		if c.loop:
+			waits |= loop_chains_feeding(c, edges, loop_of)
+		else:
 			waits.discard(c.index)
 		c.waits = sorted(waits)
 		if c.given_waits is not None and sorted(c.given_waits) != c.waits:
@@ -194,6 +198,12 @@ def derive_trigger(builder, t):
 			return a[1] < b[1]
 		return a[0] in ancestors[b[0]]
 
+	def worker_name(w):
+		if w == TRIGGER:
+			return 'the trigger worker'
+		c = t.chains[w[0]]
+		return f'chain {w[0]} (the second run of "{c.nodes[0].identifier}")' if c.loop else f'chain {w[0]}'
+
 	owner = {}
 	for n in sorted(reach | {t.node.index}):
 		candidates = []
@@ -204,13 +214,13 @@ def derive_trigger(builder, t):
 		if n in loop_of:
 			candidates.append((loop_of[n], 0))
 		for source, targets in edges.items():
-			if source in loop_of and n in targets:
+			if source in loop_of and n in targets and loop_passes[loop_of[source]]:
 				candidates.append((loop_of[source], 0))
 		candidates = list(dict.fromkeys(candidates))
 		last = [w for w in candidates if all(w == o or before(o, w) for o in candidates)]
 		if not last:
 			c = t.chains[position[n][0]]
-			names = ', '.join('the trigger worker' if w == TRIGGER else f'chain {w[0]}' for w in candidates)
+			names = ', '.join(worker_name(w) for w in candidates)
 			err(c.record, f'node "{ident(n)}" is run or written by {names}, which do not all wait for one of them: '
 				f'no single worker can give its lock back')
 			ok = False
@@ -221,17 +231,20 @@ def derive_trigger(builder, t):
 	t.unlock_trigger_node = owner[t.node.index] == TRIGGER
 
 	# Lock sets.
+	through_door = {(source, target) for target, into in arrivals.items() for source, blocking in into if blocking != 2}
+
 	def forward_reach(start):
-		seen, todo = set(), [start]
+		"""Every node downstream of `start` in this event. A node that this path enters only through walls
+		is included but not passed through, even where another path of the event passes it."""
+		seen, entered, todo = set(), set(), [start]
 		while todo:
 			s = todo.pop()
 			if s not in passes:
 				continue
 			for x in edges.get(s, ()):
-				if x in seen:
-					continue
 				seen.add(x)
-				if not feedback(s, x):
+				if x not in entered and not feedback(s, x) and (s, x) in through_door:
+					entered.add(x)
 					todo.append(x)
 		return seen
 
@@ -259,7 +272,7 @@ def derive_trigger(builder, t):
 		return
 	for c in chains:
 		if c.loop:
-			n = c.nodes[0].index
+			c.passes_on = loop_passes[c.index]
 			c.steps = [(c.nodes[0], [], sorted(x for x, w in owner.items() if w == (c.index, 0)))]
 			continue
 		for place, node in enumerate(c.nodes):
@@ -273,3 +286,26 @@ def derive_trigger(builder, t):
 									   reachable, f'"{node.identifier}"')
 			unlocks = sorted(x for x, w in owner.items() if w == (c.index, place))
 			c.steps.append((node, locks, unlocks))
+
+
+def loop_chains_feeding(chain, edges, loop_of):
+	"""The loop chains whose runs feed the node that loop chain `chain` runs again: a loop run waits for
+	every run of a node that feeds it, the second runs included."""
+	node = chain.nodes[0].index
+	return {loop_of[s] for s, targets in edges.items() if s in loop_of and node in targets} - {chain.index}
+
+
+def loop_runs_passing_on(chains, position, loop_of, arrivals, feedback):
+	"""Loop chain index -> whether its run can pass events on. A second run sees only what arrives after
+	the node's first run: feedback cables, and the cables of loop runs that pass on themselves. When all
+	of these end at walls, the run executes but passes nothing on, and writes into none of its receivers
+	(so they are given back by their own chains, not held for the loop run)."""
+	passing = {}
+	for c in chains:
+		if not c.loop:
+			continue
+		node = c.nodes[0].index
+		passing[c.index] = any(
+			blocking != 2 and (feedback(source, node) or (source in loop_of and passing.get(loop_of[source], False)))
+			for source, blocking in arrivals.get(node, []))
+	return passing

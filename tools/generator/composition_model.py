@@ -136,6 +136,7 @@ class Chain:
 	waits: list = field(default_factory=list)
 	steps: list = field(default_factory=list)  # [(node, locks, unlocks)]
 	schedules: list = field(default_factory=list)
+	passes_on: bool = True  # a loop run: whether it can pass events on
 
 
 @dataclass
@@ -147,6 +148,14 @@ class StatedLocks:
 	must_hold: list  # what the node writes into (or the trigger reaches)
 	may_hold: list  # what the event still holds there
 	where: str
+
+
+@dataclass(eq=False)
+class Reach:
+	"""A `reach` record: the nodes an event passing `node`'s outputs on goes on to."""
+	record: Record
+	node: Node
+	given: list  # node indices as stated, or None
 
 
 @dataclass(eq=False)
@@ -171,6 +180,14 @@ class Trigger:
 	unlock_trigger_node: bool = True
 	inline_chain: int = None
 	roots: list = field(default_factory=list)
+
+	@property
+	def is_start_event(self):
+		"""True for a trigger that its class fires during trigger start (fires-on-start):
+		its events wait for a pause to end instead of being dropped."""
+		life = self.node.node_class.lifecycle
+		start = life.start if life is not None else None
+		return start is not None and start.fires_on_start and self.port_index in start.triggers
 
 
 @dataclass(eq=False)
@@ -208,6 +225,7 @@ class Model:
 	nodes_by_id: dict = field(default_factory=dict)
 	cables: list = field(default_factory=list)
 	triggers: list = field(default_factory=list)
+	reaches: list = field(default_factory=list)  # [Reach]: stated downstream sets, checked by composition_checks
 	totals: Figures = None
 	ranges: list = field(default_factory=list)
 	# Node-level lifecycle records (the class-level ones are on NodeClass).
@@ -767,16 +785,34 @@ def locks_record(b, r):
 	if key in t.lock_records:
 		b.error(r, f'the lock set at {at} is already given')
 		return
+	ok, given = stated_nodes(b, r)
+	if ok:
+		t.lock_records[key] = (r, given)
+
+
+def stated_nodes(b, r):
+	"""A stated node set's nodes= (node indices, or None when only count= is given): (ok, given)."""
 	if 'nodes' not in r.keys and 'count' not in r.keys:
 		b.error(r, 'give nodes= or count= (or both)')
+		return False, None
+	if 'nodes' not in r.keys:
+		return True, None
+	nodes = b.node_list(r, r.keys['nodes'])
+	if nodes is None:
+		return False, None
+	return True, [n.index for n in nodes]
+
+
+def reach_record(b, r):
+	if not b.allow(r, 1, {'nodes', 'count'}):
 		return
-	given = None
-	if 'nodes' in r.keys:
-		nodes = b.node_list(r, r.keys['nodes'])
-		if nodes is None:
-			return
-		given = [n.index for n in nodes]
-	t.lock_records[key] = (r, given)
+	node = b.model.nodes_by_id.get(r.positional[0])
+	if node is None:
+		b.error(r, f'unknown node "{r.positional[0]}"')
+		return
+	ok, given = stated_nodes(b, r)
+	if ok:
+		b.model.reaches.append(Reach(r, node, given))
 
 
 def totals_record(b, r):
@@ -888,7 +924,7 @@ HANDLERS = {
 	'port': port_record, 'subcomposition': subcomposition_record, 'lifecycle': lifecycle_record,
 	'trigger-start': entry_record('start'), 'trigger-stop': entry_record('stop'), 'trigger-update': entry_record('update'),
 	'node': node_record, 'value': value_record, 'cable': cable_record, 'trigger': trigger_record, 'chain': chain_record,
-	'locks': locks_record, 'totals': totals_record, 'range': range_record,
+	'locks': locks_record, 'reach': reach_record, 'totals': totals_record, 'range': range_record,
 	'instances': node_order_record('instance_records'), 'start': node_order_record('start_records'),
 	'setup-run': node_order_record('setup_run_records'), 'maker': maker_record, 'setup-instance': setup_instance_record,
 	'lifecycle-counts': lifecycle_figures_record, 'details': details_record,

@@ -13,7 +13,8 @@ def describe(m):
 		lines.append(f'trigger {m.port_identifier(t.node, t.port_index)} locks={names(map(ident, t.locks))} '
 					 f'reached-again={int(t.reached_again)} inline={t.inline_chain} roots={",".join(map(str, t.roots))}')
 		for c in sorted(t.chains.values(), key=lambda c: c.index):
-			lines.append(f'  chain {c.index}{" loop" if c.loop else ""} waits={",".join(map(str, c.waits)) or "-"} '
+			loop = (' loop passes-on' if c.passes_on else ' loop passes-nothing') if c.loop else ''
+			lines.append(f'  chain {c.index}{loop} waits={",".join(map(str, c.waits)) or "-"} '
 						 f'schedules={",".join(map(str, c.schedules)) or "-"}')
 			for node, locks, unlocks in c.steps:
 				lines.append(f'    {node.identifier} lock={names(map(ident, locks))} unlock={names(map(ident, unlocks))}')

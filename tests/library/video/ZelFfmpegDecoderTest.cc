@@ -245,6 +245,85 @@ TEST_F(ZelFfmpegDecoderTest, ReversePlayGivesFramesInDescendingOrder)
 	ZelRelease(frame.image);
 }
 
+TEST_F(ZelFfmpegDecoderTest, FramesConvertingAheadGiveWayToSeeksTurnsAndTheEnd)
+{
+	// Without sound, frames after the one handed out are decoded and converted
+	// ahead: every change of position must drop them, and every image made
+	// for them must be freed, also when the decoder goes while they convert.
+	std::string path = TestMovies::make("ahead.mkv", TestMovies::picture("640x480", 2) + " -c:v ffv1 -pix_fmt yuv420p -g 10");
+	size_t registered = ZelHeap_getRegisteredCount();
+	{
+		auto decoder = open(path);
+		ASSERT_NE(decoder, nullptr);
+		auto next = [&] {
+			ZelVideoFrame frame{};
+			Picture picture = decoder->NextVideoFrame(&frame) ? readPicture(frame.image) : Picture{-1, false};
+			ZelRelease(frame.image);
+			return picture;
+		};
+		EXPECT_EQ(next().index, 1);
+		EXPECT_EQ(next().index, 2);
+		Picture shown = seek(*decoder, 1.0);
+		EXPECT_EQ(shown.index, 30);
+		EXPECT_TRUE(shown.upright);
+		EXPECT_EQ(next().index, 31);
+		EXPECT_EQ(next().index, 32);
+		decoder->SetPlaybackRate(-1);
+		EXPECT_EQ(next().index, 31);
+		EXPECT_EQ(next().index, 30);
+		decoder->SetPlaybackRate(1);
+		EXPECT_EQ(next().index, 31);
+		// Near the end, the frames ahead run out with the movie.
+		EXPECT_EQ(seek(*decoder, 1.9).index, 57);
+		EXPECT_EQ(next().index, 58);
+		Picture last = next();
+		EXPECT_EQ(last.index, 59);
+		EXPECT_TRUE(last.upright);
+		EXPECT_EQ(next().index, -1);
+		// Gone with conversions under way.
+		seek(*decoder, 0.5);
+		EXPECT_EQ(next().index, 16);
+	}
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), registered);
+}
+
+TEST_F(ZelFfmpegDecoderTest, APictureSizeChangingMidStreamGivesEachFrameItsOwnSize)
+{
+	// Two transport streams one after the other: 15 frames of 32x24, then 15 of 64x48.
+	auto part = [](const char *name, const char *size, int first, double offset) {
+		return TestMovies::make(name, std::string("-f lavfi -i \"color=black:s=") + size + ":r=30:d=0.5,geq=lum='if(lt(Y,4),235,16+7*(N+"
+			+ std::to_string(first) + "))':cb=128:cr=128\" -c:v libx264 -qp 0 -pix_fmt yuv420p -g 10 -bf 0 -output_ts_offset "
+			+ std::to_string(offset));
+	};
+	std::string joined;
+	for (const std::string &path : {part("small.ts", "32x24", 0, 0), part("large.ts", "64x48", 15, 0.5)})
+	{
+		FILE *file = fopen(path.c_str(), "rb");
+		ASSERT_NE(file, nullptr);
+		for (int c; (c = fgetc(file)) != EOF;)
+			joined.push_back(static_cast<char>(c));
+		fclose(file);
+	}
+	auto decoder = open(TestMovies::written("resized.ts", joined));
+	ASSERT_NE(decoder, nullptr);
+	ZelVideoFrame frame{};
+	ASSERT_TRUE(decoder->SeekToSecond(0, &frame));
+	int expected = 0;
+	do
+	{
+		SCOPED_TRACE(expected);
+		ASSERT_NE(frame.image, nullptr);
+		Picture picture = readPicture(frame.image, TestMovies::greyStep(1));
+		EXPECT_EQ(picture.index, expected);
+		EXPECT_TRUE(picture.upright);
+		EXPECT_EQ(frame.image->pixelsWide, expected < 15 ? 32u : 64u);
+		EXPECT_EQ(frame.image->pixelsHigh, expected < 15 ? 24u : 48u);
+		ZelRelease(frame.image);
+		++expected;
+	} while (decoder->NextVideoFrame(&frame));
+	EXPECT_EQ(expected, 30);
+}
+
 TEST_F(ZelFfmpegDecoderTest, ATimestampGapIsBridgedWithEstimatedTimes)
 {
 	// From frame 15 on, the stream's times jump 100 s ahead.

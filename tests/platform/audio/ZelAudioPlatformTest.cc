@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace zel::audio;
@@ -42,6 +43,15 @@ TEST(ZelAudioPlatformTest, ModelIdentifiersDropPerInstanceParts)
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(c.expected, modelIdentifierFromName(c.backend, c.name)) << c.name;
+}
+
+// A stream hands its samples on within full scale: the volume's gain of 16 at
+// 2.0 makes a half-scale sample 8, which an integer conversion would wrap.
+TEST(ZelAudioPlatformTest, SamplesBeyondFullScaleAreClippedNotWrapped)
+{
+	std::vector<double> samples = {8., -8., 1., -1., 0.25, -0.5, 1.0000001, HUGE_VAL, -HUGE_VAL, std::nan("")};
+	clipToFullScale(samples.data(), samples.size());
+	EXPECT_EQ(samples, std::vector<double>({1., -1., 1., -1., 0.25, -0.5, 1., 1., -1., 0.}));
 }
 
 TEST(ZelAudioPlatformTest, NullBackendListsDefaultsAndRefusesWhatItCannotOpen)

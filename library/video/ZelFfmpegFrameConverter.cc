@@ -1,0 +1,253 @@
+#include "ZelFfmpegFrameConverter.h"
+
+#include "ZelFfmpegUtility.h"
+
+#include "ZelDispatch.h"
+#include "ZelHeap.h"
+#include "ZelLog.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+
+namespace zel::video
+{
+
+namespace
+{
+std::atomic<bool> warnedAboutSlowFlip{false};
+}
+
+PixelBuffers::~PixelBuffers()
+{
+	for (void *buffer : spare)
+		av_free(buffer);
+}
+
+void *PixelBuffers::Get(size_t bytes)
+{
+	{
+		std::lock_guard<std::mutex> guard(mutex);
+		if (bytes == spareBytes && !spare.empty())
+		{
+			void *buffer = spare.back();
+			spare.pop_back();
+			return buffer;
+		}
+	}
+	return av_malloc(bytes);
+}
+
+void PixelBuffers::GiveBack(const std::weak_ptr<PixelBuffers> &pool, void *buffer, size_t bytes)
+{
+	if (std::shared_ptr<PixelBuffers> buffers = pool.lock())
+	{
+		std::vector<void *> unused;
+		{
+			std::lock_guard<std::mutex> guard(buffers->mutex);
+			if (bytes != buffers->spareBytes)
+			{
+				// Frames of another size now: the old buffers won't be asked for again.
+				unused.swap(buffers->spare);
+				buffers->spareBytes = bytes;
+			}
+			if (buffers->spare.size() < maximumSpare)
+			{
+				buffers->spare.push_back(buffer);
+				buffer = nullptr;
+			}
+		}
+		for (void *old : unused)
+			av_free(old);
+	}
+	av_free(buffer);
+}
+
+FrameConversion::~FrameConversion()
+{
+	av_frame_free(&source);
+	ZelRelease(image);
+}
+
+std::shared_ptr<FrameConverter> FrameConverter::Make(unsigned concurrentConversions)
+{
+	return std::shared_ptr<FrameConverter>(new FrameConverter(concurrentConversions > 0 ? concurrentConversions : 1));
+}
+
+FrameConverter::~FrameConverter()
+{
+	for (SwsContext *scaler : scalers)
+		sws_freeContext(scaler);
+}
+
+std::shared_ptr<FrameConversion> FrameConverter::Submit(AVFrame *frame)
+{
+	auto conversion = std::make_shared<FrameConversion>(frame);
+	std::lock_guard<std::mutex> guard(mutex);
+	waiting.push_back(conversion);
+	if (running < concurrentConversions)
+	{
+		++running;
+		ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [self = shared_from_this()] { self->Run(); });
+	}
+	return conversion;
+}
+
+void FrameConverter::Run()
+{
+	std::unique_lock<std::mutex> guard(mutex);
+	SwsContext *scaler = nullptr;
+	if (!scalers.empty())
+	{
+		scaler = scalers.back();
+		scalers.pop_back();
+	}
+	while (!waiting.empty())
+	{
+		std::shared_ptr<FrameConversion> conversion = std::move(waiting.front());
+		waiting.pop_front();
+		guard.unlock();
+		AVFrame *source = nullptr;
+		{
+			std::lock_guard<std::mutex> conversionGuard(conversion->mutex);
+			if (!conversion->givenUp)
+				std::swap(source, conversion->source);
+		}
+		ZelImage image = nullptr;
+		if (source)
+		{
+			image = ImageOfFrame(source, scaler, buffers);
+			av_frame_free(&source);
+			if (image)
+				ZelRetain(image);
+		}
+		Finish(*conversion, image);
+		conversion.reset();
+		guard.lock();
+	}
+	// Checked and given up in one hold of the lock, so a conversion submitted
+	// meanwhile either was seen above or starts a new run.
+	if (scaler)
+		scalers.push_back(scaler);
+	--running;
+	idle.notify_all();
+}
+
+void FrameConverter::Finish(FrameConversion &conversion, ZelImage image)
+{
+	{
+		std::lock_guard<std::mutex> guard(conversion.mutex);
+		if (!conversion.givenUp)
+		{
+			conversion.image = image;
+			image = nullptr;
+		}
+		conversion.finished = true;
+	}
+	conversion.finishedChanged.notify_all();
+	ZelRelease(image);
+}
+
+ZelImage FrameConverter::Take(FrameConversion &conversion)
+{
+	std::unique_lock<std::mutex> guard(conversion.mutex);
+	conversion.finishedChanged.wait(guard, [&] { return conversion.finished; });
+	ZelImage image = conversion.image;
+	conversion.image = nullptr;
+	return image;
+}
+
+void FrameConverter::GiveUp(FrameConversion &conversion)
+{
+	ZelImage image = nullptr;
+	{
+		std::lock_guard<std::mutex> guard(conversion.mutex);
+		conversion.givenUp = true;
+		std::swap(image, conversion.image);
+	}
+	ZelRelease(image);
+}
+
+void FrameConverter::Drain()
+{
+	std::deque<std::shared_ptr<FrameConversion>> skipped;
+	std::unique_lock<std::mutex> guard(mutex);
+	skipped.swap(waiting);
+	for (auto &conversion : skipped)
+		Finish(*conversion, nullptr);
+	idle.wait(guard, [&] { return running == 0; });
+}
+
+ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, SwsContext *&scaler, const std::shared_ptr<PixelBuffers> &buffers)
+{
+	// Each frame's own size: a stream may change its size on the way.
+	int width = frame->width, height = frame->height;
+	auto format = static_cast<AVPixelFormat>(frame->format);
+	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
+	if (width <= 0 || height <= 0 || !descriptor)
+		return nullptr;
+	scaler = sws_getCachedContext(scaler, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+	if (!scaler)
+		return nullptr;
+	size_t bytesPerRow = static_cast<size_t>(width) * 4;
+	size_t bytes = bytesPerRow * static_cast<size_t>(height);
+	auto *pixels = static_cast<uint8_t *>(buffers->Get(bytes));
+	if (!pixels)
+		return nullptr;
+	uint8_t *upright[4] = {pixels, nullptr, nullptr, nullptr};
+	int uprightStrides[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+
+	// Images take their first row as the bottom one, so the picture is turned
+	// over on the way: read the source from its last row up (each plane with
+	// its own row count: chroma planes of odd heights have the extra row)...
+	int rows = 0;
+	if (!(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)))
+	{
+		const uint8_t *flipped[4] = {};
+		int flippedStrides[4] = {};
+		for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
+		{
+			bool chroma = (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+			int planeRows = chroma ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
+			flipped[plane] = frame->data[plane] + static_cast<ptrdiff_t>(planeRows - 1) * frame->linesize[plane];
+			flippedStrides[plane] = -frame->linesize[plane];
+		}
+		rows = sws_scale(scaler, flipped, flippedStrides, 0, height, upright, uprightStrides);
+	}
+	// ...or, for other formats, write the result from its last row up.
+	if (rows <= 0)
+	{
+		uint8_t *bottomUp[4] = {pixels + bytesPerRow * static_cast<size_t>(height - 1), nullptr, nullptr, nullptr};
+		int bottomUpStrides[4] = {-static_cast<int>(bytesPerRow), 0, 0, 0};
+		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, bottomUp, bottomUpStrides);
+	}
+	if (rows <= 0)
+	{
+		if (!warnedAboutSlowFlip.exchange(true))
+			ZelLog(ZelLog_moduleName(), "ZelFfmpegUtility", __LINE__, __func__, "Unknown pixelformat %s (%d planes); using slow flipper.",
+				   av_get_pix_fmt_name(format), av_pix_fmt_count_planes(format));
+		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, upright, uprightStrides);
+		if (rows > 0)
+			ZelFfmpegUtility::FlipImageBytesVertical(pixels, static_cast<uint32_t>(bytesPerRow), static_cast<uint32_t>(height));
+	}
+	std::weak_ptr<PixelBuffers> pool = buffers;
+	if (rows <= 0)
+	{
+		PixelBuffers::GiveBack(pool, pixels, bytes);
+		return nullptr;
+	}
+	// The converted buffer goes to the GPU as it is: no copy in between. The
+	// image keeps it (as its CPU copy) until it is freed.
+	ZelImage image = ZelImage_makeFromBuffer(pixels, GL_RGBA, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+											 ZelImageColorDepth_8, [pool, bytes](void *buffer) { PixelBuffers::GiveBack(pool, buffer, bytes); });
+	if (!image)
+		PixelBuffers::GiveBack(pool, pixels, bytes);
+	return image;
+}
+
+}

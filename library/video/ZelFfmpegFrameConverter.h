@@ -1,0 +1,114 @@
+#pragma once
+/**
+ * The FFmpeg decoder's conversion of decoded video frames to upright RGBA
+ * images, run beside the decoding (a private part of ZelFfmpegDecoder).
+ *
+ * The decoder hands each decoded frame to `Submit` and gets a conversion back
+ * at once; the frame is converted and uploaded on the dispatch pool's default
+ * queue while the decoder goes on reading and decoding. At most a few
+ * conversions of one converter run at a time (each with its own scaling
+ * context); the others wait in submission order.
+ *
+ * Ownership: a conversion made by Submit owns its source frame until it has
+ * been converted or given up. `Take` waits for the image and hands over the
+ * conversion's reference to it (NULL when the frame could not be converted).
+ * `GiveUp` says the image is not wanted: a conversion that has not started is
+ * skipped, and an image made anyway is released by whoever finishes last.
+ * Each conversion is either taken or given up, once.
+ *
+ * Threads: Submit, Take, GiveUp and Drain from any thread (the decoder calls
+ * them under its own lock). Drain gives up the waiting conversions and waits
+ * for the running ones, so that nothing of this converter runs afterwards; a
+ * converter is drained before its owner lets go of it.
+ *
+ * Failure: a frame that cannot be converted (no size, an unknown format, no
+ * memory, no GL context) gives a NULL image.
+ */
+
+#include "ZelImage.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace zel::video
+{
+
+/// One frame on its way to becoming an image.
+class FrameConversion
+{
+public:
+	explicit FrameConversion(AVFrame *source) : source(source) {}
+	~FrameConversion();
+	FrameConversion(const FrameConversion &) = delete;
+	FrameConversion &operator=(const FrameConversion &) = delete;
+
+private:
+	friend class FrameConverter;
+	std::mutex mutex;
+	std::condition_variable finishedChanged;
+	AVFrame *source;
+	ZelImage image = nullptr;  ///< one reference, until taken
+	bool finished = false;
+	bool givenUp = false;
+};
+
+/// Pixel buffers of freed images, kept for the next frames of the same size
+/// (a new buffer costs the kernel's zeroing of every page on first use).
+class PixelBuffers
+{
+public:
+	~PixelBuffers();
+	/// A buffer of `bytes` bytes (av_malloc'ed), or NULL.
+	void *Get(size_t bytes);
+	/// Keeps `buffer` for later when `pool` is still there and has room, frees it otherwise.
+	static void GiveBack(const std::weak_ptr<PixelBuffers> &pool, void *buffer, size_t bytes);
+
+private:
+	static constexpr size_t maximumSpare = 4;
+	std::mutex mutex;
+	size_t spareBytes = 0;
+	std::vector<void *> spare;
+};
+
+class FrameConverter : public std::enable_shared_from_this<FrameConverter>
+{
+public:
+	/// A converter running at most `concurrentConversions` conversions at once (at least 1).
+	static std::shared_ptr<FrameConverter> Make(unsigned concurrentConversions);
+	~FrameConverter();
+
+	/// Starts converting `frame` (taking it over) and returns at once.
+	std::shared_ptr<FrameConversion> Submit(AVFrame *frame);
+	/// Waits for the conversion and returns its image with one reference for the caller.
+	static ZelImage Take(FrameConversion &conversion);
+	/// The image will not be taken.
+	static void GiveUp(FrameConversion &conversion);
+	/// Gives up every waiting conversion and waits until none runs.
+	void Drain();
+
+	/// The image of `frame`, upright, converted on the calling thread with the
+	/// scaling context `scaler` (made or remade as needed; the caller frees it)
+	/// into a buffer of `buffers`. Not retained; NULL when the frame cannot be converted.
+	static ZelImage ImageOfFrame(AVFrame *frame, SwsContext *&scaler, const std::shared_ptr<PixelBuffers> &buffers);
+
+private:
+	explicit FrameConverter(unsigned concurrentConversions) : concurrentConversions(concurrentConversions) {}
+	void Run();
+	static void Finish(FrameConversion &conversion, ZelImage image);
+
+	const unsigned concurrentConversions;
+	std::mutex mutex;
+	std::condition_variable idle;
+	std::deque<std::shared_ptr<FrameConversion>> waiting;
+	unsigned running = 0;
+	std::vector<SwsContext *> scalers;  ///< contexts no running conversion uses
+	const std::shared_ptr<PixelBuffers> buffers = std::make_shared<PixelBuffers>();
+};
+
+}
