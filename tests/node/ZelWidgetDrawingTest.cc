@@ -7,16 +7,11 @@
 #include "NumberFieldTestSupport.h"
 
 #include "ZelLocale.h"
-#include "ZelSceneRenderer.h"
+#include "SceneFrame.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 using zel::nodetest::HeapSlot;
 using zel::nodetest::Held;
@@ -27,61 +22,6 @@ using zel::widgettest::windowWidth;
 
 namespace
 {
-/// The frame read back: RGBA rows, bottom first.
-struct Frame
-{
-	std::vector<unsigned char> rgba;
-
-	/// Pixels of the scene rectangle (x0, y0)–(x1, y1) whose brightness passes `test`.
-	int count(float x0, float y0, float x1, float y1, bool (*test)(int brightness)) const
-	{
-		auto px = [](float x) { return (uint32_t)std::clamp((x + 1) / 2 * windowWidth, 0.f, (float)windowWidth - 1); };
-		auto py = [](float y) { return (uint32_t)std::clamp((y * windowWidth / windowHeight + 1) / 2 * windowHeight, 0.f, (float)windowHeight - 1); };
-		int n = 0;
-		for (uint32_t y = py(y0); y <= py(y1); ++y)
-			for (uint32_t x = px(x0); x <= px(x1); ++x)
-			{
-				const unsigned char *p = &rgba[((size_t)y * windowWidth + x) * 4];
-				n += test((p[0] + p[1] + p[2]) / 3);
-			}
-		return n;
-	}
-	void save(const char *name) const
-	{
-		const char *folder = getenv("QOBA_SCREENSHOT_DIR");
-		if (!folder)
-			return;
-		FILE *file = fopen((std::string(folder) + "/" + name).c_str(), "wb");
-		ASSERT_NE(file, nullptr);
-		fprintf(file, "P6\n%lu %lu\n255\n", windowWidth, windowHeight);
-		for (uint32_t y = windowHeight; y-- > 0;)
-			for (uint32_t x = 0; x < windowWidth; ++x)
-				fwrite(&rgba[((size_t)y * windowWidth + x) * 4], 1, 3, file);
-		fclose(file);
-	}
-};
-
-Frame render(ZelSceneObject root)
-{
-	ZelSceneRenderer renderer = ZelSceneRenderer_make(1);
-	ZelRetain(renderer);
-	ZelSceneRenderer_regenerateProjectionMatrix(renderer, windowWidth, windowHeight);
-	ZelSceneRenderer_setRootSceneObject(renderer, root);
-	ZelImage image = nullptr;
-	ZelSceneRenderer_renderToImage(renderer, &image, ZelImageColorDepth_8, 0, nullptr, false);
-	Frame frame;
-	if (image)
-	{
-		ZelImage_retain(image);
-		const unsigned char *data = (const unsigned char *)ZelImage_getBuffer(image, GL_RGBA);
-		if (data)
-			frame.rgba.assign(data, data + (size_t)windowWidth * windowHeight * 4);
-		ZelImage_release(image);
-	}
-	ZelRelease(renderer);
-	return frame;
-}
-
 bool bright(int b)
 {
 	return b > 190;
@@ -96,7 +36,7 @@ bool dark(int b)
 }
 
 /// The layer each widget node fires on its first event, with `label` on it, gathered over a dark background.
-Frame drawWidgets(const char *label, double number)
+SceneFrame drawWidgets(const char *label, double number)
 {
 	Held<ZelRenderedLayers> window(zel::widgettest::windowReport(nullptr, {}), ZelRenderedLayers_retain, ZelRenderedLayers_release);
 	Held<ZelText> text(ZelText_make(label), ZelText_retain, ZelText_release);
@@ -141,7 +81,7 @@ Frame drawWidgets(const char *label, double number)
 	Held<ZelLayer> holdRoot(root, ZelLayer_retain, ZelLayer_release);
 	ZelList_ZelSceneObject_release(layers);
 	Log::reset();
-	return render(root);
+	return SceneFrame::render(root, windowWidth, windowHeight);
 }
 }
 
@@ -152,8 +92,8 @@ class WidgetDrawing : public zel::widgettest::WidgetTest
 TEST_F(WidgetDrawing, EveryWidgetDrawsItsLabel)
 {
 	zel::locale::ScopedUserLocale pinned("en_US");
-	Frame labelled = drawWidgets("Play", 12.5);
-	Frame bare = drawWidgets("", INFINITY);
+	SceneFrame labelled = drawWidgets("Play", 12.5);
+	SceneFrame bare = drawWidgets("", INFINITY);
 	ASSERT_EQ(labelled.rgba.size(), (size_t)windowWidth * windowHeight * 4);
 	ASSERT_EQ(bare.rgba.size(), labelled.rgba.size());
 	labelled.save("widgets.ppm");
