@@ -89,7 +89,8 @@ void zel_ui_make_number__nodeInstanceTriggerStart(void **slot, ZelRenderedLayers
 void zel_ui_make_number__nodeInstanceEvent(void **slot, ZelRenderedLayers renderedLayers, bool renderedLayersEvent, ZelReal setValue,
 	bool setValueEvent, ZelText placeholderText, ZelInteger maximumDecimalPlaces, ZelAnchor anchor, ZelPoint2d position, ZelReal width,
 	ZelUiTheme theme, ZelLayerTrigger updatedLayer, ZelRealTrigger updatedValue);
-void zel_ui_make_number__nodeInstanceTriggerStop(void **slot);
+/// The generated code hands over the updatedLayer trigger too; it is not used.
+void zel_ui_make_number__nodeInstanceTriggerStop(void **slot, ZelLayerTrigger updatedLayer);
 void zel_ui_make_number__nodeInstanceFini(void **slot);
 
 /// Positive infinity for an empty or NULL text or one that reads as no number; else the number in the user's locale.

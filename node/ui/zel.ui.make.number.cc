@@ -253,7 +253,7 @@ extern "C" void zel_ui_make_number__nodeInstanceEvent(void **slot, ZelRenderedLa
 		fireLayer(block, updatedLayer);
 }
 
-extern "C" void zel_ui_make_number__nodeInstanceTriggerStop(void **slot)
+extern "C" void zel_ui_make_number__nodeInstanceTriggerStop(void **slot, ZelLayerTrigger)
 {
 	if (NumberField *block = zel::node::blockIn<NumberField>(slot))
 		ZelKeyboard_stopListening(block->keyboard);

@@ -24,7 +24,7 @@ public:
 	}
 	~NumberFieldNode()
 	{
-		slot.call(zel_ui_make_number__nodeInstanceTriggerStop);
+		slot.call([](void **s) { zel_ui_make_number__nodeInstanceTriggerStop(s, Log::layer); });
 		slot.finish(zel_ui_make_number__nodeInstanceFini);
 		Log::reset();
 	}
