@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using zel::widgettest::Entries;
 using zel::widgettest::Log;
@@ -18,6 +19,28 @@ using zel::widgettest::NumberFieldNode;
 class NumberFieldClass : public zel::widgettest::WidgetTest
 {
 };
+
+namespace
+{
+/// Every text the layer tree draws, depth first.
+void textsIn(ZelSceneObject object, std::vector<std::string> &texts)
+{
+	if (!object)
+		return;
+	if (ZelText text = ZelSceneObject_getText(object))
+		texts.push_back(text);
+	ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(object);
+	for (uint64_t i = 1; i <= ZelListGetCount_ZelSceneObject(children); ++i)
+		textsIn(ZelListGetValue_ZelSceneObject(children, i), texts);
+}
+
+std::vector<std::string> drawnTexts()
+{
+	std::vector<std::string> texts;
+	textsIn(Log::lastLayer(), texts);
+	return texts;
+}
+}
 
 TEST_F(NumberFieldClass, CharacterValidatorTable)
 {
@@ -82,6 +105,16 @@ TEST_F(NumberFieldClass, SetValueIsShownInTheLocaleAndFiredOnceParsed)
 		EXPECT_EQ(field.text(), "");
 		EXPECT_EQ(field.event(true, 2), (Entries{"2", "layer"})) << "after no number the same value fires again";
 	}
+}
+
+TEST_F(NumberFieldClass, AnEmptyFieldShowsItsPlaceholderWithReturnSignsForLineBreaks)
+{
+	NumberFieldNode field(2);
+	field.placeholder = "15\nor more";
+	field.event(true, INFINITY);
+	EXPECT_EQ(drawnTexts(), std::vector<std::string>{"15⏎or more"});
+	field.event(true, 3);
+	EXPECT_EQ(drawnTexts(), std::vector<std::string>{"3"});
 }
 
 TEST_F(NumberFieldClass, TypingEndsInTheCanonicalNumber)
