@@ -45,8 +45,10 @@ public:
 	/// Runs an event carrying the window's interactions and, when `setValueEvent`, a value.
 	void run(bool setValueEvent, double setValue, const std::vector<Step> &steps, bool windowEvent)
 	{
-		zel::nodetest::Held<ZelRenderedLayers> window(windowReport(Log::lastLayer(), steps), ZelRenderedLayers_retain,
-													  ZelRenderedLayers_release);
+		// Typing on the main thread may fire a new layer (and let the last one go) meanwhile.
+		ZelLayer root = Log::retainedLastLayer();
+		zel::nodetest::Held<ZelRenderedLayers> window(windowReport(root, steps), ZelRenderedLayers_retain, ZelRenderedLayers_release);
+		ZelLayer_release(root);
 		zel::nodetest::Held<ZelText> shown(ZelText_make(placeholder.c_str()), ZelText_retain, ZelText_release);
 		slot.call([&](void **s) {
 			zel_ui_make_number__nodeInstanceEvent(s, window, windowEvent, setValue, setValueEvent, shown, decimals, ZelAnchor_makeCentered(),

@@ -150,10 +150,17 @@ public:
 		snprintf(text, sizeof text, "%g", std::round(value * 1e6) / 1e6 + 0.0);
 		add(text);
 	}
-	/// The last layer fired (lent).
+	/// The last layer fired (lent: only for a test whose triggers fire on its own thread).
 	static ZelLayer lastLayer()
 	{
 		std::lock_guard lock(mutex());
+		return last();
+	}
+	/// The last layer fired, retained for the caller (another thread may fire the next one meanwhile).
+	static ZelLayer retainedLastLayer()
+	{
+		std::lock_guard lock(mutex());
+		ZelLayer_retain(last());
 		return last();
 	}
 	static void reset()
