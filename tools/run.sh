@@ -10,4 +10,6 @@ jobs=$(nproc)
 [ "$jobs" -gt 32 ] && jobs=32
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOBA_BUILD_TESTS=OFF -DQOBA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build/release -j "$jobs" --target qoba
-exec build/release/runtime/qoba "$@"
+# The composition's relative paths (its images) name files of the resources folder.
+cd build/release/resources
+exec ../runtime/qoba "$@"
