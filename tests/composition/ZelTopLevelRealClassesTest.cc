@@ -6,11 +6,14 @@
 
 #include "qoba.h"
 
+#include "ZelApp.h"
 #include "ZelHeap.h"
+#include "ZelMesh.h"
 #include "ZelTestRuntime.h"
 #include "WindowSystemFixture.h"
 
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +23,14 @@ class RealTopLevel : public WindowSystemFixture
 
 TEST_F(RealTopLevel, StartsAndStopsEveryStatefulNodeAndLeavesNothingBehind)
 {
+	// The composition's relative paths (its images) name files of the resources
+	// folder, where the program starts; the shared meshes are made once per
+	// process and kept, so they are made before counting.
+	const char *resources = ZelApp_getResourcesPath();
+	ASSERT_TRUE(resources);
+	ASSERT_EQ(chdir(resources), 0);
+	for (ZelMesh (*shared)(void) : {ZelMesh_makeQuad, ZelMesh_makeQuadWithoutNormals, ZelMesh_makeEquilateralTriangle, ZelMesh_makeCube})
+		ASSERT_TRUE(shared());
 	size_t registered = ZelHeap_getRegisteredCount();
 	std::optional<TestRuntime> runtime;
 	CompositionState *state = nullptr;
