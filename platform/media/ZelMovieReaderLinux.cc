@@ -263,6 +263,7 @@ public:
 	/// A negative `duration` reads to the movie's end (its duration, when known).
 	LinuxReader(ZelMovieAssetInternal *asset, double s, double duration, double movieDuration)
 		: ZelMovieReaderInternal(asset), start(s), end(duration >= 0 ? s + duration : movieDuration > 0 ? movieDuration : INFINITY)
+		, movieEnd(movieDuration > 0 ? movieDuration : INFINITY)
 	{
 	}
 	~LinuxReader() override
@@ -418,7 +419,9 @@ private:
 		if (result == 0 || item.time >= end - rangeTolerance)
 		{
 			videoDone = true;
-			if (held)
+			// The last frame before the start shows there only while it lasts (past the end, nothing shows).
+			double heldEnd = !held ? 0 : result > 0 ? item.time : std::isnan(held->duration) ? movieEnd : held->time + held->duration;
+			if (held && heldEnd > start + rangeTolerance)
 				ready.push_back(std::move(*held));
 			held.reset();
 			return true;
@@ -488,7 +491,7 @@ private:
 		return true;
 	}
 
-	const double start, end;
+	const double start, end, movieEnd;
 	bool stored = false;
 	Track video, audio;
 	std::unique_ptr<Item> held;

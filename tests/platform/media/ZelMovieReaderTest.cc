@@ -19,7 +19,7 @@ namespace {
 
 std::string movieWithSound()
 {
-	return TestMovies::make("reader-av.mov", TestMovies::picture("64x48", 1) + " " + TestMovies::tone(1) + " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a aac -shortest");
+	return TestMovies::make("reader-av.mov", TestMovies::picture("64x48", 1) + " " + TestMovies::tone(1) + " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a pcm_f32le -shortest");
 }
 
 struct Read
@@ -102,7 +102,7 @@ TEST(MovieReader, AWholeMovieComesInOrderUprightWithFloatSoundAt48kHz)
 	EXPECT_NEAR(double(total), 48000, 1100) << "48,000 samples per second";
 	ASSERT_FALSE(read.chunks.empty());
 	const ZelMovieAudioSample &middle = read.chunks[read.chunks.size() / 2];
-	EXPECT_NEAR(middle.samples[101], 0.5, 0.05) << "the right channel is interleaved second";
+	EXPECT_NEAR(middle.samples[101], 0.5, 0.01) << "the right channel is interleaved second";
 	// 440 Hz left: a sample 1/880 s later has the opposite sign and about the same size.
 	size_t halfPeriod = size_t(48000 / 880.);
 	float a = middle.samples[200], b = middle.samples[200 + 2 * halfPeriod];
@@ -144,6 +144,15 @@ TEST(MovieReader, ARangeStartsWithTheFrameShowingAtItsStartAndEndsBeforeItsEnd)
 		EXPECT_LE(last.time + last.samples.size() / 2 / 48000., end + 1e-3);
 		ZelMovieReader_release(reader);
 	}
+	// Past the end nothing shows.
+	ZelMovieReader past = ZelMovieReader_make(asset, 5, -1, 0, nullptr);
+	ASSERT_TRUE(past);
+	Read none;
+	readAll(past, &none);
+	EXPECT_TRUE(none.frames.empty());
+	EXPECT_TRUE(none.chunks.empty());
+	EXPECT_EQ(ZelMovieReader_getStatus(past), ZelMovieReaderStatus_Completed);
+	ZelMovieReader_release(past);
 	ZelMovieAsset_release(asset);
 }
 
