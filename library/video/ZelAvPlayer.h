@@ -20,7 +20,9 @@
  * Threads: one caller at a time (ZelAvDecoder's serial queue); the load's
  * completion runs on another thread and the reader serialises it with the
  * caller's calls. The callback may be replaced or cleared at any time: once
- * clearing has returned, the callback is not running and won't run again.
+ * clearing has returned, the callback is not running and won't run again. A
+ * load that ends before any callback is registered is reported, on the
+ * registering thread, to the first callback registered.
  *
  * Failure: make logs and returns NULL for a movie that can't be opened; a
  * failed load (no video, no frame) is logged and reported as false; reading

@@ -43,10 +43,12 @@ struct ZelAvPlayerObject
 	uint32_t codecSubType = 0;
 	bool hasAlpha = false;
 
-	// The ready callback; `callbackMutex` is held while it runs.
+	// The ready callback; `callbackMutex` is held while it runs. A load that
+	// ends before a callback is registered is reported to the first one registered.
 	std::mutex callbackMutex;
 	void *avDecoderCppObject = nullptr;
 	void (*readyToPlayCallback)(void *, bool) = nullptr;
+	bool loadEnded = false, loadReported = false;
 
 	std::deque<ZelVideoFrame> videoQueue;
 	std::vector<float> audioBuffer;
@@ -165,8 +167,12 @@ void ZelAvPlayerObject::loadCompleted(bool loaded, const std::string &error)
 		isReady = ready;
 	}
 	std::lock_guard<std::mutex> lock(callbackMutex);
+	loadEnded = true;
 	if (readyToPlayCallback && avDecoderCppObject)
+	{
+		loadReported = true;
 		readyToPlayCallback(avDecoderCppObject, ready);
+	}
 }
 
 float ZelAvPlayerObject::rewind(void) const
@@ -490,6 +496,11 @@ void ZelAvPlayer_setOnPlaybackReadyCallbackObject(ZelAvPlayer player, void (*cal
 	std::lock_guard<std::mutex> lock(player->callbackMutex);
 	player->readyToPlayCallback = callback;
 	player->avDecoderCppObject = object;
+	if (callback && object && player->loadEnded && !player->loadReported)
+	{
+		player->loadReported = true;
+		callback(object, player->isReady);
+	}
 }
 
 bool ZelAvPlayer_nextVideoFrame(ZelAvPlayer player, ZelVideoFrame *frame)

@@ -9,6 +9,7 @@
 #include "ZelGlContext.h"
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
+#include "ZelMovieReader.h"
 
 #include "LogCapture.h"
 #include "MovieSample.h"
@@ -177,6 +178,38 @@ TEST_F(AvDecoder, PlaysForwardInOrderUprightWithFloatSoundAt48kHz)
 			break;
 	}
 	EXPECT_NEAR(buffers, 48000 / 512, 3) << "a second of sound";
+}
+
+TEST_F(AvDecoder, AudioBuffersSpanTheReadersChunksWithoutAGapOrASwap)
+{
+	// The made-up movie's sample K of channel C is K / 48000 + C, in chunks of 1,000 samples.
+	ZelMovieReader_setBackend(ZelMovieReaderBackend_Null);
+	ZelMovieNullMovie made;
+	made.audioChannelCount = 3;
+	ZelMovieReader_setNullMovie(made);
+	bool ready = false;
+	auto decoder = open("file:///made-up.mov", &ready);
+	ZelMovieReader_setBackend(ZelMovieReaderBackend_Linux);
+	ASSERT_TRUE(decoder && ready);
+	EXPECT_EQ(decoder->GetAudioChannelCount(), 3u);
+	decoder->SetPlaybackRate(1);
+	for (int n = 0; n < 4; ++n)
+	{
+		ZelList_ZelAudioSamples channels = ZelListCreate_ZelAudioSamples();
+		ZelList_ZelAudioSamples_retain(channels);
+		ZelAudioFrame frame = {channels, -1};
+		ASSERT_TRUE(decoder->NextAudioFrame(&frame));
+		ASSERT_EQ(ZelListGetCount_ZelAudioSamples(channels), 3u);
+		ZelAudioSamples *data = ZelListGetData_ZelAudioSamples(channels);
+		int wrong = 0;
+		for (int c = 0; c < 3; ++c)
+			for (int j = 0; j < 512; ++j)
+				wrong += std::fabs(data[c].samples[j] - ((n * 512 + j) / 48000. + c)) > 1e-6;
+		EXPECT_EQ(wrong, 0) << "buffer " << n;
+		// The time is that of the chunk the buffer was completed from.
+		EXPECT_NEAR(frame.timestamp, ((n * 512 + 511) / 1000 * 1000) / 48000., 1e-6) << n;
+		ZelList_ZelAudioSamples_release(channels);
+	}
 }
 
 TEST_F(AvDecoder, SeeksAndTurnsRound)
