@@ -1,6 +1,7 @@
 #include "ZelVideoPlayer.h"
 
 #include "ZelAudioSamples.h"
+#include "ZelAvDecoder.h"
 #include "ZelFfmpegDecoder.h"
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
@@ -80,7 +81,8 @@ ZelVideoPlayer::ZelVideoPlayer(ZelText url, ZelVideoOptimization optimization)
 
 ZelVideoPlayer *ZelVideoPlayer::Create(ZelText url, ZelVideoOptimization optimization)
 {
-	return CreateWithDecoders(url, optimization, [](const char *path) -> ZelVideoDecoder * { return ZelFfmpegDecoder::Create(path); }, nullptr);
+	return CreateWithDecoders(url, optimization, [](const char *path) -> ZelVideoDecoder * { return ZelFfmpegDecoder::Create(path); },
+		[](const char *path) -> ZelVideoDecoder * { return ZelAvDecoder::Create(path); });
 }
 
 ZelVideoPlayer *ZelVideoPlayer::CreateWithDecoders(ZelText url, ZelVideoOptimization optimization,

@@ -64,8 +64,9 @@ public:
 	ZelReal setTime = 0;
 	ZelVideoOptimization optimization = ZelVideoOptimization_Auto;
 
-	explicit PlayNode(const std::string &url = "", ZelLoopType loopType = ZelLoopType_None, ZelReal time = 0)
-		: loop(loopType), setTime(time)
+	explicit PlayNode(const std::string &url = "", ZelLoopType loopType = ZelLoopType_None, ZelReal time = 0,
+		ZelVideoOptimization preference = ZelVideoOptimization_Auto)
+		: loop(loopType), setTime(time), optimization(preference)
 	{
 		setUrl(url);
 		datum = zel_video_play__nodeInstanceInit(urlPort, loop, playbackRate, setTime, optimization);
@@ -371,8 +372,9 @@ TEST_F(VideoClasses, CouldntSeekOnlyForARealFailedSeek)
 	}
 	EXPECT_EQ(lines(log, "Couldn't seek"), 0u);
 
-	// With loop type none a time past the end stays there, and the decoder finds no frame.
-	PlayNode node(movie(), ZelLoopType_None, 5);
+	// With loop type none a time past the end stays there, and the FFmpeg
+	// decoder refuses the seek (the platform decoder seeks there and shows nothing).
+	PlayNode node(movie(), ZelLoopType_None, 5, ZelVideoOptimization_Random);
 	ASSERT_NE(node.player(), nullptr);
 	node.start();
 	node.setTime = 6;

@@ -1,6 +1,6 @@
-// The video player on the FFmpeg decoder with movies made at test time: it
-// plays forwards and backwards, hands over every frame and 512-sample stereo
-// audio, and reports the end.
+// The video player with movies made at test time: the platform decoder plays
+// forwards, FFmpeg backwards; every frame and 512-sample stereo audio are
+// handed over and the end is reported; a movie without video falls back and fails.
 
 #include "ZelVideoPlayer.h"
 
@@ -62,6 +62,14 @@ bool waitForEnd()
 	return false;
 }
 
+/// Waits until the player is ready or has failed loading; true when ready.
+bool waitForLoading(ZelVideo player)
+{
+	for (int i = 0; i < 1000 && !ZelVideo_isReady(player) && !player->IsFailed(); ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	return ZelVideo_isReady(player);
+}
+
 class VideoPlayerMovie : public ::testing::Test
 {
 protected:
@@ -101,8 +109,8 @@ TEST_F(VideoPlayerMovie, playsFramesAndSoundToTheEnd)
 	LogCapture log;
 	ZelVideo player = open(movie(), ZelVideoOptimization_Forward);
 	ASSERT_NE(player, nullptr);
-	EXPECT_TRUE(log.contains("Using first choice video decoder FFmpeg")) << "FFmpeg is the only decoder of this build";
-	EXPECT_TRUE(ZelVideo_isReady(player));
+	EXPECT_TRUE(log.contains("Using first choice video decoder AVFoundation")) << "the platform decoder plays forwards";
+	ASSERT_TRUE(waitForLoading(player));
 	EXPECT_NEAR(ZelVideo_getDuration(player), 1, 0.05);
 	EXPECT_EQ(ZelVideo_getAudioChannels(player), 2u);
 	ZelVideo_play(player);
@@ -129,8 +137,10 @@ TEST_F(VideoPlayerMovie, playsFramesAndSoundToTheEnd)
 
 TEST_F(VideoPlayerMovie, playsBackwardsFromTheEnd)
 {
+	LogCapture log;
 	ZelVideo player = open(movie(), ZelVideoOptimization_Random);
 	ASSERT_NE(player, nullptr);
+	EXPECT_TRUE(log.contains("Using first choice video decoder FFmpeg")) << "FFmpeg plays backwards";
 	ASSERT_TRUE(ZelVideo_seekToSecond(player, 0.9));
 	ZelVideo_setPlaybackRate(player, -2);
 	ZelVideo_play(player);
@@ -148,7 +158,38 @@ TEST_F(VideoPlayerMovie, playsBackwardsFromTheEnd)
 
 TEST_F(VideoPlayerMovie, aMovieNoDecoderOpensGivesNoPlayer)
 {
+	LogCapture log;
 	EXPECT_EQ(ZelVideo_make("/nonexistent/movie.mov", ZelVideoOptimization_Forward), nullptr);
+	EXPECT_EQ(ZelVideo_make("/nonexistent/movie.mov", ZelVideoOptimization_Random), nullptr);
+}
+
+TEST_F(VideoPlayerMovie, aMovieWithoutVideoFallsBackAndThenFailsLoading)
+{
+	// The platform decoder opens the sound file and fails loading it; the
+	// player turns to FFmpeg, which can't open it either.
 	std::string sound = TestMovies::make("player-sound-only.wav", TestMovies::tone(0.5));
-	EXPECT_EQ(ZelVideo_make(sound.c_str(), ZelVideoOptimization_Random), nullptr);
+	struct Case
+	{
+		ZelVideoOptimization optimization;
+		const char *choice;
+	} cases[] = {
+		{ZelVideoOptimization_Forward, "Using first choice video decoder AVFoundation"},
+		{ZelVideoOptimization_Random, "Using AvFoundation video decoder despite optimization preference."},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.choice);
+		LogCapture log;
+		ZelVideo player = ZelVideo_make(sound.c_str(), c.optimization);
+		ASSERT_NE(player, nullptr);
+		ZelRetain(player);
+		EXPECT_TRUE(log.contains(c.choice));
+		EXPECT_FALSE(waitForLoading(player));
+		EXPECT_TRUE(player->IsFailed());
+		EXPECT_TRUE(log.contains("No video track found!"));
+		EXPECT_TRUE(log.contains("Both AvFoundation and FFmpeg failed to load this video.  Try using a different video or audio codec."));
+		ZelVideo_play(player);
+		EXPECT_FALSE(ZelVideo_isPlaying(player));
+		ZelRelease(player);
+	}
 }

@@ -1,0 +1,144 @@
+#include "ZelMovieReaderInternal.h"
+
+#include "ZelDispatch.h"
+
+namespace {
+std::atomic<ZelMovieReaderBackend> chosenBackend{ZelMovieReaderBackend_Linux};
+std::mutex nullMovieMutex;
+ZelMovieNullMovie nullMovie;
+
+ZelMovieReaderStatus statusOf(ZelMovieReader reader)
+{
+	std::lock_guard<std::mutex> lock(reader->mutex);
+	return reader->status;
+}
+}
+
+void ZelMovieReader_setBackend(ZelMovieReaderBackend backend)
+{
+	chosenBackend = backend;
+}
+
+void ZelMovieReader_setNullMovie(const ZelMovieNullMovie &movie)
+{
+	std::lock_guard<std::mutex> lock(nullMovieMutex);
+	nullMovie = movie;
+}
+
+ZelMovieAsset ZelMovieAsset_open(const char *url, std::string *error)
+{
+	std::string ignored;
+	if (!error)
+		error = &ignored;
+	if (!url || !*url)
+	{
+		*error = "no URL";
+		return nullptr;
+	}
+	if (chosenBackend == ZelMovieReaderBackend_Null)
+	{
+		std::lock_guard<std::mutex> lock(nullMovieMutex);
+		return zel::media::openNullAsset(nullMovie);
+	}
+	return zel::media::openLinuxAsset(url, error);
+}
+
+const ZelMovieAssetInfo &ZelMovieAsset_getInfo(ZelMovieAsset asset)
+{
+	return asset->info;
+}
+
+void ZelMovieAsset_load(ZelMovieAsset asset, std::function<void(bool loaded, const std::string &error)> completion)
+{
+	if (!asset)
+		return;
+	asset->retain();
+	ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [asset, completion = std::move(completion)] {
+		if (!asset->loadCancelled)
+		{
+			std::string error;
+			bool loaded = asset->check(&error);
+			if (!asset->loadCancelled && completion)
+				completion(loaded, error);
+		}
+		asset->release();
+	});
+}
+
+void ZelMovieAsset_cancelLoading(ZelMovieAsset asset)
+{
+	if (asset)
+		asset->loadCancelled = true;
+}
+
+void ZelMovieAsset_release(ZelMovieAsset asset)
+{
+	if (asset)
+		asset->release();
+}
+
+ZelMovieReader ZelMovieReader_make(ZelMovieAsset asset, double start, double duration, int audioTrack, std::string *error)
+{
+	std::string ignored;
+	if (!error)
+		error = &ignored;
+	if (!asset)
+	{
+		*error = "no asset";
+		return nullptr;
+	}
+	if (asset->info.videoTracks.empty())
+	{
+		*error = "the movie has no video track";
+		return nullptr;
+	}
+	if (audioTrack >= int(asset->info.audioTracks.size()))
+	{
+		*error = "no such audio track";
+		return nullptr;
+	}
+	if (!(start >= 0))
+		start = 0;
+	return asset->makeReader(start, duration, audioTrack, error);
+}
+
+ZelMovieReaderStatus ZelMovieReader_getStatus(ZelMovieReader reader)
+{
+	return reader ? statusOf(reader) : ZelMovieReaderStatus_Unknown;
+}
+
+std::string ZelMovieReader_getError(ZelMovieReader reader)
+{
+	if (!reader)
+		return "";
+	std::lock_guard<std::mutex> lock(reader->mutex);
+	return reader->error;
+}
+
+bool ZelMovieReader_copyNextVideoSample(ZelMovieReader reader, ZelMovieVideoSample *sample)
+{
+	if (!reader || !sample || statusOf(reader) != ZelMovieReaderStatus_Reading || reader->videoEnded)
+		return false;
+	return reader->nextVideo(sample);
+}
+
+bool ZelMovieReader_copyNextAudioSample(ZelMovieReader reader, ZelMovieAudioSample *sample)
+{
+	if (!reader || !sample || statusOf(reader) != ZelMovieReaderStatus_Reading || reader->audioEnded)
+		return false;
+	return reader->nextAudio(sample);
+}
+
+void ZelMovieReader_cancel(ZelMovieReader reader)
+{
+	if (!reader)
+		return;
+	std::lock_guard<std::mutex> lock(reader->mutex);
+	if (reader->status == ZelMovieReaderStatus_Reading)
+		reader->status = ZelMovieReaderStatus_Cancelled;
+}
+
+void ZelMovieReader_release(ZelMovieReader reader)
+{
+	delete reader;
+}

@@ -1,0 +1,148 @@
+#pragma once
+/**
+ * ZelMovieReader: reads movie files in time ranges, for the platform movie
+ * decoder.
+ *
+ * An asset is one opened movie: its tracks, their codecs and its duration
+ * (ZelMovieAsset_open, synchronous), and a load that completes on another
+ * thread (ZelMovieAsset_load). A reader covers one time range of an asset
+ * and has outputs for the first video track and for at most one audio track:
+ * - video comes as 32-bit BGRA pixels in the movie's upright orientation
+ *   (rows bottom first, as images are uploaded), at the coded size, in
+ *   presentation order; the first sample is the frame showing at the range's
+ *   start, and no sample starts at or after its end. A Hap track's samples
+ *   come as stored (not decoded), for the caller to unpack on the GPU.
+ * - audio comes as interleaved 32-bit floats at 48,000 Hz with the track's
+ *   own channels, in chunks of any size, starting at the range's start.
+ * A reader's status is reading from its start until its range or its input
+ * ends (completed), reading fails (failed) or it is cancelled.
+ *
+ * Back ends: the Linux one reads files with the system's media libraries;
+ * each reader output has a demuxer of its own. The null one reads no files:
+ * every URL names a made-up movie (ZelMovieReader_setNullMovie) whose frame N
+ * is a solid grey N and whose audio sample K of channel C is K / 48000 + C.
+ * The choice is made once, before the first asset (ZelMovieReader_setBackend).
+ *
+ * Ownership: open and make return handles the caller releases. An asset
+ * lives until it and all its readers are released, and until its load has
+ * completed. Samples own their bytes (std::vector, or malloc'd pixels the
+ * caller frees with free()).
+ *
+ * Threads: an asset's functions from any thread; one caller at a time per
+ * reader; different readers are independent. The load completion runs on the
+ * default-priority global queue.
+ *
+ * Failure: open returns NULL with an error text (a missing file, an input
+ * that isn't a movie); a reader that cannot be made returns NULL with a
+ * text; a failure while reading turns the status to failed with a text and
+ * ends the samples. Nothing here logs: the caller decides what to say.
+ */
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+typedef struct ZelMovieAssetInternal *ZelMovieAsset;
+typedef struct ZelMovieReaderInternal *ZelMovieReader;
+
+enum ZelMovieReaderBackend
+{
+	ZelMovieReaderBackend_Linux,
+	ZelMovieReaderBackend_Null,
+};
+
+enum ZelMovieReaderStatus
+{
+	ZelMovieReaderStatus_Unknown = 0,
+	ZelMovieReaderStatus_Reading = 1,
+	ZelMovieReaderStatus_Completed = 2,
+	ZelMovieReaderStatus_Failed = 3,
+	ZelMovieReaderStatus_Cancelled = 4,
+};
+
+/// Four-character codes as numbers with the first character in the high byte.
+constexpr uint32_t ZelMovieFourCc(char a, char b, char c, char d)
+{
+	return (uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) | uint32_t(uint8_t(d));
+}
+
+struct ZelMovieVideoTrackInfo
+{
+	uint32_t codecSubType = 0;      ///< four-character code of the codec (0 when unknown)
+	std::string formatName;         ///< the codec's long name
+	int32_t bitsPerComponent = 0;   ///< 0 when unknown
+	bool hasAlpha = false;          ///< the stored pixels carry alpha
+	int32_t width = 0, height = 0;
+	double nominalFrameRate = 0;    ///< frames per second; 0 when unknown
+};
+
+struct ZelMovieAudioTrackInfo
+{
+	uint32_t channelCount = 0;      ///< 0 when the track has no readable channel layout
+	bool decodable = false;         ///< a decoder for its codec exists
+};
+
+struct ZelMovieAssetInfo
+{
+	std::vector<ZelMovieVideoTrackInfo> videoTracks;  ///< in the file's order
+	std::vector<ZelMovieAudioTrackInfo> audioTracks;  ///< in the file's order
+	double duration = 0;                              ///< seconds
+};
+
+struct ZelMovieVideoSample
+{
+	double time = 0;                ///< presentation time, seconds
+	double duration = 0;            ///< seconds; NaN when the file doesn't say
+	int32_t width = 0, height = 0;
+	void *pixels = nullptr;         ///< BGRA rows bottom first, tightly packed; malloc'd, the caller's
+	std::vector<uint8_t> stored;    ///< a Hap track's sample as stored (then `pixels` is NULL)
+};
+
+struct ZelMovieAudioSample
+{
+	double time = 0;                ///< presentation time of the first sample, seconds
+	uint32_t channelCount = 0;
+	std::vector<float> samples;     ///< interleaved: sample j of channel c at j × channelCount + c
+};
+
+/// The made-up movie of the null back end.
+struct ZelMovieNullMovie
+{
+	int32_t frameCount = 30;
+	double frameRate = 30;
+	int32_t width = 16, height = 16;
+	uint32_t audioChannelCount = 2;  ///< 0: no audio track
+	bool hasVideo = true;
+};
+
+/// Chooses the back end of assets opened from now on (default: Linux).
+void ZelMovieReader_setBackend(ZelMovieReaderBackend backend);
+/// Describes the null back end's movie (for assets opened from now on).
+void ZelMovieReader_setNullMovie(const ZelMovieNullMovie &movie);
+
+/// Opens the movie at `url` (a "file:" URL or a path) and reads its tracks; NULL with `error` set when it can't.
+ZelMovieAsset ZelMovieAsset_open(const char *url, std::string *error);
+const ZelMovieAssetInfo &ZelMovieAsset_getInfo(ZelMovieAsset asset);
+/// Checks the asset again on another thread and calls `completion` there once
+/// with whether it can be read (with the text of why not), unless cancelled first.
+void ZelMovieAsset_load(ZelMovieAsset asset, std::function<void(bool loaded, const std::string &error)> completion);
+/// A completion that hasn't started yet will not run.
+void ZelMovieAsset_cancelLoading(ZelMovieAsset asset);
+void ZelMovieAsset_release(ZelMovieAsset asset);
+
+/// A reader of `asset` from `start` for `duration` seconds (negative: to the
+/// end) with the first video track and the audio track at `audioTrack` (an
+/// index into the info's audioTracks; -1 for none). Starts reading at once.
+ZelMovieReader ZelMovieReader_make(ZelMovieAsset asset, double start, double duration, int audioTrack, std::string *error);
+ZelMovieReaderStatus ZelMovieReader_getStatus(ZelMovieReader reader);
+/// Why the reader failed (empty otherwise).
+std::string ZelMovieReader_getError(ZelMovieReader reader);
+/// The next video sample; false at the end of the range, on failure or after cancelling.
+bool ZelMovieReader_copyNextVideoSample(ZelMovieReader reader, ZelMovieVideoSample *sample);
+/// The next audio chunk; false without an audio output, at the end, on failure or after cancelling.
+bool ZelMovieReader_copyNextAudioSample(ZelMovieReader reader, ZelMovieAudioSample *sample);
+/// Stops a reader that is reading (status cancelled).
+void ZelMovieReader_cancel(ZelMovieReader reader);
+void ZelMovieReader_release(ZelMovieReader reader);

@@ -1,0 +1,68 @@
+#pragma once
+// Private to platform/media: the asset and reader records both back ends derive from.
+
+#include "ZelMovieReader.h"
+
+#include <atomic>
+#include <mutex>
+
+struct ZelMovieAssetInternal
+{
+	virtual ~ZelMovieAssetInternal() = default;
+	/// Whether the movie can still be read (the load's check), with why not.
+	virtual bool check(std::string *error) = 0;
+	virtual ZelMovieReader makeReader(double start, double duration, int audioTrack, std::string *error) = 0;
+
+	void retain(void) { references.fetch_add(1); }
+	void release(void)
+	{
+		if (references.fetch_sub(1) == 1)
+			delete this;
+	}
+
+	ZelMovieAssetInfo info;
+	std::atomic<bool> loadCancelled{false};
+
+private:
+	std::atomic<int> references{1};
+};
+
+struct ZelMovieReaderInternal
+{
+	explicit ZelMovieReaderInternal(ZelMovieAssetInternal *a) : asset(a) { asset->retain(); }
+	virtual ~ZelMovieReaderInternal() { asset->release(); }
+	/// The next sample, or false at the end (set `videoEnded`/`audioEnded`) or on failure (call fail()).
+	virtual bool nextVideo(ZelMovieVideoSample *sample) = 0;
+	virtual bool nextAudio(ZelMovieAudioSample *sample) = 0;
+
+	void fail(const std::string &text)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		if (status == ZelMovieReaderStatus_Reading)
+		{
+			status = ZelMovieReaderStatus_Failed;
+			error = text;
+		}
+	}
+	/// The reader completes when each of its outputs has ended.
+	void outputEnded(bool video)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		(video ? videoEnded : audioEnded) = true;
+		if (videoEnded && audioEnded && status == ZelMovieReaderStatus_Reading)
+			status = ZelMovieReaderStatus_Completed;
+	}
+
+	ZelMovieAssetInternal *const asset;
+	std::mutex mutex;
+	ZelMovieReaderStatus status = ZelMovieReaderStatus_Reading;
+	std::string error;
+	bool videoEnded = false, audioEnded = false;
+};
+
+namespace zel::media {
+ZelMovieAsset openLinuxAsset(const char *url, std::string *error);
+ZelMovieAsset openNullAsset(const ZelMovieNullMovie &movie);
+/// Frames ending this close to a range's start, or starting this close to its end, count as outside it.
+constexpr double rangeTolerance = 1e-4;
+}

@@ -1,0 +1,589 @@
+// The Linux back end: each reader output opens the file with a demuxer of its
+// own, seeks to the range's start and decodes with the system's media
+// libraries; pictures become BGRA rows bottom first, sound 48 kHz interleaved
+// floats. Hap tracks hand out their packets as stored.
+
+#include "ZelMovieReaderInternal.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+
+using zel::media::rangeTolerance;
+
+namespace {
+
+constexpr int outputRate = 48000;
+
+std::string errorText(int code)
+{
+	char text[AV_ERROR_MAX_STRING_SIZE] = {};
+	av_strerror(code, text, sizeof text);
+	return text;
+}
+
+/// The path of a "file:" URL, with its escapes decoded; empty for other URLs.
+std::string pathOfFileUrl(const std::string &url)
+{
+	std::string rest;
+	if (url.rfind("file://", 0) == 0)
+		rest = url.substr(7);
+	else if (url.rfind("file:", 0) == 0)
+		rest = url.substr(5);
+	else
+		return "";
+	if (rest.rfind("localhost/", 0) == 0)
+		rest = rest.substr(9);
+	std::string path;
+	for (size_t i = 0; i < rest.size(); ++i)
+	{
+		auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+		if (rest[i] == '%' && i + 2 < rest.size() + 0 && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0)
+		{
+			path += char(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));
+			i += 2;
+		}
+		else
+			path += rest[i];
+	}
+	return path;
+}
+
+/// Opens `url`, or the path of a "file:" URL; the input is read as far as needed to know its streams.
+AVFormatContext *openInput(const std::string &url, std::string *error)
+{
+	std::string path = pathOfFileUrl(url);
+	AVFormatContext *format = nullptr;
+	int result = avformat_open_input(&format, path.empty() ? url.c_str() : path.c_str(), nullptr, nullptr);
+	if (result < 0)
+	{
+		*error = "couldn't open \"" + url + "\": " + errorText(result);
+		return nullptr;
+	}
+	result = avformat_find_stream_info(format, nullptr);
+	if (result < 0)
+	{
+		*error = "couldn't read the streams of \"" + url + "\": " + errorText(result);
+		avformat_close_input(&format);
+		return nullptr;
+	}
+	return format;
+}
+
+double startOffset(AVFormatContext *format)
+{
+	return format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time / double(AV_TIME_BASE);
+}
+
+uint32_t bigEndianTag(uint32_t littleEndian)
+{
+	return ZelMovieFourCc(char(littleEndian & 0xFF), char((littleEndian >> 8) & 0xFF), char((littleEndian >> 16) & 0xFF), char(littleEndian >> 24));
+}
+
+uint32_t subTypeOf(const AVCodecParameters *parameters)
+{
+	if (parameters->codec_tag)
+		return bigEndianTag(parameters->codec_tag);
+	switch (parameters->codec_id)
+	{
+	case AV_CODEC_ID_H264: return ZelMovieFourCc('a', 'v', 'c', '1');
+	case AV_CODEC_ID_HEVC: return ZelMovieFourCc('h', 'v', 'c', '1');
+	case AV_CODEC_ID_MPEG4: return ZelMovieFourCc('m', 'p', '4', 'v');
+	case AV_CODEC_ID_MJPEG: return ZelMovieFourCc('j', 'p', 'e', 'g');
+	case AV_CODEC_ID_PRORES: return ZelMovieFourCc('a', 'p', 'c', 'n');
+	case AV_CODEC_ID_VP8: return ZelMovieFourCc('v', 'p', '0', '8');
+	case AV_CODEC_ID_VP9: return ZelMovieFourCc('v', 'p', '0', '9');
+	case AV_CODEC_ID_AV1: return ZelMovieFourCc('a', 'v', '0', '1');
+	case AV_CODEC_ID_HAP: return ZelMovieFourCc('H', 'a', 'p', '1');
+	default: return 0;
+	}
+}
+
+bool isStoredHap(const AVCodecParameters *parameters)
+{
+	if (parameters->codec_id != AV_CODEC_ID_HAP)
+		return false;
+	uint32_t kind = subTypeOf(parameters);
+	return kind == ZelMovieFourCc('H', 'a', 'p', '1') || kind == ZelMovieFourCc('H', 'a', 'p', '5')
+		|| kind == ZelMovieFourCc('H', 'a', 'p', 'Y') || kind == ZelMovieFourCc('H', 'a', 'p', 'M');
+}
+
+std::vector<int> streamsOfType(AVFormatContext *format, AVMediaType type)
+{
+	std::vector<int> indices;
+	for (unsigned i = 0; i < format->nb_streams; ++i)
+		if (format->streams[i]->codecpar->codec_type == type && !(format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+			indices.push_back(int(i));
+	return indices;
+}
+
+struct FrameDeleter
+{
+	void operator()(AVFrame *frame) const { av_frame_free(&frame); }
+};
+struct PacketDeleter
+{
+	void operator()(AVPacket *packet) const { av_packet_free(&packet); }
+};
+typedef std::unique_ptr<AVFrame, FrameDeleter> Frame;
+typedef std::unique_ptr<AVPacket, PacketDeleter> Packet;
+
+/// One output's demuxer and decoder for one stream, positioned at a time.
+class Track
+{
+public:
+	~Track()
+	{
+		avcodec_free_context(&codec);
+		if (format)
+			avformat_close_input(&format);
+	}
+
+	/// Opens `url` for stream `streamIndex`, decoding unless `stored`, and seeks to `start` (movie seconds).
+	bool open(const std::string &url, int index, bool stored, double start, std::string *error)
+	{
+		format = openInput(url, error);
+		if (!format)
+			return false;
+		if (index >= int(format->nb_streams))
+		{
+			*error = "the movie's streams changed";
+			return false;
+		}
+		streamIndex = index;
+		for (unsigned i = 0; i < format->nb_streams; ++i)
+			format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+		stream = format->streams[index];
+		offset = startOffset(format);
+		if (!stored)
+		{
+			const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+			codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+			if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0)
+			{
+				*error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
+				return false;
+			}
+			codec->thread_count = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : 1;
+			int result = avcodec_open2(codec, decoder, nullptr);
+			if (result < 0)
+			{
+				*error = std::string("couldn't open the decoder of ") + avcodec_get_name(stream->codecpar->codec_id) + ": " + errorText(result);
+				return false;
+			}
+		}
+		if (start > 0)
+		{
+			int64_t target = av_rescale_q(int64_t(std::llround((start + offset) * AV_TIME_BASE)), AV_TIME_BASE_Q, stream->time_base);
+			if (av_seek_frame(format, index, target, AVSEEK_FLAG_BACKWARD) < 0)
+				av_seek_frame(format, index, stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time, AVSEEK_FLAG_BACKWARD);
+		}
+		return true;
+	}
+
+	double seconds(int64_t t) const
+	{
+		return t == AV_NOPTS_VALUE ? NAN : t * av_q2d(stream->time_base) - offset;
+	}
+
+	/// The next packet of the stream; 0 at the end, negative on failure.
+	int nextPacket(Packet *packet)
+	{
+		Packet read(av_packet_alloc());
+		for (;;)
+		{
+			int result = av_read_frame(format, read.get());
+			if (result == AVERROR_EOF)
+				return 0;
+			if (result < 0)
+				return result;
+			if (read->stream_index == streamIndex)
+			{
+				*packet = std::move(read);
+				return 1;
+			}
+			av_packet_unref(read.get());
+		}
+	}
+
+	/// The next decoded frame; 0 at the end, negative on failure.
+	int nextFrame(Frame *frame)
+	{
+		Frame decoded(av_frame_alloc());
+		for (;;)
+		{
+			int result = avcodec_receive_frame(codec, decoded.get());
+			if (result == 0)
+			{
+				*frame = std::move(decoded);
+				return 1;
+			}
+			if (result == AVERROR_EOF)
+				return 0;
+			if (result != AVERROR(EAGAIN))
+				return result;
+			Packet packet;
+			result = drained ? 0 : nextPacket(&packet);
+			if (result < 0 && result != AVERROR_INVALIDDATA)
+				return result;
+			if (result <= 0)
+			{
+				drained = true;
+				avcodec_send_packet(codec, nullptr);
+				continue;
+			}
+			// A damaged packet is skipped: the decoder goes on with the next.
+			avcodec_send_packet(codec, packet.get());
+		}
+	}
+
+	AVFormatContext *format = nullptr;
+	AVStream *stream = nullptr;
+	AVCodecContext *codec = nullptr;
+	int streamIndex = -1;
+	double offset = 0;
+	bool drained = false;
+};
+
+class LinuxAsset;
+
+class LinuxReader : public ZelMovieReaderInternal
+{
+public:
+	/// A negative `duration` reads to the movie's end (its duration, when known).
+	LinuxReader(ZelMovieAssetInternal *asset, double s, double duration, double movieDuration)
+		: ZelMovieReaderInternal(asset), start(s), end(duration >= 0 ? s + duration : movieDuration > 0 ? movieDuration : INFINITY)
+		, movieEnd(movieDuration > 0 ? movieDuration : INFINITY)
+	{
+	}
+	~LinuxReader() override
+	{
+		sws_freeContext(scaler);
+		swr_free(&resampler);
+	}
+
+	bool open(const std::string &url, int videoIndex, bool storedVideo, int audioIndex, std::string *error)
+	{
+		stored = storedVideo;
+		if (!video.open(url, videoIndex, stored, start, error))
+			return false;
+		if (audioIndex < 0)
+			audioEnded = true;
+		else if (!audio.open(url, audioIndex, false, start, error) || !openResampler(error))
+			return false;
+		return true;
+	}
+
+	bool nextVideo(ZelMovieVideoSample *sample) override
+	{
+		while (ready.empty() && !videoDone)
+			if (!readVideo())
+				return false;
+		if (ready.empty())
+		{
+			outputEnded(true);
+			return false;
+		}
+		Item item = std::move(ready.front());
+		ready.pop_front();
+		*sample = ZelMovieVideoSample();
+		sample->time = item.time;
+		sample->duration = item.duration;
+		sample->width = video.stream->codecpar->width;
+		sample->height = video.stream->codecpar->height;
+		if (stored)
+		{
+			sample->stored.assign(item.packet->data, item.packet->data + item.packet->size);
+			return true;
+		}
+		return convert(item.frame.get(), sample);
+	}
+
+	bool nextAudio(ZelMovieAudioSample *sample) override
+	{
+		for (;;)
+		{
+			if (audioDone)
+			{
+				outputEnded(false);
+				return false;
+			}
+			Frame frame;
+			int result = audio.nextFrame(&frame);
+			if (result < 0)
+			{
+				fail("couldn't decode the audio: " + errorText(result));
+				return false;
+			}
+			int capacity = result ? swr_get_out_samples(resampler, frame->nb_samples) : swr_get_out_samples(resampler, 0);
+			if (capacity <= 0)
+			{
+				if (!result)
+					audioDone = true;
+				continue;
+			}
+			uint32_t channels = uint32_t(outputLayout.nb_channels);
+			std::vector<float> samples(size_t(capacity) * channels);
+			uint8_t *out[1] = {reinterpret_cast<uint8_t *>(samples.data())};
+			int made = result ? swr_convert(resampler, out, capacity, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples)
+							  : swr_convert(resampler, out, capacity, nullptr, 0);
+			if (!result)
+				audioDone = true;
+			if (made < 0)
+			{
+				fail("couldn't convert the audio: " + errorText(made));
+				return false;
+			}
+			if (result)
+			{
+				double time = audio.seconds(frame->best_effort_timestamp);
+				if (!std::isnan(time) && !haveAudioTime)
+					nextAudioTime = time;
+				haveAudioTime = haveAudioTime || !std::isnan(time);
+			}
+			samples.resize(size_t(made) * channels);
+			double time = nextAudioTime;
+			nextAudioTime += made / double(outputRate);
+			// Trim to the range.
+			if (time + made / double(outputRate) <= start + rangeTolerance)
+				continue;
+			if (time < start)
+			{
+				size_t drop = std::min(size_t(made), size_t(std::llround((start - time) * outputRate)));
+				samples.erase(samples.begin(), samples.begin() + long(drop * channels));
+				time = start;
+			}
+			if (time >= end - rangeTolerance)
+			{
+				audioDone = true;
+				continue;
+			}
+			double last = time + samples.size() / channels / double(outputRate);
+			if (last > end)
+				samples.resize(size_t(std::llround((end - time) * outputRate)) * channels);
+			if (samples.empty())
+				continue;
+			sample->time = time;
+			sample->channelCount = channels;
+			sample->samples = std::move(samples);
+			return true;
+		}
+	}
+
+private:
+	struct Item
+	{
+		double time = 0, duration = NAN;
+		Frame frame;
+		Packet packet;
+	};
+
+	/// Reads one frame or packet into `held` or `ready`; false on failure.
+	bool readVideo()
+	{
+		Item item;
+		int result;
+		if (stored)
+		{
+			result = video.nextPacket(&item.packet);
+			if (result > 0)
+			{
+				item.time = video.seconds(item.packet->pts);
+				item.duration = item.packet->duration > 0 ? item.packet->duration * av_q2d(video.stream->time_base) : NAN;
+			}
+		}
+		else
+		{
+			result = video.nextFrame(&item.frame);
+			if (result > 0)
+			{
+				item.time = video.seconds(item.frame->best_effort_timestamp);
+				item.duration = item.frame->pkt_duration > 0 ? item.frame->pkt_duration * av_q2d(video.stream->time_base) : NAN;
+			}
+		}
+		if (result < 0)
+		{
+			fail("couldn't read the video: " + errorText(result));
+			return false;
+		}
+		if (result == 0 || item.time >= end - rangeTolerance)
+		{
+			videoDone = true;
+			// The last frame before the start shows there only while it lasts (past the end, nothing shows).
+			double heldEnd = !held ? 0 : result > 0 ? item.time : std::isnan(held->duration) ? movieEnd : held->time + held->duration;
+			if (held && heldEnd > start + rangeTolerance)
+				ready.push_back(std::move(*held));
+			held.reset();
+			return true;
+		}
+		if (std::isnan(item.time))
+			item.time = lastTime;
+		lastTime = item.time;
+		// A frame that starts at or before the range's start may be the one showing there: keep the latest such.
+		if (item.time <= start + rangeTolerance)
+		{
+			held = std::make_unique<Item>(std::move(item));
+			return true;
+		}
+		if (held)
+			ready.push_back(std::move(*held));
+		held.reset();
+		ready.push_back(std::move(item));
+		return true;
+	}
+
+	bool convert(AVFrame *frame, ZelMovieVideoSample *sample)
+	{
+		int width = frame->width, height = frame->height;
+		scaler = sws_getCachedContext(scaler, width, height, AVPixelFormat(frame->format), width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+			nullptr, nullptr);
+		size_t bytesPerRow = size_t(width) * 4;
+		uint8_t *pixels = scaler && width > 0 && height > 0 ? static_cast<uint8_t *>(malloc(bytesPerRow * size_t(height))) : nullptr;
+		if (!pixels)
+		{
+			fail(scaler ? "out of memory" : "couldn't convert the pictures to BGRA");
+			return false;
+		}
+		// The last row first: rows are written upwards from the buffer's end.
+		uint8_t *planes[4] = {pixels + bytesPerRow * size_t(height - 1), nullptr, nullptr, nullptr};
+		int strides[4] = {-int(bytesPerRow), 0, 0, 0};
+		if (sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides) <= 0)
+		{
+			free(pixels);
+			fail("couldn't convert a picture to BGRA");
+			return false;
+		}
+		sample->width = width;
+		sample->height = height;
+		sample->pixels = pixels;
+		return true;
+	}
+
+	bool openResampler(std::string *error)
+	{
+		AVChannelLayout input = {};
+		if (av_channel_layout_copy(&input, &audio.codec->ch_layout) < 0 || input.nb_channels <= 0)
+		{
+			*error = "the audio has no channels";
+			return false;
+		}
+		if (input.order == AV_CHANNEL_ORDER_UNSPEC)
+			av_channel_layout_default(&input, input.nb_channels);
+		av_channel_layout_copy(&outputLayout, &input);
+		int result = swr_alloc_set_opts2(&resampler, &outputLayout, AV_SAMPLE_FMT_FLT, outputRate, &input, audio.codec->sample_fmt,
+			audio.codec->sample_rate, 0, nullptr);
+		av_channel_layout_uninit(&input);
+		if (result < 0 || swr_init(resampler) < 0)
+		{
+			*error = "couldn't resample the audio";
+			return false;
+		}
+		return true;
+	}
+
+	const double start, end, movieEnd;
+	bool stored = false;
+	Track video, audio;
+	std::unique_ptr<Item> held;
+	std::deque<Item> ready;
+	bool videoDone = false, audioDone = false;
+	double lastTime = 0;
+	SwsContext *scaler = nullptr;
+	SwrContext *resampler = nullptr;
+	AVChannelLayout outputLayout = {};
+	bool haveAudioTime = false;
+	double nextAudioTime = 0;
+};
+
+class LinuxAsset : public ZelMovieAssetInternal
+{
+public:
+	bool open(const char *movieUrl, std::string *error)
+	{
+		url = movieUrl;
+		AVFormatContext *format = openInput(url, error);
+		if (!format)
+			return false;
+		for (int index : streamsOfType(format, AVMEDIA_TYPE_VIDEO))
+		{
+			AVStream *stream = format->streams[index];
+			AVCodecParameters *parameters = stream->codecpar;
+			ZelMovieVideoTrackInfo track;
+			track.codecSubType = subTypeOf(parameters);
+			const AVCodecDescriptor *codec = avcodec_descriptor_get(parameters->codec_id);
+			track.formatName = codec && codec->long_name ? codec->long_name : avcodec_get_name(parameters->codec_id);
+			track.bitsPerComponent = parameters->bits_per_raw_sample;
+			const AVPixFmtDescriptor *pixels = av_pix_fmt_desc_get(AVPixelFormat(parameters->format));
+			track.hasAlpha = (pixels && (pixels->flags & AV_PIX_FMT_FLAG_ALPHA)) || track.codecSubType == ZelMovieFourCc('H', 'a', 'p', '5')
+				|| track.codecSubType == ZelMovieFourCc('H', 'a', 'p', 'M');
+			track.width = parameters->width;
+			track.height = parameters->height;
+			AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+			track.nominalFrameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+			info.videoTracks.push_back(track);
+			videoStreams.push_back(index);
+		}
+		for (int index : streamsOfType(format, AVMEDIA_TYPE_AUDIO))
+		{
+			AVCodecParameters *parameters = format->streams[index]->codecpar;
+			info.audioTracks.push_back({uint32_t(std::max(0, parameters->ch_layout.nb_channels)), avcodec_find_decoder(parameters->codec_id) != nullptr});
+			audioStreams.push_back(index);
+		}
+		double longest = 0;
+		for (unsigned i = 0; i < format->nb_streams; ++i)
+			if (format->streams[i]->duration != AV_NOPTS_VALUE)
+				longest = std::max(longest, format->streams[i]->duration * av_q2d(format->streams[i]->time_base));
+		info.duration = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration / double(AV_TIME_BASE) : longest;
+		storedVideo = !videoStreams.empty() && isStoredHap(format->streams[videoStreams[0]]->codecpar);
+		avformat_close_input(&format);
+		return true;
+	}
+
+	bool check(std::string *error) override
+	{
+		AVFormatContext *format = openInput(url, error);
+		if (!format)
+			return false;
+		avformat_close_input(&format);
+		return true;
+	}
+
+	ZelMovieReader makeReader(double start, double duration, int audioTrack, std::string *error) override
+	{
+		auto *reader = new LinuxReader(this, start, duration, info.duration);
+		if (!reader->open(url, videoStreams[0], storedVideo, audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], error))
+		{
+			delete reader;
+			return nullptr;
+		}
+		return reader;
+	}
+
+private:
+	std::string url;
+	std::vector<int> videoStreams, audioStreams;
+	bool storedVideo = false;
+};
+
+}
+
+ZelMovieAsset zel::media::openLinuxAsset(const char *url, std::string *error)
+{
+	auto *asset = new LinuxAsset;
+	if (!asset->open(url, error))
+	{
+		asset->release();
+		return nullptr;
+	}
+	return asset;
+}

@@ -1,0 +1,316 @@
+// The movie reader: assets and their tracks, readers over time ranges (the
+// frame showing at the start first, nothing at or after the end), upright BGRA
+// pictures, 48 kHz interleaved float sound, Hap samples as stored, the load on
+// another thread, broken input, and the null back end's made-up movie.
+
+#include "ZelMovieReader.h"
+
+#include "TestMovies.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+std::string movieWithSound()
+{
+	return TestMovies::make("reader-av.mov", TestMovies::picture("64x48", 1) + " " + TestMovies::tone(1) + " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a pcm_f32le -shortest");
+}
+
+struct Read
+{
+	std::vector<ZelMovieVideoSample> frames;
+	std::vector<ZelMovieAudioSample> chunks;
+	~Read()
+	{
+		for (auto &f : frames)
+			free(f.pixels);
+	}
+};
+
+void readAll(ZelMovieReader reader, Read *read)
+{
+	ZelMovieVideoSample frame;
+	while (ZelMovieReader_copyNextVideoSample(reader, &frame))
+		read->frames.push_back(frame);
+	ZelMovieAudioSample chunk;
+	while (ZelMovieReader_copyNextAudioSample(reader, &chunk))
+		read->chunks.push_back(chunk);
+}
+
+/// The grey of frame N's picture as BGRA (full range), and the pixel at row `y` from the top.
+int greyOf(int n) { return int(std::lround((TestMovies::greyStep(1) * n) * 255. / 219.)); }
+const uint8_t *pixelAt(const ZelMovieVideoSample &frame, int x, int yFromTop)
+{
+	return static_cast<const uint8_t *>(frame.pixels) + (size_t(frame.height - 1 - yFromTop) * frame.width + x) * 4;
+}
+
+TEST(MovieReader, AnAssetDescribesItsTracks)
+{
+	std::string error;
+	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), &error);
+	ASSERT_TRUE(asset) << error;
+	const ZelMovieAssetInfo &info = ZelMovieAsset_getInfo(asset);
+	ASSERT_EQ(info.videoTracks.size(), 1u);
+	EXPECT_EQ(info.videoTracks[0].codecSubType, ZelMovieFourCc('a', 'v', 'c', '1'));
+	EXPECT_EQ(info.videoTracks[0].width, 64);
+	EXPECT_FALSE(info.videoTracks[0].hasAlpha);
+	EXPECT_NEAR(info.videoTracks[0].nominalFrameRate, 30, 0.01);
+	ASSERT_EQ(info.audioTracks.size(), 1u);
+	EXPECT_EQ(info.audioTracks[0].channelCount, 2u);
+	EXPECT_TRUE(info.audioTracks[0].decodable);
+	EXPECT_NEAR(info.duration, 1, 0.05);
+	ZelMovieAsset_release(asset);
+}
+
+TEST(MovieReader, AWholeMovieComesInOrderUprightWithFloatSoundAt48kHz)
+{
+	ZelMovieAsset asset = ZelMovieAsset_open(("file://" + movieWithSound()).c_str(), nullptr);
+	ASSERT_TRUE(asset) << "a file: URL opens too";
+	ZelMovieReader reader = ZelMovieReader_make(asset, 0, -1, 0, nullptr);
+	ASSERT_TRUE(reader);
+	EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Reading);
+	Read read;
+	readAll(reader, &read);
+	EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Completed);
+	ASSERT_EQ(read.frames.size(), 30u);
+	for (int n = 0; n < 30; ++n)
+	{
+		const ZelMovieVideoSample &frame = read.frames[size_t(n)];
+		EXPECT_NEAR(frame.time, n / 30., 1e-3);
+		EXPECT_NEAR(frame.duration, 1 / 30., 1e-3);
+		ASSERT_TRUE(frame.pixels);
+		ASSERT_EQ(frame.width, 64);
+		EXPECT_GE(pixelAt(frame, 32, 1)[1], 240) << "the white band is at the top, frame " << n;
+		EXPECT_NEAR(pixelAt(frame, 32, 30)[1], greyOf(n), 4) << "frame " << n;
+		EXPECT_EQ(pixelAt(frame, 32, 30)[3], 255);
+	}
+	size_t total = 0;
+	double expectedTime = 0;
+	for (const ZelMovieAudioSample &chunk : read.chunks)
+	{
+		ASSERT_EQ(chunk.channelCount, 2u);
+		EXPECT_NEAR(chunk.time, expectedTime, 1e-3);
+		expectedTime = chunk.time + chunk.samples.size() / 2 / 48000.;
+		total += chunk.samples.size() / 2;
+	}
+	EXPECT_NEAR(double(total), 48000, 1100) << "48,000 samples per second";
+	ASSERT_FALSE(read.chunks.empty());
+	const ZelMovieAudioSample &middle = read.chunks[read.chunks.size() / 2];
+	EXPECT_NEAR(middle.samples[101], 0.5, 0.01) << "the right channel is interleaved second";
+	// 440 Hz left: a sample 1/880 s later has the opposite sign and about the same size.
+	size_t halfPeriod = size_t(48000 / 880.);
+	float a = middle.samples[200], b = middle.samples[200 + 2 * halfPeriod];
+	EXPECT_NEAR(a, -b, 0.1);
+	EXPECT_FALSE(ZelMovieReader_copyNextVideoSample(reader, &read.frames[0])) << "nothing after the end";
+	ZelMovieReader_release(reader);
+	ZelMovieAsset_release(asset);
+}
+
+TEST(MovieReader, ARangeStartsWithTheFrameShowingAtItsStartAndEndsBeforeItsEnd)
+{
+	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
+	ASSERT_TRUE(asset);
+	struct Case
+	{
+		double start, duration;
+		int first, last;
+	} cases[] = {
+		{0.5, 0.2, 15, 20},          // a frame starts exactly at the start; the one at the end is left out
+		{0.51, 0.2, 15, 21},         // the frame showing at 0.51 started at 0.5
+		{29 / 30., -1, 29, 29},      // to the end
+		{1 / 3., 10 / 30., 10, 19},  // a backward window of ten frames
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.start);
+		ZelMovieReader reader = ZelMovieReader_make(asset, c.start, c.duration, 0, nullptr);
+		ASSERT_TRUE(reader);
+		Read read;
+		readAll(reader, &read);
+		ASSERT_FALSE(read.frames.empty());
+		EXPECT_NEAR(read.frames.front().time, c.first / 30., 1e-3);
+		EXPECT_NEAR(read.frames.back().time, c.last / 30., 1e-3);
+		EXPECT_NEAR(pixelAt(read.frames.front(), 32, 30)[1], greyOf(c.first), 4);
+		ASSERT_FALSE(read.chunks.empty());
+		EXPECT_NEAR(read.chunks.front().time, c.start, 1e-3) << "the sound starts at the start";
+		const ZelMovieAudioSample &last = read.chunks.back();
+		double end = c.duration < 0 ? ZelMovieAsset_getInfo(asset).duration : c.start + c.duration;
+		EXPECT_LE(last.time + last.samples.size() / 2 / 48000., end + 1e-3);
+		ZelMovieReader_release(reader);
+	}
+	// Past the end nothing shows.
+	ZelMovieReader past = ZelMovieReader_make(asset, 5, -1, 0, nullptr);
+	ASSERT_TRUE(past);
+	Read none;
+	readAll(past, &none);
+	EXPECT_TRUE(none.frames.empty());
+	EXPECT_TRUE(none.chunks.empty());
+	EXPECT_EQ(ZelMovieReader_getStatus(past), ZelMovieReaderStatus_Completed);
+	ZelMovieReader_release(past);
+	ZelMovieAsset_release(asset);
+}
+
+TEST(MovieReader, HapSamplesComeAsStored)
+{
+	std::string path = TestMovies::make("reader-hap.mov", TestMovies::picture("64x48", 0.2) + " -c:v hap -format hap_q");
+	ZelMovieAsset asset = ZelMovieAsset_open(path.c_str(), nullptr);
+	ASSERT_TRUE(asset);
+	EXPECT_EQ(ZelMovieAsset_getInfo(asset).videoTracks[0].codecSubType, ZelMovieFourCc('H', 'a', 'p', 'Y'));
+	ZelMovieReader reader = ZelMovieReader_make(asset, 0, -1, -1, nullptr);
+	ASSERT_TRUE(reader);
+	Read read;
+	readAll(reader, &read);
+	ASSERT_EQ(read.frames.size(), 6u);
+	for (const ZelMovieVideoSample &frame : read.frames)
+	{
+		EXPECT_EQ(frame.pixels, nullptr);
+		EXPECT_GT(frame.stored.size(), 4u);
+		EXPECT_EQ(frame.width, 64);
+	}
+	EXPECT_NEAR(read.frames[5].time, 5 / 30., 1e-3);
+	EXPECT_TRUE(read.chunks.empty()) << "no audio output asked for";
+	ZelMovieReader_release(reader);
+	ZelMovieAsset_release(asset);
+}
+
+TEST(MovieReader, LoadingCompletesOnAnotherThreadUnlessCancelled)
+{
+	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
+	ASSERT_TRUE(asset);
+	std::mutex mutex;
+	std::condition_variable changed;
+	int completions = 0;
+	bool loadedResult = false;
+	std::thread::id where;
+	ZelMovieAsset_load(asset, [&](bool loaded, const std::string &) {
+		std::lock_guard<std::mutex> lock(mutex);
+		loadedResult = loaded;
+		where = std::this_thread::get_id();
+		++completions;
+		changed.notify_all();
+	});
+	ZelMovieAsset_release(asset);  // the load keeps the asset until it has completed
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return completions == 1; }));
+		EXPECT_TRUE(loadedResult);
+		EXPECT_NE(where, std::this_thread::get_id());
+	}
+
+	// A file that disappears between opening and loading fails the load.
+	std::string copy = TestMovies::truncated("reader-gone.mov", movieWithSound(), 1L << 40);
+	ZelMovieAsset gone = ZelMovieAsset_open(copy.c_str(), nullptr);
+	ASSERT_TRUE(gone);
+	unlink(copy.c_str());
+	std::string why;
+	ZelMovieAsset_load(gone, [&](bool loaded, const std::string &error) {
+		std::lock_guard<std::mutex> lock(mutex);
+		loadedResult = loaded;
+		why = error;
+		++completions;
+		changed.notify_all();
+	});
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return completions == 2; }));
+		EXPECT_FALSE(loadedResult);
+		EXPECT_FALSE(why.empty());
+	}
+	ZelMovieAsset_release(gone);
+
+	// Cancelled before it ran: no completion.
+	ZelMovieAsset cancelled = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
+	ZelMovieAsset_cancelLoading(cancelled);
+	std::atomic<bool> ran{false};
+	ZelMovieAsset_load(cancelled, [&](bool, const std::string &) { ran = true; });
+	ZelMovieAsset_release(cancelled);
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_FALSE(ran);
+}
+
+TEST(MovieReader, BrokenInputIsRefusedOrEndsReadingNeverCrashes)
+{
+	std::string error;
+	EXPECT_FALSE(ZelMovieAsset_open((TestMovies::folder() + "/missing.mov").c_str(), &error));
+	EXPECT_NE(error.find("couldn't open"), std::string::npos) << error;
+	EXPECT_FALSE(ZelMovieAsset_open(TestMovies::written("reader-text.mov", "not a movie at all").c_str(), &error));
+	EXPECT_FALSE(ZelMovieAsset_open("", &error));
+
+	// Sound only: the asset opens, no reader can be made.
+	ZelMovieAsset sound = ZelMovieAsset_open(TestMovies::make("reader-sound.m4a", TestMovies::tone(0.5) + " -c:a aac").c_str(), nullptr);
+	ASSERT_TRUE(sound);
+	EXPECT_TRUE(ZelMovieAsset_getInfo(sound).videoTracks.empty());
+	error.clear();
+	EXPECT_FALSE(ZelMovieReader_make(sound, 0, -1, 0, &error));
+	EXPECT_EQ(error, "the movie has no video track");
+	ZelMovieAsset_release(sound);
+
+	// Cut short or overwritten in the middle: whatever opens reads to an end.
+	std::string source = movieWithSound();
+	for (const std::string &path : {TestMovies::truncated("reader-cut.mov", source, 6000), TestMovies::damaged("reader-damaged.mov", source, 3000, 9000)})
+	{
+		SCOPED_TRACE(path);
+		ZelMovieAsset asset = ZelMovieAsset_open(path.c_str(), &error);
+		if (!asset)
+			continue;
+		ZelMovieReader reader = ZelMovieAsset_getInfo(asset).videoTracks.empty() ? nullptr : ZelMovieReader_make(asset, 0, -1, -1, &error);
+		if (reader)
+		{
+			Read read;
+			readAll(reader, &read);
+			EXPECT_LE(read.frames.size(), 30u);
+			EXPECT_NE(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Reading);
+			ZelMovieReader_release(reader);
+		}
+		ZelMovieAsset_release(asset);
+	}
+
+	// A cancelled reader gives nothing more.
+	ZelMovieAsset asset = ZelMovieAsset_open(source.c_str(), nullptr);
+	ZelMovieReader reader = ZelMovieReader_make(asset, 0, -1, 0, nullptr);
+	ZelMovieReader_cancel(reader);
+	EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Cancelled);
+	ZelMovieVideoSample frame;
+	ZelMovieAudioSample chunk;
+	EXPECT_FALSE(ZelMovieReader_copyNextVideoSample(reader, &frame));
+	EXPECT_FALSE(ZelMovieReader_copyNextAudioSample(reader, &chunk));
+	ZelMovieReader_release(reader);
+	ZelMovieAsset_release(asset);
+}
+
+TEST(MovieReader, TheNullBackEndReadsAMadeUpMovie)
+{
+	ZelMovieReader_setBackend(ZelMovieReaderBackend_Null);
+	ZelMovieNullMovie movie;
+	movie.frameCount = 10;
+	movie.frameRate = 10;
+	movie.audioChannelCount = 2;
+	ZelMovieReader_setNullMovie(movie);
+	ZelMovieAsset asset = ZelMovieAsset_open("file:///nowhere.mov", nullptr);
+	ZelMovieReader_setBackend(ZelMovieReaderBackend_Linux);
+	ASSERT_TRUE(asset);
+	EXPECT_NEAR(ZelMovieAsset_getInfo(asset).duration, 1, 1e-9);
+	ZelMovieReader reader = ZelMovieReader_make(asset, 0.25, 0.5, 0, nullptr);
+	ASSERT_TRUE(reader);
+	Read read;
+	readAll(reader, &read);
+	ASSERT_EQ(read.frames.size(), 6u) << "frames 2 to 7";
+	EXPECT_EQ(static_cast<uint8_t *>(read.frames[0].pixels)[0], 2);
+	ASSERT_FALSE(read.chunks.empty());
+	EXPECT_NEAR(read.chunks[0].samples[1], 0.25 + 1, 1e-6);
+	size_t total = 0;
+	for (auto &chunk : read.chunks)
+		total += chunk.samples.size() / 2;
+	EXPECT_EQ(total, 24000u);
+	EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Completed);
+	ZelMovieReader_release(reader);
+	ZelMovieAsset_release(asset);
+}
+
+}  // namespace
