@@ -185,8 +185,7 @@ TEST(ZelRuntimeProcessTest, HelpAndUsagePrintoutsExitZero)
 	const std::vector<Case> cases = {
 		{"--help", {"--help"}},
 		{"help wins over licences", {"--zel-licenses", "--help"}},
-		{"no composition linked yet: usage", {}},
-		{"unknown option, then usage", {"--frobnicate"}},
+		{"an unknown option is skipped", {"--frobnicate", "--help"}},
 	};
 	for (const Case &test : cases)
 	{
@@ -195,7 +194,7 @@ TEST(ZelRuntimeProcessTest, HelpAndUsagePrintoutsExitZero)
 		EXPECT_EQ(outcome.status, 0);
 		EXPECT_EQ(outcome.out, usage(QOBA_EXECUTABLE));
 	}
-	EXPECT_NE(run(QOBA_EXECUTABLE, {"--frobnicate"}).err.find("frobnicate"), std::string::npos);  // getopt's own message
+	EXPECT_NE(run(QOBA_EXECUTABLE, {"--frobnicate", "--help"}).err.find("frobnicate"), std::string::npos);  // getopt's own message
 }
 
 TEST(ZelRuntimeProcessTest, LicencesOfTheShippedLibrariesArePrintedFromTheBuildTree)
@@ -246,3 +245,22 @@ TEST(ZelRuntimeProcessTest, TheStopOperationEndsTheProcessWithStatusZero)
 }
 
 }
+
+namespace {
+// The program with its own composition, on a display: its windows open and its
+// start events run; SIGTERM then ends it like any composition, with status 0.
+TEST(ZelProgramProcessTest, TheProgramRunsItsCompositionAndASignalEndsItWithStatusZero)
+{
+	const char *display = getenv("DISPLAY");
+	if (!display || !*display)
+		GTEST_SKIP() << "needs an X display";
+	Child child(QOBA_EXECUTABLE, {});
+	// The control window's start-up runs on the runtime's threads; give it time to show.
+	usleep(4000000);
+	child.signal(SIGTERM);
+	Outcome outcome = child.finish();
+	EXPECT_EQ(outcome.status, 0) << outcome.err;
+	EXPECT_EQ(outcome.err.find("LeakSanitizer"), std::string::npos) << outcome.err;
+	EXPECT_EQ(outcome.err.find("Error: The composition couldn't be started."), std::string::npos) << outcome.err;
+}
+}  // namespace
