@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -98,6 +99,29 @@ void *allocate(size_t size)
 	return memory;
 }
 
+/// What an event's entry makes, in one block: the event's composition state,
+/// the trigger worker's context with its event-id box, then the value copy.
+/// The state comes first and is registered with `free`, so the block goes
+/// with the state's last reference; the trigger worker, which holds one until
+/// it returns, is the context's only reader. The context keeps the runtime's
+/// field order, so anything that reads a trigger worker context reads it.
+struct EventBlock
+{
+	CompositionState state;
+	ZelTriggerWorkerContext trigger;
+	uint64_t eventId;
+};
+
+/// Where the value copy starts inside the block (aligned as malloc aligns).
+constexpr size_t valueOffset = (sizeof(EventBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
+
+/// The chain-worker context of an event with its event-id box in one block.
+struct ChainContextBlock
+{
+	ChainWorkerContext head;
+	uint64_t eventId;
+};
+
 void lockSet(CompositionState *state, const uint64_t *nodes, size_t count, uint64_t eventId)
 {
 	if (count == 1)
@@ -113,9 +137,12 @@ void schedule(CompositionState *state, void *context, const ScheduledChain *chai
 	for (size_t i = 0; i < count; ++i)
 	{
 		const ScheduledChain &chain = chains[i];
-		uint64_t *waits = static_cast<uint64_t *>(allocate(sizeof(uint64_t) * chain.waitCount));
+		uint64_t *waits = nullptr;
 		if (chain.waitCount)
+		{
+			waits = static_cast<uint64_t *>(allocate(sizeof(uint64_t) * chain.waitCount));
 			memcpy(waits, chain.waits, sizeof(uint64_t) * chain.waitCount);
+		}
 		zelScheduleChainWorker(state, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), context, chain.worker, 1, 1,
 							   eventId, chain.chainIndex, waits, chain.waitCount);
 	}
@@ -129,17 +156,16 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	ZelRuntimeState *runtimeState = runtimeStateFor(composition);
 	if (!runtimeState)
 		return;
-	CompositionState *state = zelCreateCompositionState(runtimeState, composition.identifier);
-	if (!state)
-	{
-		ZEL_LOG_ERROR("Out of memory for an event of \"%s\".", portIdentifierOf(composition, trigger.node, trigger.port));
-		abort();
-	}
+	const TypeOps &type = composition.types[trigger.typeIndex];
+	bool hasValue = type.size > 0 && value;
+	EventBlock *block = static_cast<EventBlock *>(allocate(hasValue ? valueOffset + type.size : sizeof(EventBlock)));
+	CompositionState *state = &block->state;
+	state->runtimeState = runtimeState;
+	state->compositionIdentifier = composition.identifier;
+	state->record = nullptr;
 	ZelRegisterF(state, free, composition.moduleKey, 0, trigger.entryLabel, "compositionState");
 	ZelRetain(state);
 	PortContext *port = zelGetNodeContextPortContext(zelGetNodeContext(state, trigger.node), trigger.port);
-	const TypeOps &type = composition.types[trigger.typeIndex];
-	bool hasValue = type.size > 0 && value;
 
 	if (trigger.mode == TriggerMode::DropThrottled && ZelDispatchSemaphore_wait(zelGetPortContextTriggerSemaphore(port), ZelDispatchTimeNow) != 0)
 	{
@@ -157,16 +183,17 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	uint64_t eventId = zelGetNextEventId(state);
 	if (trigger.mode == TriggerMode::SpinOff && composition.isSubcomposition)
 		zelSpunOffExecutingEvent(zelGetCompositionContext(state), eventId);
-	void *copy = nullptr;
+	block->eventId = eventId;
+	ZelTriggerWorkerContext *context = &block->trigger;
+	context->compositionState = state;
+	context->eventIdPtr = &block->eventId;
+	context->dataCopy = nullptr;
 	if (hasValue)
 	{
-		copy = allocate(type.size);
-		memcpy(copy, value, type.size);
-		type.retain(copy);
+		context->dataCopy = reinterpret_cast<unsigned char *>(block) + valueOffset;
+		memcpy(context->dataCopy, value, type.size);
+		type.retain(context->dataCopy);
 	}
-	uint64_t *box = static_cast<uint64_t *>(allocate(sizeof(uint64_t)));
-	*box = eventId;
-	void *context = zelCreateTriggerWorkerContext(state, copy, box);
 	fireOrder().join(state, trigger.node, eventId, [&] {
 		zelScheduleTriggerWorker(state, zelGetPortContextTriggerQueue(port), context, trigger.worker, trigger.minThreads,
 								 trigger.maxThreads, eventId, trigger.chainCount);
@@ -198,8 +225,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 			ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
 		ZelDispatchGroup_leave(group);
 		zelReturnThreadsForTriggerWorker(state, eventId);
-		zelFreeTriggerWorkerContext(triggerWorkerContext);
-		ZelRelease(state);
+		ZelRelease(state); // The context goes with the state (see EventBlock).
 		return;
 	}
 
@@ -233,11 +259,11 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	}
 	else
 	{
-		uint64_t *box = static_cast<uint64_t *>(allocate(sizeof(uint64_t)));
-		*box = eventId;
-		ChainWorkerContext *context = static_cast<ChainWorkerContext *>(allocate(sizeof(ChainWorkerContext)));
+		ChainContextBlock *block = static_cast<ChainContextBlock *>(allocate(sizeof(ChainContextBlock)));
+		block->eventId = eventId;
+		ChainWorkerContext *context = &block->head;
 		context->compositionState = state;
-		context->eventIdBox = box;
+		context->eventIdBox = &block->eventId;
 		ZelRegisterF(context, composition.freeChainWorkerContext, composition.moduleKey, 0, trigger.contextLabel, "chainWorkerContext");
 		ZelRetain(state);
 		ZelRetain(context);
@@ -245,8 +271,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		schedule(state, context, trigger.roots, trigger.rootCount, eventId);
 		runChain(context, *trigger.inlineChain);
 	}
-	zelFreeTriggerWorkerContext(triggerWorkerContext);
-	ZelRelease(state);
+	ZelRelease(state); // The context goes with the state (see EventBlock).
 }
 
 void runChain(void *chainWorkerContext, const Chain &chain)
@@ -271,8 +296,8 @@ void runChain(void *chainWorkerContext, const Chain &chain)
 void freeChainWorkerContext(void *chainWorkerContext)
 {
 	ChainWorkerContext *context = static_cast<ChainWorkerContext *>(chainWorkerContext);
+	// The box is part of the context's block (see runTriggerWorker).
 	ZelRelease(context->compositionState);
-	free(context->eventIdBox);
 	free(context);
 }
 

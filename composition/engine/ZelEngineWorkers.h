@@ -45,7 +45,7 @@ struct ChainWorkerContext
 void fireTrigger(const Trigger &trigger, const void *value);
 void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger);
 void runChain(void *chainWorkerContext, const Chain &chain);
-/// Releases the composition state, frees the event-id box and the context.
+/// Releases the composition state and frees the context (its event-id box is part of it).
 void freeChainWorkerContext(void *chainWorkerContext);
 
 }

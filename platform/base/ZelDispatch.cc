@@ -81,11 +81,32 @@ struct ZelDispatchObjectInternal
 namespace
 {
 
-/// One entry of a serial or main queue: a block, or (serial only) the place
+/// Work to run: a block, or a plain function with its three arguments (no
+/// block to allocate: the runtime's workers take this form).
+struct Task
+{
+	Task() = default;
+	Task(ZelDispatchBlock b) : block(std::move(b)) {}
+	Task(ZelDispatchFunction f, void *first, void *second, void *third) : function(f), arguments{first, second, third} {}
+
+	void operator()() const
+	{
+		if (function)
+			function(arguments[0], arguments[1], arguments[2]);
+		else
+			block();
+	}
+
+	ZelDispatchBlock block;
+	ZelDispatchFunction function = nullptr;
+	void *arguments[3] = {};
+};
+
+/// One entry of a serial or main queue: a task, or (serial only) the place
 /// of a ZelDispatch_sync caller waiting for its turn.
 struct QueueItem
 {
-	ZelDispatchBlock block;
+	Task block;
 	SyncWaiter *waiter = nullptr;
 };
 
@@ -235,7 +256,7 @@ void setThreadName(const char *name)
 struct PoolItem
 {
 	ZelDispatchQueueInternal *queue = nullptr; ///< A serial queue to drain, or the global queue of `block`.
-	ZelDispatchBlock block;
+	Task block;
 };
 
 struct Pool
@@ -446,7 +467,7 @@ constinit std::atomic<bool> mainThreadKnown{false};
 std::mutex wakeHandlerMutex;
 std::shared_ptr<std::function<void()>> wakeHandler;
 
-void postToMainQueue(ZelDispatchQueueInternal *mainQueue, ZelDispatchBlock block)
+void postToMainQueue(ZelDispatchQueueInternal *mainQueue, Task block)
 {
 	{
 		std::lock_guard lock(mainQueue->mutex);
@@ -813,11 +834,11 @@ bool ZelDispatch_isCurrentQueue(ZelDispatchQueue queue)
 	return CurrentQueueScope::top && CurrentQueueScope::top->queue == queue;
 }
 
-void ZelDispatch_async(ZelDispatchQueue queue, ZelDispatchBlock block)
+namespace
 {
-	ZelDispatchQueueInternal *q = queue;
-	if (!q || !block)
-		return;
+
+void submit(ZelDispatchQueueInternal *q, Task block)
+{
 	switch (q->type)
 	{
 	case QueueType::Global:
@@ -843,6 +864,20 @@ void ZelDispatch_async(ZelDispatchQueue queue, ZelDispatchBlock block)
 		return;
 	}
 	}
+}
+
+} // namespace
+
+void ZelDispatch_async(ZelDispatchQueue queue, ZelDispatchBlock block)
+{
+	if (queue && block)
+		submit(queue, Task(std::move(block)));
+}
+
+void ZelDispatch_asyncFunction(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third)
+{
+	if (queue && function)
+		submit(queue, Task(function, first, second, third));
 }
 
 void ZelDispatch_sync(ZelDispatchQueue queue, ZelDispatchBlock block)
@@ -873,12 +908,12 @@ void ZelDispatch_sync(ZelDispatchQueue queue, ZelDispatchBlock block)
 		std::mutex mutex;
 		std::condition_variable doneChanged;
 		bool done = false;
-		postToMainQueue(q, [&] {
+		postToMainQueue(q, ZelDispatchBlock([&] {
 			block();
 			std::lock_guard lock(mutex); // Notify under the lock: this frame ends once `done` is seen.
 			done = true;
 			doneChanged.notify_one();
-		});
+		}));
 		std::unique_lock lock(mutex);
 		doneChanged.wait(lock, [&] { return done; });
 		return;

@@ -86,6 +86,11 @@ const char *ZelDispatch_getCurrentLabel(void);
 bool ZelDispatch_isCurrentQueue(ZelDispatchQueue queue);
 
 void ZelDispatch_async(ZelDispatchQueue queue, ZelDispatchBlock block);
+/// A plain function with three arguments, for callers on a hot path.
+typedef void (*ZelDispatchFunction)(void *first, void *second, void *third);
+/// As ZelDispatch_async with a block calling function(first, second, third),
+/// without making a block (nothing is allocated for it). A NULL function is ignored.
+void ZelDispatch_asyncFunction(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third);
 void ZelDispatch_sync(ZelDispatchQueue queue, ZelDispatchBlock block);
 /// Runs `block` on `queue` at `when` (a time from ZelDispatch_time).
 void ZelDispatch_after(ZelDispatchTime when, ZelDispatchQueue queue, ZelDispatchBlock block);

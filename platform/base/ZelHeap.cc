@@ -15,8 +15,9 @@
  * taking any lock: the cost of a lookup and one atomic operation.
  *
  * Registering and removing take the shard's mutex. A removed entry leaves a
- * "gone" mark that lookups pass over and later registrations reuse. A segment
- * takes new (never used) slots only up to half its size, so a lookup that
+ * "gone" mark that lookups pass over and later registrations reuse, or, at
+ * the end of a probe run, an empty slot (see forget). A segment takes new
+ * (empty) slots only up to half its size, so a lookup that
  * misses meets an empty slot soon; when no segment has room, a new one is
  * added at the end of the chain. Segments are never freed (the table lives
  * as long as the process), so a lookup never reads freed memory.
@@ -124,6 +125,43 @@ Slot *reserve(Shard &shard, uint64_t hash)
 	return &added->slots[homeOf(hash, added)];
 }
 
+/// Removes the entry in `slot`; called with the shard's mutex held. The slot
+/// becomes a "gone" mark, unless it ends its probe run (the next slot is
+/// empty): then it and the gone marks just before it become empty again, so
+/// runs stay short under churn and a lookup that misses stops soon. Safe for
+/// lookups running meanwhile: no live entry lies past an empty slot from its
+/// home, since every slot from its home to it was taken when it was placed.
+void forget(Shard &shard, Slot *slot)
+{
+	auto holds = [slot](const Segment *segment) {
+		uintptr_t first = reinterpret_cast<uintptr_t>(segment->slots.get());
+		uintptr_t at = reinterpret_cast<uintptr_t>(slot);
+		return at >= first && at < first + segment->capacity * sizeof(Slot);
+	};
+	Segment *segment = shard.first.load(std::memory_order_relaxed);
+	while (segment && !holds(segment))
+		segment = segment->next.load(std::memory_order_relaxed);
+	if (!segment)
+	{
+		slot->key.store(gone, std::memory_order_release);
+		return;
+	}
+	size_t mask = segment->capacity - 1;
+	size_t i = static_cast<size_t>(slot - segment->slots.get());
+	if (segment->slots[(i + 1) & mask].key.load(std::memory_order_relaxed) != nullptr)
+	{
+		slot->key.store(gone, std::memory_order_release);
+		return;
+	}
+	slot->key.store(nullptr, std::memory_order_release);
+	--segment->used;
+	for (size_t j = (i - 1) & mask; j != i && segment->slots[j].key.load(std::memory_order_relaxed) == gone; j = (j - 1) & mask)
+	{
+		segment->slots[j].key.store(nullptr, std::memory_order_release);
+		--segment->used;
+	}
+}
+
 ZEL_HEAP_NO_ACCESS int add(const void *pointer, ZelDeallocateFunction deallocate, bool singleton, const char *file, unsigned int line, const char *function, const char *pointerName)
 {
 	if (!pointer)
@@ -228,7 +266,7 @@ extern "C" int ZelRelease(const void *heapPointer)
 	ZelDeallocateFunction deallocate = slot->deallocate;
 	{
 		std::lock_guard<std::mutex> lock(shard.mutex);
-		slot->key.store(gone, std::memory_order_release);
+		forget(shard, slot);
 		registeredCount.fetch_sub(1, std::memory_order_relaxed);
 	}
 	if (deallocate)

@@ -155,7 +155,11 @@ ZelCompositionRecord *cachedRecord(CompositionState *compositionState)
 	// Compared by text: identifier texts of runs are made and freed, so an address may come back with other text.
 	const LastFound &last = lastFound;
 	if (last.registrySerial == compositionState->runtimeState->getRegistry().serial && last.record->identifier == compositionState->compositionIdentifier)
+	{
+		// Kept in the state too, so its later lookups compare no text.
+		std::atomic_ref<ZelCompositionRecord *>(compositionState->record).store(last.record, std::memory_order_release);
 		return last.record;
+	}
 	return nullptr;
 }
 

@@ -99,10 +99,25 @@ ZelRuntimeScheduler *schedulerOf(CompositionState *compositionState, const char 
 	return &compositionState->runtimeState->getScheduler();
 }
 
-/// Event records are reused: a few per thread wait here for the next event.
+/// Event records are reused. Each thread keeps a few; an event's record is
+/// usually made on the thread that fires it and freed on a pool thread, so
+/// threads trade them in batches through a shared depot (one lock per batch).
+struct Depot
+{
+	static constexpr size_t limit = 4096;
+	std::mutex mutex;
+	std::vector<ZelRuntimeEventRecord *> records;
+};
+
+Depot &depot()
+{
+	static Depot *shared = new Depot; // Never freed: threads may end during static destruction.
+	return *shared;
+}
+
 struct FreeList
 {
-	static constexpr size_t limit = 64;
+	static constexpr size_t batch = 32;
 	std::vector<ZelRuntimeEventRecord *> records;
 	~FreeList()
 	{
@@ -114,13 +129,22 @@ thread_local FreeList freeList;
 
 ZelRuntimeEventRecord *newEventRecord(uint64_t eventId)
 {
+	std::vector<ZelRuntimeEventRecord *> &local = freeList.records;
+	if (local.empty())
+	{
+		Depot &shared = depot();
+		std::lock_guard<std::mutex> lock(shared.mutex);
+		size_t take = std::min(FreeList::batch, shared.records.size());
+		local.insert(local.end(), shared.records.end() - take, shared.records.end());
+		shared.records.resize(shared.records.size() - take);
+	}
 	ZelRuntimeEventRecord *record;
-	if (freeList.records.empty())
+	if (local.empty())
 		record = new ZelRuntimeEventRecord;
 	else
 	{
-		record = freeList.records.back();
-		freeList.records.pop_back();
+		record = local.back();
+		local.pop_back();
 	}
 	record->reset(eventId);
 	return record;
@@ -128,13 +152,25 @@ ZelRuntimeEventRecord *newEventRecord(uint64_t eventId)
 
 void recycleEventRecord(ZelRuntimeEventRecord *record)
 {
-	if (freeList.records.size() < FreeList::limit)
+	std::vector<ZelRuntimeEventRecord *> &local = freeList.records;
+	record->pending.clear();
+	local.push_back(record);
+	if (local.size() < 2 * FreeList::batch)
+		return;
+	// Half goes to the depot, or is freed when the depot is full.
+	auto surplus = local.end() - FreeList::batch;
+	bool kept;
 	{
-		record->pending.clear();
-		freeList.records.push_back(record);
+		Depot &shared = depot();
+		std::lock_guard<std::mutex> lock(shared.mutex);
+		kept = shared.records.size() + FreeList::batch <= Depot::limit;
+		if (kept)
+			shared.records.insert(shared.records.end(), surplus, local.end());
 	}
-	else
-		delete record;
+	if (!kept)
+		for (auto extra = surplus; extra != local.end(); ++extra)
+			delete *extra;
+	local.erase(surplus, local.end());
 }
 
 ZelRuntimeEventShard &shardOf(ZelCompositionRecord *record, uint64_t eventId)
@@ -236,10 +272,14 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker)
 {
 	workersRunning.fetch_add(1, std::memory_order_seq_cst);
-	ZelDispatch_async(queue, [this, worker, context] {
-		worker(context);
-		workerReturned();
-	});
+	// A plain function rather than a block: a block with these three captures would be allocated per worker.
+	ZelDispatch_asyncFunction(
+		queue,
+		[](void *scheduler, void *function, void *workerContext) {
+			reinterpret_cast<ZelWorkerFunction>(function)(workerContext);
+			static_cast<ZelRuntimeScheduler *>(scheduler)->workerReturned();
+		},
+		this, reinterpret_cast<void *>(worker), context);
 }
 
 void ZelRuntimeScheduler::workerReturned()

@@ -110,6 +110,50 @@ TEST(ZelDispatchSerialQueue, RunsBlocksInOrderOneAtATimeAndOutlivesItsLastReleas
 	EXPECT_STREQ(ZelDispatch_getCurrentLabel(), "");
 }
 
+// Plain functions keep their place among blocks on a serial queue and get
+// their three arguments, on every kind of queue; a NULL function is ignored.
+TEST(ZelDispatchSerialQueue, FunctionsTakeTheirTurnAmongBlocksWithTheirArguments)
+{
+	struct Log
+	{
+		std::vector<int> order; // Guarded by the serial queue.
+		Countdown done{1};
+	} log;
+	auto record = [](void *first, void *second, void *third) {
+		Log *to = static_cast<Log *>(first);
+		to->order.push_back(static_cast<int>(reinterpret_cast<intptr_t>(second)));
+		if (third)
+			static_cast<Countdown *>(third)->countDown();
+	};
+	constexpr int kCount = 1000;
+	ZelDispatchQueue queue = ZelDispatch_createSerialQueue("test.functions");
+	ZelDispatch_asyncFunction(queue, nullptr, &log, nullptr, nullptr);
+	for (int i = 0; i < kCount; ++i)
+	{
+		if (i % 3 == 1)
+			ZelDispatch_async(queue, [&log, i] { log.order.push_back(i); });
+		else
+			ZelDispatch_asyncFunction(queue, record, &log, reinterpret_cast<void *>(intptr_t(i)), i == kCount - 1 ? &log.done : nullptr);
+	}
+	ZelDispatch_release(queue);
+	ASSERT_TRUE(log.done.wait());
+	ASSERT_EQ(log.order.size(), size_t(kCount));
+	for (int i = 0; i < kCount; ++i)
+		ASSERT_EQ(log.order[i], i);
+
+	Log global;
+	ZelDispatch_asyncFunction(ZelDispatch_getGlobalQueue(ZelDispatchPriority_High), record, &global, reinterpret_cast<void *>(intptr_t(7)), &global.done);
+	ASSERT_TRUE(global.done.wait());
+	EXPECT_EQ(global.order, std::vector<int>{7});
+
+	ZelDispatch_setMainThread();
+	Log onMain;
+	ZelDispatch_asyncFunction(ZelDispatch_getMainQueue(), record, &onMain, reinterpret_cast<void *>(intptr_t(9)), nullptr);
+	EXPECT_TRUE(onMain.order.empty());
+	EXPECT_EQ(ZelDispatch_drainMainQueue(), 1u);
+	EXPECT_EQ(onMain.order, std::vector<int>{9});
+}
+
 TEST(ZelDispatchSerialQueue, ManyQueuesFromManyThreadsKeepPerSubmitterOrder)
 {
 	constexpr int kQueues = 8;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace
@@ -177,6 +180,71 @@ TEST_F(ZelHeapTest, ManyValuesKeepTheirOwnCountsThroughGrowthAndReuse)
 		{
 		}
 	EXPECT_EQ(freedCount, (int)(count + count / 2));
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), before);
+}
+
+// Values that land in one probe run of the table, registered, counted and
+// removed in a random order against a plain map: removing entries in the
+// middle and at the end of a run (and registering again into the space they
+// leave) never loses or mixes up a value still registered. The counting
+// functions never touch the memory, so the addresses need not be real; they
+// are picked to collide under the table's hash, which only makes the runs
+// longer: the check holds for any hash.
+TEST_F(ZelHeapTest, EntriesSharingAProbeRunSurviveRemovalsAroundThem)
+{
+	auto placeOf = [](uintptr_t address) {
+		uint64_t hash = (address >> 4) * UINT64_C(0x9E3779B97F4A7C15);
+		return std::pair<uint64_t, uint64_t>(hash >> 58, (hash >> 20) & 255);
+	};
+	const uintptr_t base = uintptr_t(0x5a5a00000000);
+	std::vector<const void *> colliding;
+	std::pair<uint64_t, uint64_t> target = placeOf(base);
+	for (uintptr_t k = 1; colliding.size() < 48 && k < (uintptr_t(1) << 26); ++k)
+	{
+		std::pair<uint64_t, uint64_t> place = placeOf(base + 16 * k);
+		if (place.first == target.first && place.second >= target.second && place.second < target.second + 4)
+			colliding.push_back(reinterpret_cast<const void *>(base + 16 * k));
+	}
+	ASSERT_GE(colliding.size(), 16u);
+
+	size_t before = ZelHeap_getRegisteredCount();
+	std::map<const void *, int> model; // registered values and their counts
+	std::mt19937 random(7);
+	for (int step = 0; step < 20000; ++step)
+	{
+		const void *value = colliding[random() % colliding.size()];
+		auto found = model.find(value);
+		if (found == model.end())
+		{
+			ASSERT_EQ(ZelRegister(value, nullptr), 0) << step;
+			model[value] = 0;
+		}
+		else if (found->second == 0 || random() % 2)
+		{
+			ASSERT_EQ(ZelRetain(value), ++found->second) << step;
+		}
+		else
+		{
+			ASSERT_EQ(ZelRelease(value), --found->second) << step;
+			if (found->second == 0)
+				model.erase(found);
+		}
+		if (step % 64 == 0)
+			for (const void *candidate : colliding)
+			{
+				auto expected = model.find(candidate);
+				ASSERT_EQ(ZelHeap_getReferenceCount(candidate), expected == model.end() ? -1 : expected->second) << step;
+			}
+	}
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), before + model.size());
+	for (auto &[value, count] : model)
+	{
+		if (count == 0)
+			ZelRetain(value);
+		while (ZelRelease(value) > 0)
+		{
+		}
+	}
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), before);
 }
 
