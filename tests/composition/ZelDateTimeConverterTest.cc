@@ -385,3 +385,34 @@ TEST(ZelDateTimeConverterGeneratorTest, TheClocksDeadEndIsReportedAndJoined)
 }
 
 }
+
+// Each converter exports its module details: its title, its dependencies (the
+// three types, then its classes by name), and its two trigger ports with their
+// thread budgets and chain counts; every node mapped to its class.
+TEST(ZelDateTimeConverterTest, EachConverterExportsItsModuleDetails)
+{
+	struct Case
+	{
+		const char *text, *title;
+		size_t nodes;
+		const char *runs;  // the trigger object of PublishedInputsTrigger:spunOff, from its thread budget on
+	} cases[] = {
+		{dateTime_qODateTimeConverter__moduleDetails, "QO Date-Time-Converter", 56,
+		 "\"minWorkerThreadsNeeded\":1,\"maxWorkerThreadsNeeded\":19,\"chainCount\":35}"},
+		{dateTime_qODateTimeConverterColon2__moduleDetails, "QO Date-Time-Converter Colon", 59,
+		 "\"minWorkerThreadsNeeded\":1,\"maxWorkerThreadsNeeded\":28,\"chainCount\":37}"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.title);
+		std::string text = c.text;
+		EXPECT_EQ(text.rfind(std::string("{\"title\":\"") + c.title + "\",\"description\":\"\",\"keywords\":[],\"dependencies\":[\"ZelInteger\",\"ZelReal\",\"ZelText\",", 0), 0u);
+		EXPECT_NE(text.find("\"compatibility\":null"), std::string::npos);
+		EXPECT_NE(text.find(c.runs), std::string::npos);
+		EXPECT_NE(text.find("\"nodeIdentifier\":\"ManuallyFirableTrigger\""), std::string::npos);
+		size_t mapped = 0;
+		for (size_t at = text.find("\"nodes\":{"); at != std::string::npos && (at = text.find("\":\"zel.", at + 1)) != std::string::npos;)
+			++mapped;
+		EXPECT_EQ(mapped, c.nodes) << "every node mapped to its class";
+	}
+}
