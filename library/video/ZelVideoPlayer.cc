@@ -306,7 +306,7 @@ void ZelVideoPlayer::_Play(ZelDispatchTime start)
 	isPlaying = true;
 	playbackStartTime = start;
 	playbackStartTimestamp = decoder->GetLastDecodedVideoTimeStamp();
-	currentTimestamp = playbackStartTimestamp;
+	currentTimestamp = playbackStartTimestamp.load();
 	startTimer(*videoTimer, start, &ZelVideoPlayer::sendVideoFrame);
 	startTimer(*audioTimer, start, &ZelVideoPlayer::sendAudioFrame);
 }
@@ -439,7 +439,7 @@ bool ZelVideoPlayer::endOfPlayback()
 	}
 	playbackStartTime = ZelDispatch_now();
 	playbackStartTimestamp = decoder->GetLastDecodedVideoTimeStamp();
-	currentTimestamp = playbackStartTimestamp;
+	currentTimestamp = playbackStartTimestamp.load();
 	startTimer(*audioTimer, playbackStartTime, &ZelVideoPlayer::sendAudioFrame);
 	return true;
 }

@@ -121,12 +121,13 @@ private:
 	ZelVideoFrame copyPendingVideoFrame();
 	bool waitForReadiness(double seconds);
 
-	double playbackRate = 1.;
+	// Read by the audio and video timers without the decoder's lock.
+	std::atomic<double> playbackRate{1.};
 	double requestedPlaybackRate = 1.;
 	ZelVideoDecoder *decoder = nullptr;
 	DecoderFactory ffmpegFactory;
-	ZelDispatchTime playbackStartTime = 0;
-	double playbackStartTimestamp = 0;
+	std::atomic<ZelDispatchTime> playbackStartTime{0};
+	std::atomic<double> playbackStartTimestamp{0};
 	std::unique_ptr<Timer> videoTimer;
 	std::unique_ptr<Timer> audioTimer;
 	ZelDispatchTime lastVideoSentTime = 0;  ///< 0: none
