@@ -202,8 +202,10 @@ TEST(ZelTopLevelPlaylistTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		for (const auto &[identifier, at] : position)
 		{
 			const zel::engine::Node &node = tables.nodes[nodeIndex(identifier)];
-			// The schedule takes its new terms here; its ends move the cursor in a later refresh.
-			if (std::string(node.nodeClass->name) == "zel.time.schedule")
+			// The clip clock and the schedule are reached here only at inputs that
+			// block events (the clock's reset and start, the schedule's terms): they
+			// take their new state, and what they feed runs in a later refresh.
+			if (std::string(node.nodeClass->name) == "zel.time.schedule" || identifier == "MeasureTime")
 				continue;
 			for (size_t o = 0; o < node.outputCount; ++o)
 				for (size_t k = 0; k < node.outputs[o].cableCount; ++k)
