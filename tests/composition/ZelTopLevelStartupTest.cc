@@ -398,7 +398,11 @@ TEST(ZelTopLevelStartupTest, FireOnStart3RunsEachNodeOnceAfterItsFeedersAndGives
 		for (size_t o = 0; o < node->outputCount; ++o)
 			for (size_t k = 0; k < node->outputs[o].cableCount; ++k)
 			{
-				auto target = position.find(tables.nodes[node->outputs[o].cables[k].node].identifier);
+				// A cable into an input that blocks events carries none of this event: no order.
+				const zel::engine::Cable &cable = node->outputs[o].cables[k];
+				if (tables.nodes[cable.node].nodeClass->ports[cable.port].blocking == 2)
+					continue;
+				auto target = position.find(tables.nodes[cable.node].identifier);
 				if (target == position.end())
 					continue;
 				EXPECT_LT(at, target->second) << identifier << " feeds " << target->first << ", which ran before it";
