@@ -6,6 +6,7 @@
 // frame runs the whole clip change).
 
 #include "ZelGeneratorRun.h"
+#include "ZelTopLevelGraphTest.h"
 #include "ZelTopLevelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 namespace
 {
+using zel::test::topFiles;
 
 using zel::test::GeneratorRun;
 using zel::test::GeneratorWorkspace;
@@ -25,19 +27,6 @@ using zel::test::lineOf;
 using zel::test::readFile;
 
 const char *const frame = "FireOnDisplayRefresh2:requestedFrame";
-
-std::vector<std::string> topFiles()
-{
-	std::vector<std::string> files = {QOBA_TOP_DESCRIPTION};
-	std::string with = QOBA_TOP_WITH;
-	for (size_t at = with.find("--with "); at != std::string::npos; at = with.find("--with ", at))
-	{
-		at += 7;
-		size_t end = with.find(' ', at);
-		files.push_back(with.substr(at, end == std::string::npos ? std::string::npos : end - at));
-	}
-	return files;
-}
 
 struct Mutation
 {

@@ -6,6 +6,7 @@
 // nodes that feed it, and give every lock back.
 
 #include "ZelGeneratorRun.h"
+#include "ZelTopLevelGraphTest.h"
 #include "ZelTopLevelTestSupport.h"
 
 #include "ZelDispatch.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
@@ -22,6 +22,9 @@
 
 namespace
 {
+using zel::test::topFiles;
+using Mutation = zel::test::GraphMutation;
+using zel::test::recordsStartingWith;
 
 using zel::test::GeneratorRun;
 using zel::test::GeneratorWorkspace;
@@ -29,24 +32,6 @@ using zel::test::lineOf;
 using zel::test::readFile;
 
 const zel::engine::Composition &tables = qoba_top::composition;
-
-std::vector<std::string> topFiles()
-{
-	std::string folder = std::filesystem::path(QOBA_TOP_DESCRIPTION).parent_path().string();
-	std::vector<std::string> files = {QOBA_TOP_DESCRIPTION};
-	for (const char *part : {"lifecycle", "startup", "refresh", "playlist", "controls", "media"})
-		files.push_back(folder + "/qoba." + part);
-	return files;
-}
-
-struct Mutation
-{
-	const char *name;
-	const char *find;  // its first occurrence in qoba.controls
-	const char *replace;
-	const char *message;  // after "<file>:<line>: error: "
-	const char *at = nullptr;  // the record the message names, when not the mutated one
-};
 
 TEST(ZelTopLevelControlsTest, AWrongTranscriptionIsRefusedAtItsLine)
 {
@@ -96,28 +81,6 @@ TEST(ZelTopLevelControlsTest, AWrongTranscriptionIsRefusedAtItsLine)
 	}
 }
 
-uint64_t nodeIndex(const std::string &identifier)
-{
-	for (uint64_t n = 0; n < tables.nodeCount; ++n)
-		if (identifier == tables.nodes[n].identifier)
-			return n;
-	ADD_FAILURE() << "no node " << identifier;
-	return 0;
-}
-
-std::vector<std::string> recordsStartingWith(TopLevelComposition &c, const std::string &prefix)
-{
-	std::vector<std::string> out;
-	for (const std::string &line : c.sink->records())
-		if (line.rfind(prefix, 0) == 0)
-			out.push_back(line.substr(prefix.size()));
-	return out;
-}
-
-/// The nodes that ran, in the order they started.
-std::vector<std::string> started(TopLevelComposition &c) { return recordsStartingWith(c, "started Top "); }
-
-size_t finishedEvents(TopLevelComposition &c) { return recordsStartingWith(c, "eventFinished Top ").size(); }
 
 ZelLayer look() { return top_doubles::makeObject("ZelLayer", "look"); }
 
@@ -184,7 +147,7 @@ TEST(ZelTopLevelControlsTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		TopLevelComposition c;
 		event.fire();
 		ASSERT_TRUE(c.settle());
-		std::vector<std::string> order = started(c);
+		std::vector<std::string> order = zel::test::startedNodes(c);
 		std::map<std::string, size_t> position;
 		for (size_t i = 0; i < order.size(); ++i)
 		{
@@ -198,7 +161,7 @@ TEST(ZelTopLevelControlsTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		std::map<std::string, int> fedFrom, fedPassing;
 		for (const auto &[identifier, at] : position)
 		{
-			const zel::engine::Node &node = tables.nodes[nodeIndex(identifier)];
+			const zel::engine::Node &node = tables.nodes[zel::test::topNodeIndex(identifier)];
 			for (size_t o = 0; o < node.outputCount; ++o)
 				for (size_t k = 0; k < node.outputs[o].cableCount; ++k)
 				{
@@ -213,7 +176,7 @@ TEST(ZelTopLevelControlsTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		{
 			if (fedFrom[identifier] > 0 && fedPassing[identifier] == 0)
 				continue;
-			const zel::engine::Node &node = tables.nodes[nodeIndex(identifier)];
+			const zel::engine::Node &node = tables.nodes[zel::test::topNodeIndex(identifier)];
 			for (size_t o = 0; o < node.outputCount; ++o)
 				for (size_t k = 0; k < node.outputs[o].cableCount; ++k)
 				{
@@ -227,7 +190,7 @@ TEST(ZelTopLevelControlsTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 			EXPECT_TRUE(std::any_of(inputs.begin(), inputs.end(),
 									[&](const std::string &r) { return r.rfind(std::string(input) + " event=1", 0) == 0; }))
 				<< input << " got no event";
-		EXPECT_EQ(finishedEvents(c), 1u);
+		EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
 		EXPECT_TRUE(c.heldNodes().empty());
 	}
 }
@@ -241,15 +204,15 @@ TEST(ZelTopLevelControlsTest, ALookWhilePausedIsDroppedAndTheNextOneRenders)
 	c.runtime.pause();
 	Top__QOBADt6FfGx86_64__MakeToggleButton5__updatedLayer(look());
 	ASSERT_TRUE(c.settle());
-	EXPECT_TRUE(started(c).empty());
+	EXPECT_TRUE(zel::test::startedNodes(c).empty());
 	EXPECT_TRUE(recordsStartingWith(c, "input Top MakeList26:1").empty());
-	EXPECT_EQ(finishedEvents(c), 1u);
+	EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
 	EXPECT_TRUE(c.heldNodes().empty());
 
 	c.runtime.unpause();
 	Top__QOBADt6FfGx86_64__MakeToggleButton5__updatedLayer(look());
 	ASSERT_TRUE(c.settle());
-	std::vector<std::string> order = started(c);
+	std::vector<std::string> order = zel::test::startedNodes(c);
 	ASSERT_FALSE(order.empty());
 	EXPECT_EQ(order.back(), "RenderLayersToWindow2");
 }
@@ -261,10 +224,10 @@ TEST(ZelTopLevelControlsTest, ALookWhilePausedIsDroppedAndTheNextOneRenders)
 TEST(ZelTopLevelControlsTest, TwoQuickClicksOnAToggleApplyInClickOrder)
 {
 	TopLevelComposition c;
-	NodeContext *toggle = zelGetNodeContext(c.state, nodeIndex("MakeSlider"));
+	NodeContext *toggle = zelGetNodeContext(c.state, zel::test::topNodeIndex("MakeSlider"));
 	uint64_t turnedOn = 0;
-	for (; turnedOn < tables.nodes[nodeIndex("MakeSlider")].nodeClass->portCount; ++turnedOn)
-		if (std::string(tables.nodes[nodeIndex("MakeSlider")].nodeClass->ports[turnedOn].name) == "turnedOn")
+	for (; turnedOn < tables.nodes[zel::test::topNodeIndex("MakeSlider")].nodeClass->portCount; ++turnedOn)
+		if (std::string(tables.nodes[zel::test::topNodeIndex("MakeSlider")].nodeClass->ports[turnedOn].name) == "turnedOn")
 			break;
 	std::promise<void> release;
 	std::shared_future<void> released = release.get_future().share();
@@ -273,7 +236,7 @@ TEST(ZelTopLevelControlsTest, TwoQuickClicksOnAToggleApplyInClickOrder)
 	Top__QOBADt6FfGx86_64__MakeSlider__turnedOn();
 	Top__QOBADt6FfGx86_64__MakeSlider__turnedOff();
 	// Room for the second click's event to overtake, were it allowed to.
-	TestRuntime::eventually([&] { return finishedEvents(c) > 0; }, 0.3);
+	TestRuntime::eventually([&] { return zel::test::finishedEventCount(c) > 0; }, 0.3);
 	release.set_value();
 	ASSERT_TRUE(c.settle());
 
@@ -281,7 +244,7 @@ TEST(ZelTopLevelControlsTest, TwoQuickClicksOnAToggleApplyInClickOrder)
 	for (const std::string &input : recordsStartingWith(c, "input Top Switch6:"))
 		switched.push_back(input.substr(0, input.find(' ')));
 	EXPECT_EQ(switched, std::vector<std::string>({"turnOn", "turnOff"}));
-	EXPECT_EQ(finishedEvents(c), 2u);
+	EXPECT_EQ(zel::test::finishedEventCount(c), 2u);
 	EXPECT_TRUE(c.heldNodes().empty());
 }
 

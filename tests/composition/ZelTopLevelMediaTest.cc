@@ -5,6 +5,7 @@
 // inline, who gives a lock back).
 
 #include "ZelGeneratorRun.h"
+#include "ZelTopLevelGraphTest.h"
 #include "ZelTopLevelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 
 namespace
 {
+using zel::test::topFiles;
+using Mutation = zel::test::GraphMutation;
 
 using zel::test::GeneratorWorkspace;
 using zel::test::lineOf;
@@ -26,23 +29,6 @@ using zel::test::readFile;
 using zel::test::runGenerator;
 
 const std::string compositionFolder = std::string(QOBA_TOP_DESCRIPTION).substr(0, std::string(QOBA_TOP_DESCRIPTION).rfind('/'));
-
-std::vector<std::string> topFiles()
-{
-	std::vector<std::string> files = {QOBA_TOP_DESCRIPTION};
-	for (const char *part : {"lifecycle", "startup", "refresh", "playlist", "controls", "media"})
-		files.push_back(compositionFolder + "/qoba." + part);
-	return files;
-}
-
-struct Mutation
-{
-	const char *name;
-	const char *find;
-	const char *replace;
-	const char *message;  // after "<file>:<line>: error: "
-	const char *at = nullptr;  // the record the message names, when not the mutated one
-};
 
 TEST(ZelTopLevelMediaTest, WrongFiguresAreRefusedAtTheirLine)
 {

@@ -6,12 +6,12 @@
 // give every lock back.
 
 #include "ZelGeneratorRun.h"
+#include "ZelTopLevelGraphTest.h"
 #include "ZelTopLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +19,8 @@
 
 namespace
 {
+using zel::test::topFiles;
+using Mutation = zel::test::GraphMutation;
 
 using zel::test::GeneratorRun;
 using zel::test::GeneratorWorkspace;
@@ -28,24 +30,6 @@ using zel::test::readFile;
 const zel::engine::Composition &tables = qoba_top::composition;
 
 /// The top level's description and its continuations, in reading order.
-std::vector<std::string> topFiles()
-{
-	std::string folder = std::filesystem::path(QOBA_TOP_DESCRIPTION).parent_path().string();
-	std::vector<std::string> files = {QOBA_TOP_DESCRIPTION};
-	for (const char *part : {"lifecycle", "startup", "refresh", "playlist", "controls", "media"})
-		files.push_back(folder + "/qoba." + part);
-	return files;
-}
-
-struct Mutation
-{
-	const char *name;
-	const char *find;  // its first occurrence in qoba.playlist
-	const char *replace;
-	const char *message;  // after "<file>:<line>: error: "
-	const char *at = nullptr;  // the record the message names, when not the mutated one
-};
-
 TEST(ZelTopLevelPlaylistTest, AWrongTranscriptionIsRefusedAtItsLine)
 {
 	const std::vector<Mutation> mutations = {
@@ -118,33 +102,6 @@ TEST(ZelTopLevelPlaylistTest, ACableGivenTwiceIsRefusedNamingTheFirst)
 	EXPECT_NE(result.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << result.output;
 }
 
-uint64_t nodeIndex(const std::string &identifier)
-{
-	for (uint64_t n = 0; n < tables.nodeCount; ++n)
-		if (identifier == tables.nodes[n].identifier)
-			return n;
-	ADD_FAILURE() << "no node " << identifier;
-	return 0;
-}
-
-/// The nodes that ran, in the order they started, from the telemetry of the runs since the last clear.
-std::vector<std::string> started(TopLevelComposition &c)
-{
-	std::vector<std::string> out;
-	for (const std::string &line : c.sink->records())
-		if (line.rfind("started Top ", 0) == 0)
-			out.push_back(line.substr(12));
-	return out;
-}
-
-size_t finishedEvents(TopLevelComposition &c)
-{
-	size_t n = 0;
-	for (const std::string &line : c.sink->records())
-		n += line.rfind("eventFinished Top ", 0) == 0;
-	return n;
-}
-
 struct Advance
 {
 	const char *trigger;
@@ -174,7 +131,7 @@ TEST(ZelTopLevelPlaylistTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		TopLevelComposition c;
 		advance.fire();
 		ASSERT_TRUE(c.settle());
-		std::vector<std::string> order = started(c);
+		std::vector<std::string> order = zel::test::startedNodes(c);
 		std::map<std::string, size_t> position;
 		for (size_t i = 0; i < order.size(); ++i)
 		{
@@ -201,7 +158,7 @@ TEST(ZelTopLevelPlaylistTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		size_t checked = 0;
 		for (const auto &[identifier, at] : position)
 		{
-			const zel::engine::Node &node = tables.nodes[nodeIndex(identifier)];
+			const zel::engine::Node &node = tables.nodes[zel::test::topNodeIndex(identifier)];
 			// The clip clock and the schedule are reached here only at inputs that
 			// block events (the clock's reset and start, the schedule's terms): they
 			// take their new state, and what they feed runs in a later refresh.
@@ -222,7 +179,7 @@ TEST(ZelTopLevelPlaylistTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 				}
 		}
 		EXPECT_GT(checked, advance.nodes - 10);
-		EXPECT_EQ(finishedEvents(c), 1u);
+		EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
 		EXPECT_TRUE(c.heldNodes().empty());
 	}
 }
@@ -236,14 +193,14 @@ TEST(ZelTopLevelPlaylistTest, AnAdvanceWhilePausedIsDroppedWhole)
 	Top__QOBADt6FfGx86_64__ReceiveKeyboardButtons6__pressed();
 	Top__QOBADt6FfGx86_64__PlayMovie2__finishedPlayback();
 	ASSERT_TRUE(c.settle());
-	EXPECT_TRUE(started(c).empty());
-	EXPECT_EQ(finishedEvents(c), 2u);
+	EXPECT_TRUE(zel::test::startedNodes(c).empty());
+	EXPECT_EQ(zel::test::finishedEventCount(c), 2u);
 	EXPECT_TRUE(c.heldNodes().empty());
 
 	c.runtime.unpause();
 	Top__QOBADt6FfGx86_64__ReceiveKeyboardButtons6__pressed();
 	ASSERT_TRUE(c.settle());
-	EXPECT_EQ(started(c).size(), 137u);
+	EXPECT_EQ(zel::test::startedNodes(c).size(), 137u);
 }
 
 }

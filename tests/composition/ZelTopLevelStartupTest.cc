@@ -6,11 +6,11 @@
 // same end state whichever order the events take.
 
 #include "ZelGeneratorRun.h"
+#include "ZelTopLevelGraphTest.h"
 #include "ZelTopLevelTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -22,6 +22,7 @@
 
 namespace
 {
+using zel::test::topFiles;
 
 using top_doubles::callsStartingWith;
 using zel::test::GeneratorRun;
@@ -61,15 +62,6 @@ int countOf(const std::string &text, const std::string &part)
 }
 
 /// The description and its continuations, as the build reads them.
-std::vector<std::string> topFiles()
-{
-	std::string folder = std::filesystem::path(QOBA_TOP_DESCRIPTION).parent_path().string();
-	std::vector<std::string> files = {QOBA_TOP_DESCRIPTION};
-	for (const char *part : {"lifecycle", "startup", "refresh", "playlist", "controls", "media"})
-		files.push_back(folder + "/qoba." + part);
-	return files;
-}
-
 /// Replaces the whole line of `file` that starts with `from` by `to`.
 bool replaceLine(GeneratorWorkspace &workspace, const std::string &file, const std::string &from, const std::string &to)
 {
