@@ -464,8 +464,19 @@ void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBloc
 constinit std::atomic<pthread_t> mainThread{0};
 constinit std::atomic<bool> mainThreadKnown{false};
 
-std::mutex wakeHandlerMutex;
-std::shared_ptr<std::function<void()>> wakeHandler;
+// Never destroyed: the timer thread may post to the main queue while the
+// process runs its exit handlers.
+struct WakeHandler
+{
+	std::mutex mutex;
+	std::shared_ptr<std::function<void()>> handler;
+};
+
+WakeHandler &wakeHandler()
+{
+	static WakeHandler *shared = new WakeHandler;
+	return *shared;
+}
 
 void postToMainQueue(ZelDispatchQueueInternal *mainQueue, Task block)
 {
@@ -476,8 +487,8 @@ void postToMainQueue(ZelDispatchQueueInternal *mainQueue, Task block)
 	}
 	std::shared_ptr<std::function<void()>> handler;
 	{
-		std::lock_guard lock(wakeHandlerMutex);
-		handler = wakeHandler;
+		std::lock_guard lock(wakeHandler().mutex);
+		handler = wakeHandler().handler;
 	}
 	if (handler && *handler)
 		(*handler)();
@@ -981,8 +992,8 @@ bool ZelDispatch_isMainThread(void)
 void ZelDispatch_setMainQueueWakeHandler(std::function<void()> handler)
 {
 	auto shared = handler ? std::make_shared<std::function<void()>>(std::move(handler)) : nullptr;
-	std::lock_guard lock(wakeHandlerMutex);
-	wakeHandler = std::move(shared);
+	std::lock_guard lock(wakeHandler().mutex);
+	wakeHandler().handler = std::move(shared);
 }
 
 size_t ZelDispatch_drainMainQueue(void)

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -33,7 +34,8 @@ struct Outcome
 class Child
 {
 public:
-	Child(const std::string &path, const std::vector<std::string> &arguments, const std::vector<std::string> &environment = {})
+	Child(const std::string &path, const std::vector<std::string> &arguments, const std::vector<std::string> &environment = {},
+		  const char *workingDirectory = nullptr)
 	{
 		char errPattern[] = "/tmp/qoba-stderr-XXXXXX";
 		int errFile = mkstemp(errPattern);
@@ -75,6 +77,8 @@ public:
 			close(outPipe[0]);
 			close(outPipe[1]);
 			close(errFile);
+			if (workingDirectory && chdir(workingDirectory) != 0)
+				_exit(126);
 			execve(argv[0], argv.data(), envp.data());
 			_exit(127);
 		}
@@ -114,21 +118,26 @@ public:
 	Outcome finish(double seconds = 60)
 	{
 		auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+		int status = 0;
 		while (true)
 		{
+			// The child's end is what counts: its output may stay open in a process it started.
+			if (waitpid(pid, &status, WNOHANG) == pid)
+				break;
 			int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
 			if (left <= 0)
 			{
 				ADD_FAILURE() << "the process did not end in time";
 				kill(pid, SIGKILL);
+				waitpid(pid, &status, 0);
 				break;
 			}
-			if (!readSome(left))
-				break;
+			if (!readSome(std::min(left, 50)) && readEnded)
+				usleep(10000);
 		}
+		while (readSome(0))
+			;
 		Outcome outcome;
-		int status = 0;
-		waitpid(pid, &status, 0);
 		pid = -1;
 		outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 		outcome.out = captured;
@@ -148,7 +157,10 @@ private:
 		char block[4096];
 		ssize_t n = read(out, block, sizeof block);
 		if (n <= 0)
+		{
+			readEnded = true;
 			return false;
+		}
 		captured.append(block, static_cast<size_t>(n));
 		return true;
 	}
@@ -157,6 +169,7 @@ private:
 	int out = -1;
 	std::string errPath;
 	std::string captured;
+	bool readEnded = false;  // standard output reached its end (or failed)
 };
 
 Outcome run(const std::string &path, const std::vector<std::string> &arguments, const std::vector<std::string> &environment = {})
@@ -254,7 +267,8 @@ TEST(ZelProgramProcessTest, TheProgramRunsItsCompositionAndASignalEndsItWithStat
 	const char *display = getenv("DISPLAY");
 	if (!display || !*display)
 		GTEST_SKIP() << "needs an X display";
-	Child child(QOBA_EXECUTABLE, {});
+	// Started from "/", as a desktop launches it: its images are found in its resources folder.
+	Child child(QOBA_EXECUTABLE, {}, {}, "/");
 	// The control window's start-up runs on the runtime's threads; give it time to show.
 	usleep(4000000);
 	child.signal(SIGTERM);
@@ -262,5 +276,6 @@ TEST(ZelProgramProcessTest, TheProgramRunsItsCompositionAndASignalEndsItWithStat
 	EXPECT_EQ(outcome.status, 0) << outcome.err;
 	EXPECT_EQ(outcome.err.find("LeakSanitizer"), std::string::npos) << outcome.err;
 	EXPECT_EQ(outcome.err.find("Error: The composition couldn't be started."), std::string::npos) << outcome.err;
+	EXPECT_EQ(outcome.err.find("Could not read file"), std::string::npos) << outcome.err;
 }
 }  // namespace
