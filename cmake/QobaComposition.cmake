@@ -1,5 +1,5 @@
 # qoba_add_composition(<target> DESCRIPTION <file> [WITH <files>...] [CLASSES <folders>...]
-#                      [DEPENDS <libraries>...])
+#                      [HEADERS <generated headers>...] [DEPENDS <libraries>...])
 # Generates C++ from a composition description at build time (into the build
 # tree; generated sources are never committed) and builds it as a static
 # library over the event engine. WITH names continuation files read after the
@@ -8,7 +8,11 @@
 # in type/. The generator rewrites its outputs only when their content
 # changes, so an edit that changes nothing recompiles nothing. DEPENDS names
 # the libraries that the classes and types need (their headers are found
-# through them).
+# through them). The generator refuses a class whose entry points no included
+# header declares: it looks the headers up below node/, type/, library/, the
+# CLASSES folders, the folder of the calling CMakeLists.txt and the folders of
+# HEADERS, headers made at build time that the description includes (made
+# before it is read).
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(QOBA_COMPOSITION_GENERATOR_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/generator)
 set(QOBA_COMPOSITION_GENERATOR ${QOBA_COMPOSITION_GENERATOR_DIR}/qoba_composition.py)
@@ -36,7 +40,7 @@ function(qoba_composition_inputs out_arguments out_files)
 endfunction()
 
 function(qoba_add_composition target)
-  cmake_parse_arguments(ARG "" "DESCRIPTION" "WITH;CLASSES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "WITH;CLASSES;HEADERS;DEPENDS" ${ARGN})
   if(NOT ARG_DESCRIPTION)
     message(FATAL_ERROR "qoba_add_composition(${target}): DESCRIPTION is required")
   endif()
@@ -51,11 +55,16 @@ function(qoba_add_composition target)
     list(APPEND continuation_files ${file})
   endforeach()
   qoba_composition_inputs(inputs input_files ${ARG_CLASSES})
+  set(header_folders --include-dir ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(header ${ARG_HEADERS})
+    get_filename_component(folder ${header} DIRECTORY)
+    list(APPEND header_folders --include-dir ${folder})
+  endforeach()
   add_custom_command(
     OUTPUT ${output_dir}/${stem}.h ${output_dir}/${stem}.cc
     COMMAND Python3::Interpreter -B ${QOBA_COMPOSITION_GENERATOR} ${description} ${continuations} ${inputs}
-            --output-dir ${output_dir}
-    DEPENDS ${description} ${continuation_files} ${input_files}
+            ${header_folders} --output-dir ${output_dir}
+    DEPENDS ${description} ${continuation_files} ${input_files} ${ARG_HEADERS}
     COMMENT "Generating composition ${target} from ${stem}"
     VERBATIM)
   add_library(${target} STATIC ${output_dir}/${stem}.cc ${output_dir}/${stem}.h)

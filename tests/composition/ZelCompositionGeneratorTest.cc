@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,67 @@ TEST(ZelCompositionGeneratorTest, SignaturesAndEngineLimitsAreCheckedAtTheRecord
 		GeneratorRun result = workspace.run();
 		EXPECT_EQ(result.status, 1) << result.output;
 		std::string expected = workspace.path(at) + ":" + std::to_string(line) + ": error: " + c.message;
+		EXPECT_NE(result.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << result.output;
+	}
+}
+
+// Each entry point the generated code calls must be declared by a header the
+// composition includes: a signature naming one that no header declares is
+// refused at its record, before any compiler sees the generated code. The
+// application's top level with its class headers passes as it is, though
+// families of its classes are declared by macros.
+TEST(ZelCompositionGeneratorTest, EntryPointsNoHeaderDeclaresAreRefusedAtTheSignature)
+{
+	const std::string top = QOBA_TOP_DESCRIPTION;
+	const std::string topClasses = std::filesystem::path(top).replace_filename("qoba.classes").string();
+	std::vector<std::string> topFiles = {top};
+	std::istringstream with(QOBA_TOP_WITH);
+	for (std::string word; with >> word;)
+		if (word != "--with")
+			topFiles.push_back(word);
+	topFiles.push_back(topClasses);
+
+	std::string arguments;
+	for (size_t i = 0; i < topFiles.size(); ++i)
+		arguments += (i ? " --with " : "") + topFiles[i];
+	GeneratorRun real = runGenerator(arguments + projectFolders() + " --check");
+	EXPECT_EQ(real.status, 0) << real.output;
+	EXPECT_EQ(real.output, "");
+
+	struct Case
+	{
+		const char *name;
+		std::vector<std::string> files;  // the description and its continuations
+		const char *signature;           // in the workspace
+		const char *find;
+		const char *replace;
+		const char *at;                  // the record the message names
+		const char *message;             // after "<signature>:<line>: error: "
+	};
+	const Case cases[] = {
+		{"an event function", {fixture}, "classes/test.add.signature", "entry=test_add__nodeEvent", "entry=test_sum__nodeEvent",
+		 "class test.add", "class test.add: entry point \"test_sum__nodeEvent\" is declared in no header the composition includes"},
+		{"a trigger stop", {std::string(QOBA_COMPOSITION_FIXTURES) + "/lifecycle.composition"}, "classes/lc.cycle.signature",
+		 "fini=release\n", "fini=release\ntrigger-stop lc.cycle\n", "trigger-stop lc.cycle",
+		 "trigger-stop lc.cycle: entry point \"lc_cycle__nodeInstanceTriggerStop\" is declared in no header the composition includes"},
+		{"a class of the top level", topFiles, "node/video/zel.video.info.signature", "entry=zel_video_info__nodeEvent",
+		 "entry=zel_video_duration__nodeEvent", "class zel.video.info",
+		 "class zel.video.info: entry point \"zel_video_duration__nodeEvent\" is declared in no header the composition includes"},
+		{"a class of a family its header declares by a macro", topFiles, "node/list/zel.list.make.2.ZelText.signature",
+		 "entry=zel_list_make_2_ZelText__nodeEvent", "entry=zel_list_make_2_ZelTexts__nodeEvent", "class zel.list.make.2.ZelText",
+		 "class zel.list.make.2.ZelText: entry point \"zel_list_make_2_ZelTexts__nodeEvent\" is declared in no header the "
+		 "composition includes"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		GeneratorWorkspace workspace(c.files);
+		ASSERT_TRUE(workspace.change(c.signature, c.find, c.replace));
+		int line = lineOf(readFile(workspace.path(c.signature)), c.at);
+		ASSERT_GT(line, 0);
+		GeneratorRun result = workspace.run();
+		EXPECT_EQ(result.status, 1) << result.output;
+		std::string expected = workspace.path(c.signature) + ":" + std::to_string(line) + ": error: " + c.message;
 		EXPECT_NE(result.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << result.output;
 	}
 }

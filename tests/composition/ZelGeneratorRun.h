@@ -5,7 +5,8 @@
 // it go when the workspace does.
 //
 // Needs QOBA_PYTHON, QOBA_COMPOSITION_GENERATOR, QOBA_NODE_CLASSES,
-// QOBA_TEST_CLASSES and QOBA_TYPES_DIR (tests/composition/CMakeLists.txt).
+// QOBA_TEST_CLASSES, QOBA_TEST_CLASS_HEADERS and QOBA_TYPES_DIR
+// (tests/composition/CMakeLists.txt).
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,11 @@ inline GeneratorRun runGenerator(const std::string &arguments)
 	return result;
 }
 
-/// The class and type folders every composition of the project is read with.
+/// The class, type and header folders every composition of the project is read with.
 inline std::string projectFolders()
 {
-	return std::string(" --classes ") + QOBA_NODE_CLASSES + " --classes " + QOBA_TEST_CLASSES + " --types-dir " + QOBA_TYPES_DIR;
+	return std::string(" --classes ") + QOBA_NODE_CLASSES + " --classes " + QOBA_TEST_CLASSES + " --types-dir " + QOBA_TYPES_DIR +
+		   " --include-dir " + QOBA_TEST_CLASS_HEADERS;
 }
 
 /// The 1-based line of the first occurrence of `fragment` in `text`, or -1.
@@ -138,7 +140,8 @@ public:
 		std::string arguments = copies.empty() ? std::string() : copies[0];
 		for (size_t i = 1; i < copies.size(); ++i)
 			arguments += " --with " + copies[i];
-		arguments += " --classes " + folder + "/node --classes " + folder + "/classes --types-dir " + QOBA_TYPES_DIR;
+		arguments += " --classes " + folder + "/node --classes " + folder + "/classes --types-dir " + QOBA_TYPES_DIR +
+					 " --include-dir " + QOBA_TEST_CLASS_HEADERS;
 		return runGenerator(arguments + " " + options);
 	}
 

@@ -29,6 +29,7 @@ target_link_libraries(zel_toplevel_test_doubles PUBLIC zel_composition_engine ze
 qoba_add_composition(qoba_top_test
   DESCRIPTION ${QOBA_TOP_DESCRIPTION}
   WITH ${QOBA_TOP_CONTINUATIONS} ${CMAKE_CURRENT_LIST_DIR}/fixtures/toplevel-doubles.include
+  HEADERS ${toplevel_dir}/qoba_toplevel_doubles.h
   DEPENDS zel_toplevel_test_doubles)
 
 qoba_add_test(composition_toplevel_tests

@@ -37,10 +37,8 @@ class Emitter:
 		life = model.lifecycle
 		self.classes = list(model.classes.values())
 		self.class_index = {c.name: i for i, c in enumerate(self.classes)}
-		self.run_nodes = sorted({n.index: n for t in model.triggers for c in t.chains.values() for n in c.nodes}.values(),
-								key=lambda n: n.index)
-		self.run_classes = list({n.node_class.name: n.node_class for n in self.run_nodes
-								 if not self.is_frame_outputs(n)}.values())
+		self.run_nodes = model.run_nodes()
+		self.run_classes = model.run_classes()
 		# Nodes whose second run (a loop chain) can pass nothing on, so locks nothing.
 		self.unlocked_second_runs = {c.nodes[0].index for t in model.triggers for c in t.chains.values()
 									 if c.loop and not c.passes_on}
@@ -179,23 +177,19 @@ class Emitter:
 	def entries(self):
 		"""(class, function, expected C type) of every class entry the generated code calls."""
 		out = []
-		called = {c.name: c for c in self.run_classes}
-		called.update(self.maker_classes)
-		for cls in called.values():
-			out.append((cls, cls.entry, self.event_entry_type(cls)))
-		for name, cls in self.m.lifecycle.classes().items():
-			life, cn = cls.lifecycle, c_name(name)
-			ins = [self.type_of(cls.ports[i]) for i in life.inputs]
-			out.append((cls, f'{cn}__nodeInstanceInit', f'{INIT_RESULTS[life.kind]}({", ".join(ins)})'))
-			slot = SLOT_TYPES[life.kind]
-			if life.fini == 'finish':
-				out.append((cls, f'{cn}__nodeInstanceFini', f'void({slot})'))
-			for which, entry in (('start', 'TriggerStart'), ('stop', 'TriggerStop'), ('update', 'TriggerUpdate')):
-				params = getattr(life, which)
+		for cls, which, _, function in self.m.called_entry_points():
+			if which == 'event':
+				expected = self.event_entry_type(cls)
+			elif which == 'init':
+				expected = f'{INIT_RESULTS[cls.lifecycle.kind]}({", ".join(self.type_of(cls.ports[i]) for i in cls.lifecycle.inputs)})'
+			else:
+				params = getattr(cls.lifecycle, which) if which != 'finish' else None
+				types = [SLOT_TYPES[cls.lifecycle.kind]]
 				if params is not None:
-					types = [slot] + [self.type_of(cls.ports[i]) for i in params.values] + \
+					types += [self.type_of(cls.ports[i]) for i in params.values] + \
 						[self.trigger_signature(cls.ports[i]) for i in params.triggers]
-					out.append((cls, f'{cn}__nodeInstance{entry}', f'void({", ".join(types)})'))
+				expected = f'void({", ".join(types)})'
+			out.append((cls, function, expected))
 		return out
 
 	# Tables -------------------------------------------------------------------------
@@ -457,15 +451,15 @@ class Emitter:
 			if not cl.inputs:
 				out.append('\t(void)nodeContext;')
 			out += ['\tzel::engine::withCompositionState(compositionState, [&] {',
-					f'\t\tauto datum = {cn}__nodeInstanceInit({", ".join(f"in{i}" for i in cl.inputs)});',
+					f'\t\tauto datum = {cls.lifecycle_entry("init")}({", ".join(f"in{i}" for i in cl.inputs)});',
 					'\t\tstatic_assert(sizeof(datum) <= sizeof(uint64_t));',
 					'\t\tmemcpy(result, &datum, sizeof(datum));', '\t});', '}']
 			if cl.fini == 'finish':
-				out += self.slot_adapter(cls, 'finish', f'{cn}__nodeInstanceFini', None)
-			for which, entry in (('start', 'TriggerStart'), ('stop', 'TriggerStop'), ('update', 'TriggerUpdate')):
+				out += self.slot_adapter(cls, 'finish', cls.lifecycle_entry('finish'), None)
+			for which in ('start', 'stop', 'update'):
 				params = getattr(cl, which)
 				if params is not None:
-					out += self.slot_adapter(cls, which, f'{cn}__nodeInstance{entry}', params)
+					out += self.slot_adapter(cls, which, cls.lifecycle_entry(which), params)
 		for name, cls in self.maker_classes.items():
 			out += [f'void {c_name(name)}__make(CompositionState *compositionState, NodeContext *nodeContext)', '{']
 			args = []

@@ -12,7 +12,7 @@ composition_checks then only reads it.
 
 from dataclasses import dataclass, field
 
-from composition_records import IDENT, Record, SignatureLibrary, family_of, read_records
+from composition_records import IDENT, HeaderLibrary, Record, SignatureLibrary, family_of, read_records
 
 BLOCKING = {'none': 0, 'door': 1, 'wall': 2}
 BLOCKING_NAMES = {0: 'none', 1: 'door', 2: 'wall'}
@@ -31,6 +31,8 @@ LIFECYCLE_FIGURES = ('instances', 'heap', 'identifier', 'boolean', 'start', 'sto
 					 'setup-runs', 'makers', 'updates', 'trigger-updates', 'plans-of-two', 'fire-triggers',
 					 'event-triggers', 'setup-instances')
 # Records a class's signature file holds, and nothing else.
+LIFECYCLE_ENTRY_SUFFIXES = {'init': 'Init', 'finish': 'Fini', 'start': 'TriggerStart', 'stop': 'TriggerStop',
+							'update': 'TriggerUpdate'}
 SIGNATURE_RECORDS = ('include', 'class', 'port', 'subcomposition', 'lifecycle', 'trigger-start', 'trigger-stop', 'trigger-update')
 
 
@@ -101,6 +103,10 @@ class NodeClass:
 			if p.name == name:
 				return i, p
 		return None, None
+
+	def lifecycle_entry(self, which):
+		"""The name of a lifecycle entry point: `init`, `finish`, `start`, `stop` or `update`."""
+		return f'{self.name.replace(".", "_")}__nodeInstance{LIFECYCLE_ENTRY_SUFFIXES[which]}'
 
 
 @dataclass(eq=False)
@@ -246,13 +252,43 @@ class Model:
 	def subcomposition_nodes(self):
 		return [n for n in self.nodes if n.node_class.subcomposition]
 
+	# What the generated code runs and calls (after the events, the frame and the lifecycle are derived).
+
+	def run_nodes(self):
+		"""The nodes some chain runs, by index."""
+		return sorted({n.index: n for t in self.triggers for c in t.chains.values() for n in c.nodes}.values(),
+					  key=lambda n: n.index)
+
+	def run_classes(self):
+		"""The classes of the nodes a chain runs, in that order; a subcomposition's outputs node runs no class."""
+		outputs = self.frame.outputs if self.frame is not None else None
+		return list({n.node_class.name: n.node_class for n in self.run_nodes() if n is not outputs}.values())
+
+	def called_entry_points(self):
+		"""(class, which, record, function) of each entry point of a class that the generated code calls, at
+		the signature record that names it: the event function (`event`) of each class a chain runs or that
+		makes a value, then each lifecycle class's `init`, `finish` (when it finishes its datum), `start`,
+		`stop` and `update`."""
+		called = {c.name: c for c in self.run_classes()}
+		called.update(sorted({mk.node.node_class.name: mk.node.node_class for mk in self.lifecycle.makers.values()}.items()))
+		out = [(cls, 'event', cls.record, cls.entry) for cls in called.values()]
+		for cls in self.lifecycle.classes().values():
+			life = cls.lifecycle
+			out.append((cls, 'init', life.record, cls.lifecycle_entry('init')))
+			if life.fini == 'finish':
+				out.append((cls, 'finish', life.record, cls.lifecycle_entry('finish')))
+			out += [(cls, w, getattr(life, w).record, cls.lifecycle_entry(w)) for w in ('start', 'stop', 'update')
+					if getattr(life, w) is not None]
+		return out
+
 
 class Builder:
 	"""Turns records into the model; every problem becomes an error naming its record."""
 
-	def __init__(self, path, library):
+	def __init__(self, path, library, headers):
 		self.model = Model(path)
 		self.library = library
+		self.headers = headers  # the headers that includes name
 		self.errors = list(library.clashes)
 		self.current_class = None
 		self.signing = None  # the class whose signature file is being read
@@ -931,9 +967,10 @@ HANDLERS = {
 }
 
 
-def build_model(path, also, class_roots):
-	"""Reads `path`, then each file of `also` as its continuation; returns (model, errors)."""
-	builder = Builder(path, SignatureLibrary(class_roots))
+def build_model(path, also, class_roots, include_roots=()):
+	"""Reads `path`, then each file of `also` as its continuation; returns (model, errors). Headers
+	are looked up below `include_roots` and the class folders."""
+	builder = Builder(path, SignatureLibrary(class_roots), HeaderLibrary([*include_roots, *class_roots]))
 	for part in (path, *also):
 		builder.current_class = None
 		for record in read_records(part, builder.errors):

@@ -2,7 +2,7 @@
 """Turns a composition description into C++ (a header and a source).
 
 Usage:
-  qoba_composition.py DESCRIPTION [--with FILE]... [--classes DIR]... [--types-dir DIR]...
+  qoba_composition.py DESCRIPTION [--with FILE]... [--classes DIR]... [--types-dir DIR]... [--include-dir DIR]...
                       (--output-dir DIR [--stem NAME] | --check | --print-model)
 
 Like a compiler front end: the description and the signatures of its classes
@@ -57,9 +57,15 @@ def type_headers(model, folders):
 	return {t.name: found[t.name] for t in model.types.values() if not t.is_event and t.name in found}
 
 
-def load(path, also, class_roots):
+PROJECT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
+# Where the headers that declare the classes' entry points are looked up, besides the class folders
+# and the --include-dir folders: the project's node classes, port types and libraries.
+PROJECT_HEADERS = [os.path.join(PROJECT, folder) for folder in ('node', 'type', 'library')]
+
+
+def load(path, also, class_roots, include_roots=()):
 	"""The checked model, or DescriptionError with every message."""
-	builder = build_model(path, also, class_roots)
+	builder = build_model(path, also, class_roots, [*PROJECT_HEADERS, *include_roots])
 	for step in (prepare_frame, derive_events, finish_frame, derive_lifecycle, check_model):
 		if builder.errors:
 			break
@@ -80,17 +86,19 @@ def main(argv):
 	parser.add_argument('--types-dir', action='append', default=[], metavar='DIR',
 						help='a folder holding the port types\' modules: the generated code includes <Type>.h for '
 						'each one found and checks its size (repeatable; default: the project\'s type/)')
+	parser.add_argument('--include-dir', action='append', default=[], metavar='DIR',
+						help='a folder below which the headers that `include` records name are also looked up '
+						'(repeatable; the project\'s node/, type/ and library/ and the --classes folders always are)')
 	parser.add_argument('--output-dir')
 	parser.add_argument('--stem', help='base name of the generated files (default: the description file stem)')
 	parser.add_argument('--check', action='store_true', help='check the description only')
 	parser.add_argument('--print-model', action='store_true', help='print the derived model')
 	args = parser.parse_args(argv)
-	project = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
-	args.classes = args.classes or [os.path.normpath(os.path.join(project, 'node'))]
-	args.types_dir = args.types_dir or [os.path.normpath(os.path.join(project, 'type'))]
+	args.classes = args.classes or [os.path.join(PROJECT, 'node')]
+	args.types_dir = args.types_dir or [os.path.join(PROJECT, 'type')]
 
 	try:
-		model = load(args.description, args.also, args.classes)
+		model = load(args.description, args.also, args.classes, args.include_dir)
 	except DescriptionError as error:
 		for message in error.messages:
 			print(message, file=sys.stderr)
