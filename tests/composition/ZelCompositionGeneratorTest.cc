@@ -169,11 +169,12 @@ TEST(ZelCompositionGeneratorTest, EntryPointsNoHeaderDeclaresAreRefusedAtTheSign
 	{
 		const char *name;
 		std::vector<std::string> files;  // the description and its continuations
-		const char *signature;           // in the workspace
+		const char *changed;             // the file changed, in the workspace
 		const char *find;
 		const char *replace;
 		const char *at;                  // the record the message names
 		const char *message;             // after "<signature>:<line>: error: "
+		const char *signature = nullptr; // the file of that record, when not the one changed
 	};
 	const Case cases[] = {
 		{"an event function", {fixture}, "classes/test.add.signature", "entry=test_add__nodeEvent", "entry=test_sum__nodeEvent",
@@ -188,17 +189,21 @@ TEST(ZelCompositionGeneratorTest, EntryPointsNoHeaderDeclaresAreRefusedAtTheSign
 		 "entry=zel_list_make_2_ZelText__nodeEvent", "entry=zel_list_make_2_ZelTexts__nodeEvent", "class zel.list.make.2.ZelText",
 		 "class zel.list.make.2.ZelText: entry point \"zel_list_make_2_ZelTexts__nodeEvent\" is declared in no header the "
 		 "composition includes"},
+		{"a class header the top level does not include", topFiles, "qoba.classes", "include ZelVideoClasses.h\n", "",
+		 "class zel.video.play", "class zel.video.play: entry point \"zel_video_play__nodeInstanceEvent\" is declared in no "
+		 "header the composition includes", "node/video/zel.video.play.signature"},
 	};
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
 		GeneratorWorkspace workspace(c.files);
-		ASSERT_TRUE(workspace.change(c.signature, c.find, c.replace));
-		int line = lineOf(readFile(workspace.path(c.signature)), c.at);
+		ASSERT_TRUE(workspace.change(c.changed, c.find, c.replace));
+		const std::string signature = workspace.path(c.signature ? c.signature : c.changed);
+		int line = lineOf(readFile(signature), c.at);
 		ASSERT_GT(line, 0);
 		GeneratorRun result = workspace.run();
 		EXPECT_EQ(result.status, 1) << result.output;
-		std::string expected = workspace.path(c.signature) + ":" + std::to_string(line) + ": error: " + c.message;
+		std::string expected = signature + ":" + std::to_string(line) + ": error: " + c.message;
 		EXPECT_NE(result.output.find(expected), std::string::npos) << "expected: " << expected << "\ngot: " << result.output;
 	}
 }

@@ -30,9 +30,10 @@ WHOLE_ONLY = ('classes', 'instance-classes', 'cables', 'events', 'chains')
 LIFECYCLE_FIGURES = ('instances', 'heap', 'identifier', 'boolean', 'start', 'stop', 'finish', 'release', 'nothing',
 					 'setup-runs', 'makers', 'updates', 'trigger-updates', 'plans-of-two', 'fire-triggers',
 					 'event-triggers', 'setup-instances')
-# Records a class's signature file holds, and nothing else.
+# The lifecycle entry points of a class, <class>__nodeInstance<suffix>.
 LIFECYCLE_ENTRY_SUFFIXES = {'init': 'Init', 'finish': 'Fini', 'start': 'TriggerStart', 'stop': 'TriggerStop',
 							'update': 'TriggerUpdate'}
+# Records a class's signature file holds, and nothing else.
 SIGNATURE_RECORDS = ('include', 'class', 'port', 'subcomposition', 'lifecycle', 'trigger-start', 'trigger-stop', 'trigger-update')
 
 
