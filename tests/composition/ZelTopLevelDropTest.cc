@@ -1,0 +1,240 @@
+// Folders dropped on the application's top level over its real node classes,
+// on an X display: through a window, as a file manager drops (XDND), and
+// through the drop node's port, set and fired by identifier. The movies are
+// made at test time, in folders whose names hold blanks, "é", ":" and, above
+// them, a ".".
+
+#include "ZelRealTopLevelFixture.h"
+
+#include "TestMovies.h"
+#include "ZelUrl.h"
+#include "ZelVideoPlayer.h"
+
+#include <X11/Xlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char *viewerTitle = "QOBA 0.2 VIEWER";
+const char *controlTitle = "QOBA CTRL";
+const std::string notAFolder = "🙁 NOT A FOLDER!";
+const std::string noVideos = "🙁 FOLDER HAS NO VIDEOS";
+
+/// A file URL of `path`, escaped as a drop gives it.
+std::string urlOf(const fs::path &path)
+{
+	ZelText escaped = ZelUrl_escapePosixPath(path.c_str());
+	ZelRetain(escaped);
+	std::string url = std::string("file://") + escaped;
+	ZelRelease(escaped);
+	return url;
+}
+
+class RealDrops : public RealTopLevelFixture
+{
+protected:
+	void SetUp() override
+	{
+		RealTopLevelFixture::SetUp();
+		if (IsSkipped() || HasFatalFailure())
+			return;
+		root = fs::temp_directory_path() / ("qoba-drops-" + std::to_string(getpid())) / "first.last";
+		fs::remove_all(root.parent_path());
+		movies = root / "my movies: caf\xC3\xA9";
+		second = root / "second";
+		empty = root / "no movies";
+		for (const fs::path &folder : {movies, second, empty})
+			fs::create_directories(folder);
+		copyMovie("red", 0.6, movies / "a clip.mov");
+		copyMovie("green", 1.3, movies / "b.mov");
+		std::ofstream(movies / "broken.mov") << "not a movie";
+		copyMovie("blue", 0.9, second / "c.mov");
+		std::ofstream(empty / "notes.txt") << "no movie here";
+		start(true);
+		if (HasFatalFailure())
+			return;
+		for (const char *port : {"SelectLatest17:latest", "SelectLatest2:latest", "Add2:sum"})
+			runtime->sink->watchPort(port);
+		// A drop is received once the window has rendered.
+		pumpFor(1.0);
+	}
+	void TearDown() override
+	{
+		if (state)
+			stop();
+		std::error_code ignored;
+		fs::remove_all(root.parent_path(), ignored);
+		RealTopLevelFixture::TearDown();
+	}
+
+	void copyMovie(const std::string &colour, double seconds, const fs::path &to)
+	{
+		std::string made = TestMovies::make(colour + ".mov", "-f lavfi -i \"color=c=" + colour + ":s=64x48:r=10:d=" +
+															   std::to_string(seconds) + "\" -c:v mpeg4 -pix_fmt yuv420p");
+		ASSERT_FALSE(made.empty());
+		fs::copy_file(made, to);
+	}
+
+	/// The duration the movie library reads for each movie, added up.
+	double durationsOf(const std::vector<fs::path> &files)
+	{
+		double sum = 0;
+		onWorker([&] {
+			for (const fs::path &file : files)
+			{
+				ZelVideo player = ZelVideo_make(urlOf(file).c_str(), ZelVideoOptimization_Auto);
+				ASSERT_TRUE(player) << file;
+				ZelRetain(player);
+				sum += ZelVideo_getDuration(player);
+				ZelRelease(player);
+			}
+		});
+		return sum;
+	}
+
+	/// The summaries a watched output port sent, in order.
+	std::vector<std::string> sent(const std::string &port)
+	{
+		std::vector<std::string> values;
+		const std::string prefix = "output Top " + port + " ";
+		for (const std::string &line : runtime->sink->records())
+			if (line.rfind(prefix, 0) == 0)
+				values.push_back(line.substr(line.find("summary=") + 8));
+		return values;
+	}
+
+	/// The JSON text of a port's value.
+	std::string valueOf(const std::string &port)
+	{
+		std::string json;
+		onWorker([&] {
+			char *text = QOBADt6FfGx86_64__compositionGetPortValue(state, port.c_str(), 1, 1);
+			json = text ? text : "";
+			free(text);
+		});
+		return json;
+	}
+
+	/// A drop of `urls` given to a drop node's trigger port and fired by identifier.
+	void dropThroughPort(const std::string &node, const std::vector<std::string> &urls)
+	{
+		std::string json = R"({"position":{"x":0,"y":0},"urls":[)";
+		for (size_t i = 0; i < urls.size(); ++i)
+			json += (i ? ",\"" : "\"") + urls[i] + "\"";
+		json += "]}";
+		const std::string port = node + ":dragCompleted";
+		onWorker([&] {
+			QOBADt6FfGx86_64__compositionSetPortValue(state, port.c_str(), json.c_str(), 1, 0, 0, 1, 1);
+			QOBADt6FfGx86_64__compositionFireTriggerPortEvent(state, port.c_str());
+		});
+	}
+
+	/// A drop of `urls` on the middle of the window titled `title`, as a file manager makes it.
+	void dropOnWindow(const char *title, const std::vector<std::string> &urls)
+	{
+		Window target = windowTitled(title);
+		ASSERT_NE(target, None) << title;
+		XWindowAttributes attributes;
+		ASSERT_TRUE(XGetWindowAttributes(x, target, &attributes));
+		int left = 0, top = 0;
+		Window child;
+		XTranslateCoordinates(x, target, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+		std::string list;
+		for (const std::string &url : urls)
+			list += url + "\r\n";
+		ASSERT_TRUE(dragAndDrop(target, left + attributes.width / 2, top + attributes.height / 2, list)) << title;
+	}
+
+	fs::path root, movies, second, empty;
+};
+
+// Each drop: what the status line shows, whether the folder total is made, and
+// how many movies become the playlist.
+TEST_F(RealDrops, TheFileSystemSaysWhatAFolderIs)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	struct Case
+	{
+		const char *what;
+		bool throughWindow;
+		const char *target;  // the drop node or the window's title
+		std::vector<std::string> urls;
+		std::string status;  // what the drop's event leaves on the status line; "" for a folder with movies
+		bool total;          // a folder total follows
+	};
+	const std::vector<Case> cases = {
+		{"a folder below a dotted folder, through the viewer's port", false, "ReceiveFileDrags2", {urlOf(movies)}, "", true},
+		{"the same folder through the control window", true, controlTitle, {urlOf(movies)}, "", true},
+		{"a movie file", true, viewerTitle, {urlOf(movies / "a clip.mov")}, notAFolder, false},
+		{"a folder without movies", false, "ReceiveFileDrags", {urlOf(empty)}, noVideos, false},
+		{"a path that is not there", false, "ReceiveFileDrags2", {urlOf(root / "gone")}, notAFolder, false},
+		{"several items: the first one counts", true, viewerTitle, {urlOf(empty), urlOf(movies)}, noVideos, false},
+	};
+	const double total = durationsOf({movies / "a clip.mov", movies / "b.mov"});
+	ASSERT_GT(total, 1.8);
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const size_t statuses = sent("SelectLatest17:latest").size();
+		const size_t sums = sent("Add2:sum").size();
+		if (c.throughWindow)
+			dropOnWindow(c.target, c.urls);
+		else
+			dropThroughPort(c.target, c.urls);
+		if (c.total)
+		{
+			// The status shows the first clip's source once it loads; the total follows the walk.
+			ASSERT_TRUE(pumpUntil([&] { return sent("Add2:sum").size() > sums; }, 20));
+			EXPECT_NEAR(std::stod(valueOf("Add2:sum")), total, 1e-6) << "each movie once; the unreadable one adds nothing";
+			EXPECT_EQ(sent("Add2:sum").size(), sums + 1);
+			EXPECT_EQ(valueOf("CountItemsInList:itemCount"), "3") << "the unreadable movie is in the playlist";
+			for (size_t i = statuses; i < sent("SelectLatest17:latest").size(); ++i)
+				EXPECT_EQ(sent("SelectLatest17:latest")[i].find("FOLDER"), std::string::npos) << sent("SelectLatest17:latest")[i];
+		}
+		else
+		{
+			// The playlist of an earlier drop plays on and sets the status at each clip: the drop's own is among them.
+			auto shown = [&] {
+				std::vector<std::string> all = sent("SelectLatest17:latest");
+				for (size_t i = statuses; i < all.size(); ++i)
+					if (all[i].find(c.status) != std::string::npos)
+						return true;
+				return false;
+			};
+			EXPECT_TRUE(pumpUntil(shown, 20));
+			pumpFor(0.3);
+			EXPECT_EQ(sent("Add2:sum").size(), sums) << "no total";
+		}
+	}
+	screenshot();
+}
+
+// A second folder dropped while the first one's durations are being read gets a
+// total of its own movies only.
+TEST_F(RealDrops, ASecondDropDuringAWalkGetsItsOwnTotal)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	for (int i = 0; i < 8; ++i)
+		copyMovie("green", 1.3, movies / ("more " + std::to_string(i) + ".mov"));
+	const double secondTotal = durationsOf({second / "c.mov"});
+	dropThroughPort("ReceiveFileDrags2", {urlOf(movies)});
+	dropThroughPort("ReceiveFileDrags", {urlOf(second)});
+	ASSERT_TRUE(pumpUntil([&] { return !sent("Add2:sum").empty(); }, 30));
+	// Until no walk is left: no total comes for two seconds.
+	for (size_t totals = 0; totals != sent("Add2:sum").size();)
+	{
+		totals = sent("Add2:sum").size();
+		pumpFor(2.0);
+	}
+	EXPECT_NEAR(std::stod(valueOf("Add2:sum")), secondTotal, 1e-6) << "the last total is the second folder's";
+	EXPECT_EQ(sent("SelectLatest2:latest").back().find("-------"), std::string::npos) << "its total is shown";
+}
+
+}  // namespace
