@@ -12,6 +12,8 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,8 +64,9 @@ protected:
 			return;
 		for (const char *port : {"SelectLatest17:latest", "SelectLatest2:latest", "Add2:sum"})
 			runtime->sink->watchPort(port);
-		// A drop is received once the window has rendered.
-		pumpFor(1.0);
+		// A drop is received once the window has rendered; the windows are found by their titles.
+		ASSERT_TRUE(pumpUntil([&] { return hasWindowTitled(viewerTitle) && hasWindowTitled(controlTitle); }, 10));
+		pumpFor(0.5);
 	}
 	void TearDown() override
 	{
@@ -76,7 +79,7 @@ protected:
 
 	void copyMovie(const std::string &colour, double seconds, const fs::path &to)
 	{
-		std::string made = TestMovies::make(colour + ".mov", "-f lavfi -i \"color=c=" + colour + ":s=64x48:r=10:d=" +
+		std::string made = TestMovies::make(colour + "-" + std::to_string(seconds) + ".mov", "-f lavfi -i \"color=c=" + colour + ":s=64x48:r=10:d=" +
 															   std::to_string(seconds) + "\" -c:v mpeg4 -pix_fmt yuv420p");
 		ASSERT_FALSE(made.empty());
 		fs::copy_file(made, to);
@@ -224,17 +227,73 @@ TEST_F(RealDrops, ASecondDropDuringAWalkGetsItsOwnTotal)
 	for (int i = 0; i < 8; ++i)
 		copyMovie("green", 1.3, movies / ("more " + std::to_string(i) + ".mov"));
 	const double secondTotal = durationsOf({second / "c.mov"});
+	const std::string started = "started Top GetMovieInfo3";
+	auto walked = [&] {
+		std::vector<std::string> records = runtime->sink->records();
+		return std::count(records.begin(), records.end(), started);
+	};
 	dropThroughPort("ReceiveFileDrags2", {urlOf(movies)});
+	// The second drop once the first walk has begun.
+	ASSERT_TRUE(pumpUntil([&] { return walked() > 0; }, 20));
 	dropThroughPort("ReceiveFileDrags", {urlOf(second)});
-	ASSERT_TRUE(pumpUntil([&] { return !sent("Add2:sum").empty(); }, 30));
-	// Until no walk is left: no total comes for two seconds.
-	for (size_t totals = 0; totals != sent("Add2:sum").size();)
-	{
-		totals = sent("Add2:sum").size();
-		pumpFor(2.0);
-	}
+	// Each drop (and the start) shows "-------", each walk's end a total: the last drop's walk ends with a total.
+	ASSERT_TRUE(pumpUntil(
+		[&] {
+			std::vector<std::string> shown = sent("SelectLatest2:latest");
+			return std::count_if(shown.begin(), shown.end(), [](const std::string &s) { return s.find("-------") != std::string::npos; }) >= 3 &&
+				   shown.back().find("-------") == std::string::npos;
+		},
+		30));
+	pumpFor(1.0);
 	EXPECT_NEAR(std::stod(valueOf("Add2:sum")), secondTotal, 1e-6) << "the last total is the second folder's";
 	EXPECT_EQ(sent("SelectLatest2:latest").back().find("-------"), std::string::npos) << "its total is shown";
+	EXPECT_GE(walked(), 2);
+}
+
+// A folder of one coloured movie dropped: the viewer shows the movie's colour,
+// read back from the screen in the middle of the viewer window.
+TEST_F(RealDrops, TheViewerShowsTheDroppedMoviesColour)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	struct Case
+	{
+		const char *colour;
+		uint32_t rgb;
+	};
+	for (const Case &c : {Case{"red", 0xFF0000}, Case{"blue", 0x0000FF}})
+	{
+		SCOPED_TRACE(c.colour);
+		const fs::path folder = root / (std::string("only ") + c.colour);
+		fs::create_directories(folder);
+		copyMovie(c.colour, 20, folder / "clip.mov");
+		dropThroughPort("ReceiveFileDrags2", {urlOf(folder)});
+
+		Window viewer = windowTitled(viewerTitle);
+		ASSERT_NE(viewer, None);
+		XWindowAttributes attributes;
+		ASSERT_TRUE(XGetWindowAttributes(x, viewer, &attributes));
+		int left = 0, top = 0;
+		Window child;
+		XTranslateCoordinates(x, viewer, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+		auto near = [&](uint32_t pixel) {
+			for (int shift : {0, 8, 16})
+				if (std::abs(int((pixel >> shift) & 0xFF) - int((c.rgb >> shift) & 0xFF)) > 40)
+					return false;
+			return true;
+		};
+		// Five points around the middle, all of the movie's colour once its frames arrive.
+		const int size = 5;
+		std::vector<uint32_t> pixels;
+		ASSERT_TRUE(pumpUntil(
+			[&] {
+				pixels = screen(left + attributes.width / 2 - size / 2, top + attributes.height / 2 - size / 2, size, size,
+								[](const std::vector<uint32_t> &) { return true; });
+				return std::all_of(pixels.begin(), pixels.end(), near);
+			},
+			20))
+			<< std::hex << "the middle of the viewer shows 0x" << pixels[pixels.size() / 2];
+	}
+	screenshot();
 }
 
 }  // namespace
