@@ -62,7 +62,7 @@ protected:
 		start(true);
 		if (HasFatalFailure())
 			return;
-		for (const char *port : {"SelectLatest17:latest", "SelectLatest2:latest", "Add2:sum"})
+		for (const char *port : {"SelectLatest17:latest", "SelectLatest2:latest", "Add2:sum", "AppendTexts:compositeText"})
 			runtime->sink->watchPort(port);
 		// A drop is received once the window has rendered; the windows are found by their titles.
 		ASSERT_TRUE(pumpUntil([&] { return hasWindowTitled(viewerTitle) && hasWindowTitled(controlTitle); }, 10));
@@ -232,18 +232,18 @@ TEST_F(RealDrops, ASecondDropDuringAWalkGetsItsOwnTotal)
 		std::vector<std::string> records = runtime->sink->records();
 		return std::count(records.begin(), records.end(), started);
 	};
+	auto placeholders = [&] {
+		std::vector<std::string> shown = sent("SelectLatest2:latest");
+		return std::count_if(shown.begin(), shown.end(), [](const std::string &s) { return s.find("-------") != std::string::npos; });
+	};
+	const auto before = placeholders();
 	dropThroughPort("ReceiveFileDrags2", {urlOf(movies)});
 	// The second drop once the first walk has begun.
 	ASSERT_TRUE(pumpUntil([&] { return walked() > 0; }, 20));
 	dropThroughPort("ReceiveFileDrags", {urlOf(second)});
-	// Each drop (and the start) shows "-------", each walk's end a total: the last drop's walk ends with a total.
+	// Each drop shows "-------", each walk's end a total: the last drop's walk ends with a total.
 	ASSERT_TRUE(pumpUntil(
-		[&] {
-			std::vector<std::string> shown = sent("SelectLatest2:latest");
-			return std::count_if(shown.begin(), shown.end(), [](const std::string &s) { return s.find("-------") != std::string::npos; }) >= 3 &&
-				   shown.back().find("-------") == std::string::npos;
-		},
-		30));
+		[&] { return placeholders() == before + 2 && sent("SelectLatest2:latest").back().find("-------") == std::string::npos; }, 30));
 	pumpFor(1.0);
 	EXPECT_NEAR(std::stod(valueOf("Add2:sum")), secondTotal, 1e-6) << "the last total is the second folder's";
 	EXPECT_EQ(sent("SelectLatest2:latest").back().find("-------"), std::string::npos) << "its total is shown";
@@ -251,7 +251,8 @@ TEST_F(RealDrops, ASecondDropDuringAWalkGetsItsOwnTotal)
 }
 
 // A folder of one coloured movie dropped: the viewer shows the movie's colour,
-// read back from the screen in the middle of the viewer window.
+// read back from the screen in the middle of the viewer window, and the
+// overlay's elapsed-and-total line follows the frames.
 TEST_F(RealDrops, TheViewerShowsTheDroppedMoviesColour)
 {
 	ASSERT_FALSE(HasFatalFailure());
@@ -266,6 +267,7 @@ TEST_F(RealDrops, TheViewerShowsTheDroppedMoviesColour)
 		const fs::path folder = root / (std::string("only ") + c.colour);
 		fs::create_directories(folder);
 		copyMovie(c.colour, 20, folder / "clip.mov");
+		const size_t lines = sent("AppendTexts:compositeText").size();
 		dropThroughPort("ReceiveFileDrags2", {urlOf(folder)});
 
 		Window viewer = windowTitled(viewerTitle);
@@ -292,6 +294,26 @@ TEST_F(RealDrops, TheViewerShowsTheDroppedMoviesColour)
 			},
 			20))
 			<< std::hex << "the middle of the viewer shows 0x" << pixels[pixels.size() / 2];
+
+		// Minutes and seconds elapsed, then the movie's 20 s. The clip change sends the new duration beside the
+		// elapsed time the old clip's last frame left (and a frame of the old player may still come); from the new
+		// clip's first frame on, the frames make the elapsed part grow.
+		auto elapsed = [&] {
+			std::vector<std::string> texts;
+			std::vector<std::string> all = sent("AppendTexts:compositeText");
+			for (size_t i = lines; i < all.size(); ++i)
+				if (all[i].find(" / 00:20</code>") != std::string::npos && (texts.empty() || texts.back() != all[i]))
+					texts.push_back(all[i]);
+			return texts;
+		};
+		std::vector<std::string> texts;
+		auto grows = [&] {
+			texts = elapsed();
+			auto first = std::min_element(texts.begin(), texts.end());
+			return texts.end() - first >= 3 && std::is_sorted(first, texts.end());
+		};
+		EXPECT_TRUE(pumpUntil(grows, 10)) << ::testing::PrintToString(texts);
+		EXPECT_EQ(texts.back().size(), std::string("<code>00:00 / 00:20</code>").size()) << texts.back();
 	}
 	screenshot();
 }
