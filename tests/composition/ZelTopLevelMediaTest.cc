@@ -322,6 +322,38 @@ TEST(ZelTopLevelMediaTest, EventsRunTheirChainsInOrderAndGiveEveryLockBack)
 	}
 }
 
+// Frames come faster than the viewer takes them: while one frame waits for its locks every further frame is
+// dropped and reported so; a frame that comes while the composition is paused is dropped and frees the way for
+// the next.
+TEST(ZelTopLevelMediaTest, FramesAreDroppedWhileOneWaitsOrWhilePaused)
+{
+	const std::string dropped = "eventDropped Top PlayMovie2:decodedVideo";
+	TopLevelComposition top;
+	const uint64_t frameValues = zel::test::topNodeIndex("GetFrameValues");
+	const uint64_t foreign = 987654321;
+	zelLockNode(top.state, frameValues, foreign);
+	for (int i = 0; i < 3; ++i)
+		Top__QOBADt6FfGx86_64__PlayMovie2__decodedVideo(ZelVideoFrame{});
+	EXPECT_TRUE(TopLevelComposition::eventually([&] { return TopLevelComposition::countPrefix(top.sink->records(), dropped) == 2; }));
+	EXPECT_TRUE(zel::test::startedNodes(top).empty()) << "nothing runs while the lock is held";
+	zelUnlockNode(top.state, frameValues);
+	ASSERT_TRUE(top.settle());
+	std::vector<std::string> started = zel::test::startedNodes(top);
+	EXPECT_EQ(std::count(started.begin(), started.end(), "RenderLayersToWindow"), 1) << "the viewer renders the one frame";
+
+	top.sink->clear();
+	top.runtime.pause();
+	Top__QOBADt6FfGx86_64__PlayMovie2__decodedVideo(ZelVideoFrame{});
+	ASSERT_TRUE(top.settle());
+	EXPECT_TRUE(zel::test::startedNodes(top).empty());
+	top.runtime.unpause();
+	Top__QOBADt6FfGx86_64__PlayMovie2__decodedVideo(ZelVideoFrame{});
+	ASSERT_TRUE(top.settle());
+	started = zel::test::startedNodes(top);
+	EXPECT_EQ(std::count(started.begin(), started.end(), "RenderLayersToWindow"), 1) << "the frame after the pause is shown";
+	EXPECT_TRUE(TopLevelComposition::eventually([&] { return top.heldNodes().empty(); }));
+}
+
 // While the composition is paused a drop is dropped, but the walk's events wait for the pause to end: a walk
 // never waits forever for an answer whose event was dropped.
 TEST(ZelTopLevelMediaTest, TheWalksEventsWaitThroughAPause)
