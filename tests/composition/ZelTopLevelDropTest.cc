@@ -7,6 +7,7 @@
 #include "ZelRealTopLevelFixture.h"
 
 #include "TestMovies.h"
+#include "ZelHeap.h"
 #include "ZelUrl.h"
 #include "ZelVideoPlayer.h"
 
@@ -59,6 +60,9 @@ protected:
 		std::ofstream(movies / "broken.mov") << "not a movie";
 		copyMovie("blue", 0.9, second / "c.mov");
 		std::ofstream(empty / "notes.txt") << "no movie here";
+		prepare();
+		ASSERT_FALSE(HasFatalFailure());
+		registered = ZelHeap_getRegisteredCount();
 		start(true);
 		if (HasFatalFailure())
 			return;
@@ -71,7 +75,12 @@ protected:
 	void TearDown() override
 	{
 		if (state)
+		{
 			stop();
+			// The players and everything the drops made are gone (and their threads with them).
+			EXPECT_TRUE(pumpUntil([&] { return ZelHeap_getRegisteredCount() == registered; }, 10))
+				<< ZelHeap_getRegisteredCount() - registered << " values left";
+		}
 		std::error_code ignored;
 		fs::remove_all(root.parent_path(), ignored);
 		RealTopLevelFixture::TearDown();
@@ -156,6 +165,7 @@ protected:
 	}
 
 	fs::path root, movies, second, empty;
+	size_t registered = 0;
 };
 
 // Each drop: what the status line shows, whether the folder total is made, and
@@ -309,8 +319,11 @@ TEST_F(RealDrops, TheViewerShowsTheDroppedMoviesColour)
 		std::vector<std::string> texts;
 		auto grows = [&] {
 			texts = elapsed();
-			auto first = std::min_element(texts.begin(), texts.end());
-			return texts.end() - first >= 3 && std::is_sorted(first, texts.end());
+			size_t from = 0;  // after the last step back: the new clip's frames
+			for (size_t i = 1; i < texts.size(); ++i)
+				if (texts[i] < texts[i - 1])
+					from = i;
+			return texts.size() - from >= 3;
 		};
 		EXPECT_TRUE(pumpUntil(grows, 10)) << ::testing::PrintToString(texts);
 		EXPECT_EQ(texts.back().size(), std::string("<code>00:00 / 00:20</code>").size()) << texts.back();
