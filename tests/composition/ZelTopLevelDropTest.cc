@@ -6,7 +6,9 @@
 
 #include "ZelRealTopLevelFixture.h"
 
+#include "SoundServer.h"
 #include "TestMovies.h"
+#include "ZelAudioPlatform.h"
 #include "ZelHeap.h"
 #include "ZelUrl.h"
 #include "ZelVideoPlayer.h"
@@ -14,9 +16,11 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -329,6 +333,52 @@ TEST_F(RealDrops, TheViewerShowsTheDroppedMoviesColour)
 		EXPECT_EQ(texts.back().size(), std::string("<code>00:00 / 00:20</code>").size()) << texts.back();
 	}
 	screenshot();
+}
+
+// With a sound server of the test's own: a dropped movie's tone is heard at the
+// level that the fade and the volume give it.
+class RealDropsHeard : public RealDrops
+{
+protected:
+	void SetUp() override
+	{
+		if (!SoundServer::installed())
+			GTEST_SKIP() << "no sound server installed (tools/install-deps.sh installs one)";
+		server.emplace();
+		ASSERT_TRUE(server->ready()) << "the sound server did not start";
+		setenv("PULSE_SERVER", server->server().c_str(), 1);
+		zel::audio::setBackend(zel::audio::makeLinuxBackend());
+		RealDrops::SetUp();
+	}
+	void TearDown() override
+	{
+		RealDrops::TearDown();
+		unsetenv("PULSE_SERVER");
+		server.reset();
+	}
+	std::optional<SoundServer> server;
+};
+
+TEST_F(RealDropsHeard, TheMoviesToneAtTheVolumesGain)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	const fs::path folder = root / "tone";
+	fs::create_directories(folder);
+	std::string made = TestMovies::make("tone.mov", "-f lavfi -i \"color=c=gray:s=64x48:r=10:d=20\" " + TestMovies::tone(20) +
+														" -c:v mpeg4 -pix_fmt yuv420p -c:a pcm_s16le -shortest");
+	ASSERT_FALSE(made.empty());
+	fs::copy_file(made, folder / "clip.mov");
+	dropThroughPort("ReceiveFileDrags2", {urlOf(folder)});
+	std::vector<float> samples = server->recordMonitor(4, [&] { pumpFor(4.0); });
+
+	// The fade's and the volume's loudness each scale the sound by their fourth power (at 0.1 and above). The
+	// tone is a full-scale sine on the left and a constant 0.5 on the right: an RMS of sqrt(3/8) over both.
+	const double fade = std::stod(valueOf("AdjustLoudness2:loudness"));
+	const double volume = std::stod(valueOf("AdjustLoudness3:loudness"));
+	ASSERT_GE(std::min(fade, volume), 0.1);
+	const double expected = std::pow(fade, 4) * std::pow(volume, 4) * std::sqrt(3. / 8.);
+	EXPECT_NEAR(SoundServer::loudestRms(samples), expected, 0.1 * expected)
+		<< "fade " << fade << ", volume " << volume << ", " << samples.size() << " samples recorded";
 }
 
 }  // namespace
