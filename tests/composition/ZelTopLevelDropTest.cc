@@ -70,7 +70,7 @@ protected:
 		start(true);
 		if (HasFatalFailure())
 			return;
-		for (const char *port : {"SelectLatest17:latest", "SelectLatest2:latest", "Add2:sum", "AppendTexts:compositeText"})
+		for (const char *port : {"SelectLatest17:latest", "SelectLatest2:latest", "Add2:sum", "AppendTexts:compositeText", "QODateTimeConverter:dhms"})
 			runtime->sink->watchPort(port);
 		// A drop is received once the window has rendered; the windows are found by their titles.
 		ASSERT_TRUE(pumpUntil([&] { return hasWindowTitled(viewerTitle) && hasWindowTitled(controlTitle); }, 10));
@@ -265,8 +265,9 @@ TEST_F(RealDrops, ASecondDropDuringAWalkGetsItsOwnTotal)
 }
 
 // A folder of one coloured movie dropped: the viewer shows the movie's colour,
-// read back from the screen in the middle of the viewer window, and the
-// overlay's elapsed-and-total line follows the frames.
+// read back from the screen in the middle of the viewer window, the overlay's
+// elapsed-and-total line follows the frames, and so does the control window's
+// time left, which at launch reads the video's.
 TEST_F(RealDrops, TheViewerShowsTheDroppedMoviesColour)
 {
 	ASSERT_FALSE(HasFatalFailure());
@@ -282,6 +283,7 @@ TEST_F(RealDrops, TheViewerShowsTheDroppedMoviesColour)
 		fs::create_directories(folder);
 		copyMovie(c.colour, 20, folder / "clip.mov");
 		const size_t lines = sent("AppendTexts:compositeText").size();
+		const size_t timesLeft = sent("QODateTimeConverter:dhms").size();
 		dropThroughPort("ReceiveFileDrags2", {urlOf(folder)});
 
 		Window viewer = windowTitled(viewerTitle);
@@ -331,6 +333,29 @@ TEST_F(RealDrops, TheViewerShowsTheDroppedMoviesColour)
 		};
 		EXPECT_TRUE(pumpUntil(grows, 10)) << ::testing::PrintToString(texts);
 		EXPECT_EQ(texts.back().size(), std::string("<code>00:00 / 00:20</code>").size()) << texts.back();
+
+		// Whole seconds secondsLeft ("19s" and down); the clip change sets the new movie's whole 20 s first.
+		std::vector<int> secondsLeft;
+		auto counts = [&] {
+			secondsLeft.clear();
+			std::vector<std::string> all = sent("QODateTimeConverter:dhms");
+			for (size_t i = timesLeft; i < all.size(); ++i)
+			{
+				int seconds = -1;
+				if (sscanf(all[i].c_str(), "<code>%ds</code>", &seconds) == 1 && (secondsLeft.empty() || secondsLeft.back() != seconds))
+					secondsLeft.push_back(seconds);
+			}
+			size_t from = 0;  // from the last step up on: the new movie's frames
+			for (size_t i = 1; i < secondsLeft.size(); ++i)
+				if (secondsLeft[i] > secondsLeft[i - 1])
+					from = i;
+			secondsLeft.erase(secondsLeft.begin(), secondsLeft.begin() + long(from));
+			return secondsLeft.size() >= 3;
+		};
+		EXPECT_TRUE(pumpUntil(counts, 10)) << ::testing::PrintToString(sent("QODateTimeConverter:dhms"));
+		EXPECT_TRUE(std::is_sorted(secondsLeft.rbegin(), secondsLeft.rend())) << ::testing::PrintToString(secondsLeft);
+		EXPECT_LE(secondsLeft.front(), 20);
+		EXPECT_GE(secondsLeft.back(), 0);
 	}
 	screenshot();
 }
