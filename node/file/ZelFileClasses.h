@@ -1,6 +1,7 @@
 #pragma once
 /**
- * The file class: lists the contents of a folder by file type.
+ * The file classes: list the contents of a folder by file type, and tell
+ * whether a URL names a folder.
  *
  * Stateless; the entry point follows the node-class contract (ZelNodeClass.h):
  * the folder text is lent, the new list of file URLs is written unretained for
@@ -28,5 +29,10 @@ extern "C" {
 /// leaves `files` as it was; a remote URL gives an empty list.
 void zel_file_list__nodeEvent(ZelText folder, ZelBoolean includeSubfolders, ZelFileType fileType,
 							  ZelList_ZelText *files);
+
+/// True when `url` (a URL or a path; normalised first) names a folder on this
+/// machine, following symbolic links, whatever its name holds; false for a
+/// file, a missing path, a remote URL or no text.
+void zel_file_isFolder__nodeEvent(ZelText url, ZelBoolean *isFolder);
 
 }

@@ -14,6 +14,10 @@ struct Process
 	ZelInteger count;         ///< items in the list being processed
 	ZelList_ZelText list;     ///< retained while a run lasts
 	ZelList_ZelReal results;  ///< retained while a run lasts; absent when idle
+	/// Answers still to come to items that an earlier, replaced run asked for:
+	/// they arrive first (the item events run in the order they were fired, and
+	/// none is dropped, not even in a pause) and are not this run's.
+	ZelInteger staleAnswers;
 };
 
 // Forgets the run, releasing what it held.
@@ -38,7 +42,10 @@ extern "C" void *zel_list_process_ZelText_ZelReal__nodeInstanceInit(void)
 extern "C" void zel_list_process_ZelText_ZelReal__nodeInstanceTriggerStart(void **slot)
 {
 	if (Process *state = zel::node::blockIn<Process>(slot))
+	{
 		endRun(state);
+		state->staleAnswers = 0;
+	}
 }
 
 extern "C" void zel_list_process_ZelText_ZelReal__nodeInstanceEvent(void **slot, ZelList_ZelText fire, bool fireEvent,
@@ -49,8 +56,15 @@ extern "C" void zel_list_process_ZelText_ZelReal__nodeInstanceEvent(void **slot,
 	Process *state = zel::node::blockIn<Process>(slot);
 	if (!state)
 		return;
-	// A fire while a run is under way is ignored: the run keeps its own list.
-	if (fireEvent && !state->results)
+	// A fire while a run is under way replaces the run: the new list is
+	// walked from its first item, and the answer to the item the old run is
+	// waiting for is let pass when it comes.
+	if (fireEvent && state->results)
+	{
+		++state->staleAnswers;
+		endRun(state);
+	}
+	if (fireEvent)
 	{
 		const ZelInteger count = static_cast<ZelInteger>(ZelListGetCount_ZelText(fire));
 		if (count < 1)
@@ -68,6 +82,11 @@ extern "C" void zel_list_process_ZelText_ZelReal__nodeInstanceEvent(void **slot,
 		ZelList_ZelReal_retain(state->results);
 		state->position = 1;
 		processItem(ZelListGetValue_ZelText(fire, 1));
+	}
+	if (processedItemEvent && state->staleAnswers > 0)
+	{
+		--state->staleAnswers;
+		return;
 	}
 	if (processedItemEvent && state->results && state->position <= state->count)
 	{

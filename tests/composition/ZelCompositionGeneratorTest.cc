@@ -117,6 +117,12 @@ TEST(ZelCompositionGeneratorTest, SignaturesAndEngineLimitsAreCheckedAtTheRecord
 		 "port in b TestReel none", "port in b TestReel none: unknown type \"TestReel\"", "port in b TestReel none"},
 		{"a signature of another class", "classes/test.add.signature", "class test.add ", "class test.plus ",
 		 "class test.plus: the signature of \"test.add\" defines class \"test.plus\"", "class test.plus"},
+		// "held" is a trigger port's word (its events wait through a pause), "event" an input's or an output's.
+		{"an input said to be held", "classes/test.add.signature", "port in b TestReal none", "port in b TestReal none held",
+		 "port in b TestReal none held: unexpected field(s) held", "port in b TestReal none held"},
+		{"a trigger port given an event flag", "classes/test.source.signature", "port trigger fired TestReal",
+		 "port trigger fired TestReal event", "port trigger fired TestReal event: unexpected field(s) event",
+		 "port trigger fired TestReal event"},
 		{"a port deleted that a cable uses", "classes/test.add.signature", "\tport in b TestReal none\n", "",
 		 "value A1:b: node \"A1\" (class test.add) has no port \"b\"", "value A1:b", "flow.composition"},
 		{"a value wider than the engine holds", "flow.composition", "type 0 TestReal size=8", "type 0 TestReal size=136",

@@ -4,6 +4,7 @@
 // the description as committed passes.
 
 #include "ZelGeneratorRun.h"
+#include "ZelTopLevelGraphTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,8 @@ using zel::test::lineStarting;
 
 TEST(ZelCompositionTablesGeneratorTest, TheDescriptionPassesItsOwnChecks)
 {
-	GeneratorRun result = zel::test::runGenerator(std::string(QOBA_TOP_DESCRIPTION) + zel::test::projectFolders() + " --check");
+	GeneratorRun result =
+		zel::test::runGenerator(std::string(QOBA_TOP_DESCRIPTION) + " " + QOBA_TOP_WITH + zel::test::projectFolders() + " --check");
 	EXPECT_EQ(result.status, 0) << result.output;
 	EXPECT_EQ(result.output, "");
 }
@@ -46,6 +48,12 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 		 "error: range 305 376: node 376 does not exist"},
 		{"the trigger total", "qoba.composition", "totals ", "totals triggers=84 event-only=500",
 		 "error: totals: triggers=84 but the graph gives 85"},
+		// Every trigger port has its trigger record and every event its chains: a trigger left undescribed, or a
+		// chain too many or too few anywhere in the graph, changes the whole graph's figures.
+		{"the event total", "qoba.composition", "totals ", "totals triggers=85 events=84",
+		 "error: totals: events=84 but the graph gives 85"},
+		{"the chain total", "qoba.composition", "totals ", "totals triggers=85 chains=880",
+		 "error: totals: chains=880 but the graph gives 879"},
 		{"an unknown figure", "qoba.composition", "totals ", "totals loops=3", "error: totals: unknown figure \"loops\""},
 		{"a class that loses its instance data", "node/time/zel.time.schedule.signature", "class zel.time.schedule ",
 		 "class zel.time.schedule entry=zel_time_schedule__nodeEvent",
@@ -63,7 +71,7 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 	for (const Mutation &mutation : mutations)
 	{
 		SCOPED_TRACE(mutation.what);
-		GeneratorWorkspace workspace({QOBA_TOP_DESCRIPTION});
+		GeneratorWorkspace workspace(zel::test::topFiles());
 		const std::string original = readFile(workspace.path(mutation.file));
 		int line = lineStarting(original, mutation.from);
 		ASSERT_GT(line, 0);
@@ -80,6 +88,19 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 			at = std::string(": ") + mutation.message;  // reported at the totals record, wherever the change was
 		EXPECT_NE(result.output.find(at), std::string::npos) << "expected \"" << at << "\" in:\n" << result.output;
 	}
+
+	// A trigger whose records are all gone is caught by the whole graph's event total, at the totals record.
+	GeneratorWorkspace workspace(zel::test::topFiles());
+	ASSERT_TRUE(workspace.change("qoba.media",
+								 "trigger ReceiveMouseButtons:pressureChanged value=ZelReal threads=1..1 chains=0\n"
+								 "locks ReceiveMouseButtons:pressureChanged at=trigger nodes=ReceiveMouseButtons count=1\n",
+								 ""));
+	GeneratorRun result = workspace.run();
+	EXPECT_EQ(result.status, 1);
+	const std::string at = workspace.path("qoba.composition") + ":" +
+						   std::to_string(lineStarting(readFile(QOBA_TOP_DESCRIPTION), "totals ")) +
+						   ": error: totals: events=85 but the graph gives 84";
+	EXPECT_NE(result.output.find(at), std::string::npos) << "expected \"" << at << "\" in:\n" << result.output;
 }
 
 }

@@ -87,7 +87,7 @@ const auto &meantAsDefault = zel::test::initialValuesMeantAsDefault;
 
 TEST(ZelInitialValueTypesTest, EveryInitialValueReadsThroughItsTypeWithoutFallingBack)
 {
-	ASSERT_EQ(zel::test::initialValueCount, 915u);
+	ASSERT_EQ(zel::test::initialValueCount, 914u);
 	size_t registeredAtStart = ZelHeap_getRegisteredCount();
 	std::set<std::pair<std::string, std::string>> seenDefaults;
 	std::map<std::string, size_t> withoutReader;

@@ -64,7 +64,7 @@ TEST(ZelInitialValuesTest, EveryInitialValueParsesWithTheLenientTokener)
 		EXPECT_NE(json, nullptr) << tables.ports[i].identifier << " = " << text;
 		json_object_put(json);
 	}
-	EXPECT_EQ(values, 915u);
+	EXPECT_EQ(values, 914u);
 
 	// The texts a strict parser would refuse still give their numbers.
 	const std::pair<const char *, double> lenient[] = {{"1.", 1.0}, {"Infinity", INFINITY}, {"1.000000", 1.0}};
@@ -120,7 +120,7 @@ TEST(ZelInitialValuesTest, EveryInitialValueReadsIntoItsTypeWithoutFallingBack)
 		for (const auto &entry : unchecked)
 			total += entry.second;
 		return total;
-	}(), 915u);
+	}(), 914u);
 	// Types outside this target's test types (the library ones are doubled here);
 	// ZelInitialValueTypesTest reads their values through the real modules.
 	const std::map<std::string, size_t> pending = {

@@ -14,7 +14,9 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -44,14 +46,18 @@ TEST(ZelTopLevelMediaTest, WrongFiguresAreRefusedAtTheirLine)
 		{"the walk's item event not marked as reaching its node again", "trigger ProcessList:processItem reached-again ",
 		 "trigger ProcessList:processItem ",
 		 "trigger ProcessList:processItem: the event reaches the trigger node again; add \"reached-again\""},
-		{"Add2 locking less than it feeds", "at=Add2 nodes=HoldValue5,SelectLatest9 count=2", "at=Add2 nodes=HoldValue5 count=1",
-		 "locks ProcessList:processItem: lock set at \"Add2\" misses node \"SelectLatest9\", which the event reaches"},
+		{"the answers' sum said to lock one node less", "locks ProcessList:processedList at=trigger count=12",
+		 "locks ProcessList:processedList at=trigger count=11",
+		 "locks ProcessList:processedList: count=11 but the lock set at the trigger has 12 nodes"},
+		{"a drop still locking the name test that the folder test replaced", "locks ReceiveFileDrags2:dragCompleted at=trigger count=62",
+		 "locks ReceiveFileDrags2:dragCompleted at=trigger count=63",
+		 "locks ReceiveFileDrags2:dragCompleted: count=63 but the lock set at the trigger has 62 nodes"},
 		{"a drop's node left out of its chain", "nodes=Switch14,SelectInput18 by=3", "nodes=Switch14 by=3",
 		 "trigger ReceiveFileDrags:dragCompleted: node \"SelectInput18\" that the event reaches is in no chain",
 		 "trigger ReceiveFileDrags:dragCompleted "},
 		{"the listing's status cable lost", "cable ShareEvent2:sameEvent SelectLatest17:option4 event",
 		 "# cable ShareEvent2:sameEvent SelectLatest17:option4 event",
-		 "chain ReceiveFileDrags:dragCompleted 12: chain 12 waits for 1,5, but the graph gives 1",
+		 "chain ReceiveFileDrags:dragCompleted 12: chain 12 waits for 1,3,5, but the graph gives 1,3",
 		 "chain ReceiveFileDrags:dragCompleted 12 "},
 		{"a control-window update with a chain too few", "threads=1..22 chains=22", "threads=1..22 chains=21",
 		 "trigger RenderLayersToWindow2:updatedWindow: chains=21 but 22 chain records are given"},
@@ -124,14 +130,13 @@ TEST(ZelTopLevelMediaTest, DerivedPlanFollowsTheDocumentedOrder)
 		{"PlayMovie2:decodedVideo", "  chain 0 ", "schedules=1,2"},
 		{"PlayMovie2:decodedVideo", "  chain 2 ", "schedules=4"},
 		{"PlayMovie2:decodedAudio", "trigger PlayMovie2:decodedAudio", "inline=0 roots="},
-		// One item of the walk: the running sum stays held from its first run to its second.
-		{"ProcessList:processItem", "trigger ProcessList:processItem", "reached-again=1 inline=1 roots=0"},
-		{"ProcessList:processItem", "  chain 0 ", "schedules=2,4"},
-		{"ProcessList:processItem", "  chain 2 ", "schedules=3,5"},
-		{"ProcessList:processItem", "    HoldValue6 lock=MakeList34 ", "unlock=-"},
-		{"ProcessList:processItem", "  chain 6 loop ", "waits=3"},
-		{"ProcessList:processItem", "    HoldValue6 lock=- ", "unlock=HoldValue6"},
-		{"ProcessList:processedList", "  chain 0 ", "schedules=1,2,3"},
+		// One item of the walk: the duration read inline, then the answer, which gives the processor back.
+		{"ProcessList:processItem", "trigger ProcessList:processItem", "reached-again=1 inline=0 roots="},
+		{"ProcessList:processItem", "  chain 0 ", "schedules=1"},
+		{"ProcessList:processItem", "    ProcessList lock=- ", "unlock=ProcessList"},
+		// The walk's end: the sum inline, the total shown after it and the shared event.
+		{"ProcessList:processedList", "trigger ProcessList:processedList", "inline=1 roots=0"},
+		{"ProcessList:processedList", "  chain 0 ", "schedules=2"},
 		// Space: chain 0 inline, then the trigger worker's six; the playlist's three after the reshuffle.
 		{"ReceiveKeyboardButtons3:pressed", "  chain 0 ", "schedules=1,2,4,5,8,9"},
 		{"ReceiveKeyboardButtons3:pressed", "  chain 2 ", "schedules=3,6,7"},
@@ -206,7 +211,7 @@ const std::vector<ChainRow> spaceChains = {
 
 const std::vector<ChainRow> dropChains = {
 	{split("SelectLatest18,GetDragValues,GetFirstItemInList2,ShareValue"), {}},
-	{split("FindText,IsListPopulated,SelectEventOutput"), {0}},
+	{split("IsFolder,SelectEventOutput"), {0}},
 	{split("HoldValue2,ListFiles3"), {0, 1}},
 	{split("BlockEmptyList"), {2}},
 	{split("CountItemsInList,SummarizeValue2,MakeList6,AppendTexts2"), {3}},
@@ -217,7 +222,7 @@ const std::vector<ChainRow> dropChains = {
 	{split("SelectLatest13,NOWPLAYING2,MakeList11,ArrangeLayersInRow5,MakeList24,ArrangeLayersInColumn3"), {4}},
 	{split("SelectLatest2,FOLDER2,MakeList4,ArrangeLayersInRow2"), {5}},
 	{split("DURATION2,MakeList7,ArrangeLayersInGrid2,SelectInput6"), {4}},
-	{split("SelectLatest17,MakeTextLayer2"), {1, 5}},
+	{split("SelectLatest17,MakeTextLayer2"), {1, 3, 5}},
 	{split("BecameTrue"), {7}},
 	{split("IsListPopulated2,MakeList9,AreAllTrue2,BecameTrue2"), {8}},
 	{split("BecameFalse"), {7}},
@@ -261,19 +266,13 @@ TEST(ZelTopLevelMediaTest, EventsRunTheirChainsInOrderAndGiveEveryLockBack)
 		{"a decoded block of sound", [] { Top__QOBADt6FfGx86_64__PlayMovie2__decodedAudio(nullptr); },
 		 {{split("AdjustLoudness2,AdjustLoudness3,SendLiveAudio"), {}}}, {}},
 		{"one item of the walk", [] { Top__QOBADt6FfGx86_64__ProcessList__processItem(nullptr); },
-		 {{split("GetMovieInfo3"), {}},
-		  {split("HoldValue6"), {}},
-		  {split("MakeList34,Add2"), {0, 1}},
-		  {split("SelectLatest9"), {2}},
-		  {split("ProcessList"), {0}},
-		  {split("HoldValue5"), {2}}},
-		 {{"HoldValue6", 2}}},
+		 {{split("GetMovieInfo3"), {}}, {split("ProcessList"), {0}}},
+		 {}},
 		{"the walk's end", [] { Top__QOBADt6FfGx86_64__ProcessList__processedList(nullptr); },
 		 {{split("ShareEvent3"), {}},
-		  {split("HoldValue5,QODateTimeConverter4"), {0}},
+		  {split("Add2,QODateTimeConverter4"), {}},
 		  {split("SelectLatest2,FOLDER2,MakeList4,ArrangeLayersInRow2,MakeList2,ArrangeLayersInColumn,MakeList3,RenderLayersToWindow2"),
-		   {0, 1}},
-		  {split("SelectLatest9,HoldValue6"), {0}}},
+		   {0, 1}}},
 		 {}},
 		{"Space in the viewer", [] { Top__QOBADt6FfGx86_64__ReceiveKeyboardButtons2__pressed(); }, spaceChains, {}},
 		{"Space in the control window", [] { Top__QOBADt6FfGx86_64__ReceiveKeyboardButtons3__pressed(); }, spaceChains, {}},
@@ -321,6 +320,61 @@ TEST(ZelTopLevelMediaTest, EventsRunTheirChainsInOrderAndGiveEveryLockBack)
 		EXPECT_EQ(TopLevelComposition::countPrefix(records, "eventFinished Top "), 1);
 		EXPECT_TRUE(TopLevelComposition::eventually([&] { return top.heldNodes().empty(); }));
 	}
+}
+
+// Frames come faster than the viewer takes them: while one frame waits for its locks every further frame is
+// dropped and reported so; a frame that comes while the composition is paused is dropped and frees the way for
+// the next.
+TEST(ZelTopLevelMediaTest, FramesAreDroppedWhileOneWaitsOrWhilePaused)
+{
+	const std::string dropped = "eventDropped Top PlayMovie2:decodedVideo";
+	TopLevelComposition top;
+	const uint64_t frameValues = zel::test::topNodeIndex("GetFrameValues");
+	const uint64_t foreign = 987654321;
+	zelLockNode(top.state, frameValues, foreign);
+	for (int i = 0; i < 3; ++i)
+		Top__QOBADt6FfGx86_64__PlayMovie2__decodedVideo(ZelVideoFrame{});
+	EXPECT_TRUE(TopLevelComposition::eventually([&] { return TopLevelComposition::countPrefix(top.sink->records(), dropped) == 2; }));
+	EXPECT_TRUE(zel::test::startedNodes(top).empty()) << "nothing runs while the lock is held";
+	zelUnlockNode(top.state, frameValues);
+	ASSERT_TRUE(top.settle());
+	std::vector<std::string> started = zel::test::startedNodes(top);
+	EXPECT_EQ(std::count(started.begin(), started.end(), "RenderLayersToWindow"), 1) << "the viewer renders the one frame";
+
+	top.sink->clear();
+	top.runtime.pause();
+	Top__QOBADt6FfGx86_64__PlayMovie2__decodedVideo(ZelVideoFrame{});
+	ASSERT_TRUE(top.settle());
+	EXPECT_TRUE(zel::test::startedNodes(top).empty());
+	top.runtime.unpause();
+	Top__QOBADt6FfGx86_64__PlayMovie2__decodedVideo(ZelVideoFrame{});
+	ASSERT_TRUE(top.settle());
+	started = zel::test::startedNodes(top);
+	EXPECT_EQ(std::count(started.begin(), started.end(), "RenderLayersToWindow"), 1) << "the frame after the pause is shown";
+	EXPECT_TRUE(TopLevelComposition::eventually([&] { return top.heldNodes().empty(); }));
+}
+
+// While the composition is paused a drop is dropped, but the walk's events wait for the pause to end: a walk
+// never waits forever for an answer whose event was dropped.
+TEST(ZelTopLevelMediaTest, TheWalksEventsWaitThroughAPause)
+{
+	TopLevelComposition top;
+	top.runtime.pause();
+	Top__QOBADt6FfGx86_64__ReceiveFileDrags2__dragCompleted(ZelDragEvent{});
+	Top__QOBADt6FfGx86_64__ProcessList__processItem(ZelText_make("file:///movies/a.mov"));
+	Top__QOBADt6FfGx86_64__ProcessList__processedList(nullptr);
+	EXPECT_TRUE(TopLevelComposition::eventually([&] { return zel::test::finishedEventCount(top) == 1; }));
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_EQ(zel::test::finishedEventCount(top), 1u) << "the walk's events are held";
+	EXPECT_TRUE(zel::test::startedNodes(top).empty());
+
+	top.runtime.unpause();
+	ASSERT_TRUE(top.settle());
+	EXPECT_EQ(zel::test::finishedEventCount(top), 3u);
+	const std::vector<std::string> started = zel::test::startedNodes(top);
+	EXPECT_EQ(std::count(started.begin(), started.end(), "GetMovieInfo3"), 1);
+	EXPECT_EQ(std::count(started.begin(), started.end(), "Add2"), 1);
+	EXPECT_EQ(std::count(started.begin(), started.end(), "SelectLatest18"), 0) << "the drop stays dropped";
 }
 
 // The folder total reads the duration of the very item the walk asks for, whatever the second cycle over the last

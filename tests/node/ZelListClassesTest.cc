@@ -275,7 +275,6 @@ TEST_F(ProcessList, AsksForEachItemAndGivesOneListOfAnswers)
 	EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"a"}));
 	EXPECT_EQ(references(abc.get()), 2) << "the run holds its list";
 	answer(1);
-	fire(other);  // a second fire mid-run is ignored
 	answer(2);
 	EXPECT_EQ(ProcessedLists::count(), 0u);
 	answer(3);
@@ -291,6 +290,34 @@ TEST_F(ProcessList, AsksForEachItemAndGivesOneListOfAnswers)
 	answer(5);
 	ASSERT_EQ(ProcessedLists::count(), 2u);
 	EXPECT_EQ(realsOf(ProcessedLists::values()[1]), (std::vector<double>{5}));
+}
+
+// A new list mid-run replaces the run (a second folder dropped while the first is summed gets its own total):
+// the answers still due to items of replaced runs come first, in order, and count for nothing.
+TEST_F(ProcessList, AFireMidRunReplacesItAndTheOldAnswersPass)
+{
+	TextList abc(makeTexts({"a", "b", "c"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	TextList xy(makeTexts({"x", "y"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	TextList z(makeTexts({"z"}), ZelList_ZelText_retain, ZelList_ZelText_release);
+	fire(abc);
+	answer(1);  // a; b asked
+	fire(xy);   // b's answer is still due
+	EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"a", "b", "x"}));
+	EXPECT_EQ(references(abc.get()), 1) << "the replaced run let its list go";
+	fire(z);    // b's and x's answers are due
+	answer(20); // b
+	answer(30); // x
+	EXPECT_EQ(ProcessedLists::count(), 0u);
+	answer(7);  // z
+	ASSERT_EQ(ProcessedLists::count(), 1u);
+	EXPECT_EQ(realsOf(ProcessedLists::values()[0]), (std::vector<double>{7}));
+	EXPECT_EQ(itemsAsked(), (std::vector<std::string>{"a", "b", "x", "z"}));
+	// The next run is whole again.
+	fire(xy);
+	answer(4);
+	answer(5);
+	ASSERT_EQ(ProcessedLists::count(), 2u);
+	EXPECT_EQ(realsOf(ProcessedLists::values()[1]), (std::vector<double>{4, 5}));
 }
 
 TEST_F(ProcessList, AnEmptyOrAbsentListFinishesAtOnce)

@@ -57,6 +57,7 @@ class Port:
 	blocking: int = None  # inputs only
 	event_param: bool = False
 	record: Record = None
+	held: bool = False  # trigger ports: events wait for a pause to end instead of being dropped
 
 	@property
 	def type_index(self):
@@ -190,11 +191,17 @@ class Trigger:
 
 	@property
 	def is_start_event(self):
-		"""True for a trigger that its class fires during trigger start (fires-on-start):
-		its events wait for a pause to end instead of being dropped."""
+		"""True for a trigger that its class fires during trigger start (fires-on-start)."""
 		life = self.node.node_class.lifecycle
 		start = life.start if life is not None else None
 		return start is not None and start.fires_on_start and self.port_index in start.triggers
+
+	@property
+	def held_while_paused(self):
+		"""True when the trigger's events wait for a pause to end instead of being
+		dropped: start events, and the events of a trigger port signed `held` (a
+		class that must see every event it fires answered)."""
+		return self.is_start_event or self.node.node_class.ports[self.port_index].held
 
 
 @dataclass(eq=False)
@@ -569,10 +576,12 @@ def port_record(b, r):
 	else:
 		b.error(r, f'direction "{direction}" is not in, out or trigger')
 		return
-	if any(f != 'event' for f in flags) or (direction == 'trigger' and flags):
+	allowed = 'held' if direction == 'trigger' else 'event'
+	if any(f != allowed for f in flags) or len(flags) > 1:
 		b.error(r, f'unexpected field(s) {" ".join(flags)}')
 		return
-	c.ports.append(Port(name, direction, port_type, blocking, bool(flags), r))
+	event_param = bool(flags) and direction != 'trigger'
+	c.ports.append(Port(name, direction, port_type, blocking, event_param, r, held=direction == 'trigger' and bool(flags)))
 
 
 def subcomposition_record(b, r):

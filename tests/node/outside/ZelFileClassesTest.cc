@@ -255,6 +255,41 @@ TEST_F(TempTree, AFolderThatCannotBeOpenedIsSkippedAndTheRestListed)
 						  "log: Error: Couldn't open folder '" + (root / "b" / "inner").string() + "'.\n");
 }
 
+// Whether a dropped URL is a folder is the file system's answer, not its
+// name's: a "." in a folder's own name or above it does not matter.
+TEST_F(TempTree, IsFolderAsksTheFileSystem)
+{
+	const fs::path dotted = root / "first.last" / "my movies: caf\xC3\xA9";
+	fs::create_directories(dotted);
+	write(root / "first.last" / "clip", "a file without an extension");
+	fs::create_directory_symlink(dotted, root / "to movies");
+	struct Case
+	{
+		std::string url;
+		bool isFolder;
+	};
+	const Case cases[] = {
+		{url("first.last"), true},
+		{url("first.last/my%20movies%3A%20caf%C3%A9"), true},
+		{url("first.last/my%20movies%3A%20caf%C3%A9/"), true},
+		{dotted.string(), true},
+		{url("to%20movies"), true},
+		{url("first.last/clip"), false},
+		{url("first.last/missing"), false},
+		{"", false},
+		{"http://example.com/movies", false},
+	};
+	for (const Case &c : cases)
+	{
+		ZelBoolean isFolder = !c.isFolder;
+		zel_file_isFolder__nodeEvent(c.url.c_str(), &isFolder);
+		EXPECT_EQ(isFolder != 0, c.isFolder) << c.url;
+	}
+	ZelBoolean isFolder = true;
+	zel_file_isFolder__nodeEvent(nullptr, &isFolder);
+	EXPECT_FALSE(isFolder) << "no text";
+}
+
 TEST(GetFileUrlValues, SplitsFileUrlsAndGivesNoTextsForOthers)
 {
 	using Parts = std::vector<std::optional<std::string>>;

@@ -1,0 +1,69 @@
+#pragma once
+// The application's top level on its real node classes, started on an X
+// display as the program starts it (set-up, instance init, trigger start),
+// and stopped and finalised again; for the tests that drive it whole.
+
+#include "qoba.h"
+
+#include "ZelApp.h"
+#include "ZelMesh.h"
+#include "ZelTestRuntime.h"
+#include "WindowSystemFixture.h"
+
+#include <optional>
+#include <unistd.h>
+
+class RealTopLevelFixture : public WindowSystemFixture
+{
+protected:
+	/// Goes to the resources folder, where the composition's relative paths
+	/// (its images) point, and makes the shared meshes, which are made once per
+	/// process and kept (so made before anything is counted).
+	void prepare()
+	{
+		const char *resources = ZelApp_getResourcesPath();
+		ASSERT_TRUE(resources);
+		ASSERT_EQ(chdir(resources), 0);
+		for (ZelMesh (*shared)(void) : {ZelMesh_makeQuad, ZelMesh_makeQuadWithoutNormals, ZelMesh_makeEquilateralTriangle, ZelMesh_makeCube})
+			ASSERT_TRUE(shared());
+	}
+
+	/// Starts the composition (after prepare); `record`: the runtime's telemetry is recorded.
+	void start(bool record)
+	{
+		prepare();
+		onWorker([&] {
+			runtime.emplace(record);
+			QOBADt6FfGx86_64__bindRuntimeState(&runtime->runtime);
+			state = zelCreateCompositionState(&runtime->runtime, "Top");
+			QOBADt6FfGx86_64__compositionAddNodeMetadata(state);
+			zelInitContextForTopLevelComposition(state, true, 0);
+			QOBADt6FfGx86_64__compositionPerformDataOnlyTransmissions(state);
+			QOBADt6FfGx86_64__installTriggerFunctions(state);
+			QOBADt6FfGx86_64__nodeInstanceInit(state);
+			QOBADt6FfGx86_64__nodeInstanceTriggerStart(state);
+		});
+	}
+
+	/// Trigger stop (no node left locked), finalisation, the windows closed, the state freed.
+	void stop()
+	{
+		onWorker([&] {
+			QOBADt6FfGx86_64__nodeInstanceTriggerStop(state);
+			EXPECT_TRUE(runtime->settle());
+			EXPECT_TRUE(TestRuntime::heldNodesOf(state, qoba_top::nodeCount).empty()) << "no node is left locked";
+		});
+		onWorker([&] { QOBADt6FfGx86_64__nodeInstanceFini(state); });
+		pumpFor(0.5);
+		onWorker([&] {
+			zelFiniContextForTopLevelComposition(state);
+			zelFreeCompositionState(state);
+			QOBADt6FfGx86_64__bindRuntimeState(nullptr);
+			runtime.reset();
+		});
+		state = nullptr;
+	}
+
+	std::optional<TestRuntime> runtime;
+	CompositionState *state = nullptr;
+};
