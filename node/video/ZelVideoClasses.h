@@ -16,14 +16,23 @@
  * pauses before it returns, so no trigger fires after it, and nothing set from
  * outside between trigger stop and the next trigger start reinstalls them.
  *
+ * A movie that does not open ends at once: the event or update that asked
+ * for it fires finishedPlayback, so that a playlist moves on past it. When it
+ * failed again with no movie opened since its last failure, a whole lap of the
+ * playlist failed: it fires the fourth trigger, unopened, with +infinity (the
+ * time its clip ends: never) instead, and playing stops there rather than
+ * trying the same movies over and over.
+ *
  * Opening a movie or setting its time may block for up to 10 seconds while a
  * new player becomes ready (zel.video.info likewise). Failures: a movie that
  * cannot be opened leaves the node without a player (the player logs why, and
  * the class logs the movie's name, once per name for both classes); a seek
  * that fails on an open movie logs "Error: Couldn't seek."; nothing is thrown
- * and no trigger fires for a movie that did not open. zel.video.info gives 0
- * for a movie that does not open. A duration or a time that is not a finite
- * number counts as 0: it never reaches a seek or a conversion to an integer.
+ * and no trigger but finishedPlayback or unopened fires for a movie that did
+ * not open.
+ * zel.video.info leaves its output as it was for a movie that does not open. A
+ * duration or a time that is not a finite number counts as 0: it never reaches
+ * a seek or a conversion to an integer.
  */
 
 #include "ZelImage.h"
@@ -36,6 +45,8 @@
 #include "ZelVideoPlayer.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 /// The instance record of zel.video.play, field by field as the class keeps it.
 struct ZelVideoPlayRecord
@@ -48,11 +59,13 @@ struct ZelVideoPlayRecord
 	ZelReal playbackRate;              ///< the playbackRate input as last stored
 	ZelVideoOptimization optimization; ///< the optimization input as last stored
 	bool triggersRunning;              ///< between trigger start and trigger stop
+	std::set<std::string> *unopened;   ///< owned: the URLs that failed to open since one last opened; NULL when none
 };
 
 typedef void (*ZelVideoPlayVideoTrigger)(ZelVideoFrame frame);
 typedef void (*ZelVideoPlayAudioTrigger)(ZelList_ZelAudioSamples channels);
 typedef void (*ZelVideoPlayFinishedTrigger)(void);
+typedef void (*ZelVideoPlayUnopenedTrigger)(ZelReal end);
 
 namespace zel::node::video
 {
@@ -82,22 +95,24 @@ void *zel_video_play__nodeInstanceInit(ZelText url, ZelLoopType loop, ZelReal pl
 									   ZelVideoOptimization optimization);
 void zel_video_play__nodeInstanceTriggerStart(void **slot, ZelVideoPlayVideoTrigger decodedVideo,
 											  ZelVideoPlayAudioTrigger decodedAudio,
-											  ZelVideoPlayFinishedTrigger finishedPlayback);
+											  ZelVideoPlayFinishedTrigger finishedPlayback,
+											  ZelVideoPlayUnopenedTrigger unopened);
 void zel_video_play__nodeInstanceEvent(void **slot, bool play, bool pause, ZelReal setTime, bool setTimeEvent, ZelText url,
 									   bool urlEvent, ZelLoopType loop, ZelReal playbackRate,
 									   ZelVideoOptimization optimization, bool optimizationEvent,
 									   ZelVideoPlayVideoTrigger decodedVideo, ZelVideoPlayAudioTrigger decodedAudio,
-									   ZelVideoPlayFinishedTrigger finishedPlayback);
+									   ZelVideoPlayFinishedTrigger finishedPlayback, ZelVideoPlayUnopenedTrigger unopened);
 void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText url, ZelLoopType loop, ZelReal playbackRate,
 											   ZelReal setTime, ZelVideoOptimization optimization,
 											   ZelVideoPlayVideoTrigger decodedVideo,
 											   ZelVideoPlayAudioTrigger decodedAudio,
-											   ZelVideoPlayFinishedTrigger finishedPlayback);
+											   ZelVideoPlayFinishedTrigger finishedPlayback,
+											   ZelVideoPlayUnopenedTrigger unopened);
 void zel_video_play__nodeInstanceTriggerStop(void **slot);
 void zel_video_play__nodeInstanceFini(void **slot);
 
-/// Writes the duration of the movie at `url` (0 when it does not open or has no
-/// finite duration, logged once per url); leaves it for an empty url.
+/// Writes the duration of the movie at `url` (0 when it is not a finite number);
+/// leaves it for an empty url and for a movie that does not open (logged once per url).
 void zel_video_info__nodeEvent(ZelText url, ZelReal *duration);
 
 void zel_video_get_videoframe__nodeEvent(ZelVideoFrame videoFrame, ZelImage *image, ZelReal *timestamp);

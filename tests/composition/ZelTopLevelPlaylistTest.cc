@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -182,6 +184,42 @@ TEST(ZelTopLevelPlaylistTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
 		EXPECT_TRUE(c.heldNodes().empty());
 	}
+}
+
+// A movie that cannot be opened: the player's unopened event gives the
+// schedule the clip's end (here +infinity: a whole lap failed, and no refresh
+// reaches it) and shows the status "no videos"; it steps no cursor and opens
+// nothing.
+TEST(ZelTopLevelPlaylistTest, AnUnopenedMovieGivesTheScheduleItsEndAndShowsTheStatus)
+{
+	TopLevelComposition c;
+	Top__QOBADt6FfGx86_64__PlayMovie2__unopened(INFINITY);
+	ASSERT_TRUE(c.settle());
+	std::vector<std::string> order = zel::test::startedNodes(c);
+	const std::vector<std::string> schedule = {"MakeList19", "Schedule"};
+	const std::vector<std::string> status = {"SelectLatest17", "MakeTextLayer2", "MakeList2", "ArrangeLayersInColumn", "MakeList3",
+											 "RenderLayersToWindow2"};
+	std::vector<std::string> ran;
+	for (const std::vector<std::string> *chain : {&schedule, &status})
+	{
+		std::vector<std::string> inOrder;
+		std::copy_if(order.begin(), order.end(), std::back_inserter(inOrder),
+					 [&](const std::string &node) { return std::find(chain->begin(), chain->end(), node) != chain->end(); });
+		EXPECT_EQ(inOrder, *chain);
+	}
+	EXPECT_EQ(order.size(), schedule.size() + status.size());
+	std::vector<std::string> records = c.sink->records();
+	auto has = [&](const std::string &prefix) {
+		return std::any_of(records.begin(), records.end(), [&](const std::string &r) { return r.rfind(prefix, 0) == 0; });
+	};
+	EXPECT_TRUE(has("input Top MakeList19:2 event=1"));
+	const ZelReal *end = static_cast<const ZelReal *>(zelGetDataForPort(c.state, "MakeList19:2"));
+	ASSERT_NE(end, nullptr);
+	EXPECT_EQ(*end, INFINITY);
+	EXPECT_TRUE(has("input Top SelectLatest17:option4 event=1"));
+	EXPECT_FALSE(has("input Top SelectLatest17:option3 event=1"));
+	EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
+	EXPECT_TRUE(c.heldNodes().empty());
 }
 
 // An event fired while the composition is paused runs nothing and locks
