@@ -2,6 +2,7 @@
 #include "ZelVideoClasses.h"
 
 #include "ZelModuleLog.h"
+#include "ZelRuntimeWithdrawnEvents.h"
 
 #include <mutex>
 #include <set>
@@ -53,8 +54,11 @@ Opening noteOpening(Record *record, ZelText url, bool opened)
 	return record->unopened->insert(url).second ? Opening::failed : Opening::failedAgain;
 }
 
-/// Opens the movie at `url` in place of the current one.
-Opening setVideoPath(Record *record, ZelText url)
+/// Opens the movie at `url` in place of the current one. The end of the
+/// movie it replaces (or of one that did not open), fired and not yet handled,
+/// is withdrawn through `finished` (when given): the playlist must not move on
+/// for a movie that is gone.
+Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger finished = nullptr)
 {
 	if (ZelText_length(url) == 0)
 		return Opening::none;
@@ -65,8 +69,12 @@ Opening setVideoPath(Record *record, ZelText url)
 	{
 		ZelVideo old = record->player;
 		record->player = nullptr;
+		// No end from it after this: its delegate goes, and pausing waits for a timer tick reporting one.
+		ZelVideo_setPlaybackFinishedDelegate(old, nullptr);
+		ZelVideo_pause(old);
 		ZelRelease(old);
 	}
+	zelWithdrawTriggerEvents(finished);
 	ZelVideo player = ZelVideo_make(url, zel::node::video::decoderPreference(record->optimization, record->playbackRate,
 																			 record->loopType));
 	Opening opening = noteOpening(record, url, player != nullptr);
@@ -217,7 +225,7 @@ extern "C" void zel_video_play__nodeInstanceEvent(void **slot, bool play, bool p
 	if (!record || !record->triggersRunning)
 		return;
 	// A new movie is opened with the loop type and rate stored before this event.
-	Opening opening = urlEvent ? setVideoPath(record, url) : Opening::none;
+	Opening opening = urlEvent ? setVideoPath(record, url, finishedPlayback) : Opening::none;
 	if (opening == Opening::opened)
 	{
 		zel_video_play_setTime(record, setTime);
@@ -270,7 +278,7 @@ extern "C" void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText u
 			record->optimization = optimization;
 	}
 	bool newUrl = record->triggersRunning && ZelText_length(url) >= 3 && !ZelText_areEqual(url, record->movieUrl);
-	Opening opening = newUrl ? setVideoPath(record, url) : Opening::none;
+	Opening opening = newUrl ? setVideoPath(record, url, finishedPlayback) : Opening::none;
 	if (opening == Opening::opened)
 	{
 		zel_video_play_setTime(record, setTime);

@@ -9,6 +9,9 @@
 #include "ZelTopLevelGraphTest.h"
 #include "ZelTopLevelTestSupport.h"
 
+#include "ZelRuntimeNodeLocks.h"
+#include "ZelRuntimeWithdrawnEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -220,6 +224,36 @@ TEST(ZelTopLevelPlaylistTest, AnUnopenedMovieGivesTheScheduleItsEndAndShowsTheSt
 	EXPECT_FALSE(has("input Top SelectLatest17:option3 event=1"));
 	EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
 	EXPECT_TRUE(c.heldNodes().empty());
+}
+
+// The end of a movie that was replaced while its event waited (the schedule's
+// advance in the same refresh holds the player): the player withdraws it, and
+// it moves no cursor, runs nothing and gives every lock back. An end fired
+// after that runs as ever. Two hundred times, the end fired from its own
+// thread while the advance holds the player.
+TEST(ZelTopLevelPlaylistTest, AnEndWithdrawnWhileItWaitedNeverMovesTheCursor)
+{
+	TopLevelComposition c;
+	const uint64_t player = zel::test::topNodeIndex("PlayMovie2");
+	for (int round = 0; round < 200; ++round)
+	{
+		SCOPED_TRACE(round);
+		c.sink->clear();
+		const uint64_t advance = 1000000 + round;
+		zelLockNode(c.state, player, advance);
+		std::thread end([] { Top__QOBADt6FfGx86_64__PlayMovie2__finishedPlayback(); });
+		end.join();
+		zelWithdrawTriggerEvents(Top__QOBADt6FfGx86_64__PlayMovie2__finishedPlayback);
+		zelUnlockNode(c.state, player);
+		ASSERT_TRUE(c.settle());
+		EXPECT_TRUE(zel::test::startedNodes(c).empty());
+		EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
+		EXPECT_TRUE(c.heldNodes().empty());
+	}
+	c.sink->clear();
+	Top__QOBADt6FfGx86_64__PlayMovie2__finishedPlayback();
+	ASSERT_TRUE(c.settle());
+	EXPECT_EQ(zel::test::startedNodes(c).size(), 131u);
 }
 
 // An event fired while the composition is paused runs nothing and locks

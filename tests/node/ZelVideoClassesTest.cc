@@ -540,6 +540,29 @@ TEST_F(VideoClasses, UnopenedMoviesEndAtOnceAndAWholeLapOfThemNever)
 	node.stop();
 }
 
+// A url event replaces the movie at any moment of its end: the end the old
+// player reported before is withdrawn (the playlist must not move on for a
+// movie that is gone), and none comes from it afterwards.
+TEST_F(VideoClasses, AReplacedMoviesEndIsWithdrawnAndNoneComesLater)
+{
+	for (int round = 0; round < 12; ++round)
+	{
+		SCOPED_TRACE(round);
+		reset();
+		PlayNode node(movie(), ZelLoopType_None, 0.9);
+		node.start();
+		node.fire({.play = true});
+		settle(round * 15);
+		size_t ended = Ends::count();
+		node.setTime = 0;
+		node.fire({.setTime = true, .url = true});
+		EXPECT_EQ(Ends::withdrawals(), 1u);
+		settle(300);
+		EXPECT_EQ(Ends::count(), ended) << "no end from the replaced player";
+		node.stop();
+	}
+}
+
 // A time that is not a finite number is set as 0, with every loop type: it
 // never reaches the seek (which would fail or convert it to an integer).
 TEST_F(VideoClasses, TimesThatAreNotFiniteAreSetAsZero)
