@@ -16,6 +16,11 @@
  * pauses before it returns, so no trigger fires after it, and nothing set from
  * outside between trigger stop and the next trigger start reinstalls them.
  *
+ * Given a new movie, the node detaches and pauses the old player (no end
+ * comes from it afterwards) and withdraws the end it may have reported and the
+ * graph not yet handled (zelWithdrawTriggerEvents): a playlist never moves on
+ * for a movie that is gone.
+ *
  * A movie that does not open ends at once: the event or update that asked
  * for it fires finishedPlayback, so that a playlist moves on past it. When it
  * failed again with no movie opened since its last failure, a whole lap of the
