@@ -35,9 +35,9 @@
  * that fails on an open movie logs "Error: Couldn't seek."; nothing is thrown
  * and no trigger but finishedPlayback or unopened fires for a movie that did
  * not open.
- * zel.video.info leaves its output as it was for a movie that does not open. A
- * duration or a time that is not a finite number counts as 0: it never reaches
- * a seek or a conversion to an integer.
+ * zel.video.info gives 0 for a movie that does not open. A duration or a time
+ * that is not a finite number counts as 0: it never reaches a seek or a
+ * conversion to an integer.
  */
 
 #include "ZelImage.h"
@@ -116,8 +116,8 @@ void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText url, ZelLoop
 void zel_video_play__nodeInstanceTriggerStop(void **slot);
 void zel_video_play__nodeInstanceFini(void **slot);
 
-/// Writes the duration of the movie at `url` (0 when it is not a finite number);
-/// leaves it for an empty url and for a movie that does not open (logged once per url).
+/// Writes the duration of the movie at `url` (0 when it does not open or has no
+/// finite duration, logged once per url); leaves it for an empty url.
 void zel_video_info__nodeEvent(ZelText url, ZelReal *duration);
 
 void zel_video_get_videoframe__nodeEvent(ZelVideoFrame videoFrame, ZelImage *image, ZelReal *timestamp);

@@ -7,12 +7,9 @@ ZEL_CLASS_DETAILS(zel_video_info, "Get Movie Info", "2.0.2",
 				  ",\"dependencies\":[\"ZelVideo\",\"ZelUrl\"],\"node\":{\"exampleCompositions\":[]}")
 
 // Opens the movie only to read its duration (waiting at most 10 s for it to be
-// ready); the last release destroys the player. An empty url, or a movie that
-// does not open (logged by name once), leaves the output as it was: a
-// duration of 0 would end such a clip the moment it starts, and a playlist of
-// them would be stepped at display rate, or stall when the clip clock's
-// restarts come too close together to re-arm the schedule. The movie player
-// ends such a clip itself.
+// ready); the last release destroys the player. An empty url leaves the output
+// as it was; a movie that does not open gives 0 (never the previous movie's
+// duration) and is logged by name once.
 extern "C" void zel_video_info__nodeEvent(ZelText url, ZelReal *duration)
 {
 	if (ZelText_length(url) == 0)
@@ -21,6 +18,7 @@ extern "C" void zel_video_info__nodeEvent(ZelText url, ZelReal *duration)
 	if (!player)
 	{
 		zel::node::video::logUnopenedMovie(url, ZEL_FILE_STEM, __func__);
+		*duration = 0;
 		return;
 	}
 	zel::node::video::openedMovie(url);

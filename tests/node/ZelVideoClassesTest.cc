@@ -421,9 +421,9 @@ TEST_F(VideoClasses, OutsideUrlsOfThreeUnitsReopenAndStoredOnesDoNot)
 }
 
 // Broken files: the node logs why and the file's name, keeps no player and
-// fires no frame or sound; the info class leaves its duration as it was.
+// fires no frame or sound; the info class gives 0, never the duration it gave before.
 // The name is logged once, however often and by whichever class it is tried.
-TEST_F(VideoClasses, BrokenFilesAreLoggedOnceByNameAndLeaveTheDuration)
+TEST_F(VideoClasses, BrokenFilesAreLoggedOnceByNameAndGiveNoDuration)
 {
 	// Names of their own in every run: a name once logged is not logged again in this process.
 	static int run = 0;
@@ -451,7 +451,7 @@ TEST_F(VideoClasses, BrokenFilesAreLoggedOnceByNameAndLeaveTheDuration)
 		zel_video_info__nodeEvent(whole.c_str(), &duration);
 		ASSERT_NEAR(duration, 1, 0.05);
 		zel_video_info__nodeEvent(file.c_str(), &duration);
-		EXPECT_NEAR(duration, 1, 0.05) << "left as it was";
+		EXPECT_EQ(duration, 0) << "not the previous movie's duration";
 		node.fire({.url = true});
 		EXPECT_EQ(lines(log, named), 1u) << "each name is logged once";
 		settle(150);
