@@ -10,6 +10,7 @@
 #include "ZelRuntimeWithdrawnEvents.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
@@ -126,6 +127,9 @@ class Withdrawals
 public:
 	uint64_t count(ZelRuntimeState *runtimeState, const Trigger &trigger)
 	{
+		// Most programs never withdraw: no lock for them.
+		if (!any.load(std::memory_order_acquire))
+			return 0;
 		std::lock_guard<std::mutex> hold(mutex);
 		auto found = counts.find({runtimeState, &trigger});
 		return found == counts.end() ? 0 : found->second;
@@ -134,9 +138,11 @@ public:
 	{
 		std::lock_guard<std::mutex> hold(mutex);
 		++counts[{runtimeState, &trigger}];
+		any.store(true, std::memory_order_release);
 	}
 
 private:
+	std::atomic<bool> any{false};
 	std::mutex mutex;
 	std::map<std::pair<ZelRuntimeState *, const Trigger *>, uint64_t> counts;
 };
