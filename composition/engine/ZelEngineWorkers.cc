@@ -7,8 +7,10 @@
 #include "ZelModuleLog.h"
 #include "ZelRuntimeNodeLocks.h"
 #include "ZelRuntimeTelemetry.h"
+#include "ZelRuntimeWithdrawnEvents.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
@@ -109,8 +111,47 @@ struct EventBlock
 {
 	CompositionState state;
 	ZelTriggerWorkerContext trigger;
-	uint64_t eventId;
+	/// The context's event-id box; the withdrawals of the event's port when it was fired follow the id.
+	struct Box
+	{
+		uint64_t eventId;
+		uint64_t withdrawals;
+	} box;
 };
+
+/// How often each trigger port (of each runtime) had its pending events withdrawn
+/// (ZelRuntimeWithdrawnEvents.h): an event fired before the last withdrawal of its
+/// port is withdrawn.
+class Withdrawals
+{
+public:
+	uint64_t count(ZelRuntimeState *runtimeState, const Trigger &trigger)
+	{
+		// Most programs never withdraw: no lock for them.
+		if (!any.load(std::memory_order_acquire))
+			return 0;
+		std::lock_guard<std::mutex> hold(mutex);
+		auto found = counts.find({runtimeState, &trigger});
+		return found == counts.end() ? 0 : found->second;
+	}
+	void add(ZelRuntimeState *runtimeState, const Trigger &trigger)
+	{
+		std::lock_guard<std::mutex> hold(mutex);
+		++counts[{runtimeState, &trigger}];
+		any.store(true, std::memory_order_release);
+	}
+
+private:
+	std::atomic<bool> any{false};
+	std::mutex mutex;
+	std::map<std::pair<ZelRuntimeState *, const Trigger *>, uint64_t> counts;
+};
+
+Withdrawals &withdrawals()
+{
+	static Withdrawals *all = new Withdrawals;  // never destroyed, as the fire order
+	return *all;
+}
 
 /// Where the value copy starts inside the block (aligned as malloc aligns).
 constexpr size_t valueOffset = (sizeof(EventBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
@@ -156,6 +197,11 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	ZelRuntimeState *runtimeState = runtimeStateFor(composition);
 	if (!runtimeState)
 		return;
+	if (zelIsWithdrawingTriggerEvents())
+	{
+		withdrawals().add(runtimeState, trigger);
+		return;
+	}
 	const TypeOps &type = composition.types[trigger.typeIndex];
 	bool hasValue = type.size > 0 && value;
 	EventBlock *block = static_cast<EventBlock *>(allocate(hasValue ? valueOffset + type.size : sizeof(EventBlock)));
@@ -183,10 +229,11 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	uint64_t eventId = zelGetNextEventId(state);
 	if (trigger.mode == TriggerMode::SpinOff && composition.isSubcomposition)
 		zelSpunOffExecutingEvent(zelGetCompositionContext(state), eventId);
-	block->eventId = eventId;
+	block->box.eventId = eventId;
+	block->box.withdrawals = withdrawals().count(runtimeState, trigger);
 	ZelTriggerWorkerContext *context = &block->trigger;
 	context->compositionState = state;
-	context->eventIdPtr = &block->eventId;
+	context->eventIdPtr = &block->box.eventId;
 	context->dataCopy = nullptr;
 	if (hasValue)
 	{
@@ -213,11 +260,8 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	const TypeOps &type = composition.types[trigger.typeIndex];
 	bool hasData = type.size > 0;
 
-	// A start event waits for the pause to end (it builds what the composition
-	// shows once); any other event is dropped. Both are dropped while stopping.
-	if (trigger.heldWhilePaused ? !zelWaitWhilePaused(state) : zelIsPaused(state))
-	{
-		fireOrder().leave(state, trigger.node, eventId);
+	// An event that does not run ends here, with nothing passed on.
+	auto endUnrun = [&] {
 		if (hasData && copy)
 			type.release(copy);
 		zelSendEventFinished(state, eventId);
@@ -226,12 +270,29 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		ZelDispatchGroup_leave(group);
 		zelReturnThreadsForTriggerWorker(state, eventId);
 		ZelRelease(state); // The context goes with the state (see EventBlock).
+	};
+
+	// A start event waits for the pause to end (it builds what the composition
+	// shows once); any other event is dropped. Both are dropped while stopping.
+	if (trigger.heldWhilePaused ? !zelWaitWhilePaused(state) : zelIsPaused(state))
+	{
+		fireOrder().leave(state, trigger.node, eventId);
+		endUnrun();
 		return;
 	}
 
 	fireOrder().awaitTurn(state, trigger.node, eventId);
 	lockSet(state, trigger.locks, trigger.lockCount, eventId);
 	fireOrder().leave(state, trigger.node, eventId);
+
+	// An event withdrawn while it waited gives its locks back.
+	const EventBlock::Box *box = reinterpret_cast<const EventBlock::Box *>(incoming->eventIdPtr);
+	if (box->withdrawals != withdrawals().count(zelGetCompositionStateRuntimeState(state), trigger))
+	{
+		zelUnlockNodes(state, trigger.locks, trigger.lockCount);
+		endUnrun();
+		return;
+	}
 
 	void *portData = zelGetPortContextData(port);
 	if (hasData && portData)

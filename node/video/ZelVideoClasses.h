@@ -16,14 +16,28 @@
  * pauses before it returns, so no trigger fires after it, and nothing set from
  * outside between trigger stop and the next trigger start reinstalls them.
  *
+ * Given a new movie, the node detaches and pauses the old player (no end
+ * comes from it afterwards) and withdraws the end it may have reported and the
+ * graph not yet handled (zelWithdrawTriggerEvents): a playlist never moves on
+ * for a movie that is gone.
+ *
+ * A movie that does not open ends at once: the event or update that asked
+ * for it fires finishedPlayback, so that a playlist moves on past it. When it
+ * failed again with no movie opened since its last failure, a whole lap of the
+ * playlist failed: it fires the fourth trigger, unopened, with +infinity (the
+ * time its clip ends: never) instead, and playing stops there rather than
+ * trying the same movies over and over.
+ *
  * Opening a movie or setting its time may block for up to 10 seconds while a
  * new player becomes ready (zel.video.info likewise). Failures: a movie that
  * cannot be opened leaves the node without a player (the player logs why, and
  * the class logs the movie's name, once per name for both classes); a seek
  * that fails on an open movie logs "Error: Couldn't seek."; nothing is thrown
- * and no trigger fires for a movie that did not open. zel.video.info gives 0
- * for a movie that does not open. A duration or a time that is not a finite
- * number counts as 0: it never reaches a seek or a conversion to an integer.
+ * and no trigger but finishedPlayback or unopened fires for a movie that did
+ * not open.
+ * zel.video.info gives 0 for a movie that does not open. A duration or a time
+ * that is not a finite number counts as 0: it never reaches a seek or a
+ * conversion to an integer.
  */
 
 #include "ZelImage.h"
@@ -36,6 +50,8 @@
 #include "ZelVideoPlayer.h"
 
 #include <cmath>
+#include <set>
+#include <string>
 
 /// The instance record of zel.video.play, field by field as the class keeps it.
 struct ZelVideoPlayRecord
@@ -48,11 +64,13 @@ struct ZelVideoPlayRecord
 	ZelReal playbackRate;              ///< the playbackRate input as last stored
 	ZelVideoOptimization optimization; ///< the optimization input as last stored
 	bool triggersRunning;              ///< between trigger start and trigger stop
+	std::set<std::string> *unopened;   ///< owned: the URLs that failed to open since one last opened; NULL when none
 };
 
 typedef void (*ZelVideoPlayVideoTrigger)(ZelVideoFrame frame);
 typedef void (*ZelVideoPlayAudioTrigger)(ZelList_ZelAudioSamples channels);
 typedef void (*ZelVideoPlayFinishedTrigger)(void);
+typedef void (*ZelVideoPlayUnopenedTrigger)(ZelReal end);
 
 namespace zel::node::video
 {
@@ -82,17 +100,19 @@ void *zel_video_play__nodeInstanceInit(ZelText url, ZelLoopType loop, ZelReal pl
 									   ZelVideoOptimization optimization);
 void zel_video_play__nodeInstanceTriggerStart(void **slot, ZelVideoPlayVideoTrigger decodedVideo,
 											  ZelVideoPlayAudioTrigger decodedAudio,
-											  ZelVideoPlayFinishedTrigger finishedPlayback);
+											  ZelVideoPlayFinishedTrigger finishedPlayback,
+											  ZelVideoPlayUnopenedTrigger unopened);
 void zel_video_play__nodeInstanceEvent(void **slot, bool play, bool pause, ZelReal setTime, bool setTimeEvent, ZelText url,
 									   bool urlEvent, ZelLoopType loop, ZelReal playbackRate,
 									   ZelVideoOptimization optimization, bool optimizationEvent,
 									   ZelVideoPlayVideoTrigger decodedVideo, ZelVideoPlayAudioTrigger decodedAudio,
-									   ZelVideoPlayFinishedTrigger finishedPlayback);
+									   ZelVideoPlayFinishedTrigger finishedPlayback, ZelVideoPlayUnopenedTrigger unopened);
 void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText url, ZelLoopType loop, ZelReal playbackRate,
 											   ZelReal setTime, ZelVideoOptimization optimization,
 											   ZelVideoPlayVideoTrigger decodedVideo,
 											   ZelVideoPlayAudioTrigger decodedAudio,
-											   ZelVideoPlayFinishedTrigger finishedPlayback);
+											   ZelVideoPlayFinishedTrigger finishedPlayback,
+											   ZelVideoPlayUnopenedTrigger unopened);
 void zel_video_play__nodeInstanceTriggerStop(void **slot);
 void zel_video_play__nodeInstanceFini(void **slot);
 

@@ -2,6 +2,7 @@
 #include "ZelVideoClasses.h"
 
 #include "ZelModuleLog.h"
+#include "ZelRuntimeWithdrawnEvents.h"
 
 #include <mutex>
 #include <set>
@@ -30,11 +31,37 @@ void seekOpenMovie(Record *record, double seconds, const char *function)
 		logSeekFailure(function);
 }
 
-/// Opens the movie at `url` in place of the current one; true when a new player was made.
-bool setVideoPath(Record *record, ZelText url)
+/// What asking for a movie came to.
+enum class Opening
+{
+	none,        ///< an empty url: nothing was asked
+	opened,      ///< a new player plays it
+	failed,      ///< it did not open
+	failedAgain, ///< it did not open, again, with no movie opened since its last failure: a whole lap failed
+};
+
+/// Notes that `url` opened or not (see Opening).
+Opening noteOpening(Record *record, ZelText url, bool opened)
+{
+	if (opened)
+	{
+		delete record->unopened;
+		record->unopened = nullptr;
+		return Opening::opened;
+	}
+	if (!record->unopened)
+		record->unopened = new std::set<std::string>;
+	return record->unopened->insert(url).second ? Opening::failed : Opening::failedAgain;
+}
+
+/// Opens the movie at `url` in place of the current one. The end of the
+/// movie it replaces (or of one that did not open), fired and not yet handled,
+/// is withdrawn through `finished` (when given): the playlist must not move on
+/// for a movie that is gone.
+Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger finished = nullptr)
 {
 	if (ZelText_length(url) == 0)
-		return false;
+		return Opening::none;
 	ZelRetain(url);
 	ZelRelease(record->movieUrl);
 	record->movieUrl = url;
@@ -42,21 +69,38 @@ bool setVideoPath(Record *record, ZelText url)
 	{
 		ZelVideo old = record->player;
 		record->player = nullptr;
+		// No end from it after this: its delegate goes, and pausing waits for a timer tick reporting one.
+		ZelVideo_setPlaybackFinishedDelegate(old, nullptr);
+		ZelVideo_pause(old);
 		ZelRelease(old);
 	}
+	zelWithdrawTriggerEvents(finished);
 	ZelVideo player = ZelVideo_make(url, zel::node::video::decoderPreference(record->optimization, record->playbackRate,
 																			 record->loopType));
+	Opening opening = noteOpening(record, url, player != nullptr);
 	if (!player)
 	{
 		zel::node::video::logUnopenedMovie(url, ZEL_FILE_STEM, "setVideoPath");
-		return false;
+		return opening;
 	}
 	zel::node::video::openedMovie(url);
 	ZelRetain(player);
 	record->player = player;
 	ZelVideo_setPlaybackLooping(player, record->loopType);
 	ZelVideo_setPlaybackRate(player, record->playbackRate);
-	return true;
+	return opening;
+}
+
+/// A movie that did not open ends at once (finished), so that a playlist
+/// moves on past it; once a whole lap failed it ends never (unopened with
+/// +infinity), and the playlist stops instead of trying the same movies over
+/// and over.
+void reportUnopened(Opening opening, ZelVideoPlayFinishedTrigger finished, ZelVideoPlayUnopenedTrigger unopened)
+{
+	if (opening == Opening::failed && finished)
+		finished();
+	else if (opening == Opening::failedAgain && unopened)
+		unopened(INFINITY);
 }
 
 /// Gives the triggers to the player as its delegates and plays if the node wants to.
@@ -159,7 +203,8 @@ extern "C" void *zel_video_play__nodeInstanceInit(ZelText url, ZelLoopType loop,
 
 extern "C" void zel_video_play__nodeInstanceTriggerStart(void **slot, ZelVideoPlayVideoTrigger decodedVideo,
 														 ZelVideoPlayAudioTrigger decodedAudio,
-														 ZelVideoPlayFinishedTrigger finishedPlayback)
+														 ZelVideoPlayFinishedTrigger finishedPlayback,
+														 ZelVideoPlayUnopenedTrigger)
 {
 	Record *record = zel::node::blockIn<Record>(slot);
 	if (!record)
@@ -173,17 +218,20 @@ extern "C" void zel_video_play__nodeInstanceEvent(void **slot, bool play, bool p
 												  ZelVideoOptimization optimization, bool optimizationEvent,
 												  ZelVideoPlayVideoTrigger decodedVideo,
 												  ZelVideoPlayAudioTrigger decodedAudio,
-												  ZelVideoPlayFinishedTrigger finishedPlayback)
+												  ZelVideoPlayFinishedTrigger finishedPlayback,
+												  ZelVideoPlayUnopenedTrigger unopened)
 {
 	Record *record = zel::node::blockIn<Record>(slot);
 	if (!record || !record->triggersRunning)
 		return;
 	// A new movie is opened with the loop type and rate stored before this event.
-	if (urlEvent && setVideoPath(record, url))
+	Opening opening = urlEvent ? setVideoPath(record, url, finishedPlayback) : Opening::none;
+	if (opening == Opening::opened)
 	{
 		zel_video_play_setTime(record, setTime);
 		resume(record, decodedVideo, decodedAudio, finishedPlayback);
 	}
+	reportUnopened(opening, finishedPlayback, unopened);
 	if (optimizationEvent)
 		reopenWith(record, optimization, url, "nodeInstanceEvent", decodedVideo, decodedAudio, finishedPlayback);
 	record->loopType = loop;
@@ -213,7 +261,8 @@ extern "C" void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText u
 														  ZelVideoOptimization optimization,
 														  ZelVideoPlayVideoTrigger decodedVideo,
 														  ZelVideoPlayAudioTrigger decodedAudio,
-														  ZelVideoPlayFinishedTrigger finishedPlayback)
+														  ZelVideoPlayFinishedTrigger finishedPlayback,
+														  ZelVideoPlayUnopenedTrigger unopened)
 {
 	Record *record = zel::node::blockIn<Record>(slot);
 	if (!record)
@@ -229,11 +278,13 @@ extern "C" void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText u
 			record->optimization = optimization;
 	}
 	bool newUrl = record->triggersRunning && ZelText_length(url) >= 3 && !ZelText_areEqual(url, record->movieUrl);
-	if (newUrl && setVideoPath(record, url))
+	Opening opening = newUrl ? setVideoPath(record, url, finishedPlayback) : Opening::none;
+	if (opening == Opening::opened)
 	{
 		zel_video_play_setTime(record, setTime);
 		resume(record, decodedVideo, decodedAudio, finishedPlayback);
 	}
+	reportUnopened(opening, finishedPlayback, unopened);
 	record->loopType = loop;
 	ZelVideo_setPlaybackLooping(record->player, loop);
 	setRate(record, playbackRate);
@@ -270,4 +321,6 @@ extern "C" void zel_video_play__nodeInstanceFini(void **slot)
 		record->movieUrl = nullptr;
 		ZelRelease(url);
 	}
+	delete record->unopened;
+	record->unopened = nullptr;
 }

@@ -39,21 +39,21 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 		const char *at = nullptr;  // the start of the line the message names, when not the mutated one
 	};
 	const Mutation mutations[] = {
-		{"a range's port figure", "qoba.composition", "range 24 46 ", "range 24 46 nodes=23 ports=175",
-		 "error: range 24 46: ports=175 but nodes 24 to 46 give 174"},
+		{"a range's port figure", "qoba.composition", "range 24 46 ", "range 24 46 nodes=23 ports=174",
+		 "error: range 24 46: ports=174 but nodes 24 to 46 give 175"},
 		{"a range's blocking figure", "qoba.composition", "range 305 375 ", "range 305 375 door=12 wall=6",
 		 "error: range 305 375: door=12 but nodes 305 to 375 give 13"},
 		{"overlapping ranges", "qoba.composition", "range 47 79 ", "range 46 79 nodes=34", "error: range 46 79: overlaps the range 24 to 46"},
 		{"a range past the last node", "qoba.composition", "range 305 375 ", "range 305 376 nodes=72",
 		 "error: range 305 376: node 376 does not exist"},
-		{"the trigger total", "qoba.composition", "totals ", "totals triggers=84 event-only=500",
-		 "error: totals: triggers=84 but the graph gives 85"},
+		{"the trigger total", "qoba.composition", "totals ", "totals triggers=85 event-only=500",
+		 "error: totals: triggers=85 but the graph gives 86"},
 		// Every trigger port has its trigger record and every event its chains: a trigger left undescribed, or a
 		// chain too many or too few anywhere in the graph, changes the whole graph's figures.
-		{"the event total", "qoba.composition", "totals ", "totals triggers=85 events=84",
-		 "error: totals: events=84 but the graph gives 85"},
-		{"the chain total", "qoba.composition", "totals ", "totals triggers=85 chains=880",
-		 "error: totals: chains=880 but the graph gives 879"},
+		{"the event total", "qoba.composition", "totals ", "totals triggers=86 events=85",
+		 "error: totals: events=85 but the graph gives 86"},
+		{"the chain total", "qoba.composition", "totals ", "totals triggers=86 chains=882",
+		 "error: totals: chains=882 but the graph gives 881"},
 		{"an unknown figure", "qoba.composition", "totals ", "totals loops=3", "error: totals: unknown figure \"loops\""},
 		{"a class that loses its instance data", "node/time/zel.time.schedule.signature", "class zel.time.schedule ",
 		 "class zel.time.schedule entry=zel_time_schedule__nodeEvent",

@@ -166,13 +166,13 @@ TEST_F(ZelTopLevelTablesTest, RegistrationHandsOverEveryNodeAndPortWithTypeAndIn
 				++blocking[signature.blocking];
 		}
 	}
-	EXPECT_EQ(ports, 2254u);
-	EXPECT_EQ(triggers, 85u);
+	EXPECT_EQ(ports, 2255u);
+	EXPECT_EQ(triggers, 86u);
 	EXPECT_EQ(eventPorts, 500u);
 	EXPECT_EQ(values, 914u);
 	EXPECT_EQ(blocking, (std::map<int, size_t>{{0, 1706}, {1, 77}, {2, 27}}));
-	EXPECT_EQ(qoba_top::portCount, 2254u);
-	EXPECT_EQ(tables.portCount, 2254u);
+	EXPECT_EQ(qoba_top::portCount, 2255u);
+	EXPECT_EQ(tables.portCount, 2255u);
 
 	// Lookups by port identifier resolve to what was registered.
 	EXPECT_EQ(zelGetNodeIndexForPort(top, "MakeActionButton4:pressed"), 7u);
@@ -219,7 +219,7 @@ TEST_F(ZelTopLevelTablesTest, EveryNodeAndPortContextExistsWithBufferTriggerQueu
 			EXPECT_EQ(port->eventBlocking, blocking) << identifier;
 		}
 	}
-	EXPECT_EQ(triggerQueues, 85u);
+	EXPECT_EQ(triggerQueues, 86u);
 	using Kind = std::tuple<bool, bool, size_t>;
 	EXPECT_EQ(kinds, (std::map<Kind, size_t>{{{true, false, 0}, 118}, {{false, true, 1}, 6}, {{false, false, 0}, 252}}));
 
@@ -263,7 +263,7 @@ TEST_F(ZelTopLevelTablesTest, BuffersHoldTheirInitialValuesReadLeniently)
 				free(held);
 				free(expected);
 			}
-	EXPECT_EQ(dataPorts, 2254u - 500u);
+	EXPECT_EQ(dataPorts, 2255u - 500u);
 
 	EXPECT_EQ(data<ZelReal>("MakeSlider2:setValue"), 0.40000000000000002);
 	EXPECT_EQ(data<ZelReal>("MakeFont5:characterSpacing"), 1.0);    // "1."

@@ -69,7 +69,7 @@ std::vector<std::string> words(const std::string &line)
 
 // The description and its lifecycle continuation pass the generator's checks,
 // including the figures the lifecycle states (118 instances, 18 starts, 14
-// stops, 73 finished, 2 released, 43 left alone, 85 fire ports).
+// stops, 73 finished, 2 released, 43 left alone, 86 fire ports).
 TEST(ZelTopLevelLifecycleTest, TheLifecycleRecordsPassTheirOwnChecks)
 {
 	zel::test::GeneratorRun run = zel::test::runGenerator(std::string(QOBA_TOP_DESCRIPTION) + " " + QOBA_TOP_WITH +

@@ -9,12 +9,18 @@
 #include "ZelTopLevelGraphTest.h"
 #include "ZelTopLevelTestSupport.h"
 
+#include "ZelRuntimeNodeLocks.h"
+#include "ZelRuntimeWithdrawnEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -182,6 +188,72 @@ TEST(ZelTopLevelPlaylistTest, EachEventRunsEveryNodeOnceAfterItsFeedersAndGivesE
 		EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
 		EXPECT_TRUE(c.heldNodes().empty());
 	}
+}
+
+// A movie that cannot be opened: the player's unopened event gives the
+// schedule the clip's end (here +infinity: a whole lap failed, and no refresh
+// reaches it) and shows the status "no videos"; it steps no cursor and opens
+// nothing.
+TEST(ZelTopLevelPlaylistTest, AnUnopenedMovieGivesTheScheduleItsEndAndShowsTheStatus)
+{
+	TopLevelComposition c;
+	Top__QOBADt6FfGx86_64__PlayMovie2__unopened(INFINITY);
+	ASSERT_TRUE(c.settle());
+	std::vector<std::string> order = zel::test::startedNodes(c);
+	const std::vector<std::string> schedule = {"MakeList19", "Schedule"};
+	const std::vector<std::string> status = {"SelectLatest17", "MakeTextLayer2", "MakeList2", "ArrangeLayersInColumn", "MakeList3",
+											 "RenderLayersToWindow2"};
+	std::vector<std::string> ran;
+	for (const std::vector<std::string> *chain : {&schedule, &status})
+	{
+		std::vector<std::string> inOrder;
+		std::copy_if(order.begin(), order.end(), std::back_inserter(inOrder),
+					 [&](const std::string &node) { return std::find(chain->begin(), chain->end(), node) != chain->end(); });
+		EXPECT_EQ(inOrder, *chain);
+	}
+	EXPECT_EQ(order.size(), schedule.size() + status.size());
+	std::vector<std::string> records = c.sink->records();
+	auto has = [&](const std::string &prefix) {
+		return std::any_of(records.begin(), records.end(), [&](const std::string &r) { return r.rfind(prefix, 0) == 0; });
+	};
+	EXPECT_TRUE(has("input Top MakeList19:2 event=1"));
+	const ZelReal *end = static_cast<const ZelReal *>(zelGetDataForPort(c.state, "MakeList19:2"));
+	ASSERT_NE(end, nullptr);
+	EXPECT_EQ(*end, INFINITY);
+	EXPECT_TRUE(has("input Top SelectLatest17:option4 event=1"));
+	EXPECT_FALSE(has("input Top SelectLatest17:option3 event=1"));
+	EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
+	EXPECT_TRUE(c.heldNodes().empty());
+}
+
+// The end of a movie that was replaced while its event waited (the schedule's
+// advance in the same refresh holds the player): the player withdraws it, and
+// it moves no cursor, runs nothing and gives every lock back. An end fired
+// after that runs as ever. Two hundred times, the end fired from its own
+// thread while the advance holds the player.
+TEST(ZelTopLevelPlaylistTest, AnEndWithdrawnWhileItWaitedNeverMovesTheCursor)
+{
+	TopLevelComposition c;
+	const uint64_t player = zel::test::topNodeIndex("PlayMovie2");
+	for (int round = 0; round < 200; ++round)
+	{
+		SCOPED_TRACE(round);
+		c.sink->clear();
+		const uint64_t advance = 1000000 + round;
+		zelLockNode(c.state, player, advance);
+		std::thread end([] { Top__QOBADt6FfGx86_64__PlayMovie2__finishedPlayback(); });
+		end.join();
+		zelWithdrawTriggerEvents(Top__QOBADt6FfGx86_64__PlayMovie2__finishedPlayback);
+		zelUnlockNode(c.state, player);
+		ASSERT_TRUE(c.settle());
+		EXPECT_TRUE(zel::test::startedNodes(c).empty());
+		EXPECT_EQ(zel::test::finishedEventCount(c), 1u);
+		EXPECT_TRUE(c.heldNodes().empty());
+	}
+	c.sink->clear();
+	Top__QOBADt6FfGx86_64__PlayMovie2__finishedPlayback();
+	ASSERT_TRUE(c.settle());
+	EXPECT_EQ(zel::test::startedNodes(c).size(), 131u);
 }
 
 // An event fired while the composition is paused runs nothing and locks

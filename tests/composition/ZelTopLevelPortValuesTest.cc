@@ -48,12 +48,12 @@ std::vector<GraphPort> graphPorts()
 	return out;
 }
 
-TEST(ZelTopLevelPortValuesTest, FiringByIdentifierReachesExactlyTheEightyFiveTriggerPorts)
+TEST(ZelTopLevelPortValuesTest, FiringByIdentifierReachesExactlyTheEightySixTriggerPorts)
 {
 	TopLevelComposition c;
 	LogCapture log;
 	const zel::engine::PortValuePlans &plans = qoba_top::portValuePlans;
-	ASSERT_EQ(plans.firePortCount, 85u);
+	ASSERT_EQ(plans.firePortCount, 86u);
 
 	std::set<std::string> triggers;
 	size_t eventOnly = 0;
@@ -77,7 +77,7 @@ TEST(ZelTopLevelPortValuesTest, FiringByIdentifierReachesExactlyTheEightyFiveTri
 		else
 			EXPECT_EQ(lines[0], "fire " + port.identifier + " " + c.json(port.identifier)) << "fired with the port's value";
 	}
-	EXPECT_EQ(triggers.size(), 85u);
+	EXPECT_EQ(triggers.size(), 86u);
 	EXPECT_EQ(eventOnly, 37u);
 	for (size_t i = 0; i < plans.firePortCount; ++i)
 		EXPECT_EQ(triggers.count(zel::engine::portIdentifierOf(qoba_top::composition, plans.firePorts[i].node, plans.firePorts[i].port)), 1u);

@@ -2,7 +2,7 @@
 // The top-level composition on a runtime state of its own, set up as the
 // runtime does it (registration from its tables, contexts with initial
 // values, set-up data-only transmissions), with the recording trigger
-// doubles installed on its 85 trigger ports in place of trigger entries.
+// doubles installed on its 86 trigger ports in place of trigger entries.
 // Node classes and unbuilt types are the generated recording doubles.
 
 #include "qoba.h"

@@ -17,6 +17,7 @@
 #include "ZelHeap.h"
 #include "ZelRuntimeContexts.h"
 #include "ZelRuntimeOutputEvents.h"
+#include "ZelRuntimeWithdrawnEvents.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -231,7 +232,8 @@ private:
 	}
 };
 
-/// The recorder of an event-only trigger.
+/// The recorder of an event-only trigger. A call that withdraws the port's
+/// pending events (zelWithdrawTriggerEvents) is no event: it is counted apart.
 template <class Tag>
 class EventRecorder
 {
@@ -239,13 +241,18 @@ public:
 	static void fire()
 	{
 		std::lock_guard lock(state().mutex);
-		++state().calls;
+		++(zelIsWithdrawingTriggerEvents() ? state().withdrawals : state().calls);
 		state().changed.notify_all();
 	}
 	static size_t count()
 	{
 		std::lock_guard lock(state().mutex);
 		return state().calls;
+	}
+	static size_t withdrawals()
+	{
+		std::lock_guard lock(state().mutex);
+		return state().withdrawals;
 	}
 	static bool waitFor(size_t calls, std::chrono::milliseconds timeout = std::chrono::seconds(5))
 	{
@@ -256,6 +263,7 @@ public:
 	{
 		std::lock_guard lock(state().mutex);
 		state().calls = 0;
+		state().withdrawals = 0;
 	}
 
 private:
@@ -264,6 +272,7 @@ private:
 		std::mutex mutex;
 		std::condition_variable changed;
 		size_t calls = 0;
+		size_t withdrawals = 0;
 	};
 	static State &state()
 	{

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -27,9 +28,11 @@ using namespace zel::nodetest;
 struct VideoTag;
 struct AudioTag;
 struct FinishedTag;
+struct UnopenedTag;
 using Frames = Recorder<VideoTag, ZelVideoFrame, ZelVideoFrame_retain, ZelVideoFrame_release>;
 using Sounds = Recorder<AudioTag, ZelList_ZelAudioSamples, ZelList_ZelAudioSamples_retain, ZelList_ZelAudioSamples_release>;
 using Ends = EventRecorder<FinishedTag>;
+using Unopened = Recorder<UnopenedTag, ZelReal>;
 
 /// One second of the grey-coded picture (30 frames) with a stereo tone.
 std::string movie()
@@ -90,7 +93,7 @@ public:
 	}
 	void start()
 	{
-		zel_video_play__nodeInstanceTriggerStart(&datum, Frames::fire, Sounds::fire, Ends::fire);
+		zel_video_play__nodeInstanceTriggerStart(&datum, Frames::fire, Sounds::fire, Ends::fire, Unopened::fire);
 	}
 	void stop()
 	{
@@ -100,12 +103,12 @@ public:
 	{
 		zel_video_play__nodeInstanceEvent(&datum, hits.play, hits.pause, setTime, hits.setTime, urlPort, hits.url, loop,
 										  playbackRate, optimization, hits.optimization, Frames::fire, Sounds::fire,
-										  Ends::fire);
+										  Ends::fire, Unopened::fire);
 	}
 	void update()
 	{
 		zel_video_play__nodeInstanceTriggerUpdate(&datum, urlPort, loop, playbackRate, setTime, optimization, Frames::fire,
-												  Sounds::fire, Ends::fire);
+												  Sounds::fire, Ends::fire, Unopened::fire);
 	}
 
 	const ZelVideoPlayRecord &record() const
@@ -147,6 +150,7 @@ protected:
 		Frames::reset();
 		Sounds::reset();
 		Ends::reset();
+		Unopened::reset();
 	}
 };
 
@@ -417,7 +421,7 @@ TEST_F(VideoClasses, OutsideUrlsOfThreeUnitsReopenAndStoredOnesDoNot)
 }
 
 // Broken files: the node logs why and the file's name, keeps no player and
-// fires nothing; the info class gives 0, never the duration it gave before.
+// fires no frame or sound; the info class gives 0, never the duration it gave before.
 // The name is logged once, however often and by whichever class it is tried.
 TEST_F(VideoClasses, BrokenFilesAreLoggedOnceByNameAndGiveNoDuration)
 {
@@ -434,6 +438,7 @@ TEST_F(VideoClasses, BrokenFilesAreLoggedOnceByNameAndGiveNoDuration)
 	for (const std::string &file : files)
 	{
 		SCOPED_TRACE(file);
+		reset();
 		LogCapture log;
 		PlayNode node;
 		node.start();
@@ -450,7 +455,110 @@ TEST_F(VideoClasses, BrokenFilesAreLoggedOnceByNameAndGiveNoDuration)
 		node.fire({.url = true});
 		EXPECT_EQ(lines(log, named), 1u) << "each name is logged once";
 		settle(150);
-		EXPECT_EQ(Fired(), (Fired{0, 0, 0}));
+		EXPECT_EQ(Fired(), (Fired{0, 0, 1})) << "the first try ends at once";
+		EXPECT_EQ(Unopened::values(), std::vector<ZelReal>{INFINITY}) << "the second, with no movie opened between, never";
+		node.stop();
+	}
+}
+
+// A playlist stepped through by url events, lap after lap: each broken file
+// ends at once (finishedPlayback), so the playlist moves on; as long as one
+// movie of the lap opens (and plays), that goes on; when a whole lap failed,
+// every further broken item fires unopened with +infinity (the clip never
+// ends) in its place, until a movie opens again.
+TEST_F(VideoClasses, UnopenedMoviesEndAtOnceAndAWholeLapOfThemNever)
+{
+	static int run = 0;
+	const std::string tag = std::to_string(++run);
+	const std::string good = movie();
+	const std::vector<std::string> broken = {
+		TestMovies::written("lap-empty" + tag + ".mp4", ""),
+		TestMovies::truncated("lap-truncated" + tag + ".mp4", good, 600),
+		TestMovies::written("lap-text" + tag + ".mp4", "Not a movie, just words.\n"),
+	};
+	enum Outcome { plays, ends, never };
+	struct Case
+	{
+		const char *name;
+		std::vector<std::string> playlist;
+		std::vector<Outcome> outcomes;  // per item of three laps
+	};
+	const std::vector<Case> cases = {
+		{"three broken files and a movie", {broken[0], broken[1], good, broken[2]},
+		 {ends, ends, plays, ends, ends, ends, plays, ends, ends, ends, plays, ends}},
+		{"three broken files", broken, {ends, ends, ends, never, never, never, never, never, never}},
+		{"one broken file", {broken[1]}, {ends, never, never}},
+		// A movie that opens clears the note: the broken file after it starts a new lap.
+		{"a broken file twice, then a movie", {broken[0], broken[0], good}, {ends, never, plays, ends, never, plays, ends, never, plays}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		reset();
+		PlayNode node;
+		node.start();
+		size_t step = 0;
+		for (int lap = 0; lap < 3; ++lap)
+			for (const std::string &item : c.playlist)
+			{
+				SCOPED_TRACE(testing::Message() << "lap " << lap << ", " << item);
+				Outcome outcome = c.outcomes[step++];
+				if (outcome == plays)
+					settle(100);  // the ends of the movie before stay out of the count
+				size_t finished = Ends::count(), stopped = Unopened::count();
+				node.setUrl(item);
+				node.fire({.play = true, .url = true});
+				EXPECT_EQ(Unopened::count(), stopped + (outcome == never));
+				if (outcome == plays)
+				{
+					ASSERT_NE(node.player(), nullptr);
+					EXPECT_TRUE(Frames::waitFor(Frames::count() + 3)) << "the movie plays";
+					EXPECT_EQ(Ends::count(), finished);
+					continue;
+				}
+				EXPECT_EQ(node.player(), nullptr);
+				EXPECT_EQ(Ends::count(), finished + (outcome == ends));
+			}
+		for (ZelReal end : Unopened::values())
+			EXPECT_EQ(end, INFINITY);
+		node.stop();
+	}
+
+	// An outside url that does not open is taken alike; an empty one asks for nothing.
+	reset();
+	PlayNode node;
+	node.start();
+	for (const char *item : {broken[2].c_str(), "", broken[1].c_str(), broken[2].c_str()})
+	{
+		node.setUrl(item);
+		node.update();
+	}
+	node.setUrl("");
+	node.fire({.url = true});
+	EXPECT_EQ(Ends::count(), 2u);
+	EXPECT_EQ(Unopened::count(), 1u);
+	node.stop();
+}
+
+// A url event replaces the movie at any moment of its end: the end the old
+// player reported before is withdrawn (the playlist must not move on for a
+// movie that is gone), and none comes from it afterwards.
+TEST_F(VideoClasses, AReplacedMoviesEndIsWithdrawnAndNoneComesLater)
+{
+	for (int round = 0; round < 12; ++round)
+	{
+		SCOPED_TRACE(round);
+		reset();
+		PlayNode node(movie(), ZelLoopType_None, 0.9);
+		node.start();
+		node.fire({.play = true});
+		settle(round * 15);
+		size_t ended = Ends::count();
+		node.setTime = 0;
+		node.fire({.setTime = true, .url = true});
+		EXPECT_EQ(Ends::withdrawals(), 1u);
+		settle(300);
+		EXPECT_EQ(Ends::count(), ended) << "no end from the replaced player";
 		node.stop();
 	}
 }
