@@ -99,7 +99,7 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 	EXPECT_EQ(result.status, 1);
 	const std::string at = workspace.path("qoba.composition") + ":" +
 						   std::to_string(lineStarting(readFile(QOBA_TOP_DESCRIPTION), "totals ")) +
-						   ": error: totals: events=85 but the graph gives 84";
+						   ": error: totals: events=86 but the graph gives 85";
 	EXPECT_NE(result.output.find(at), std::string::npos) << "expected \"" << at << "\" in:\n" << result.output;
 }
 
