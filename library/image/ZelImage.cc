@@ -79,6 +79,50 @@ bool sizeFitsPool(unsigned long width, unsigned long height)
 	ZEL_LOG_ERROR("An image of %lux%lu pixels is larger than textures can be (%lu).", width, height, maximumPoolSize);
 	return false;
 }
+
+/// How client pixels of `format` at `colorDepth` are laid out and stored.
+struct UploadFormat
+{
+	GLenum internalFormat;
+	GLenum type;
+	unsigned bytesPerPixel;
+};
+
+UploadFormat uploadFormatOf(GLenum format, ZelImageColorDepth colorDepth)
+{
+	unsigned bytesPerChannel = colorDepth == ZelImageColorDepth_16 ? 2 : colorDepth == ZelImageColorDepth_32 ? 4 : 1;
+	return {
+		ZelImageColorDepth_getGlInternalFormat(format, colorDepth),
+		colorDepth == ZelImageColorDepth_16 ? GL_HALF_FLOAT : colorDepth == ZelImageColorDepth_32 ? GL_FLOAT : ZelGlTexture_getType(format),
+		ZelGlTexture_getChannelCount(format) * bytesPerChannel,
+	};
+}
+
+/// A pooled GL_TEXTURE_2D of `internalFormat`, bound while `upload` fills it
+/// (false: it could not). Filled beside the shared context, since no one else
+/// sees the texture yet, so that uploads of several threads overlap. 0 (logged) on failure.
+GLuint filledTexture(GLenum format, GLenum internalFormat, uint32_t pixelsWide, uint32_t pixelsHigh, const std::function<bool()> &upload)
+{
+	GLuint texture = 0;
+	ZelGlContext_performAside([&](ZelGlContext context) {
+		texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, format, nullptr);
+		if (!texture)
+			return;
+		glBindTexture(GL_TEXTURE_2D, texture);
+		bool filled = upload();
+		GLenum error = glGetError();
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glFlush();
+		if (!filled || error != GL_NO_ERROR)
+		{
+			if (error != GL_NO_ERROR)
+				ZEL_LOG_ERROR("Couldn't upload %ux%u pixels of %s: %s.", pixelsWide, pixelsHigh, constantName(format).c_str(), ZelGlContext_glErrorText(error));
+			ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, texture);
+			texture = 0;
+		}
+	});
+	return texture;
+}
 }
 
 ZelImage ZelImage_make_internal(GLuint glTextureName, GLuint glInternalFormat, unsigned long pixelsWide, unsigned long pixelsHigh, ZelImage_FreeCallback freeCallback, void *freeCallbackContext)
@@ -150,10 +194,7 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 	if (!sizeFitsPool(pixelsWide, pixelsHigh))
 		return nullptr;
 
-	GLenum internalFormat = ZelImageColorDepth_getGlInternalFormat(format, colorDepth);
-	unsigned bytesPerChannel = colorDepth == ZelImageColorDepth_16 ? 2 : colorDepth == ZelImageColorDepth_32 ? 4 : 1;
-	unsigned bytesPerPixel = ZelGlTexture_getChannelCount(format) * bytesPerChannel;
-	GLenum type = colorDepth == ZelImageColorDepth_16 ? GL_HALF_FLOAT : colorDepth == ZelImageColorDepth_32 ? GL_FLOAT : ZelGlTexture_getType(format);
+	auto [internalFormat, type, bytesPerPixel] = uploadFormatOf(format, colorDepth);
 
 	// Row layout. GL finds each row at the row's bytes rounded up to the
 	// alignment, or at the row length: pick the one that lands on bytesPerRow.
@@ -181,31 +222,18 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 		return nullptr;
 	}
 
-	GLuint texture = 0;
-	ZelGlContext_perform([&](ZelGlContext context) {
-		texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, format, nullptr);
-		if (!texture)
-			return;
+	GLuint texture = filledTexture(format, internalFormat, pixelsWide, pixelsHigh, [&] {
 		if (alignment != 4)
 			glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 		if (rowLength)
 			glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-		glBindTexture(GL_TEXTURE_2D, texture);
 		// The pool allocated the level at this size and format; fill it.
 		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelsWide, pixelsHigh, format, type, pixels);
-		GLenum error = glGetError();
-		glBindTexture(GL_TEXTURE_2D, 0);
 		if (alignment != 4)
 			glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 		if (rowLength)
 			glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-		glFlush();
-		if (error != GL_NO_ERROR)
-		{
-			ZEL_LOG_ERROR("Couldn't upload %ux%u pixels of %s: %s.", pixelsWide, pixelsHigh, constantName(format).c_str(), ZelGlContext_glErrorText(error));
-			ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, texture);
-			texture = 0;
-		}
+		return true;
 	});
 	if (!texture)
 		return nullptr;
