@@ -6,10 +6,12 @@
 #include "ZelHeap.h"
 #include "ZelModuleLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 ZEL_MODULE_DETAILS(ZelImage, "{\"title\":\"Image\",\"description\":\"An image residing in GPU memory (GL Texture Object).\",\"version\":\"1.0.0\"}")
 
@@ -28,6 +30,8 @@ struct ZelImageCpuCache
 namespace
 {
 constexpr unsigned long maximumPoolSize = 65535;
+/// Rows filled band by band hold a whole number of these groups of pixels.
+constexpr uint32_t rowPixelGroup = ZelImage_rowPixelGroup;
 
 ZelImageCpuCache *cacheOf(ZelImage image)
 {
@@ -247,6 +251,45 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 	ZelImageCpuCache *cache = cacheOf(image);
 	cache->buffers[key] = {pixels, std::move(freeCallback)};
 	return image;
+}
+
+ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, ZelImageColorDepth colorDepth, uint32_t bandRows, const ZelImage_RowFiller &fill)
+{
+	if (!pixelsWide || !pixelsHigh)
+		return nullptr;
+	if (!fill || !bandRows)
+	{
+		ZEL_LOG_ERROR("No rows to upload.");
+		return nullptr;
+	}
+	if (!sizeFitsPool(pixelsWide, pixelsHigh))
+		return nullptr;
+	auto [internalFormat, type, bytesPerPixel] = uploadFormatOf(format, colorDepth);
+	// Rows of whole groups of pixels: a fill working a group at a time may write past a row's last pixel.
+	uint32_t rowLength = (pixelsWide + rowPixelGroup - 1) / rowPixelGroup * rowPixelGroup;
+	size_t bytesPerRow = (size_t)rowLength * bytesPerPixel;
+	bandRows = std::min(bandRows, pixelsHigh);
+
+	// One band buffer per thread, kept: a band is filled and uploaded while it is still in the cache.
+	thread_local std::vector<unsigned char> band;
+	if (band.size() < bandRows * bytesPerRow)
+		band.resize(bandRows * bytesPerRow);
+	GLuint texture = filledTexture(format, internalFormat, pixelsWide, pixelsHigh, [&] {
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)rowLength);
+		bool filled = true;
+		for (uint32_t row = 0; filled && row < pixelsHigh; row += bandRows)
+		{
+			uint32_t rows = std::min(bandRows, pixelsHigh - row);
+			filled = fill(row, rows, band.data(), bytesPerRow);
+			if (filled)
+				glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, pixelsWide, rows, format, type, band.data());
+		}
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+		glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+		return filled;
+	});
+	return texture ? ZelImage_make(texture, internalFormat, pixelsWide, pixelsHigh) : nullptr;
 }
 
 void ZelImage_free(void *record)
