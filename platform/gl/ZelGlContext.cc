@@ -35,6 +35,23 @@ struct ZelGlContextInternal
 	bool prepared = false;  ///< an aside context in the drawing state
 };
 
+#if defined(__SANITIZE_THREAD__)
+#define ZEL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEL_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef ZEL_THREAD_SANITIZER
+/// The software rasterizer guards the state its contexts share with futex-based
+/// locks that ThreadSanitizer can't see: contexts of one share group used on
+/// several threads at once (aside blocks) would be reported as racing inside it.
+extern "C" const char *__tsan_default_suppressions()
+{
+	return "race:swrast_dri.so\n";
+}
+#endif
+
 namespace
 {
 /// Never destroyed: GL objects, pools and caches outlive static destruction.
