@@ -11,8 +11,10 @@
  * once and kept in the image's CPU cache until the image is freed.
  *
  * Threads: any operation from any thread. GL work runs inside
- * ZelGlContext_perform; the cache lock is only ever taken inside the GL lock or
- * without it, never the other way round. Freeing an image needs no GL lock, so
+ * ZelGlContext_perform, except the filling of a new image's texture, which no
+ * one else sees yet and which runs aside (ZelGlContext_performAside), so that
+ * makers on several threads upload at once; the cache lock is only ever taken
+ * inside the GL lock or without it, never the other way round. Freeing an image needs no GL lock, so
  * a release may happen while holding any lock.
  *
  * Sizes: textures of the pool are at most 65,535 pixels on a side (and no
