@@ -6,10 +6,12 @@
 #include "ZelHeap.h"
 #include "ZelModuleLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 ZEL_MODULE_DETAILS(ZelImage, "{\"title\":\"Image\",\"description\":\"An image residing in GPU memory (GL Texture Object).\",\"version\":\"1.0.0\"}")
 
@@ -28,6 +30,8 @@ struct ZelImageCpuCache
 namespace
 {
 constexpr unsigned long maximumPoolSize = 65535;
+/// Rows filled band by band hold a whole number of these groups of pixels.
+constexpr uint32_t rowPixelGroup = ZelImage_rowPixelGroup;
 
 ZelImageCpuCache *cacheOf(ZelImage image)
 {
@@ -78,6 +82,50 @@ bool sizeFitsPool(unsigned long width, unsigned long height)
 		return true;
 	ZEL_LOG_ERROR("An image of %lux%lu pixels is larger than textures can be (%lu).", width, height, maximumPoolSize);
 	return false;
+}
+
+/// How client pixels of `format` at `colorDepth` are laid out and stored.
+struct UploadFormat
+{
+	GLenum internalFormat;
+	GLenum type;
+	unsigned bytesPerPixel;
+};
+
+UploadFormat uploadFormatOf(GLenum format, ZelImageColorDepth colorDepth)
+{
+	unsigned bytesPerChannel = colorDepth == ZelImageColorDepth_16 ? 2 : colorDepth == ZelImageColorDepth_32 ? 4 : 1;
+	return {
+		ZelImageColorDepth_getGlInternalFormat(format, colorDepth),
+		colorDepth == ZelImageColorDepth_16 ? GL_HALF_FLOAT : colorDepth == ZelImageColorDepth_32 ? GL_FLOAT : ZelGlTexture_getType(format),
+		ZelGlTexture_getChannelCount(format) * bytesPerChannel,
+	};
+}
+
+/// A pooled GL_TEXTURE_2D of `internalFormat`, bound while `upload` fills it
+/// (false: it could not). Filled beside the shared context, since no one else
+/// sees the texture yet, so that uploads of several threads overlap. 0 (logged) on failure.
+GLuint filledTexture(GLenum format, GLenum internalFormat, uint32_t pixelsWide, uint32_t pixelsHigh, const std::function<bool()> &upload)
+{
+	GLuint texture = 0;
+	ZelGlContext_performAside([&](ZelGlContext context) {
+		texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, format, nullptr);
+		if (!texture)
+			return;
+		glBindTexture(GL_TEXTURE_2D, texture);
+		bool filled = upload();
+		GLenum error = glGetError();
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glFlush();
+		if (!filled || error != GL_NO_ERROR)
+		{
+			if (error != GL_NO_ERROR)
+				ZEL_LOG_ERROR("Couldn't upload %ux%u pixels of %s: %s.", pixelsWide, pixelsHigh, constantName(format).c_str(), ZelGlContext_glErrorText(error));
+			ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, texture);
+			texture = 0;
+		}
+	});
+	return texture;
 }
 }
 
@@ -150,10 +198,7 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 	if (!sizeFitsPool(pixelsWide, pixelsHigh))
 		return nullptr;
 
-	GLenum internalFormat = ZelImageColorDepth_getGlInternalFormat(format, colorDepth);
-	unsigned bytesPerChannel = colorDepth == ZelImageColorDepth_16 ? 2 : colorDepth == ZelImageColorDepth_32 ? 4 : 1;
-	unsigned bytesPerPixel = ZelGlTexture_getChannelCount(format) * bytesPerChannel;
-	GLenum type = colorDepth == ZelImageColorDepth_16 ? GL_HALF_FLOAT : colorDepth == ZelImageColorDepth_32 ? GL_FLOAT : ZelGlTexture_getType(format);
+	auto [internalFormat, type, bytesPerPixel] = uploadFormatOf(format, colorDepth);
 
 	// Row layout. GL finds each row at the row's bytes rounded up to the
 	// alignment, or at the row length: pick the one that lands on bytesPerRow.
@@ -181,31 +226,18 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 		return nullptr;
 	}
 
-	GLuint texture = 0;
-	ZelGlContext_perform([&](ZelGlContext context) {
-		texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, format, nullptr);
-		if (!texture)
-			return;
+	GLuint texture = filledTexture(format, internalFormat, pixelsWide, pixelsHigh, [&] {
 		if (alignment != 4)
 			glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 		if (rowLength)
 			glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-		glBindTexture(GL_TEXTURE_2D, texture);
 		// The pool allocated the level at this size and format; fill it.
 		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelsWide, pixelsHigh, format, type, pixels);
-		GLenum error = glGetError();
-		glBindTexture(GL_TEXTURE_2D, 0);
 		if (alignment != 4)
 			glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 		if (rowLength)
 			glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-		glFlush();
-		if (error != GL_NO_ERROR)
-		{
-			ZEL_LOG_ERROR("Couldn't upload %ux%u pixels of %s: %s.", pixelsWide, pixelsHigh, constantName(format).c_str(), ZelGlContext_glErrorText(error));
-			ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, texture);
-			texture = 0;
-		}
+		return true;
 	});
 	if (!texture)
 		return nullptr;
@@ -219,6 +251,45 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 	ZelImageCpuCache *cache = cacheOf(image);
 	cache->buffers[key] = {pixels, std::move(freeCallback)};
 	return image;
+}
+
+ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, ZelImageColorDepth colorDepth, uint32_t bandRows, const ZelImage_RowFiller &fill)
+{
+	if (!pixelsWide || !pixelsHigh)
+		return nullptr;
+	if (!fill || !bandRows)
+	{
+		ZEL_LOG_ERROR("No rows to upload.");
+		return nullptr;
+	}
+	if (!sizeFitsPool(pixelsWide, pixelsHigh))
+		return nullptr;
+	auto [internalFormat, type, bytesPerPixel] = uploadFormatOf(format, colorDepth);
+	// Rows of whole groups of pixels: a fill working a group at a time may write past a row's last pixel.
+	uint32_t rowLength = (pixelsWide + rowPixelGroup - 1) / rowPixelGroup * rowPixelGroup;
+	size_t bytesPerRow = (size_t)rowLength * bytesPerPixel;
+	bandRows = std::min(bandRows, pixelsHigh);
+
+	// One band buffer per thread, kept: a band is filled and uploaded while it is still in the cache.
+	thread_local std::vector<unsigned char> band;
+	if (band.size() < bandRows * bytesPerRow)
+		band.resize(bandRows * bytesPerRow);
+	GLuint texture = filledTexture(format, internalFormat, pixelsWide, pixelsHigh, [&] {
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)rowLength);
+		bool filled = true;
+		for (uint32_t row = 0; filled && row < pixelsHigh; row += bandRows)
+		{
+			uint32_t rows = std::min(bandRows, pixelsHigh - row);
+			filled = fill(row, rows, band.data(), bytesPerRow);
+			if (filled)
+				glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, pixelsWide, rows, format, type, band.data());
+		}
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+		glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+		return filled;
+	});
+	return texture ? ZelImage_make(texture, internalFormat, pixelsWide, pixelsHigh) : nullptr;
 }
 
 void ZelImage_free(void *record)

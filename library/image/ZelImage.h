@@ -11,8 +11,10 @@
  * once and kept in the image's CPU cache until the image is freed.
  *
  * Threads: any operation from any thread. GL work runs inside
- * ZelGlContext_perform; the cache lock is only ever taken inside the GL lock or
- * without it, never the other way round. Freeing an image needs no GL lock, so
+ * ZelGlContext_perform, except the filling of a new image's texture, which no
+ * one else sees yet and which runs aside (ZelGlContext_performAside), so that
+ * makers on several threads upload at once; the cache lock is only ever taken
+ * inside the GL lock or without it, never the other way round. Freeing an image needs no GL lock, so
  * a release may happen while holding any lock.
  *
  * Sizes: textures of the pool are at most 65,535 pixels on a side (and no
@@ -76,6 +78,20 @@ ZelImage ZelImage_makeFromBuffer(void *pixels, GLenum format, uint32_t pixelsWid
 /// packed). A stride that isn't a whole number of pixels (after GL row
 /// alignment) or is shorter than a row is logged and gives NULL.
 ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, uint32_t bytesPerRow, ZelImageColorDepth colorDepth, ZelImage_BufferFreeCallback freeCallback);
+/// Writes the image rows `firstRow` to `firstRow + rowCount - 1` (rows bottom
+/// first) into `pixels`, `bytesPerRow` apart. Each row has room for a whole
+/// number of groups of ZelImage_rowPixelGroup pixels, so the fill may write up
+/// to the end of the last group (past the row's last pixel). False when it cannot.
+constexpr uint32_t ZelImage_rowPixelGroup = 16;
+typedef std::function<bool(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow)> ZelImage_RowFiller;
+/// As ZelImage_makeFromBuffer, with the pixels written band by band: `fill`
+/// writes each band of `bandRows` rows (the last may have fewer), from the
+/// first row on, into a buffer of the calling thread that goes to the texture
+/// while it is still in the processor's cache. The fill runs on the calling
+/// thread, and may run while a GL context is current: it must not do GL work.
+/// No CPU copy is kept (ZelImage_getBuffer reads the texture back). NULL for a
+/// zero size, for a size beyond the pool's or no texture (logged), and when a fill fails.
+ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, ZelImageColorDepth colorDepth, uint32_t bandRows, const ZelImage_RowFiller &fill);
 /// The record maker behind the others: takes the texture's pool use with the callback and context.
 ZelImage ZelImage_make_internal(GLuint glTextureName, GLuint glInternalFormat, unsigned long pixelsWide, unsigned long pixelsHigh, ZelImage_FreeCallback freeCallback, void *freeCallbackContext);
 

@@ -44,13 +44,14 @@ constexpr unsigned maxSkippedFrames = 1;
 constexpr int64_t timestampGapFactor = 100;
 constexpr int64_t timestampGapBound = 0x7000000000000000LL;
 const int outputSampleRate = static_cast<int>(ZelAudioSamples_sampleRate);
-/// Frames converted at once beside the decoding (each conversion is bound by
-/// memory bandwidth and its upload by the one GL context, so more don't help).
-const unsigned concurrentConversions = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 2u);
+/// Frames converted at once beside the decoding: each conversion uploads
+/// aside, so they overlap; at most 4 (a 1080p frame takes about 2.5 ms).
+const unsigned concurrentConversions = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
 /// Frames decoded ahead of the one handed out, while nothing depends on when
-/// they are decoded: at most 4, and no more than fit in 48 MB of pixels.
-constexpr size_t maximumFramesAhead = 4;
-constexpr size_t bytesAhead = 48u << 20;
+/// they are decoded, so that every conversion has a frame: at most 8, and no
+/// more than fit in 64 MB of pixels.
+constexpr size_t maximumFramesAhead = 8;
+constexpr size_t bytesAhead = 64u << 20;
 
 std::string errorText(int error)
 {

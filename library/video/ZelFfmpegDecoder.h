@@ -18,8 +18,8 @@
  * caller's list, which retains them.
  *
  * Threads: the decoder has no thread of its own besides FFmpeg's frame
- * threads: decoded frames are converted to images on the dispatch pool (two at
- * a time) while the calling thread goes on decoding, and while no sound is
+ * threads: decoded frames are converted to images on the dispatch pool (up to
+ * four at a time) while the calling thread goes on decoding, and while no sound is
  * played, a few frames after the one handed out are decoded and converted
  * ahead. Every operation holds the decoder's recursive lock, so calls from
  * several threads (the player's video and audio timers) never overlap; a

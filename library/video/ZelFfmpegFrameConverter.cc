@@ -13,6 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <atomic>
 
 namespace zel::video
@@ -21,6 +22,33 @@ namespace zel::video
 namespace
 {
 std::atomic<bool> warnedAboutSlowFlip{false};
+/// Bytes of RGBA rows converted and uploaded at a time: a band stays in the processor's cache on its way.
+constexpr size_t bandBytes = 256 * 1024;
+
+/// Formats that the scaler converts to RGBA of the same size a pair of rows
+/// at a time, each pair with its own chroma row, when the height is even: a
+/// band of an even number of rows converts as it does in the whole frame.
+bool convertsByRowPairs(AVPixelFormat format)
+{
+	switch (format)
+	{
+		case AV_PIX_FMT_YUV420P:
+		case AV_PIX_FMT_YUVJ420P:
+		case AV_PIX_FMT_YUV422P:
+		case AV_PIX_FMT_YUVJ422P:
+		case AV_PIX_FMT_YUVA420P:
+			return true;
+		default:
+			return false;
+	}
+}
+}
+
+Scalers::~Scalers()
+{
+	sws_freeContext(frame);
+	sws_freeContext(band);
+	sws_freeContext(lastBand);
 }
 
 PixelBuffers::~PixelBuffers()
@@ -79,11 +107,7 @@ std::shared_ptr<FrameConverter> FrameConverter::Make(unsigned concurrentConversi
 	return std::shared_ptr<FrameConverter>(new FrameConverter(concurrentConversions > 0 ? concurrentConversions : 1));
 }
 
-FrameConverter::~FrameConverter()
-{
-	for (SwsContext *scaler : scalers)
-		sws_freeContext(scaler);
-}
+FrameConverter::~FrameConverter() = default;
 
 std::shared_ptr<FrameConversion> FrameConverter::Submit(AVFrame *frame)
 {
@@ -101,12 +125,14 @@ std::shared_ptr<FrameConversion> FrameConverter::Submit(AVFrame *frame)
 void FrameConverter::Run()
 {
 	std::unique_lock<std::mutex> guard(mutex);
-	SwsContext *scaler = nullptr;
+	std::unique_ptr<Scalers> scaler;
 	if (!scalers.empty())
 	{
-		scaler = scalers.back();
+		scaler = std::move(scalers.back());
 		scalers.pop_back();
 	}
+	else
+		scaler = std::make_unique<Scalers>();
 	while (!waiting.empty())
 	{
 		std::shared_ptr<FrameConversion> conversion = std::move(waiting.front());
@@ -121,7 +147,7 @@ void FrameConverter::Run()
 		ZelImage image = nullptr;
 		if (source)
 		{
-			image = ImageOfFrame(source, scaler, buffers);
+			image = ImageOfFrame(source, *scaler, buffers);
 			av_frame_free(&source);
 			if (image)
 				ZelRetain(image);
@@ -132,8 +158,7 @@ void FrameConverter::Run()
 	}
 	// Checked and given up in one hold of the lock, so a conversion submitted
 	// meanwhile either was seen above or starts a new run.
-	if (scaler)
-		scalers.push_back(scaler);
+	scalers.push_back(std::move(scaler));
 	--running;
 	idle.notify_all();
 }
@@ -183,7 +208,7 @@ void FrameConverter::Drain()
 	idle.wait(guard, [&] { return running == 0; });
 }
 
-ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, SwsContext *&scaler, const std::shared_ptr<PixelBuffers> &buffers)
+ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, Scalers &scalers, const std::shared_ptr<PixelBuffers> &buffers)
 {
 	// Each frame's own size: a stream may change its size on the way.
 	int width = frame->width, height = frame->height;
@@ -191,10 +216,50 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, SwsContext *&scaler, const
 	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
 	if (width <= 0 || height <= 0 || !descriptor)
 		return nullptr;
-	scaler = sws_getCachedContext(scaler, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-	if (!scaler)
-		return nullptr;
 	size_t bytesPerRow = static_cast<size_t>(width) * 4;
+
+	// Images take their first row as the bottom one, so the picture is turned
+	// over on the way: the source is read from its last row up (each plane
+	// with its own row count: chroma planes of odd heights have the extra row).
+	const uint8_t *flipped[4] = {};
+	int flippedStrides[4] = {};
+	bool flippable = !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
+	auto isChroma = [descriptor](int plane) { return (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB); };
+	if (flippable)
+		for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
+		{
+			int planeRows = isChroma(plane) ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
+			flipped[plane] = frame->data[plane] + static_cast<ptrdiff_t>(planeRows - 1) * frame->linesize[plane];
+			flippedStrides[plane] = -frame->linesize[plane];
+		}
+
+	if (flippable && convertsByRowPairs(format) && height % 2 == 0)
+	{
+		int bandRows = std::min(height, std::max(2, static_cast<int>(bandBytes / bytesPerRow) & ~1));
+		int lastRows = height % bandRows;
+		scalers.band = sws_getCachedContext(scalers.band, width, bandRows, format, width, bandRows, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+		if (lastRows)
+			scalers.lastBand = sws_getCachedContext(scalers.lastBand, width, lastRows, format, width, lastRows, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+		if (scalers.band && (!lastRows || scalers.lastBand))
+			return ZelImage_makeFromRows(GL_RGBA, static_cast<uint32_t>(width), static_cast<uint32_t>(height), ZelImageColorDepth_8, static_cast<uint32_t>(bandRows),
+										 [&](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t stride) {
+											 const uint8_t *band[4] = {};
+											 for (int plane = 0; plane < 4 && flipped[plane]; ++plane)
+											 {
+												 int skipped = isChroma(plane) ? static_cast<int>(firstRow) >> descriptor->log2_chroma_h : static_cast<int>(firstRow);
+												 band[plane] = flipped[plane] + static_cast<ptrdiff_t>(skipped) * flippedStrides[plane];
+											 }
+											 uint8_t *out[4] = {static_cast<uint8_t *>(pixels), nullptr, nullptr, nullptr};
+											 int outStrides[4] = {static_cast<int>(stride), 0, 0, 0};
+											 SwsContext *scaler = static_cast<int>(rowCount) == bandRows ? scalers.band : scalers.lastBand;
+											 return sws_scale(scaler, band, flippedStrides, 0, static_cast<int>(rowCount), out, outStrides) == static_cast<int>(rowCount);
+										 });
+	}
+
+	scalers.frame = sws_getCachedContext(scalers.frame, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+	if (!scalers.frame)
+		return nullptr;
+	SwsContext *scaler = scalers.frame;
 	size_t bytes = bytesPerRow * static_cast<size_t>(height);
 	auto *pixels = static_cast<uint8_t *>(buffers->Get(bytes));
 	if (!pixels)
@@ -202,24 +267,11 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, SwsContext *&scaler, const
 	uint8_t *upright[4] = {pixels, nullptr, nullptr, nullptr};
 	int uprightStrides[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
 
-	// Images take their first row as the bottom one, so the picture is turned
-	// over on the way: read the source from its last row up (each plane with
-	// its own row count: chroma planes of odd heights have the extra row)...
+	// The source read from its last row up...
 	int rows = 0;
-	if (!(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)))
-	{
-		const uint8_t *flipped[4] = {};
-		int flippedStrides[4] = {};
-		for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
-		{
-			bool chroma = (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
-			int planeRows = chroma ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
-			flipped[plane] = frame->data[plane] + static_cast<ptrdiff_t>(planeRows - 1) * frame->linesize[plane];
-			flippedStrides[plane] = -frame->linesize[plane];
-		}
+	if (flippable)
 		rows = sws_scale(scaler, flipped, flippedStrides, 0, height, upright, uprightStrides);
-	}
-	// ...or, for other formats, write the result from its last row up.
+	// ...or, for other formats, the result written from its last row up.
 	if (rows <= 0)
 	{
 		uint8_t *bottomUp[4] = {pixels + bytesPerRow * static_cast<size_t>(height - 1), nullptr, nullptr, nullptr};

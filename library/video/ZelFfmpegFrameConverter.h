@@ -76,6 +76,20 @@ private:
 	std::vector<void *> spare;
 };
 
+/// The scaling contexts of one conversion at a time, made or remade as needed:
+/// for whole frames, and for the bands of frames converted band by band.
+struct Scalers
+{
+	Scalers() = default;
+	~Scalers();
+	Scalers(const Scalers &) = delete;
+	Scalers &operator=(const Scalers &) = delete;
+
+	SwsContext *frame = nullptr;
+	SwsContext *band = nullptr;
+	SwsContext *lastBand = nullptr;  ///< for a last band shorter than the others
+};
+
 class FrameConverter : public std::enable_shared_from_this<FrameConverter>
 {
 public:
@@ -92,10 +106,13 @@ public:
 	/// Gives up every waiting conversion and waits until none runs.
 	void Drain();
 
-	/// The image of `frame`, upright, converted on the calling thread with the
-	/// scaling context `scaler` (made or remade as needed; the caller frees it)
-	/// into a buffer of `buffers`. Not retained; NULL when the frame cannot be converted.
-	static ZelImage ImageOfFrame(AVFrame *frame, SwsContext *&scaler, const std::shared_ptr<PixelBuffers> &buffers);
+	/// The image of `frame`, upright, converted on the calling thread with
+	/// `scalers`. Frames of formats that convert row pair by row pair go to the
+	/// texture band by band, each band uploaded while it is still in the
+	/// processor's cache (the image keeps no CPU copy); others are converted
+	/// whole into a buffer of `buffers`, which the image keeps as its CPU copy.
+	/// Not retained; NULL when the frame cannot be converted.
+	static ZelImage ImageOfFrame(AVFrame *frame, Scalers &scalers, const std::shared_ptr<PixelBuffers> &buffers);
 
 private:
 	explicit FrameConverter(unsigned concurrentConversions) : concurrentConversions(concurrentConversions) {}
@@ -107,7 +124,7 @@ private:
 	std::condition_variable idle;
 	std::deque<std::shared_ptr<FrameConversion>> waiting;
 	unsigned running = 0;
-	std::vector<SwsContext *> scalers;  ///< contexts no running conversion uses
+	std::vector<std::unique_ptr<Scalers>> scalers;  ///< contexts no running conversion uses
 	const std::shared_ptr<PixelBuffers> buffers = std::make_shared<PixelBuffers>();
 };
 

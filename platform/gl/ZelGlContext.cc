@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #define GL_CONTEXT_LOG(...) ZelLog(ZelLog_moduleName(), "ZelGlContext", __LINE__, __func__, __VA_ARGS__)
 
@@ -31,7 +32,25 @@ struct ZelGlContextInternal
 	int32_t rendererId = 0;
 	int32_t maxSamples = 0;
 	std::recursive_mutex lock;
+	bool prepared = false;  ///< an aside context in the drawing state
 };
+
+#if defined(__SANITIZE_THREAD__)
+#define ZEL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZEL_THREAD_SANITIZER 1
+#endif
+#endif
+#ifdef ZEL_THREAD_SANITIZER
+/// The software rasterizer guards the state its contexts share with futex-based
+/// locks that ThreadSanitizer can't see: contexts of one share group used on
+/// several threads at once (aside blocks) would be reported as racing inside it.
+extern "C" const char *__tsan_default_suppressions()
+{
+	return "race:swrast_dri.so\n";
+}
+#endif
 
 namespace
 {
@@ -53,6 +72,25 @@ struct ThreadState
 	EGLSurface previousRead = EGL_NO_SURFACE;
 };
 thread_local ThreadState threadState;
+
+/// Contexts of the shared context's share group for blocks run aside (each
+/// used by one block at a time), made as needed up to a bound and then kept.
+constexpr size_t maximumAsideContexts = 8;
+struct AsideContexts
+{
+	std::mutex mutex;
+	std::vector<ZelGlContextInternal *> idle;
+	size_t count = 0;
+	bool unavailable = false;
+};
+/// Never destroyed, as the contexts themselves.
+AsideContexts &asideContexts(void)
+{
+	static AsideContexts *contexts = new AsideContexts;
+	return *contexts;
+}
+/// The aside context of the block the calling thread is inside, if any.
+thread_local ZelGlContextInternal *currentAside = nullptr;
 
 const char *eglErrorText(EGLint error)
 {
@@ -251,6 +289,17 @@ ZelGlContextInternal *shared(void)
 	return sharedContext.load();
 }
 
+/// EGL's API of the calling thread: contexts are made, and made current, for desktop OpenGL.
+void bindOpenGlApi(void)
+{
+	ThreadState &state = threadState;
+	if (!state.apiBound)
+	{
+		eglBindAPI(EGL_OPENGL_API);
+		state.apiBound = true;
+	}
+}
+
 /// Ends a block: on the way out of the outermost one, gives the thread back what was current before.
 struct BlockScope
 {
@@ -263,11 +312,7 @@ struct BlockScope
 		ThreadState &state = threadState;
 		if (state.depth == 0)
 		{
-			if (!state.apiBound)
-			{
-				eglBindAPI(EGL_OPENGL_API);
-				state.apiBound = true;
-			}
+			bindOpenGlApi();
 			state.previousDisplay = eglGetCurrentDisplay();
 			state.previousContext = eglGetCurrentContext();
 			state.previousDraw = eglGetCurrentSurface(EGL_DRAW);
@@ -298,6 +343,100 @@ struct BlockScope
 		context->lock.unlock();
 	}
 };
+
+/// An idle aside context, made when none is idle and the bound allows; NULL otherwise.
+ZelGlContextInternal *takeAsideContext(ZelGlContextInternal *shared)
+{
+	AsideContexts &contexts = asideContexts();
+	{
+		std::lock_guard<std::mutex> guard(contexts.mutex);
+		if (!contexts.idle.empty())
+		{
+			ZelGlContextInternal *aside = contexts.idle.back();
+			contexts.idle.pop_back();
+			return aside;
+		}
+		if (contexts.unavailable || contexts.count >= maximumAsideContexts)
+			return nullptr;
+		++contexts.count;
+	}
+	bindOpenGlApi();
+	const EGLint contextAttributes[] = {
+		EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+		EGL_NONE};
+	EGLContext context = eglCreateContext(shared->display, shared->config, shared->context, contextAttributes);
+	if (context == EGL_NO_CONTEXT)
+	{
+		std::lock_guard<std::mutex> guard(contexts.mutex);
+		--contexts.count;
+		if (!contexts.unavailable)
+			GL_CONTEXT_LOG("Warning: Couldn't create a context beside the shared one (%s); its work runs in the shared context.", eglErrorText(eglGetError()));
+		contexts.unavailable = true;
+		return nullptr;
+	}
+	auto *aside = new ZelGlContextInternal;  // kept for the life of the process, as the shared one
+	aside->display = shared->display;
+	aside->context = context;
+	aside->config = shared->config;
+	aside->onX11 = shared->onX11;
+	aside->renderer = shared->renderer;
+	aside->rendererId = shared->rendererId;
+	aside->maxSamples = shared->maxSamples;
+	return aside;
+}
+
+void giveBackAsideContext(ZelGlContextInternal *aside)
+{
+	AsideContexts &contexts = asideContexts();
+	std::lock_guard<std::mutex> guard(contexts.mutex);
+	contexts.idle.push_back(aside);
+}
+
+/// A block in an aside context: current on the way in, finished and given back on the way out.
+struct AsideScope
+{
+	ZelGlContextInternal *context;
+	EGLDisplay previousDisplay = EGL_NO_DISPLAY;
+	EGLContext previousContext = EGL_NO_CONTEXT;
+	EGLSurface previousDraw = EGL_NO_SURFACE;
+	EGLSurface previousRead = EGL_NO_SURFACE;
+	bool current = false;
+
+	explicit AsideScope(ZelGlContextInternal *c) : context(c)
+	{
+		bindOpenGlApi();
+		previousDisplay = eglGetCurrentDisplay();
+		previousContext = eglGetCurrentContext();
+		previousDraw = eglGetCurrentSurface(EGL_DRAW);
+		previousRead = eglGetCurrentSurface(EGL_READ);
+		if (!eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context))
+		{
+			GL_CONTEXT_LOG("Error: Couldn't make a context beside the shared one current (%s).", eglErrorText(eglGetError()));
+			return;
+		}
+		if (!context->prepared)
+		{
+			setInitialState();
+			context->prepared = true;
+		}
+		current = true;
+		currentAside = context;
+	}
+	~AsideScope()
+	{
+		if (current)
+		{
+			// Another context sees what this one did once its commands have finished.
+			glFinish();
+			currentAside = nullptr;
+			if (previousContext != EGL_NO_CONTEXT)
+				eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
+			else
+				eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+		}
+		giveBackAsideContext(context);
+	}
+};
 }
 
 void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block)
@@ -315,6 +454,39 @@ void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block
 	if (!scope.current)
 		return;
 	block(context);
+}
+
+void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &block)
+{
+	ZelGlContextInternal *context = shared();
+	// Inside a block already (or without any context): the work joins it.
+	if (!context || !block || threadState.depth > 0)
+	{
+		ZelGlContext_perform(block);
+		return;
+	}
+	if (ZelGlContextInternal *aside = currentAside)
+	{
+		block(aside);
+		return;
+	}
+	ZelGlContextInternal *aside = takeAsideContext(context);
+	if (!aside)
+	{
+		ZelGlContext_perform(block);
+		return;
+	}
+	bool ran = false;
+	{
+		AsideScope scope(aside);
+		if (scope.current)
+		{
+			block(aside);
+			ran = true;
+		}
+	}
+	if (!ran)
+		ZelGlContext_perform(block);
 }
 
 ZelGlContext ZelGlContext_getShared(void)

@@ -12,7 +12,9 @@
  * block runs at once on the calling thread with the shared context current,
  * blocks of different threads run one at a time, and a block may call
  * ZelGlContext_perform again (the inner block runs at once, nested). GL
- * objects made in a block outlive it.
+ * objects made in a block outlive it. Work on objects no one else uses yet
+ * (uploads) may run aside instead, in a context of the same share group
+ * (ZelGlContext_performAside), so that uploads of several threads overlap.
  *
  * The context is handed out in this state, and every drawer leaves it so:
  * blending on with premultiplied-alpha factors (ONE, ONE_MINUS_SRC_ALPHA for
@@ -43,6 +45,18 @@ typedef void *ZelGlPixelFormat;
 /// returns when it has run. Any thread. When the context cannot be made (no
 /// OpenGL at all), logs once and does not run the block.
 void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block);
+
+/// Runs `block` with a context of the shared context's share group that no
+/// other block uses meanwhile, without waiting for the shared context's lock,
+/// and returns when the block's GL commands have finished, so that what it
+/// made or changed is complete for every other context of the group (which
+/// sees a changed texture's contents once it binds it). Any thread; for work
+/// on objects of its own, such as filling a new texture. Such contexts are made
+/// as needed, up to a few, and start in the drawing state; the block leaves
+/// its context so. Called inside a ZelGlContext_perform block, when no such
+/// context is free or none can be made, the block runs as ZelGlContext_perform
+/// runs it; called inside an aside block, it runs at once in the same context.
+void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &block);
 
 /// The shared context's handle, making the context on first use; NULL when it cannot be made.
 ZelGlContext ZelGlContext_getShared(void);

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,10 +142,17 @@ TEST(ZelGlContext, RunsOneBlockAtATime)
 }
 
 // Eight threads take pooled textures, upload their own pattern in one block
-// and read it back in a later, nested block while the others do the same.
-TEST(ZelGlContext, ThreadsUploadAndReadBackPooledTexturesConcurrently)
+// (of the shared context, or aside) and read it back in a later, nested block
+// of the shared context while the others do the same.
+class ZelGlContextUploads : public testing::TestWithParam<bool>
+{
+};
+
+TEST_P(ZelGlContextUploads, ThreadsUploadAndReadBackPooledTexturesConcurrently)
 {
 	ASSERT_TRUE(haveContext());
+	bool aside = GetParam();
+	auto upload = aside ? ZelGlContext_performAside : ZelGlContext_perform;
 	constexpr int threadCount = 8, rounds = 40, width = 37, height = 11;
 	std::atomic<int> wrongPixels{0}, failures{0};
 	std::vector<std::thread> threads;
@@ -153,8 +164,8 @@ TEST(ZelGlContext, ThreadsUploadAndReadBackPooledTexturesConcurrently)
 				for (size_t i = 0; i < pixels.size(); ++i)
 					pixels[i] = (unsigned char)(t * 31 + round * 7 + i * 13);
 				GLuint texture = 0;
-				ZelGlContext_perform([&](ZelGlContext context) {
-					ZelGlContext_perform([&](ZelGlContext inner) {
+				upload([&](ZelGlContext context) {
+					upload([&](ZelGlContext inner) {
 						texture = ZelGlTexturePool_use(inner, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, width, height, GL_BGRA, nullptr);
 					});
 					if (!texture)
@@ -196,4 +207,74 @@ TEST(ZelGlContext, ThreadsUploadAndReadBackPooledTexturesConcurrently)
 	// All textures came back, and the pool needed no more than one per thread.
 	EXPECT_GE(ZelGlTexturePool_getIdleCount(), 1u);
 	EXPECT_LE(ZelGlTexturePool_getIdleCount(), (size_t)threadCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedOrAside, ZelGlContextUploads, testing::Bool(), [](const testing::TestParamInfo<bool> &info) { return info.param ? "Aside" : "Shared"; });
+
+// An aside block runs in another context of the share group while another
+// thread holds the shared context; inside a block of the shared context it
+// joins that block, and an aside block nested in another keeps its context.
+TEST(ZelGlContext, RunsAsideBlocksBesideTheSharedContext)
+{
+	ASSERT_TRUE(haveContext());
+	EGLContext shared = (EGLContext)ZelGlContext_getPlatformContext();
+	std::mutex mutex;
+	std::condition_variable changed;
+	bool holding = false, asideDone = false, asideDoneInTime = false;
+	std::thread holder([&] {
+		ZelGlContext_perform([&](ZelGlContext) {
+			std::unique_lock<std::mutex> guard(mutex);
+			holding = true;
+			changed.notify_all();
+			asideDoneInTime = changed.wait_for(guard, std::chrono::seconds(20), [&] { return asideDone; });
+		});
+	});
+	{
+		std::unique_lock<std::mutex> guard(mutex);
+		changed.wait(guard, [&] { return holding; });
+	}
+
+	eglBindAPI(EGL_OPENGL_API);
+	EGLContext asideContext = EGL_NO_CONTEXT, nestedContext = EGL_NO_CONTEXT;
+	ZelGlContext sharedHandle = nullptr, asideHandle = nullptr;
+	GLuint texture = 0;
+	const unsigned char pattern[4 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+	bool drawingState = false;
+	ZelGlContext_performAside([&](ZelGlContext context) {
+		asideHandle = context;
+		asideContext = eglGetCurrentContext();
+		drawingState = glIsEnabled(GL_BLEND) && glIsEnabled(GL_CULL_FACE) && !glIsEnabled(GL_DEPTH_TEST);
+		ZelGlContext_performAside([&](ZelGlContext) { nestedContext = eglGetCurrentContext(); });
+		glGenTextures(1, &texture);
+		glBindTexture(GL_TEXTURE_2D, texture);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pattern);
+		glBindTexture(GL_TEXTURE_2D, 0);
+	});
+	{
+		std::lock_guard<std::mutex> guard(mutex);
+		asideDone = true;
+	}
+	changed.notify_all();
+	holder.join();
+	EXPECT_TRUE(asideDoneInTime) << "the aside block waited for the shared context";
+	EXPECT_NE(asideContext, EGL_NO_CONTEXT);
+	EXPECT_NE(asideContext, shared);
+	EXPECT_EQ(nestedContext, asideContext);
+	EXPECT_TRUE(drawingState);
+	EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+
+	// What the aside block made is complete in the shared context.
+	unsigned char readBack[4 * 4] = {};
+	EGLContext joined = EGL_NO_CONTEXT;
+	ZelGlContext_perform([&](ZelGlContext context) {
+		sharedHandle = context;
+		ZelGlContext_performAside([&](ZelGlContext) { joined = eglGetCurrentContext(); });
+		glBindTexture(GL_TEXTURE_2D, texture);
+		glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, readBack);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glDeleteTextures(1, &texture);
+	});
+	EXPECT_EQ(joined, shared);
+	EXPECT_NE(asideHandle, sharedHandle);
+	EXPECT_EQ(memcmp(readBack, pattern, sizeof pattern), 0);
 }
