@@ -2,7 +2,9 @@
 // registration from its tables, contexts with their initial values, set-up,
 // instance init of its 118 stateful nodes, trigger start (its windows open
 // and its start events run), trigger stop, finalisation, and afterwards no
-// value it registered left behind.
+// value it registered left behind. And what it shows and does once launched:
+// the windows' geometry and launch layers, the drop hint kept until a drop,
+// the speed buttons, and the fields' first reports in any order.
 
 #include "qoba.h"
 
@@ -13,8 +15,11 @@
 #include "WindowSystemFixture.h"
 
 #include <cstdlib>
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -57,16 +62,62 @@ protected:
 			runtime.reset();
 		});
 	}
-	/// A port's value as JSON, read on the runtime's thread.
-	std::string json(const char *port)
+	/// A port's value as JSON, read under its node's lock (off the main thread, which must keep turning).
+	std::string read(const std::string &port)
+	{
+		char *text = QOBADt6FfGx86_64__compositionGetPortValue(state, port.c_str(), 1, 1);
+		std::string out = text ? text : "(NULL)";
+		free(text);
+		return out;
+	}
+	std::string json(const std::string &port)
 	{
 		std::string out;
-		onWorker([&] {
-			char *text = QOBADt6FfGx86_64__compositionGetPortValue(state, port, 1, 0);
-			out = text ? text : "(NULL)";
-			free(text);
-		});
+		onWorker([&] { out = read(port); });
 		return out;
+	}
+	/// Waits (the main loop turning) until `port` reads `value`.
+	bool until(const std::string &port, const std::string &value)
+	{
+		bool reached = false;
+		onWorker([&] { reached = TestRuntime::eventually([&] { return read(port) == value; }, 9); });
+		return reached;
+	}
+	/// Fires a trigger by identifier, after giving a data trigger `value`, and waits until its event and
+	/// what it fired in turn have ended.
+	void fire(const char *trigger, const char *value = nullptr)
+	{
+		onWorker([&] {
+			if (value)
+				QOBADt6FfGx86_64__compositionSetPortValue(state, trigger, value, 1, 0, 0, 1, 1);
+			QOBADt6FfGx86_64__compositionFireTriggerPortEvent(state, trigger);
+			EXPECT_TRUE(runtime->settle(8)) << trigger;
+		});
+	}
+
+	/// The content area of the top-level window titled `title` (left, top, width, height; all -1 when none is).
+	std::array<int, 4> windowArea(const char *title)
+	{
+		std::array<int, 4> area = {-1, -1, -1, -1};
+		Window root = DefaultRootWindow(x), parent = None, *children = nullptr;
+		unsigned count = 0;
+		if (!XQueryTree(x, root, &root, &parent, &children, &count))
+			return area;
+		for (unsigned i = 0; i < count; ++i)
+		{
+			char *name = nullptr;
+			XWindowAttributes attributes;
+			Window child = None;
+			if (XFetchName(x, children[i], &name) && std::string(name) == title &&
+				XGetWindowAttributes(x, children[i], &attributes) &&
+				XTranslateCoordinates(x, children[i], root, 0, 0, &area[0], &area[1], &child))
+				area[2] = attributes.width, area[3] = attributes.height;
+			if (name)
+				XFree(name);
+		}
+		if (children)
+			XFree(children);
+		return area;
 	}
 
 	std::optional<TestRuntime> runtime;
@@ -99,7 +150,8 @@ TEST_F(RealTopLevel, StartsAndStopsEveryStatefulNodeAndLeavesNothingBehind)
 TEST_F(RealTopLevel, BeforeADropTheControlWindowKeepsTheDropHint)
 {
 	launch();
-	pumpFor(1.5);
+	ASSERT_TRUE(until("Subtract:difference", "13.0")) << "the launch's field reports";
+	pumpFor(0.5);
 	const std::string hint = json("SelectLatest17:option1");
 	EXPECT_NE(hint.find("Drag video folder here"), std::string::npos) << hint;
 	EXPECT_EQ(json("MakeTextLayer2:text"), hint);
@@ -107,6 +159,109 @@ TEST_F(RealTopLevel, BeforeADropTheControlWindowKeepsTheDropHint)
 	EXPECT_EQ(json("NOWPLAYING2:text"), "\"-------\"");
 	EXPECT_EQ(json("CycleThroughList2:position"), "0");
 	EXPECT_EQ(json("Schedule:time"), "0.0") << "the clip clock never ran";
+	end();
+}
+
+// The speed buttons: whichever is pressed, once or again, the player takes its
+// rate and only that button shows the selected look; before any press "1x" does.
+TEST_F(RealTopLevel, ASpeedPressSetsTheRateAndMarksOnlyItsButton)
+{
+	launch();
+	ASSERT_TRUE(until("Subtract:difference", "13.0")) << "the launch's field reports";
+	const char *const buttons[] = {"MakeActionButton6", "MakeActionButton7", "MakeActionButton8", "MakeActionButton9"};
+	const char *const rates[] = {"0.5", "1.0", "2.0", "4.0"};
+	auto expectSelected = [&](size_t selected) {
+		const std::string speed = json("SPEEDButtonTheme2:theme");
+		EXPECT_EQ(json("PlayMovie2:playbackRate"), rates[selected]);
+		for (size_t b = 0; b < 4; ++b)
+			EXPECT_EQ(json(std::string(buttons[b]) + ":theme") == speed, b == selected) << buttons[b];
+	};
+	{
+		SCOPED_TRACE("before any press");
+		expectSelected(1);
+	}
+	for (size_t pressed : {0, 2, 3, 1, 3})
+		for (int again = 0; again < 2; ++again)
+		{
+			SCOPED_TRACE(std::string(buttons[pressed]) + (again ? " again" : ""));
+			fire((std::string(buttons[pressed]) + ":pressed").c_str());
+			expectSelected(pressed);
+		}
+	end();
+}
+
+// The clip-length field, the fade field and the "at random" toggle report in
+// whatever order: once all three have passed, the held values and what carries
+// them to the end-of-clip schedule hold the fields' values and their difference.
+TEST_F(RealTopLevel, TheThreeFieldEventsEndTheSameInEveryOrder)
+{
+	launch();
+	ASSERT_TRUE(until("Subtract:difference", "13.0")) << "the launch's field reports";
+	auto expectHeld = [&](double length, double fade) {
+		for (const char *port : {"HoldValue:heldValue", "FadeDuration2:sameValue", "ShareValue21:sameValue"})
+			EXPECT_DOUBLE_EQ(std::stod(json(port)), length) << port;
+		for (const char *port : {"HoldValue3:heldValue", "ShareValue14:sameValue"})
+			EXPECT_DOUBLE_EQ(std::stod(json(port)), fade) << port;
+		for (const char *port : {"Subtract:difference", "ShareValue17:sameValue"})
+			EXPECT_DOUBLE_EQ(std::stod(json(port)), length - fade) << port;
+	};
+	{
+		SCOPED_TRACE("the launch's own reports");
+		expectHeld(15.0, 2.0);
+	}
+	std::vector<int> order = {0, 1, 2};
+	int orders = 0;
+	do
+	{
+		// Each order writes other values, so that none can pass with what the one before left.
+		const double length = 20.0 + orders, fade = 1.0 + 2 * orders;
+		const std::string lengthText = std::to_string(length), fadeText = std::to_string(fade);
+		SCOPED_TRACE("order " + std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+		for (int event : order)
+		{
+			if (event == 0)
+				fire("MakeNumberField:updatedValue", lengthText.c_str());
+			else if (event == 1)
+				fire("MakeNumberField2:updatedValue", fadeText.c_str());
+			else
+				fire("MakeToggleButton:changed", "true");
+		}
+		expectHeld(length, fade);
+		++orders;
+	} while (std::next_permutation(order.begin(), order.end()));
+	EXPECT_EQ(orders, 6);
+	end();
+}
+
+// What the launch shows on a 1920x1080 screen: both windows half its width at
+// 16:9, the viewer at the left edge one pixel down, the control window beside
+// it; the control window's "PLAYLIST" row with the folder total's placeholder;
+// the viewer with the start image, a blank layer in the overlay's place and no
+// logo.
+TEST_F(RealTopLevel, TheLaunchShowsThePlaylistRowTheStartImageAndNoOverlayInHalfScreenWindows)
+{
+	Screen *screen = DefaultScreenOfDisplay(x);
+	if (WidthOfScreen(screen) != 1920 || HeightOfScreen(screen) != 1080)
+		GTEST_SKIP() << "the window geometry is that of a 1920x1080 screen";
+	launch();
+	ASSERT_TRUE(until("Subtract:difference", "13.0")) << "the launch's field reports";
+	pumpUntil([&] { return windowArea("QOBA CTRL")[2] == 960 && windowArea("QOBA 0.2 VIEWER")[2] == 960; }, 5);
+	EXPECT_EQ(windowArea("QOBA CTRL"), (std::array<int, 4>{960, 0, 960, 540}));
+	EXPECT_EQ(windowArea("QOBA 0.2 VIEWER"), (std::array<int, 4>{0, 1, 960, 540}));
+
+	EXPECT_EQ(json("NowPlaying2:text"), "\"PLAYLIST\"");
+	EXPECT_EQ(json("FOLDER2:text"), "\"-------\"");
+	EXPECT_EQ(json("MakeList4:1"), json("NowPlaying2:layer"));
+	EXPECT_EQ(json("MakeList4:2"), json("FOLDER2:layer"));
+	EXPECT_EQ(json("MakeList2:1"), json("ArrangeLayersInRow2:griddedLayer"));
+
+	const std::string startImage = json("MakeImageLayer4:layer");
+	EXPECT_NE(startImage.find("\"type\":\"mesh\""), std::string::npos) << startImage;
+	EXPECT_EQ(json("MakeList:1"), startImage);
+	EXPECT_EQ(json("MakeList:9"), "null") << "the logo is hidden";
+	EXPECT_EQ(json("MakeList:8"), json("EMPTY2:layer"));
+	EXPECT_NE(json("MakeList:8"), json("SelectInput6:trueOption")) << "the overlay is hidden";
+	EXPECT_EQ(json("EMPTY2:text"), "\" \"");
 	end();
 }
 
