@@ -11,15 +11,18 @@
 #include "ZelApp.h"
 #include "ZelHeap.h"
 #include "ZelMesh.h"
+#include "TestMovies.h"
 #include "ZelTestRuntime.h"
 #include "WindowSystemFixture.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -83,15 +86,16 @@ protected:
 		onWorker([&] { reached = TestRuntime::eventually([&] { return read(port) == value; }, 9); });
 		return reached;
 	}
-	/// Fires a trigger by identifier, after giving a data trigger `value`, and waits until its event and
-	/// what it fired in turn have ended.
-	void fire(const char *trigger, const char *value = nullptr)
+	/// Fires a trigger by identifier, after giving a data trigger `value`; with `settle`, waits until
+	/// its event and what it fired in turn have ended (while no movie plays, whose frames never end).
+	void fire(const char *trigger, const char *value = nullptr, bool settle = true)
 	{
 		onWorker([&] {
 			if (value)
 				QOBADt6FfGx86_64__compositionSetPortValue(state, trigger, value, 1, 0, 0, 1, 1);
 			QOBADt6FfGx86_64__compositionFireTriggerPortEvent(state, trigger);
-			EXPECT_TRUE(runtime->settle(8)) << trigger;
+			if (settle)
+				EXPECT_TRUE(runtime->settle(8)) << trigger;
 		});
 	}
 
@@ -262,6 +266,56 @@ TEST_F(RealTopLevel, TheLaunchShowsThePlaylistRowTheStartImageAndNoOverlayInHalf
 	EXPECT_EQ(json("MakeList:8"), json("EMPTY2:layer"));
 	EXPECT_NE(json("MakeList:8"), json("SelectInput6:trueOption")) << "the overlay is hidden";
 	EXPECT_EQ(json("EMPTY2:text"), "\" \"");
+	end();
+}
+
+// How a dropped folder reaches the playlist cursor: its movies in name order
+// from the first; a folder without movies leaves the playlist and the cursor as
+// they were and says so; the same folder dropped again starts over at item 1.
+// The movies last a minute, so that no clip ends while the test looks.
+TEST_F(RealTopLevel, ADroppedFoldersMoviesPlayInNameOrderFromTheFirst)
+{
+	const std::string folder = TestMovies::folder() + "/QOBA-Test_ SOURCE Harbour Films";
+	const std::string empty = TestMovies::folder() + "/Nothing Here";
+	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+	ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+	for (const char *name : {"b.mov", "a.mov", "c.mov"})
+		ASSERT_FALSE(TestMovies::make(std::string("QOBA-Test_ SOURCE Harbour Films/") + name,
+									  TestMovies::picture("32x24", 60.0) + " -c:v mpeg4").empty());
+	auto drop = [&](const std::string &path) {
+		std::string url = "file://";
+		for (char c : path)
+			url += c == ' ' ? std::string("%20") : std::string(1, c);
+		fire("ReceiveFileDrags:dragCompleted", ("{\"urls\":[\"" + url + "\/\"]}").c_str(), false);
+	};
+	auto itemIs = [&](const char *name) {
+		const std::string item = json("CycleThroughList2:item");
+		return item.size() > strlen(name) + 1 && item.compare(item.size() - strlen(name) - 1, strlen(name), name) == 0;
+	};
+	launch();
+	ASSERT_TRUE(until("Subtract:difference", "13.0")) << "the launch's field reports";
+
+	drop(folder);
+	EXPECT_TRUE(until("CycleThroughList2:position", "1"));
+	EXPECT_TRUE(itemIs("a.mov")) << json("CycleThroughList2:item");
+	EXPECT_EQ(json("Switch11:value"), "false") << "shuffling is off";
+	EXPECT_TRUE(until("MakeTextLayer2:text", "\"Harbour Films\""));
+	const std::string second = TestMovies::folder().substr(5, 14);  // "/tmp/" off, then cut to 14 characters
+	EXPECT_EQ(json("PLAYLIST2:text"), "\"❏  " + second + "\\/...\\/QOBA-Test_ SOURCE Harbour Films\"");
+
+	fire("MakeActionButton4:pressed", nullptr, false);
+	EXPECT_TRUE(until("CycleThroughList2:position", "2"));
+	EXPECT_TRUE(itemIs("b.mov")) << json("CycleThroughList2:item");
+
+	drop(empty);
+	EXPECT_TRUE(until("MakeTextLayer2:text", "\"🙁 FOLDER HAS NO VIDEOS\""));
+	EXPECT_EQ(json("CycleThroughList2:position"), "2");
+	EXPECT_TRUE(itemIs("b.mov")) << json("CycleThroughList2:item");
+
+	drop(folder);
+	EXPECT_TRUE(until("CycleThroughList2:position", "1"));
+	EXPECT_TRUE(itemIs("a.mov")) << json("CycleThroughList2:item");
+	EXPECT_TRUE(until("MakeTextLayer2:text", "\"Harbour Films\""));
 	end();
 }
 
