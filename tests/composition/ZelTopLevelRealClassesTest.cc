@@ -295,10 +295,15 @@ TEST_F(RealTopLevel, ADroppedFoldersMoviesPlayInNameOrderFromTheFirst)
 	launch();
 	ASSERT_TRUE(until("Subtract:difference", "13.0")) << "the launch's field reports";
 
+	const std::string startImage = json("MakeImageLayer4:layer");
+	ASSERT_EQ(json("MakeList:1"), startImage);
+
 	drop(folder);
 	EXPECT_TRUE(until("CycleThroughList2:position", "1"));
 	EXPECT_TRUE(itemIs("a.mov")) << json("CycleThroughList2:item");
 	EXPECT_EQ(json("Switch11:value"), "false") << "shuffling is off";
+	EXPECT_TRUE(until("Switch14:value", "false")) << "the start image goes with the first movies";
+	EXPECT_NE(json("MakeList:1"), startImage);
 	EXPECT_TRUE(until("MakeTextLayer2:text", "\"Harbour Films\""));
 	const std::string second = TestMovies::folder().substr(5, 14);  // "/tmp/" off, then cut to 14 characters
 	EXPECT_EQ(json("PLAYLIST2:text"), "\"❏  " + second + "\\/...\\/QOBA-Test_ SOURCE Harbour Films\"");
@@ -311,11 +316,30 @@ TEST_F(RealTopLevel, ADroppedFoldersMoviesPlayInNameOrderFromTheFirst)
 	EXPECT_TRUE(until("MakeTextLayer2:text", "\"🙁 FOLDER HAS NO VIDEOS\""));
 	EXPECT_EQ(json("CycleThroughList2:position"), "2");
 	EXPECT_TRUE(itemIs("b.mov")) << json("CycleThroughList2:item");
+	EXPECT_NE(json("MakeList:1"), startImage) << "the start image does not come back";
 
 	drop(folder);
 	EXPECT_TRUE(until("CycleThroughList2:position", "1"));
 	EXPECT_TRUE(itemIs("a.mov")) << json("CycleThroughList2:item");
 	EXPECT_TRUE(until("MakeTextLayer2:text", "\"Harbour Films\""));
+	end();
+}
+
+// E flips the viewer's logo: hidden at launch, shown after one press, hidden
+// again after a second.
+TEST_F(RealTopLevel, EShowsAndHidesTheLogo)
+{
+	launch();
+	ASSERT_TRUE(until("Subtract:difference", "13.0")) << "the launch's field reports";
+	EXPECT_EQ(json("MakeList:9"), "null");
+	fire("ReceiveKeyboardButtons4:pressed");
+	EXPECT_EQ(json("Switch15:value"), "true");
+	const std::string logo = json("MakeList:9");
+	EXPECT_NE(logo.find("\"type\":\"mesh\""), std::string::npos) << logo;
+	EXPECT_EQ(logo, json("SelectInput19:trueOption"));
+	fire("ReceiveKeyboardButtons4:pressed");
+	EXPECT_EQ(json("Switch15:value"), "false");
+	EXPECT_EQ(json("MakeList:9"), "null");
 	end();
 }
 
