@@ -147,10 +147,12 @@ TEST_F(RealTopLevel, StartsAndStopsEveryStatefulNodeAndLeavesNothingBehind)
 }
 
 // Before a folder is dropped nothing has been loaded: the launch's toggles
-// report their first states (ending a pause that never was), and the display
-// refreshes run on; the clip clock stays unstarted, so the end-of-clip
-// schedule never steps the empty playlist, and the control window keeps the
-// drop hint, the bare path mark and the position's placeholder.
+// report their first states (ending a pause that never was) and the display
+// refreshes run on; the clip clock stays unstarted and the control window
+// keeps the drop hint, the bare path mark and the position's placeholder. A
+// pause and a resume, "➞", "←" and "⚡️" (which starts the clock, whose launch
+// schedule then ends a clip at once) step the empty playlist and load nothing:
+// the hint stays.
 TEST_F(RealTopLevel, BeforeADropTheControlWindowKeepsTheDropHint)
 {
 	launch();
@@ -158,11 +160,29 @@ TEST_F(RealTopLevel, BeforeADropTheControlWindowKeepsTheDropHint)
 	pumpFor(0.5);
 	const std::string hint = json("SelectLatest17:option1");
 	EXPECT_NE(hint.find("Drag video folder here"), std::string::npos) << hint;
-	EXPECT_EQ(json("MakeTextLayer2:text"), hint);
-	EXPECT_EQ(json("PLAYLIST2:text"), json("SelectLatest11:option1"));
-	EXPECT_EQ(json("NOWPLAYING2:text"), "\"-------\"");
+	auto expectNothingLoaded = [&] {
+		EXPECT_EQ(json("MakeTextLayer2:text"), hint);
+		EXPECT_EQ(json("PLAYLIST2:text"), json("SelectLatest11:option1"));
+		EXPECT_EQ(json("NOWPLAYING2:text"), "\"-------\"");
+		EXPECT_EQ(json("GetFileURLValues3:path"), json("GetFileURLValues3:url")) << "no item reached the file parts";
+	};
+	expectNothingLoaded();
 	EXPECT_EQ(json("CycleThroughList2:position"), "0");
 	EXPECT_EQ(json("Schedule:time"), "0.0") << "the clip clock never ran";
+
+	for (const char *press : {"MakeActionButton3:pressed", "MakeActionButton3:pressed", "MakeActionButton4:pressed",
+							  "MakeActionButton5:pressed"})
+	{
+		SCOPED_TRACE(press);
+		fire(press);
+		pumpFor(0.3);
+		expectNothingLoaded();
+	}
+	// "⚡️" also turns "Shuffle playlist" on, through events of the toggle's own.
+	fire("MakeActionButton2:pressed", nullptr, false);
+	EXPECT_TRUE(until("Switch11:value", "true"));
+	pumpFor(0.3);
+	expectNothingLoaded();
 	end();
 }
 
