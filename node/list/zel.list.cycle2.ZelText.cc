@@ -20,10 +20,9 @@ extern "C" void *zel_list_cycle2_ZelText__nodeInstanceInit(void)
 }
 
 // Its steps are doors: a step passes the item and the position on only when
-// the list holds items;
-// a step over an empty list (a playlist that no drop has made yet) moves the
-// position as the wrap mode says but loads nothing, so nothing behind the
-// cursor shows an empty item in place of what it showed.
+// the list holds items. A step over an empty list (a playlist that no drop
+// has made yet) moves the position as the wrap mode says but loads nothing,
+// so nothing behind the cursor shows an empty item in place of what it showed.
 extern "C" void zel_list_cycle2_ZelText__nodeInstanceEvent(void **slot, bool goForward, bool goBackward,
 														   bool goToFirst, ZelList_ZelText list, bool,
 														   ZelWrapMode wrapMode, bool, ZelText *item,
