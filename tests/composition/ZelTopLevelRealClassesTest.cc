@@ -291,7 +291,8 @@ TEST_F(RealTopLevel, TheLaunchShowsThePlaylistRowTheStartImageAndNoOverlayInHalf
 
 // How a dropped folder reaches the playlist cursor: its movies in name order
 // from the first; a folder without movies leaves the playlist and the cursor as
-// they were and says so; the same folder dropped again starts over at item 1.
+// they were and says so; the same folder dropped again starts over at item 1,
+// and so does the shuffled order that "Shuffle playlist" makes of it.
 // The movies last a minute, so that no clip ends while the test looks.
 TEST_F(RealTopLevel, ADroppedFoldersMoviesPlayInNameOrderFromTheFirst)
 {
@@ -342,6 +343,20 @@ TEST_F(RealTopLevel, ADroppedFoldersMoviesPlayInNameOrderFromTheFirst)
 	EXPECT_TRUE(until("CycleThroughList2:position", "1"));
 	EXPECT_TRUE(itemIs("a.mov")) << json("CycleThroughList2:item");
 	EXPECT_TRUE(until("MakeTextLayer2:text", "\"Harbour Films\""));
+
+	// "Shuffle playlist" on: the folder's movies again, in a shuffled order, from its first.
+	fire("MakeActionButton4:pressed", nullptr, false);
+	EXPECT_TRUE(until("CycleThroughList2:position", "2"));
+	fire("MakeToggleButton4:turnedOn", nullptr, false);
+	EXPECT_TRUE(until("Switch11:value", "true"));
+	EXPECT_TRUE(until("CycleThroughList2:position", "1"));
+	const std::string shuffled = json("CycleThroughList2:list");
+	for (const char *name : {"a.mov", "b.mov", "c.mov"})
+	{
+		EXPECT_NE(shuffled.find(name), std::string::npos) << name << " in " << shuffled;
+		EXPECT_EQ(shuffled.find(name), shuffled.rfind(name)) << name << " once in " << shuffled;
+	}
+	EXPECT_TRUE(itemIs("a.mov") || itemIs("b.mov") || itemIs("c.mov")) << json("CycleThroughList2:item");
 	end();
 }
 
