@@ -48,7 +48,8 @@ extern "C" {
 void *zel_list_cycle2_ZelText__nodeInstanceInit(void);
 void zel_list_cycle2_ZelText__nodeInstanceEvent(void **slot, bool goForward, bool goBackward, bool goToFirst,
 												ZelList_ZelText list, bool listEvent, ZelWrapMode wrapMode,
-												bool wrapModeEvent, ZelText *item, ZelInteger *position);
+												bool wrapModeEvent, ZelText *item, bool *itemEvent, ZelInteger *position,
+												bool *positionEvent);
 
 void *zel_list_process_ZelText_ZelReal__nodeInstanceInit(void);
 void zel_list_process_ZelText_ZelReal__nodeInstanceTriggerStart(void **slot);

@@ -19,10 +19,15 @@ extern "C" void *zel_list_cycle2_ZelText__nodeInstanceInit(void)
 	return zel::node::newInstanceBlock<Cycle>("zel.list.cycle2.ZelText", 22, "index");
 }
 
+// Its steps are doors: a step passes the item and the position on only when
+// the list holds items. A step over an empty list (a playlist that no drop
+// has made yet) moves the position as the wrap mode says but loads nothing,
+// so nothing behind the cursor shows an empty item in place of what it showed.
 extern "C" void zel_list_cycle2_ZelText__nodeInstanceEvent(void **slot, bool goForward, bool goBackward,
 														   bool goToFirst, ZelList_ZelText list, bool,
 														   ZelWrapMode wrapMode, bool, ZelText *item,
-														   ZelInteger *position)
+														   bool *itemEvent, ZelInteger *position,
+														   bool *positionEvent)
 {
 	Cycle *state = zel::node::blockIn<Cycle>(slot);
 	if (!state)
@@ -47,4 +52,5 @@ extern "C" void zel_list_cycle2_ZelText__nodeInstanceEvent(void **slot, bool goF
 		at = 0;
 	*item = ZelListGetValue_ZelText(list, static_cast<uint64_t>(at));
 	*position = at;
+	*itemEvent = *positionEvent = (goForward || goBackward) && count > 0;
 }

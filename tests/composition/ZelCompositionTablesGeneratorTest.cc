@@ -41,8 +41,8 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 	const Mutation mutations[] = {
 		{"a range's port figure", "qoba.composition", "range 24 46 ", "range 24 46 nodes=23 ports=174",
 		 "error: range 24 46: ports=174 but nodes 24 to 46 give 175"},
-		{"a range's blocking figure", "qoba.composition", "range 305 375 ", "range 305 375 door=12 wall=6",
-		 "error: range 305 375: door=12 but nodes 305 to 375 give 13"},
+		{"a range's blocking figure", "qoba.composition", "range 305 375 ", "range 305 375 door=14 wall=6",
+		 "error: range 305 375: door=14 but nodes 305 to 375 give 15"},
 		{"overlapping ranges", "qoba.composition", "range 47 79 ", "range 46 79 nodes=34", "error: range 46 79: overlaps the range 24 to 46"},
 		{"a range past the last node", "qoba.composition", "range 305 375 ", "range 305 376 nodes=72",
 		 "error: range 305 376: node 376 does not exist"},

@@ -170,7 +170,7 @@ TEST_F(ZelTopLevelTablesTest, RegistrationHandsOverEveryNodeAndPortWithTypeAndIn
 	EXPECT_EQ(triggers, 86u);
 	EXPECT_EQ(eventPorts, 500u);
 	EXPECT_EQ(values, 914u);
-	EXPECT_EQ(blocking, (std::map<int, size_t>{{0, 1706}, {1, 77}, {2, 27}}));
+	EXPECT_EQ(blocking, (std::map<int, size_t>{{0, 1702}, {1, 81}, {2, 27}}));  // the two cursors' steps are doors
 	EXPECT_EQ(qoba_top::portCount, 2255u);
 	EXPECT_EQ(tables.portCount, 2255u);
 

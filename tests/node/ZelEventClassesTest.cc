@@ -49,8 +49,8 @@ TEST(BecameTrueFalse, FireOnTheAwaitedValueOnly)
 	const Case cases[] = {
 		// The initial last value is false: a first true fires; repeats do not; refresh-only runs still update.
 		{zel_event_becameTrue__nodeInstanceInit, zel_event_becameTrue__nodeInstanceEvent, {1, 1, 0, 1, 0}, {true, false, false, true, false}},
-		// The initial last value is true: a first false fires.
-		{zel_event_becameFalse2__nodeInstanceInit, zel_event_becameFalse2__nodeInstanceEvent, {0, 0, 1, 0}, {true, false, false, true}},
+		// Likewise for Became False: a first false does not fire, only a false after a true.
+		{zel_event_becameFalse2__nodeInstanceInit, zel_event_becameFalse2__nodeInstanceEvent, {0, 0, 1, 0}, {false, false, false, true}},
 		{zel_event_becameFalse2__nodeInstanceInit, zel_event_becameFalse2__nodeInstanceEvent, {1, 0}, {false, true}},
 	};
 	for (const Case &c : cases)

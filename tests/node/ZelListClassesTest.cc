@@ -172,6 +172,7 @@ TEST(CycleThroughList, StepsWrapSaturateAndFollowAShrinkingList)
 		int list;  // index into the lists below
 		const char *item;
 		ZelInteger position;
+		bool passes;  // the item and the position go on with an event
 	};
 	struct Script
 	{
@@ -184,22 +185,26 @@ TEST(CycleThroughList, StepsWrapSaturateAndFollowAShrinkingList)
 	TextList two(makeTexts({"x", "y"}), ZelList_ZelText_retain, ZelList_ZelText_release);
 	const ZelList_ZelText lists[] = {abc, empty, five, two, nullptr};
 	const Script scripts[] = {
-		// Wrap: 1, 2, 3, 1; back from 1 to 3; to-first reads the first item at 0, and the next step gives it again at 1.
+		// Wrap: 1, 2, 3, 1; back from 1 to 3; to-first reads the first item at 0 without passing it on, and
+		// the next step gives it again at 1.
 		{ZelWrapMode_Wrap,
-		 {{1, 0, 0, 0, "a", 1}, {1, 0, 0, 0, "b", 2}, {1, 0, 0, 0, "c", 3}, {1, 0, 0, 0, "a", 1}, {0, 1, 0, 0, "c", 3},
-		  {0, 0, 1, 0, "a", 0}, {1, 0, 0, 0, "a", 1}, {1, 1, 0, 0, "a", 1}}},
+		 {{1, 0, 0, 0, "a", 1, true}, {1, 0, 0, 0, "b", 2, true}, {1, 0, 0, 0, "c", 3, true}, {1, 0, 0, 0, "a", 1, true},
+		  {0, 1, 0, 0, "c", 3, true}, {0, 0, 1, 0, "a", 0, false}, {1, 0, 0, 0, "a", 1, true}, {1, 1, 0, 0, "a", 1, true}}},
 		// Saturate: stays at n going forward and at 1 going back.
 		{ZelWrapMode_Saturate,
-		 {{1, 0, 0, 0, "a", 1}, {1, 0, 0, 0, "b", 2}, {1, 0, 0, 0, "c", 3}, {1, 0, 0, 0, "c", 3}, {0, 1, 0, 0, "b", 2},
-		  {0, 1, 0, 0, "a", 1}, {0, 1, 0, 0, "a", 1}}},
-		// An empty or absent list: back from 0 stays at 0, forward gives 1 and an absent item.
-		{ZelWrapMode_Wrap, {{0, 1, 0, 1, nullptr, 0}, {1, 0, 0, 1, nullptr, 1}, {1, 0, 0, 4, nullptr, 1}}},
-		{ZelWrapMode_Saturate, {{0, 1, 0, 1, nullptr, 0}, {1, 0, 0, 1, nullptr, 1}, {1, 0, 0, 4, nullptr, 1}}},
+		 {{1, 0, 0, 0, "a", 1, true}, {1, 0, 0, 0, "b", 2, true}, {1, 0, 0, 0, "c", 3, true}, {1, 0, 0, 0, "c", 3, true},
+		  {0, 1, 0, 0, "b", 2, true}, {0, 1, 0, 0, "a", 1, true}, {0, 1, 0, 0, "a", 1, true}}},
+		// An empty or absent list: back from 0 stays at 0, forward gives 1 and an absent item; no step passes
+		// anything on, and the first step over the items that then arrive gives item 1.
+		{ZelWrapMode_Wrap,
+		 {{0, 1, 0, 1, nullptr, 0, false}, {1, 0, 0, 1, nullptr, 1, false}, {1, 0, 0, 4, nullptr, 1, false},
+		  {0, 0, 1, 0, "a", 0, false}, {1, 0, 0, 0, "a", 1, true}}},
+		{ZelWrapMode_Saturate, {{0, 1, 0, 1, nullptr, 0, false}, {1, 0, 0, 1, nullptr, 1, false}, {1, 0, 0, 4, nullptr, 1, false}}},
 		// Five items shrink to two at position 4: the new list alone reads the last item at 4;
 		// the next step first comes back to 2, then wraps to 1.
 		{ZelWrapMode_Wrap,
-		 {{1, 0, 0, 2, "1", 1}, {1, 0, 0, 2, "2", 2}, {1, 0, 0, 2, "3", 3}, {1, 0, 0, 2, "4", 4}, {0, 0, 0, 3, "y", 4},
-		  {1, 0, 0, 3, "x", 1}}},
+		 {{1, 0, 0, 2, "1", 1, true}, {1, 0, 0, 2, "2", 2, true}, {1, 0, 0, 2, "3", 3, true}, {1, 0, 0, 2, "4", 4, true},
+		  {0, 0, 0, 3, "y", 4, false}, {1, 0, 0, 3, "x", 1, true}}},
 	};
 	for (const Script &script : scripts)
 	{
@@ -209,12 +214,15 @@ TEST(CycleThroughList, StepsWrapSaturateAndFollowAShrinkingList)
 			const Step &s = script.steps[i];
 			ZelText item = nullptr;
 			ZelInteger position = -1;
+			bool itemEvent = !s.passes, positionEvent = !s.passes;
 			slot.call([&](void **d) {
 				zel_list_cycle2_ZelText__nodeInstanceEvent(d, s.forward, s.backward, s.toFirst, lists[s.list], true,
-														   script.mode, false, &item, &position);
+														   script.mode, false, &item, &itemEvent, &position, &positionEvent);
 			});
 			EXPECT_EQ(textOf(item), textOf(s.item)) << "mode " << script.mode << " step " << i;
 			EXPECT_EQ(position, s.position) << "mode " << script.mode << " step " << i;
+			EXPECT_EQ(itemEvent, s.passes) << "mode " << script.mode << " step " << i;
+			EXPECT_EQ(positionEvent, s.passes) << "mode " << script.mode << " step " << i;
 		}
 		slot.finish(nullptr);
 	}
