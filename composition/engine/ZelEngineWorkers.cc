@@ -8,85 +8,15 @@
 #include "ZelRuntimeNodeLocks.h"
 #include "ZelRuntimeTelemetry.h"
 
-#include <algorithm>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <string>
-#include <tuple>
+#include <cstring>
 
 namespace zel::engine
 {
 
 namespace
 {
-
-/// The events fired at one node's trigger ports take their node locks in the
-/// order they were fired. Each port has a serial queue of its own, so without
-/// this a toggle's turnedOn and turnedOff of two quick clicks could reach the
-/// locks in either order. An event joins its node's line when fired and
-/// leaves it once its trigger worker holds its lock set (or drops the event);
-/// a worker waits until the events fired before it at that node have left.
-/// The line of a node lives only while events wait in it.
-class FireOrder
-{
-public:
-	/// Joins and hands the worker to its queue in one step, so that the workers of one port
-	/// stand in their serial queue in the order of the line (else a worker could wait, at the
-	/// head of that queue, for one queued behind it).
-	template <typename Schedule>
-	void join(CompositionState *state, uint64_t node, uint64_t eventId, Schedule schedule)
-	{
-		std::lock_guard<std::mutex> hold(mutex);
-		lines[keyOf(state, node)].push_back(eventId);
-		schedule();
-	}
-	/// Returns at once for an event that never joined (a worker not started by an entry).
-	void awaitTurn(CompositionState *state, uint64_t node, uint64_t eventId)
-	{
-		Key key = keyOf(state, node);
-		std::unique_lock<std::mutex> hold(mutex);
-		turn.wait(hold, [&] {
-			auto line = lines.find(key);
-			return line == lines.end() || line->second.front() == eventId ||
-				   std::find(line->second.begin(), line->second.end(), eventId) == line->second.end();
-		});
-	}
-	void leave(CompositionState *state, uint64_t node, uint64_t eventId)
-	{
-		std::lock_guard<std::mutex> hold(mutex);
-		auto line = lines.find(keyOf(state, node));
-		if (line == lines.end())
-			return;
-		std::deque<uint64_t> &events = line->second;
-		auto at = std::find(events.begin(), events.end(), eventId);
-		if (at == events.end())
-			return;
-		events.erase(at);
-		if (events.empty())
-			lines.erase(line);
-		turn.notify_all();
-	}
-
-private:
-	typedef std::tuple<ZelRuntimeState *, std::string, uint64_t> Key;
-	static Key keyOf(CompositionState *state, uint64_t node)
-	{
-		return Key(zelGetCompositionStateRuntimeState(state), zelGetCompositionStateCompositionIdentifier(state), node);
-	}
-	std::mutex mutex;
-	std::condition_variable turn;
-	std::map<Key, std::deque<uint64_t>> lines;
-};
-
-FireOrder &fireOrder()
-{
-	static FireOrder *order = new FireOrder;  // never destroyed: workers may run during static destruction
-	return *order;
-}
 
 void *allocate(size_t size)
 {
@@ -194,10 +124,13 @@ void fireTrigger(const Trigger &trigger, const void *value)
 		memcpy(context->dataCopy, value, type.size);
 		type.retain(context->dataCopy);
 	}
-	fireOrder().join(state, trigger.node, eventId, [&] {
+	// The events fired at one node take their locks in the order they were
+	// fired, although each port has a queue of its own (see zelJoinNodeFireLine).
+	auto scheduleWorker = [&] {
 		zelScheduleTriggerWorker(state, zelGetPortContextTriggerQueue(port), context, trigger.worker, trigger.minThreads,
 								 trigger.maxThreads, eventId, trigger.chainCount);
-	});
+	};
+	zelJoinNodeFireLine(state, trigger.node, eventId, [](void *schedule) { (*static_cast<decltype(scheduleWorker) *>(schedule))(); }, &scheduleWorker);
 }
 
 void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
@@ -217,7 +150,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	// shows once); any other event is dropped. Both are dropped while stopping.
 	if (trigger.heldWhilePaused ? !zelWaitWhilePaused(state) : zelIsPaused(state))
 	{
-		fireOrder().leave(state, trigger.node, eventId);
+		zelLeaveNodeFireLine(state, trigger.node, eventId);
 		if (hasData && copy)
 			type.release(copy);
 		zelSendEventFinished(state, eventId);
@@ -229,9 +162,9 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		return;
 	}
 
-	fireOrder().awaitTurn(state, trigger.node, eventId);
+	zelAwaitNodeFireTurn(state, trigger.node, eventId);
 	lockSet(state, trigger.locks, trigger.lockCount, eventId);
-	fireOrder().leave(state, trigger.node, eventId);
+	zelLeaveNodeFireLine(state, trigger.node, eventId);
 
 	void *portData = zelGetPortContextData(port);
 	if (hasData && portData)

@@ -3,6 +3,7 @@
 #include "ZelLog.h"
 #include "ZelRuntimeRegistry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -115,6 +116,85 @@ void zelUnlockNodes(CompositionState *compositionState, const uint64_t *nodeIndi
 	for (size_t i = 0; i < count; ++i)
 		if (ZelNodeLock *node = lockOf(record, nodeIndices[i], __func__))
 			unlockOne(*node);
+}
+
+}
+
+namespace
+{
+/// The node's lock for the fire line, or NULL (not logged) when there is none.
+ZelNodeLock *fireLineOf(CompositionState *compositionState, uint64_t nodeIndex)
+{
+	ZelCompositionRecord *record = ZelRuntime_recordForEvents(compositionState);
+	if (!record || !record->live.load(std::memory_order_acquire) || nodeIndex >= record->lockCount)
+		return nullptr;
+	return &record->locks[nodeIndex];
+}
+
+/// Where the event stands in the node's line (locked), or the line's end.
+std::vector<uint64_t>::iterator placeInLine(ZelNodeLock &node, uint64_t eventId)
+{
+	return std::find(node.fireLine.begin() + static_cast<ptrdiff_t>(node.fireHead), node.fireLine.end(), eventId);
+}
+}
+
+extern "C" {
+
+void zelJoinNodeFireLine(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId, ZelFireLineScheduleFunction schedule, void *context)
+{
+	ZelNodeLock *node = fireLineOf(compositionState, nodeIndex);
+	if (!node)
+	{
+		schedule(context);
+		return;
+	}
+	std::lock_guard<std::mutex> lock(node->mutex);
+	node->fireLine.push_back(eventId);
+	schedule(context);
+}
+
+void zelAwaitNodeFireTurn(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId)
+{
+	ZelNodeLock *node = fireLineOf(compositionState, nodeIndex);
+	if (!node)
+		return;
+	std::unique_lock<std::mutex> lock(node->mutex);
+	auto myTurn = [&] {
+		return node->fireHead == node->fireLine.size() || node->fireLine[node->fireHead] == eventId || placeInLine(*node, eventId) == node->fireLine.end();
+	};
+	if (myTurn())
+		return;
+	++node->fireWaiters;
+	node->fireTurn.wait(lock, myTurn);
+	--node->fireWaiters;
+}
+
+void zelLeaveNodeFireLine(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId)
+{
+	ZelNodeLock *node = fireLineOf(compositionState, nodeIndex);
+	if (!node)
+		return;
+	std::lock_guard<std::mutex> lock(node->mutex);
+	std::vector<uint64_t> &line = node->fireLine;
+	auto at = placeInLine(*node, eventId);
+	if (at == line.end())
+		return;
+	if (at == line.begin() + static_cast<ptrdiff_t>(node->fireHead))
+		++node->fireHead;
+	else
+		line.erase(at);
+	if (node->fireHead == line.size())
+	{
+		line.clear();
+		node->fireHead = 0;
+	}
+	else if (node->fireHead >= 64 && node->fireHead * 2 >= line.size())
+	{
+		line.erase(line.begin(), line.begin() + static_cast<ptrdiff_t>(node->fireHead));
+		node->fireHead = 0;
+	}
+	if (node->fireWaiters)
+		node->fireTurn.notify_all();
 }
 
 uint64_t zelGetNodeLockOwner(CompositionState *compositionState, uint64_t nodeIndex)

@@ -97,6 +97,14 @@ struct alignas(64) ZelNodeLock
 	uint64_t owner = 0;
 	Waiter *first = nullptr;
 	Waiter *last = nullptr;
+
+	/// The events fired at the node's trigger ports that have not yet taken
+	/// their lock sets, in the order they were fired (from fireHead on; see
+	/// zelJoinNodeFireLine). Under `mutex`.
+	std::vector<uint64_t> fireLine;
+	size_t fireHead = 0;
+	size_t fireWaiters = 0;
+	std::condition_variable fireTurn;
 };
 
 struct ZelCompositionRecord
