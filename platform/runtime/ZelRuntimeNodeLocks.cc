@@ -148,8 +148,11 @@ void zelJoinNodeFireLine(CompositionState *compositionState, uint64_t nodeIndex,
 		schedule(context);
 		return;
 	}
-	std::lock_guard<std::mutex> lock(node->mutex);
-	node->fireLine.push_back(eventId);
+	std::lock_guard<std::mutex> joining(node->joinMutex);
+	{
+		std::lock_guard<std::mutex> lock(node->mutex);
+		node->fireLine.push_back(eventId);
+	}
 	schedule(context);
 }
 

@@ -100,7 +100,9 @@ struct alignas(64) ZelNodeLock
 
 	/// The events fired at the node's trigger ports that have not yet taken
 	/// their lock sets, in the order they were fired (from fireHead on; see
-	/// zelJoinNodeFireLine). Under `mutex`.
+	/// zelJoinNodeFireLine). Under `mutex`, which is held only briefly; a join
+	/// holds `joinMutex` while it schedules its worker, which the workers never take.
+	std::mutex joinMutex;
 	std::vector<uint64_t> fireLine;
 	size_t fireHead = 0;
 	size_t fireWaiters = 0;
