@@ -92,9 +92,15 @@ struct alignas(64) ZelNodeLock
 		bool granted;
 		Waiter *next;
 	};
+	/// Set in `word` while requests wait (first is not NULL).
+	static constexpr uint64_t waitingFlag = UINT64_C(1) << 63;
+	/// The owning event (0 when free), with waitingFlag. A free node is taken,
+	/// and a node nobody waits for is freed, by one compare-and-swap; the flag
+	/// is set and cleared only under `mutex`, so an unlock that finds it goes
+	/// through the mutex and hands the node to the oldest request.
+	std::atomic<uint64_t> word{0};
 	std::mutex mutex;
 	std::condition_variable changed;
-	uint64_t owner = 0;
 	Waiter *first = nullptr;
 	Waiter *last = nullptr;
 
