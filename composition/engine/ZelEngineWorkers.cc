@@ -29,10 +29,22 @@ void *allocate(size_t size)
 	return memory;
 }
 
+/// Memory from the heap, registered with a count of 0 (see ZelAllocate).
+void *allocateCounted(size_t size, ZelDeallocateFunction finalize, const char *moduleKey, const char *label, const char *name)
+{
+	void *memory = ZelAllocateF(size, finalize, moduleKey, 0, label, name);
+	if (!memory)
+	{
+		ZEL_LOG_ERROR("Out of memory for an event (%zu bytes).", size);
+		abort();
+	}
+	return memory;
+}
+
 /// What an event's entry makes, in one block: the event's composition state,
 /// the trigger worker's context with its event-id box, then the value copy.
-/// The state comes first and is registered with `free`, so the block goes
-/// with the state's last reference; the trigger worker, which holds one until
+/// The state comes first and the heap allocates the block (so its count needs
+/// no lookup), so the block goes with the state's last reference; the trigger worker, which holds one until
 /// it returns, is the context's only reader. The context keeps the runtime's
 /// field order, so anything that reads a trigger worker context reads it.
 struct EventBlock
@@ -42,7 +54,7 @@ struct EventBlock
 	uint64_t eventId;
 };
 
-/// Where the value copy starts inside the block (aligned as malloc aligns).
+/// Where the value copy starts inside the block (aligned as the heap aligns).
 constexpr size_t valueOffset = (sizeof(EventBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
 /// The chain-worker context of an event with its event-id box in one block.
@@ -88,12 +100,12 @@ void fireTrigger(const Trigger &trigger, const void *value)
 		return;
 	const TypeOps &type = composition.types[trigger.typeIndex];
 	bool hasValue = type.size > 0 && value;
-	EventBlock *block = static_cast<EventBlock *>(allocate(hasValue ? valueOffset + type.size : sizeof(EventBlock)));
+	EventBlock *block = static_cast<EventBlock *>(
+		allocateCounted(hasValue ? valueOffset + type.size : sizeof(EventBlock), nullptr, composition.moduleKey, trigger.entryLabel, "compositionState"));
 	CompositionState *state = &block->state;
 	state->runtimeState = runtimeState;
 	state->compositionIdentifier = composition.identifier;
 	state->record = nullptr;
-	ZelRegisterF(state, free, composition.moduleKey, 0, trigger.entryLabel, "compositionState");
 	ZelRetain(state);
 	PortContext *port = zelGetNodeContextPortContext(zelGetNodeContext(state, trigger.node), trigger.port);
 
@@ -192,12 +204,12 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	}
 	else
 	{
-		ChainContextBlock *block = static_cast<ChainContextBlock *>(allocate(sizeof(ChainContextBlock)));
+		ChainContextBlock *block = static_cast<ChainContextBlock *>(
+			allocateCounted(sizeof(ChainContextBlock), composition.freeChainWorkerContext, composition.moduleKey, trigger.contextLabel, "chainWorkerContext"));
 		block->eventId = eventId;
 		ChainWorkerContext *context = &block->head;
 		context->compositionState = state;
 		context->eventIdBox = &block->eventId;
-		ZelRegisterF(context, composition.freeChainWorkerContext, composition.moduleKey, 0, trigger.contextLabel, "chainWorkerContext");
 		ZelRetain(state);
 		ZelRetain(context);
 		zelGrantThreadsToChain(state, 1, 1, eventId, trigger.inlineChain->index);
@@ -229,9 +241,8 @@ void runChain(void *chainWorkerContext, const Chain &chain)
 void freeChainWorkerContext(void *chainWorkerContext)
 {
 	ChainWorkerContext *context = static_cast<ChainWorkerContext *>(chainWorkerContext);
-	// The box is part of the context's block (see runTriggerWorker).
+	// The box is part of the context's block, which the heap takes back (see runTriggerWorker).
 	ZelRelease(context->compositionState);
-	free(context);
 }
 
 }
