@@ -106,7 +106,7 @@ ZelRuntimeScheduler *schedulerOf(CompositionState *compositionState, const char 
 /// threads trade them in batches through a shared depot (one lock per batch).
 struct Depot
 {
-	static constexpr size_t limit = 4096;
+	static constexpr size_t limit = 16384;
 	std::mutex mutex;
 	std::vector<ZelRuntimeEventRecord *> records;
 };
