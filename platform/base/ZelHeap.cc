@@ -251,7 +251,8 @@ Depot &depot()
 uintptr_t arena()
 {
 	static uintptr_t base = [] {
-		void *range = mmap(nullptr, arenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		// One chunk more than the range, which starts at the first chunk boundary inside.
+		void *range = mmap(nullptr, arenaSize + chunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 		uintptr_t at = range == MAP_FAILED ? 0 : (reinterpret_cast<uintptr_t>(range) + chunkSize - 1) & ~(chunkSize - 1);
 		arenaBase.store(at, std::memory_order_release);
 		return at;
