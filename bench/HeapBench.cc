@@ -1,5 +1,5 @@
-// Reference counting: retain/release pairs per second, on one value and
-// spread over many values from several threads, beside the same pairs on a
+// Reference counting: retain/release pairs per second, on one value (registered,
+// or allocated by the heap) and spread over many values from several threads, beside the same pairs on a
 // plain std::atomic counter measured in the same run ("baseline/s", and the
 // ratio "x_atomic" on one thread).
 
@@ -42,6 +42,17 @@ void reportAgainstAtomic(benchmark::State &state)
 		state.counters["x_atomic"] = benchmark::Counter(static_cast<double>(state.iterations()) / baseline, benchmark::Counter::kIsRate);
 }
 
+void retainReleasePairs(benchmark::State &state, void *value)
+{
+	atomicPairRate();
+	for (auto _ : state)
+	{
+		ZelRetain(value);
+		ZelRelease(value);
+	}
+	reportAgainstAtomic(state);
+}
+
 /// The baseline itself, at the same thread counts as the pairs below.
 void AtomicCounterPair(benchmark::State &state)
 {
@@ -63,15 +74,21 @@ void RetainReleasePair(benchmark::State &state)
 		ZelRetain(p);
 		return p;
 	}();
-	atomicPairRate();
-	for (auto _ : state)
-	{
-		ZelRetain(value);
-		ZelRelease(value);
-	}
-	reportAgainstAtomic(state);
+	retainReleasePairs(state, value);
 }
 BENCHMARK(RetainReleasePair)->Threads(1)->Threads(8);
+
+/// The same pairs on a value the heap allocated (its count in a header word).
+void RetainReleasePairAllocated(benchmark::State &state)
+{
+	static void *value = [] {
+		void *p = ZelAllocate(16, nullptr);
+		ZelRetain(p);
+		return p;
+	}();
+	retainReleasePairs(state, value);
+}
+BENCHMARK(RetainReleasePairAllocated)->Threads(1)->Threads(8);
 
 void RetainReleaseManyValues(benchmark::State &state)
 {
@@ -108,5 +125,18 @@ void RegisterAndFree(benchmark::State &state)
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(RegisterAndFree);
+
+/// The heap's own values: allocate, retain, release (and so free).
+void AllocateAndFree(benchmark::State &state)
+{
+	for (auto _ : state)
+	{
+		void *p = ZelAllocate(16, nullptr);
+		ZelRetain(p);
+		ZelRelease(p);
+	}
+	state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(AllocateAndFree);
 
 }

@@ -12,83 +12,17 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstddef>
-#include <cstdlib>
-#include <deque>
 #include <map>
 #include <mutex>
-#include <string>
-#include <tuple>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 namespace zel::engine
 {
 
 namespace
 {
-
-/// The events fired at one node's trigger ports take their node locks in the
-/// order they were fired. Each port has a serial queue of its own, so without
-/// this a toggle's turnedOn and turnedOff of two quick clicks could reach the
-/// locks in either order. An event joins its node's line when fired and
-/// leaves it once its trigger worker holds its lock set (or drops the event);
-/// a worker waits until the events fired before it at that node have left.
-/// The line of a node lives only while events wait in it.
-class FireOrder
-{
-public:
-	/// Joins and hands the worker to its queue in one step, so that the workers of one port
-	/// stand in their serial queue in the order of the line (else a worker could wait, at the
-	/// head of that queue, for one queued behind it).
-	template <typename Schedule>
-	void join(CompositionState *state, uint64_t node, uint64_t eventId, Schedule schedule)
-	{
-		std::lock_guard<std::mutex> hold(mutex);
-		lines[keyOf(state, node)].push_back(eventId);
-		schedule();
-	}
-	/// Returns at once for an event that never joined (a worker not started by an entry).
-	void awaitTurn(CompositionState *state, uint64_t node, uint64_t eventId)
-	{
-		Key key = keyOf(state, node);
-		std::unique_lock<std::mutex> hold(mutex);
-		turn.wait(hold, [&] {
-			auto line = lines.find(key);
-			return line == lines.end() || line->second.front() == eventId ||
-				   std::find(line->second.begin(), line->second.end(), eventId) == line->second.end();
-		});
-	}
-	void leave(CompositionState *state, uint64_t node, uint64_t eventId)
-	{
-		std::lock_guard<std::mutex> hold(mutex);
-		auto line = lines.find(keyOf(state, node));
-		if (line == lines.end())
-			return;
-		std::deque<uint64_t> &events = line->second;
-		auto at = std::find(events.begin(), events.end(), eventId);
-		if (at == events.end())
-			return;
-		events.erase(at);
-		if (events.empty())
-			lines.erase(line);
-		turn.notify_all();
-	}
-
-private:
-	typedef std::tuple<ZelRuntimeState *, std::string, uint64_t> Key;
-	static Key keyOf(CompositionState *state, uint64_t node)
-	{
-		return Key(zelGetCompositionStateRuntimeState(state), zelGetCompositionStateCompositionIdentifier(state), node);
-	}
-	std::mutex mutex;
-	std::condition_variable turn;
-	std::map<Key, std::deque<uint64_t>> lines;
-};
-
-FireOrder &fireOrder()
-{
-	static FireOrder *order = new FireOrder;  // never destroyed: workers may run during static destruction
-	return *order;
-}
 
 void *allocate(size_t size)
 {
@@ -101,10 +35,22 @@ void *allocate(size_t size)
 	return memory;
 }
 
+/// Memory from the heap, registered with a count of 0 (see ZelAllocate).
+void *allocateCounted(size_t size, ZelDeallocateFunction finalize, const char *moduleKey, const char *label, const char *name)
+{
+	void *memory = ZelAllocateF(size, finalize, moduleKey, 0, label, name);
+	if (!memory)
+	{
+		ZEL_LOG_ERROR("Out of memory for an event (%zu bytes).", size);
+		abort();
+	}
+	return memory;
+}
+
 /// What an event's entry makes, in one block: the event's composition state,
 /// the trigger worker's context with its event-id box, then the value copy.
-/// The state comes first and is registered with `free`, so the block goes
-/// with the state's last reference; the trigger worker, which holds one until
+/// The state comes first and the heap allocates the block (so its count needs
+/// no lookup), so the block goes with the state's last reference; the trigger worker, which holds one until
 /// it returns, is the context's only reader. The context keeps the runtime's
 /// field order, so anything that reads a trigger worker context reads it.
 struct EventBlock
@@ -153,7 +99,7 @@ Withdrawals &withdrawals()
 	return *all;
 }
 
-/// Where the value copy starts inside the block (aligned as malloc aligns).
+/// Where the value copy starts inside the block (aligned as the heap aligns).
 constexpr size_t valueOffset = (sizeof(EventBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
 /// The chain-worker context of an event with its event-id box in one block.
@@ -204,12 +150,12 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	}
 	const TypeOps &type = composition.types[trigger.typeIndex];
 	bool hasValue = type.size > 0 && value;
-	EventBlock *block = static_cast<EventBlock *>(allocate(hasValue ? valueOffset + type.size : sizeof(EventBlock)));
+	EventBlock *block = static_cast<EventBlock *>(
+		allocateCounted(hasValue ? valueOffset + type.size : sizeof(EventBlock), nullptr, composition.moduleKey, trigger.entryLabel, "compositionState"));
 	CompositionState *state = &block->state;
 	state->runtimeState = runtimeState;
 	state->compositionIdentifier = composition.identifier;
 	state->record = nullptr;
-	ZelRegisterF(state, free, composition.moduleKey, 0, trigger.entryLabel, "compositionState");
 	ZelRetain(state);
 	PortContext *port = zelGetNodeContextPortContext(zelGetNodeContext(state, trigger.node), trigger.port);
 
@@ -241,10 +187,13 @@ void fireTrigger(const Trigger &trigger, const void *value)
 		memcpy(context->dataCopy, value, type.size);
 		type.retain(context->dataCopy);
 	}
-	fireOrder().join(state, trigger.node, eventId, [&] {
+	// The events fired at one node take their locks in the order they were
+	// fired, although each port has a queue of its own (see zelJoinNodeFireLine).
+	auto scheduleWorker = [&] {
 		zelScheduleTriggerWorker(state, zelGetPortContextTriggerQueue(port), context, trigger.worker, trigger.minThreads,
 								 trigger.maxThreads, eventId, trigger.chainCount);
-	});
+	};
+	zelJoinNodeFireLine(state, trigger.node, eventId, [](void *schedule) { (*static_cast<decltype(scheduleWorker) *>(schedule))(); }, &scheduleWorker);
 }
 
 void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
@@ -276,14 +225,14 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	// shows once); any other event is dropped. Both are dropped while stopping.
 	if (trigger.heldWhilePaused ? !zelWaitWhilePaused(state) : zelIsPaused(state))
 	{
-		fireOrder().leave(state, trigger.node, eventId);
+		zelLeaveNodeFireLine(state, trigger.node, eventId);
 		endUnrun();
 		return;
 	}
 
-	fireOrder().awaitTurn(state, trigger.node, eventId);
+	zelAwaitNodeFireTurn(state, trigger.node, eventId);
 	lockSet(state, trigger.locks, trigger.lockCount, eventId);
-	fireOrder().leave(state, trigger.node, eventId);
+	zelLeaveNodeFireLine(state, trigger.node, eventId);
 
 	// An event withdrawn while it waited gives its locks back.
 	const EventBlock::Box *box = reinterpret_cast<const EventBlock::Box *>(incoming->eventIdPtr);
@@ -320,12 +269,12 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	}
 	else
 	{
-		ChainContextBlock *block = static_cast<ChainContextBlock *>(allocate(sizeof(ChainContextBlock)));
+		ChainContextBlock *block = static_cast<ChainContextBlock *>(
+			allocateCounted(sizeof(ChainContextBlock), composition.freeChainWorkerContext, composition.moduleKey, trigger.contextLabel, "chainWorkerContext"));
 		block->eventId = eventId;
 		ChainWorkerContext *context = &block->head;
 		context->compositionState = state;
 		context->eventIdBox = &block->eventId;
-		ZelRegisterF(context, composition.freeChainWorkerContext, composition.moduleKey, 0, trigger.contextLabel, "chainWorkerContext");
 		ZelRetain(state);
 		ZelRetain(context);
 		zelGrantThreadsToChain(state, 1, 1, eventId, trigger.inlineChain->index);
@@ -357,9 +306,8 @@ void runChain(void *chainWorkerContext, const Chain &chain)
 void freeChainWorkerContext(void *chainWorkerContext)
 {
 	ChainWorkerContext *context = static_cast<ChainWorkerContext *>(chainWorkerContext);
-	// The box is part of the context's block (see runTriggerWorker).
+	// The box is part of the context's block, which the heap takes back (see runTriggerWorker).
 	ZelRelease(context->compositionState);
-	free(context);
 }
 
 }

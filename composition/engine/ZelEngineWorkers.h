@@ -23,7 +23,8 @@
  * Reference counts: the entry's reference to the composition state travels
  * to the trigger worker, which releases it. The chain-worker context holds
  * one more and is itself counted: one reference per chain that uses it; the
- * last chain's release runs the composition's freeChainWorkerContext.
+ * last chain's release runs the composition's freeChainWorkerContext. Both
+ * blocks come from the heap (ZelAllocate), which takes them back.
  *
  * Failure: allocation failure of a context, box or wait list logs and
  * terminates (the event could not be accounted for otherwise).
@@ -45,7 +46,7 @@ struct ChainWorkerContext
 void fireTrigger(const Trigger &trigger, const void *value);
 void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger);
 void runChain(void *chainWorkerContext, const Chain &chain);
-/// Releases the composition state and frees the context (its event-id box is part of it).
+/// Releases the composition state held by the context (the heap then takes the context back, its event-id box with it).
 void freeChainWorkerContext(void *chainWorkerContext);
 
 }

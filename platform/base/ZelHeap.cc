@@ -6,6 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
 
 /*
  * The side table. Pointers are spread over 64 shards, each on a cache line
@@ -62,7 +70,25 @@ constexpr size_t firstSegmentSize = 256;
 // Constant-initialised and trivially destroyed: the table works during static
 // destruction too (detached threads may still release values at exit).
 constinit Shard shards[shardCount];
-constinit std::atomic<size_t> registeredCount{0};
+
+/// The number of registered values, kept per thread group on cache lines of
+/// their own (only tests and diagnostics read the sum).
+struct alignas(64) CountShard
+{
+	std::atomic<long> count{0};
+};
+constexpr size_t countShardCount = 16;
+constinit CountShard registeredCounts[countShardCount];
+constinit std::atomic<size_t> nextCountShard{0};
+constinit thread_local size_t countShardIndex = countShardCount;
+
+void countRegistered(long change)
+{
+	size_t index = countShardIndex;
+	if (index == countShardCount)
+		index = countShardIndex = nextCountShard.fetch_add(1, std::memory_order_relaxed) % countShardCount;
+	registeredCounts[index].count.fetch_add(change, std::memory_order_relaxed);
+}
 
 ZEL_HEAP_NO_ACCESS uint64_t hashOf(const void *pointer)
 {
@@ -162,12 +188,270 @@ void forget(Shard &shard, Slot *slot)
 	}
 }
 
+/*
+ * Values the heap allocates (ZelAllocate). They live in one range of
+ * addresses reserved at the first allocation and mapped for good (without
+ * reserving memory: pages are made as they are touched), carved into chunks
+ * of 1 MiB, each holding blocks of one power-of-two size. A block is a
+ * 16-byte header (state, count, finaliser) followed by the value. A pointer
+ * is the heap's own when it lies in a carved chunk at the start of a block's
+ * value; its header then says whether the value is live. A retain or release
+ * of such a value is a range check, two loads and one atomic operation.
+ *
+ * Freed blocks go to a list per thread and size, and from there in batches
+ * to a depot per size that all threads share (one lock per batch). Chunks
+ * are never given back, so reading a header never touches unmapped memory.
+ * Values of more than the largest block are malloc'ed with the same header
+ * and registered in the side table.
+ */
+
+struct Header
+{
+	std::atomic<uint32_t> state;
+	std::atomic<int> count;
+	/// The finaliser while the value is live; the next free block while it is free.
+	union
+	{
+		ZelDeallocateFunction finalize;
+		Header *next;
+	};
+};
+static_assert(sizeof(Header) == 16, "values stay 16-byte aligned");
+
+constexpr uint32_t liveMark = 0x5a454c31;
+constexpr uint32_t freeMark = 0x5a454c30;
+constexpr size_t chunkSize = size_t(1) << 20;
+constexpr size_t arenaSize = size_t(1) << 34;
+/// The chunk's own header: the block size's log2 (0 while the chunk is not carved).
+constexpr size_t chunkHeaderSize = 64;
+constexpr unsigned smallestShift = 5, largestShift = 12;
+constexpr size_t sizeCount = largestShift - smallestShift + 1;
+constexpr size_t batch = 32;
+
+struct ChunkHeader
+{
+	std::atomic<uint32_t> shift;
+};
+
+constinit std::atomic<uintptr_t> arenaBase{0};
+constinit std::atomic<size_t> chunksCarved{0};
+
+struct Depot
+{
+	std::mutex mutex;
+	std::vector<Header *> batches[sizeCount];  ///< chains of `batch` free blocks
+};
+
+Depot &depot()
+{
+	static Depot *shared = new Depot;  // Never freed: threads may end during static destruction.
+	return *shared;
+}
+
+uintptr_t arena()
+{
+	static uintptr_t base = [] {
+		// One chunk more than the range, which starts at the first chunk boundary inside.
+		void *range = mmap(nullptr, arenaSize + chunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		uintptr_t at = range == MAP_FAILED ? 0 : (reinterpret_cast<uintptr_t>(range) + chunkSize - 1) & ~(chunkSize - 1);
+		arenaBase.store(at, std::memory_order_release);
+		return at;
+	}();
+	return base;
+}
+
+/// The header of the heap's own value at `pointer`, or NULL when the pointer isn't one.
+ZEL_HEAP_NO_ACCESS Header *headerOf(const void *pointer)
+{
+	uintptr_t at = reinterpret_cast<uintptr_t>(pointer);
+	uintptr_t base = arenaBase.load(std::memory_order_relaxed);
+	if (!base || at - base >= arenaSize)
+		return nullptr;
+	uintptr_t chunk = at & ~(chunkSize - 1);
+	uint32_t shift = reinterpret_cast<ChunkHeader *>(chunk)->shift.load(std::memory_order_acquire);
+	uintptr_t offset = at - chunk;
+	if (!shift || offset < chunkHeaderSize + sizeof(Header) || ((offset - chunkHeaderSize - sizeof(Header)) & ((uintptr_t(1) << shift) - 1)))
+		return nullptr;
+	return reinterpret_cast<Header *>(at - sizeof(Header));
+}
+
+void *valueOf(Header *header)
+{
+	return reinterpret_cast<unsigned char *>(header) + sizeof(Header);
+}
+
+struct FreeBlocks
+{
+	Header *first = nullptr;
+	size_t count = 0;
+	uintptr_t carve = 0, carveEnd = 0;  ///< the rest of this thread's chunk of this size
+};
+
+struct ThreadBlocks
+{
+	FreeBlocks sizes[sizeCount];
+	~ThreadBlocks()
+	{
+		Depot &shared = depot();
+		std::lock_guard<std::mutex> lock(shared.mutex);
+		for (size_t i = 0; i < sizeCount; ++i)
+			while (sizes[i].first)
+			{
+				// Whole chains of up to `batch` blocks.
+				Header *chain = sizes[i].first, *last = chain;
+				for (size_t n = 1; n < batch && last->next; ++n)
+					last = last->next;
+				sizes[i].first = last->next;
+				last->next = nullptr;
+				shared.batches[i].push_back(chain);
+			}
+	}
+};
+thread_local ThreadBlocks threadBlocks;
+
+void poison(Header *header, size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	__asan_poison_memory_region(valueOf(header), size - sizeof(Header));
+#else
+	(void)header;
+	(void)size;
+#endif
+}
+
+void unpoison(Header *header, size_t size)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	__asan_unpoison_memory_region(valueOf(header), size - sizeof(Header));
+#else
+	(void)header;
+	(void)size;
+#endif
+}
+
+/// A free block of 1 << (index + smallestShift) bytes, or NULL when the range is used up.
+Header *takeBlock(size_t index)
+{
+	FreeBlocks &blocks = threadBlocks.sizes[index];
+	if (!blocks.first)
+	{
+		Depot &shared = depot();
+		std::lock_guard<std::mutex> lock(shared.mutex);
+		if (!shared.batches[index].empty())
+		{
+			blocks.first = shared.batches[index].back();
+			shared.batches[index].pop_back();
+			blocks.count = 0;
+			for (Header *h = blocks.first; h; h = h->next)
+				++blocks.count;
+		}
+	}
+	if (Header *header = blocks.first)
+	{
+		blocks.first = header->next;
+		--blocks.count;
+		return header;
+	}
+	size_t size = size_t(1) << (index + smallestShift);
+	if (blocks.carve + size > blocks.carveEnd)
+	{
+		uintptr_t base = arena();
+		size_t chunk = base ? chunksCarved.fetch_add(1, std::memory_order_relaxed) : arenaSize / chunkSize;
+		if (chunk >= arenaSize / chunkSize)
+			return nullptr;
+		uintptr_t at = base + chunk * chunkSize;
+		reinterpret_cast<ChunkHeader *>(at)->shift.store(static_cast<uint32_t>(index + smallestShift), std::memory_order_release);
+#if defined(__SANITIZE_ADDRESS__)
+		// Values may hold the only pointer to malloc'ed memory.
+		__lsan_register_root_region(reinterpret_cast<void *>(at), chunkSize);
+#endif
+		blocks.carve = at + chunkHeaderSize;
+		blocks.carveEnd = at + chunkSize;
+	}
+	Header *header = reinterpret_cast<Header *>(blocks.carve);
+	blocks.carve += size;
+	return header;
+}
+
+void giveBlock(Header *header, size_t index)
+{
+	FreeBlocks &blocks = threadBlocks.sizes[index];
+	header->next = blocks.first;
+	blocks.first = header;
+	if (++blocks.count < 2 * batch)
+		return;
+	// A chain of `batch` blocks goes to the depot.
+	Header *last = blocks.first;
+	for (size_t n = 1; n < batch; ++n)
+		last = last->next;
+	Header *chain = blocks.first;
+	blocks.first = last->next;
+	last->next = nullptr;
+	blocks.count -= batch;
+	Depot &shared = depot();
+	std::lock_guard<std::mutex> lock(shared.mutex);
+	shared.batches[index].push_back(chain);
+}
+
+size_t sizeIndexOf(const Header *header)
+{
+	uintptr_t chunk = reinterpret_cast<uintptr_t>(header) & ~(chunkSize - 1);
+	return reinterpret_cast<ChunkHeader *>(chunk)->shift.load(std::memory_order_relaxed) - smallestShift;
+}
+
+/// The side table's deallocator of values too large for a block.
+void freeLarge(void *value)
+{
+	Header *header = reinterpret_cast<Header *>(static_cast<unsigned char *>(value) - sizeof(Header));
+	if (header->finalize)
+		header->finalize(value);
+	free(header);
+}
+
+/// Takes one reference off `count` (NULL for a value that isn't registered).
+/// Returns the new count; 0 for the last reference, whose caller frees the
+/// value; -1 (logged, nothing changed) for a refused release.
+ZEL_HEAP_NO_ACCESS int dropReference(std::atomic<int> *count, const void *value)
+{
+	const char *problem = "it isn't registered";
+	if (count)
+	{
+		int was = count->fetch_sub(1, std::memory_order_acq_rel);
+		if (was > 0)
+			return was - 1;
+		// A release without a reference: undone, and refused.
+		count->fetch_add(1, std::memory_order_relaxed);
+		problem = "its reference count is already 0";
+	}
+	ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Couldn't release %p because %s.", value, problem);
+	return -1;
+}
+
+/// Releases one of the heap's own values; see ZelRelease.
+ZEL_HEAP_NO_ACCESS int releaseOwn(Header *header, const void *value)
+{
+	int count = dropReference(header->state.load(std::memory_order_acquire) == liveMark ? &header->count : nullptr, value);
+	if (count != 0)
+		return count;
+	header->state.store(freeMark, std::memory_order_release);
+	countRegistered(-1);
+	if (ZelDeallocateFunction finalize = header->finalize)
+		finalize(valueOf(header));
+	size_t index = sizeIndexOf(header);
+	poison(header, size_t(1) << (index + smallestShift));
+	giveBlock(header, index);
+	return 0;
+}
+
+
 ZEL_HEAP_NO_ACCESS int add(const void *pointer, ZelDeallocateFunction deallocate, bool singleton, const char *file, unsigned int line, const char *function, const char *pointerName)
 {
 	if (!pointer)
 		return -1;
+	Header *own = headerOf(pointer);
 	uint64_t hash = hashOf(pointer);
 	Shard &shard = shardOf(hash);
+	if (!own || own->state.load(std::memory_order_acquire) != liveMark)
 	{
 		std::lock_guard<std::mutex> lock(shard.mutex);
 		if (!find(shard, pointer, hash))
@@ -177,7 +461,7 @@ ZEL_HEAP_NO_ACCESS int add(const void *pointer, ZelDeallocateFunction deallocate
 			slot->singleton = singleton;
 			slot->count.store(0, std::memory_order_relaxed);
 			slot->key.store(pointer, std::memory_order_release);
-			registeredCount.fetch_add(1, std::memory_order_relaxed);
+			countRegistered(1);
 			return 0;
 		}
 	}
@@ -210,6 +494,7 @@ ZEL_HEAP_NO_ACCESS Slot *lookUp(const void *pointer)
 	return lookUp(pointer, hashOf(pointer));
 }
 
+
 }
 
 extern "C" int ZelRegisterF(const void *heapPointer, ZelDeallocateFunction deallocate, const char *file, unsigned int line, const char *function, const char *pointerName)
@@ -226,7 +511,12 @@ extern "C" int ZelRetain(const void *heapPointer)
 {
 	if (!heapPointer)
 		return -1;
-	if (Slot *slot = lookUp(heapPointer))
+	if (Header *own = headerOf(heapPointer))
+	{
+		if (own->state.load(std::memory_order_acquire) == liveMark)
+			return own->count.fetch_add(1, std::memory_order_relaxed) + 1;
+	}
+	else if (Slot *slot = lookUp(heapPointer))
 		return slot->count.fetch_add(1, std::memory_order_relaxed) + 1;
 	ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Couldn't retain %p because it isn't registered.", heapPointer);
 	return -1;
@@ -236,38 +526,23 @@ extern "C" int ZelRelease(const void *heapPointer)
 {
 	if (!heapPointer)
 		return -1;
+	if (Header *own = headerOf(heapPointer))
+		return releaseOwn(own, heapPointer);
 	uint64_t hash = hashOf(heapPointer);
 	Shard &shard = shardOf(hash);
 	Slot *slot = lookUp(heapPointer, hash);
-	const char *problem = nullptr;
-	if (!slot)
-		problem = "it isn't registered";
-	else if (slot->singleton)
+	if (slot && slot->singleton)
 		return slot->count.load(std::memory_order_relaxed);
-	else
-	{
-		int count = slot->count.fetch_sub(1, std::memory_order_acq_rel);
-		if (count > 1)
-			return count - 1;
-		if (count <= 0)
-		{
-			// A release without a reference: undone, and refused.
-			slot->count.fetch_add(1, std::memory_order_relaxed);
-			problem = "its reference count is already 0";
-		}
-	}
-	if (problem)
-	{
-		ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Couldn't release %p because %s.", heapPointer, problem);
-		return -1;
-	}
+	int count = dropReference(slot ? &slot->count : nullptr, heapPointer);
+	if (count != 0)
+		return count;
 	// The last reference: forget the value before freeing it, since its
 	// address may be reused at once and the deallocator may release other values.
 	ZelDeallocateFunction deallocate = slot->deallocate;
 	{
 		std::lock_guard<std::mutex> lock(shard.mutex);
 		forget(shard, slot);
-		registeredCount.fetch_sub(1, std::memory_order_relaxed);
+		countRegistered(-1);
 	}
 	if (deallocate)
 		deallocate(const_cast<void *>(heapPointer));
@@ -276,13 +551,49 @@ extern "C" int ZelRelease(const void *heapPointer)
 
 extern "C" size_t ZelHeap_getRegisteredCount(void)
 {
-	return registeredCount.load();
+	long total = 0;
+	for (CountShard &shard : registeredCounts)
+		total += shard.count.load(std::memory_order_acquire);
+	return total > 0 ? static_cast<size_t>(total) : 0;
 }
 
 extern "C" int ZelHeap_getReferenceCount(const void *heapPointer)
 {
 	if (!heapPointer)
 		return -1;
+	if (Header *own = headerOf(heapPointer))
+		return own->state.load(std::memory_order_acquire) == liveMark ? own->count.load(std::memory_order_acquire) : -1;
 	Slot *slot = lookUp(heapPointer);
 	return slot ? slot->count.load(std::memory_order_acquire) : -1;
+}
+
+extern "C" void *ZelAllocateF(size_t size, ZelDeallocateFunction finalize, const char *file, unsigned int line, const char *function, const char *pointerName)
+{
+	size_t index = 0;
+	while (index < sizeCount && (size_t(1) << (index + smallestShift)) - sizeof(Header) < size)
+		++index;
+	if (index < sizeCount)
+		if (Header *header = takeBlock(index))
+		{
+			unpoison(header, size_t(1) << (index + smallestShift));
+			header->count.store(0, std::memory_order_relaxed);
+			header->finalize = finalize;
+			header->state.store(liveMark, std::memory_order_release);
+			countRegistered(1);
+			return valueOf(header);
+		}
+	Header *header = size <= SIZE_MAX - sizeof(Header) ? static_cast<Header *>(malloc(sizeof(Header) + size)) : nullptr;
+	if (!header)
+	{
+		ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Out of memory for %zu bytes (%s, at %s:%u %s).", size,
+			   pointerName ? pointerName : "", file ? file : "", line, function ? function : "");
+		return nullptr;
+	}
+	// Not a block (the chunk headers say so): counted in the side table.
+	header->state.store(0, std::memory_order_relaxed);
+	header->count.store(0, std::memory_order_relaxed);
+	header->finalize = finalize;
+	void *value = valueOf(header);
+	add(value, freeLarge, false, file, line, function, pointerName);
+	return value;
 }

@@ -13,6 +13,11 @@
  * deallocator runs and no lock is held while it runs: a deallocator may
  * release other values and the address may be reused at once.
  *
+ * Values the heap allocates itself (ZelAllocate) keep their count in a
+ * header word in front of the value instead: retain and release recognise
+ * them by their address, without a lookup or a lock, and the heap reuses
+ * their memory. They behave as registered values in every other way.
+ *
  * NULL is ignored everywhere. Retaining or releasing a pointer that is not
  * registered logs one error line and changes nothing. All functions may be
  * called from any thread.
@@ -36,6 +41,11 @@ typedef void (*ZelDeallocateFunction)(void *heapPointer);
 ZEL_HEAP_NO_ACCESS int ZelRegisterF(const void *heapPointer, ZelDeallocateFunction deallocate, const char *file, unsigned int line, const char *function, const char *pointerName);
 /// Registers a value that is never freed; retain and release accept it and do nothing.
 ZEL_HEAP_NO_ACCESS int ZelRegisterSingletonF(const void *heapPointer, const char *file, unsigned int line, const char *function, const char *pointerName);
+/// Allocates `size` bytes (16-byte aligned, uninitialised) that are registered with a
+/// count of 0, as ZelRegister does. The release that brings the count back to 0 runs
+/// finalize(value) when it is not NULL (it must not free the value), then the heap takes
+/// the memory back. NULL when memory runs out (logged).
+void *ZelAllocateF(size_t size, ZelDeallocateFunction finalize, const char *file, unsigned int line, const char *function, const char *pointerName);
 /// Adds one reference. Returns the new count, or -1 for NULL and unregistered pointers.
 ZEL_HEAP_NO_ACCESS int ZelRetain(const void *heapPointer);
 /// Removes one reference, freeing the value at 0. Returns the new count, or -1 for
@@ -50,4 +60,5 @@ ZEL_HEAP_NO_ACCESS int ZelHeap_getReferenceCount(const void *heapPointer);
 }
 
 #define ZelRegister(pointer, deallocate) ZelRegisterF((pointer), (deallocate), __FILE_NAME__, __LINE__, __func__, #pointer)
+#define ZelAllocate(size, finalize) ZelAllocateF((size), (finalize), __FILE_NAME__, __LINE__, __func__, "")
 #define ZelRegisterSingleton(pointer) ZelRegisterSingletonF((pointer), __FILE_NAME__, __LINE__, __func__, #pointer)

@@ -3,6 +3,7 @@
 #include "ZelLog.h"
 #include "ZelRuntimeRegistry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -25,13 +26,23 @@ ZelNodeLock *lockOf(ZelCompositionRecord *record, uint64_t nodeIndex, const char
 /// of that same event).
 void lockOne(ZelNodeLock &node, uint64_t eventId)
 {
+	constexpr uint64_t flag = ZelNodeLock::waitingFlag;
+	uint64_t word = node.word.load(std::memory_order_acquire);
+	if ((word & ~flag) == eventId)
+		return;
+	if (word == 0 && node.word.compare_exchange_strong(word, eventId, std::memory_order_acquire))
+		return;
 	std::unique_lock<std::mutex> lock(node.mutex);
-	if (node.owner == eventId)
-		return;
-	if (node.owner == 0 && !node.first)
+	for (;;)
 	{
-		node.owner = eventId;
-		return;
+		word = node.word.load(std::memory_order_acquire);
+		if ((word & ~flag) == eventId)
+			return;
+		// Free means nobody waits either: an unlock hands a node with waiters on at once.
+		if (word == 0 ? node.word.compare_exchange_strong(word, eventId, std::memory_order_acquire) : false)
+			return;
+		if (word != 0 && ((word & flag) || node.word.compare_exchange_strong(word, word | flag, std::memory_order_acq_rel)))
+			break;
 	}
 	ZelNodeLock::Waiter waiter{eventId, false, nullptr};
 	if (node.last)
@@ -44,32 +55,37 @@ void lockOne(ZelNodeLock &node, uint64_t eventId)
 
 void unlockOne(ZelNodeLock &node)
 {
+	uint64_t word = node.word.load(std::memory_order_relaxed);
+	while (!(word & ZelNodeLock::waitingFlag))
+		if (node.word.compare_exchange_weak(word, 0, std::memory_order_release, std::memory_order_relaxed))
+			return;
+	std::lock_guard<std::mutex> lock(node.mutex);
+	ZelNodeLock::Waiter *next = node.first;
+	if (!next)
 	{
-		std::lock_guard<std::mutex> lock(node.mutex);
-		node.owner = 0;
-		if (ZelNodeLock::Waiter *next = node.first)
-		{
-			// The oldest request gets the node, and with it every request of the same event.
-			node.owner = next->eventId;
-			ZelNodeLock::Waiter *previous = nullptr;
-			for (ZelNodeLock::Waiter *w = node.first; w;)
-			{
-				ZelNodeLock::Waiter *following = w->next;
-				if (w->eventId == node.owner)
-				{
-					(previous ? previous->next : node.first) = following;
-					if (node.last == w)
-						node.last = previous;
-					w->granted = true;
-				}
-				else
-					previous = w;
-				w = following;
-			}
-			// Under the lock: a granted waiter's frame ends as soon as it sees the grant.
-			node.changed.notify_all();
-		}
+		node.word.store(0, std::memory_order_release);
+		return;
 	}
+	// The oldest request gets the node, and with it every request of the same event.
+	uint64_t owner = next->eventId;
+	ZelNodeLock::Waiter *previous = nullptr;
+	for (ZelNodeLock::Waiter *w = node.first; w;)
+	{
+		ZelNodeLock::Waiter *following = w->next;
+		if (w->eventId == owner)
+		{
+			(previous ? previous->next : node.first) = following;
+			if (node.last == w)
+				node.last = previous;
+			w->granted = true;
+		}
+		else
+			previous = w;
+		w = following;
+	}
+	node.word.store(owner | (node.first ? ZelNodeLock::waitingFlag : 0), std::memory_order_release);
+	// Under the lock: a granted waiter's frame ends as soon as it sees the grant.
+	node.changed.notify_all();
 }
 }
 
@@ -117,14 +133,94 @@ void zelUnlockNodes(CompositionState *compositionState, const uint64_t *nodeIndi
 			unlockOne(*node);
 }
 
+}
+
+namespace
+{
+/// The node's lock for the fire line, or NULL (not logged) when there is none.
+ZelNodeLock *fireLineOf(CompositionState *compositionState, uint64_t nodeIndex)
+{
+	ZelCompositionRecord *record = ZelRuntime_recordForEvents(compositionState);
+	if (!record || !record->live.load(std::memory_order_acquire) || nodeIndex >= record->lockCount)
+		return nullptr;
+	return &record->locks[nodeIndex];
+}
+
+/// Where the event stands in the node's line (locked), or the line's end.
+std::vector<uint64_t>::iterator placeInLine(ZelNodeLock &node, uint64_t eventId)
+{
+	return std::find(node.fireLine.begin() + static_cast<ptrdiff_t>(node.fireHead), node.fireLine.end(), eventId);
+}
+}
+
+extern "C" {
+
+void zelJoinNodeFireLine(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId, ZelFireLineScheduleFunction schedule, void *context)
+{
+	ZelNodeLock *node = fireLineOf(compositionState, nodeIndex);
+	if (!node)
+	{
+		schedule(context);
+		return;
+	}
+	std::lock_guard<std::mutex> joining(node->joinMutex);
+	{
+		std::lock_guard<std::mutex> lock(node->mutex);
+		node->fireLine.push_back(eventId);
+	}
+	schedule(context);
+}
+
+void zelAwaitNodeFireTurn(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId)
+{
+	ZelNodeLock *node = fireLineOf(compositionState, nodeIndex);
+	if (!node)
+		return;
+	std::unique_lock<std::mutex> lock(node->mutex);
+	auto myTurn = [&] {
+		return node->fireHead == node->fireLine.size() || node->fireLine[node->fireHead] == eventId || placeInLine(*node, eventId) == node->fireLine.end();
+	};
+	if (myTurn())
+		return;
+	++node->fireWaiters;
+	node->fireTurn.wait(lock, myTurn);
+	--node->fireWaiters;
+}
+
+void zelLeaveNodeFireLine(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId)
+{
+	ZelNodeLock *node = fireLineOf(compositionState, nodeIndex);
+	if (!node)
+		return;
+	std::lock_guard<std::mutex> lock(node->mutex);
+	std::vector<uint64_t> &line = node->fireLine;
+	auto at = placeInLine(*node, eventId);
+	if (at == line.end())
+		return;
+	if (at == line.begin() + static_cast<ptrdiff_t>(node->fireHead))
+		++node->fireHead;
+	else
+		line.erase(at);
+	if (node->fireHead == line.size())
+	{
+		line.clear();
+		node->fireHead = 0;
+	}
+	else if (node->fireHead >= 64 && node->fireHead * 2 >= line.size())
+	{
+		line.erase(line.begin(), line.begin() + static_cast<ptrdiff_t>(node->fireHead));
+		node->fireHead = 0;
+	}
+	if (node->fireWaiters)
+		node->fireTurn.notify_all();
+}
+
 uint64_t zelGetNodeLockOwner(CompositionState *compositionState, uint64_t nodeIndex)
 {
 	ZelCompositionRecord *record = ZelRuntime_findRecord(compositionState, __func__);
 	if (!record || nodeIndex >= record->lockCount)
 		return 0;
-	ZelNodeLock &node = record->locks[nodeIndex];
-	std::lock_guard<std::mutex> lock(node.mutex);
-	return node.owner;
+	return record->locks[nodeIndex].word.load(std::memory_order_acquire) & ~ZelNodeLock::waitingFlag;
 }
 
 size_t zelGetNodeLockWaitingCount(CompositionState *compositionState, uint64_t nodeIndex)

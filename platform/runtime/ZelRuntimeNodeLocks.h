@@ -32,6 +32,19 @@ void zelLockNodes(CompositionState *compositionState, const uint64_t *nodeIndice
 void zelUnlockNode(CompositionState *compositionState, uint64_t nodeIndex);
 void zelUnlockNodes(CompositionState *compositionState, const uint64_t *nodeIndices, size_t count);
 
+/// Fire order. The events fired at one node's trigger ports take their lock
+/// sets in the order they were fired, although each port has a queue of its
+/// own: an event joins its node's line when fired and leaves it once its
+/// trigger worker holds its lock set (or drops the event); a worker waits
+/// until the events fired before it at that node have left. Joining runs
+/// schedule(context) in the same step, so the workers of one port stand in
+/// their queue in the order of the line. Calls for a composition that is not
+/// registered, or an event that never joined, do nothing (not logged).
+typedef void (*ZelFireLineScheduleFunction)(void *context);
+void zelJoinNodeFireLine(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId, ZelFireLineScheduleFunction schedule, void *context);
+void zelAwaitNodeFireTurn(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId);
+void zelLeaveNodeFireLine(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId);
+
 /// For tests and diagnostics: the event holding the node, 0 when free.
 uint64_t zelGetNodeLockOwner(CompositionState *compositionState, uint64_t nodeIndex);
 /// For tests and diagnostics: the lock requests waiting for the node.

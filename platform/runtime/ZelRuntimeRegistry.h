@@ -92,11 +92,27 @@ struct alignas(64) ZelNodeLock
 		bool granted;
 		Waiter *next;
 	};
+	/// Set in `word` while requests wait (first is not NULL).
+	static constexpr uint64_t waitingFlag = UINT64_C(1) << 63;
+	/// The owning event (0 when free), with waitingFlag. A free node is taken,
+	/// and a node nobody waits for is freed, by one compare-and-swap; the flag
+	/// is set and cleared only under `mutex`, so an unlock that finds it goes
+	/// through the mutex and hands the node to the oldest request.
+	std::atomic<uint64_t> word{0};
 	std::mutex mutex;
 	std::condition_variable changed;
-	uint64_t owner = 0;
 	Waiter *first = nullptr;
 	Waiter *last = nullptr;
+
+	/// The events fired at the node's trigger ports that have not yet taken
+	/// their lock sets, in the order they were fired (from fireHead on; see
+	/// zelJoinNodeFireLine). Under `mutex`, which is held only briefly; a join
+	/// holds `joinMutex` while it schedules its worker, which the workers never take.
+	std::mutex joinMutex;
+	std::vector<uint64_t> fireLine;
+	size_t fireHead = 0;
+	size_t fireWaiters = 0;
+	std::condition_variable fireTurn;
 };
 
 struct ZelCompositionRecord

@@ -34,6 +34,8 @@ struct PendingChain
 struct ZelRuntimeEventRecord
 {
 	uint64_t eventId = 0;
+	/// The shard of eventsInFlight that counts the event.
+	size_t countShard = 0;
 	bool chainCountKnown = false;
 	uint64_t chainCount = 0;
 	bool finishedReported = false;
@@ -104,7 +106,7 @@ ZelRuntimeScheduler *schedulerOf(CompositionState *compositionState, const char 
 /// threads trade them in batches through a shared depot (one lock per batch).
 struct Depot
 {
-	static constexpr size_t limit = 4096;
+	static constexpr size_t limit = 16384;
 	std::mutex mutex;
 	std::vector<ZelRuntimeEventRecord *> records;
 };
@@ -171,6 +173,21 @@ void recycleEventRecord(ZelRuntimeEventRecord *record)
 		for (auto extra = surplus; extra != local.end(); ++extra)
 			delete *extra;
 	local.erase(surplus, local.end());
+}
+
+/// The calling thread's shard of the sharded counts (threads take them in turn).
+size_t countShardOfThread()
+{
+	static std::atomic<size_t> next{0};
+	thread_local size_t shard = next.fetch_add(1, std::memory_order_relaxed) % ZelRuntimeShardedCount::shardCount;
+	return shard;
+}
+
+/// A worker is counted on a shard of its context's address, so the thread that runs it counts it down there.
+size_t countShardOfWorker(const void *context)
+{
+	uintptr_t at = reinterpret_cast<uintptr_t>(context);
+	return ((at >> 4) ^ (at >> 10)) % ZelRuntimeShardedCount::shardCount;
 }
 
 ZelRuntimeEventShard &shardOf(ZelCompositionRecord *record, uint64_t eventId)
@@ -264,37 +281,42 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 	if (!create)
 		return Found{std::move(lock), nullptr};
 	ZelRuntimeEventRecord *event = newEventRecord(eventId);
+	event->countShard = countShardOfThread();
 	insert(shard, event);
-	eventsInFlight.fetch_add(1, std::memory_order_seq_cst);
+	eventsInFlight.shards[event->countShard].value.fetch_add(1, std::memory_order_seq_cst);
 	return Found{std::move(lock), event};
 }
 
 void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker)
 {
-	workersRunning.fetch_add(1, std::memory_order_seq_cst);
+	workersRunning.shards[countShardOfWorker(context)].value.fetch_add(1, std::memory_order_seq_cst);
 	// A plain function rather than a block: a block with these three captures would be allocated per worker.
 	ZelDispatch_asyncFunction(
 		queue,
 		[](void *scheduler, void *function, void *workerContext) {
+			// The shard is taken before the worker runs: the worker may free its context.
+			size_t shard = countShardOfWorker(workerContext);
 			reinterpret_cast<ZelWorkerFunction>(function)(workerContext);
-			static_cast<ZelRuntimeScheduler *>(scheduler)->workerReturned();
+			static_cast<ZelRuntimeScheduler *>(scheduler)->workerReturned(shard);
 		},
 		this, reinterpret_cast<void *>(worker), context);
 }
 
-void ZelRuntimeScheduler::workerReturned()
+void ZelRuntimeScheduler::workerReturned(size_t shard)
 {
-	decrement(workersRunning);
+	decrement(workersRunning, shard);
 }
 
-void ZelRuntimeScheduler::decrement(std::atomic<size_t> &counter)
+void ZelRuntimeScheduler::decrement(ZelRuntimeShardedCount &count, size_t shard)
 {
+	std::atomic<size_t> &counter = count.shards[shard].value;
 	size_t value = counter.load(std::memory_order_relaxed);
 	while (value > 1)
 		if (counter.compare_exchange_weak(value, value - 1, std::memory_order_seq_cst))
 			return;
-	// The step to 0 is taken under the lock, and nothing of the scheduler is
-	// touched after the unlock: a waiter that sees the runtime idle may destroy it at once.
+	// A shard's step to 0 (which the whole count's step to 0 is) is taken
+	// under the lock, and nothing of the scheduler is touched after the
+	// unlock: a waiter that sees the runtime idle may destroy it at once.
 	std::lock_guard<std::mutex> lock(idleMutex);
 	if (counter.fetch_sub(1, std::memory_order_seq_cst) == 1 && idleWaiters.load(std::memory_order_relaxed) > 0)
 		idleCondition.notify_all();
@@ -411,8 +433,9 @@ void ZelRuntimeScheduler::finishEvent(ZelCompositionRecord *record, ZelRuntimeEv
 		std::lock_guard<std::mutex> lock(shard.mutex);
 		erase(shard, event);
 	}
+	size_t countShard = event->countShard;
 	recycleEventRecord(event);
-	decrement(eventsInFlight);
+	decrement(eventsInFlight, countShard);
 }
 
 void ZelRuntimeScheduler::eventFinishedReported(ZelCompositionRecord *record, uint64_t eventId)

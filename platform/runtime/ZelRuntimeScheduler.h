@@ -110,9 +110,30 @@ struct ZelRuntimeEventTable
 	~ZelRuntimeEventTable();
 };
 
+/// A count that many threads change at once, spread over cache lines. Each
+/// change names its shard, and whoever counts a thing up counts it down on
+/// the same shard, so no shard goes below 0 and a sum read shard by shard is
+/// never 0 while something counted stays counted throughout the read.
+struct ZelRuntimeShardedCount
+{
+	static constexpr size_t shardCount = 16;
+	struct alignas(64) Shard
+	{
+		std::atomic<size_t> value{0};
+	};
+	Shard shards[shardCount];
+	size_t sum() const
+	{
+		size_t total = 0;
+		for (const Shard &shard : shards)
+			total += shard.value.load(std::memory_order_seq_cst);
+		return total;
+	}
+};
+
 /// The per-runtime-state bookkeeping behind the functions above. Each
 /// event's record lives in its composition's event table and comes from a
-/// per-thread free list; the only state shared by all events is two counters.
+/// per-thread free list; the only state shared by all events is two sharded counts.
 class ZelRuntimeScheduler
 {
 public:
@@ -128,9 +149,9 @@ public:
 	void eventFinishedReported(ZelCompositionRecord *record, uint64_t eventId);
 
 	/// Events scheduled and not yet ended, in all compositions.
-	size_t getEventsInFlight() const { return eventsInFlight.load(std::memory_order_seq_cst); }
+	size_t getEventsInFlight() const { return eventsInFlight.sum(); }
 	/// Workers handed to a queue (trigger and chain workers) that have not returned yet.
-	size_t getWorkersRunning() const { return workersRunning.load(std::memory_order_seq_cst); }
+	size_t getWorkersRunning() const { return workersRunning.sum(); }
 	/// Waits until no event is in flight and no worker is running, or the
 	/// deadline passes; true when the runtime is idle.
 	bool waitUntilNoEventsInFlight(ZelDispatchTime deadline);
@@ -145,17 +166,17 @@ private:
 	Found find(ZelCompositionRecord *record, uint64_t eventId, bool create);
 	/// Ends the event (reports it, forgets it, recycles its record).
 	void finishEvent(ZelCompositionRecord *record, ZelRuntimeEventRecord *event, bool report);
-	void workerReturned();
-	/// Counts one down; the step to 0 wakes the idle waiters.
-	void decrement(std::atomic<size_t> &counter);
+	void workerReturned(size_t shard);
+	/// Counts one down on `shard`; a shard's step to 0 wakes the idle waiters.
+	void decrement(ZelRuntimeShardedCount &count, size_t shard);
 	bool isIdle() const { return getEventsInFlight() == 0 && getWorkersRunning() == 0; }
 	/// Waits until done() holds or the deadline passes; returns done().
 	template <class Predicate>
 	bool waitFor(ZelDispatchTime deadline, Predicate done);
 
 	ZelRuntimeState *runtimeState;
-	alignas(64) std::atomic<size_t> eventsInFlight{0};
-	alignas(64) std::atomic<size_t> workersRunning{0};
+	ZelRuntimeShardedCount eventsInFlight;
+	ZelRuntimeShardedCount workersRunning;
 	alignas(64) std::atomic<size_t> idleWaiters{0};
 	std::mutex idleMutex;
 	std::condition_variable idleCondition;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -71,6 +73,80 @@ TEST(ZelHeapConcurrencyTest, RegisterAndFreeFromManyThreads)
 	for (std::thread &t : threads)
 		t.join();
 	EXPECT_EQ(threadCount * values, freed.load());
+	EXPECT_EQ(before, ZelHeap_getRegisteredCount());
+}
+
+
+// Values allocated on one thread and freed on others (as events are): the
+// memory goes back through the shared depot and is reused, and no value ever
+// shares memory with another live one.
+TEST(ZelHeapConcurrencyTest, AllocatedValuesFreedOnOtherThreadsAreReusedSafely)
+{
+	constexpr int producers = 4;
+	constexpr int perProducer = 30000;
+	size_t before = ZelHeap_getRegisteredCount();
+	std::atomic<int> finalized{0};
+	static std::atomic<int> *counter;
+	counter = &finalized;
+	struct Channel
+	{
+		std::mutex mutex;
+		std::vector<uint64_t *> values;
+		bool done = false;
+	};
+	std::vector<std::unique_ptr<Channel>> channels;
+	std::vector<std::thread> threads;
+	for (int p = 0; p < producers; ++p)
+	{
+		channels.push_back(std::make_unique<Channel>());
+		Channel *channel = channels.back().get();
+		threads.emplace_back([channel, p] {
+			for (int i = 0; i < perProducer; ++i)
+			{
+				uint64_t *value = static_cast<uint64_t *>(ZelAllocate(sizeof(uint64_t) * (1 + i % 5), [](void *v) {
+					// The value is still whole when its finaliser runs.
+					EXPECT_LT(*static_cast<uint64_t *>(v) >> 32, uint64_t(producers));
+					++*counter;
+				}));
+				ASSERT_NE(nullptr, value);
+				uint64_t tag = (uint64_t(p) << 32) | uint64_t(i);
+				for (int w = 0; w < 1 + i % 5; ++w)
+					value[w] = tag;
+				ZelRetain(value);
+				std::lock_guard<std::mutex> lock(channel->mutex);
+				channel->values.push_back(value);
+			}
+			std::lock_guard<std::mutex> lock(channel->mutex);
+			channel->done = true;
+		});
+		threads.emplace_back([channel, p] {
+			for (;;)
+			{
+				std::vector<uint64_t *> taken;
+				bool done;
+				{
+					std::lock_guard<std::mutex> lock(channel->mutex);
+					taken.swap(channel->values);
+					done = channel->done;
+				}
+				for (uint64_t *value : taken)
+				{
+					uint64_t i = value[0] & 0xffffffffu;
+					ASSERT_EQ(uint64_t(p), value[0] >> 32);
+					for (uint64_t w = 1; w < 1 + i % 5; ++w)
+						ASSERT_EQ(value[0], value[w]) << "a live value was overwritten";
+					ZelRelease(value);
+				}
+				if (done && taken.empty())
+					return;
+				if (taken.empty())
+					std::this_thread::yield();
+			}
+		});
+	}
+	for (std::thread &t : threads)
+		t.join();
+	EXPECT_EQ(producers * perProducer, finalized.load());
 	EXPECT_EQ(before, ZelHeap_getRegisteredCount());
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <vector>
@@ -248,4 +249,117 @@ TEST_F(ZelHeapTest, EntriesSharingAProbeRunSurviveRemovalsAroundThem)
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), before);
 }
 
+}
+
+namespace
+{
+struct Finalized
+{
+	int count = 0;
+	unsigned char firstByte = 0;
+};
+Finalized finalized;
+void recordFinalize(void *value)
+{
+	++finalized.count;
+	finalized.firstByte = *static_cast<unsigned char *>(value);
+}
+}
+
+// Values the heap allocates behave as registered ones, in a block (small) or in the side table (large).
+TEST_F(ZelHeapTest, AllocatedValuesAreCountedAndFinalizedOnceThenRefused)
+{
+	for (size_t size : {size_t(0), size_t(1), size_t(16), size_t(17), size_t(4080), size_t(4081), size_t(100000)})
+	{
+		SCOPED_TRACE(size);
+		finalized = Finalized();
+		size_t before = ZelHeap_getRegisteredCount();
+		unsigned char *value = static_cast<unsigned char *>(ZelAllocate(size, recordFinalize));
+		ASSERT_NE(nullptr, value);
+		EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(value) % 16);
+		memset(value, 0xab, size ? size : 1);
+		EXPECT_EQ(before + 1, ZelHeap_getRegisteredCount());
+		EXPECT_EQ(0, ZelHeap_getReferenceCount(value));
+		{
+			LogCapture log;
+			EXPECT_EQ(-1, ZelRegister(value, countingFree));
+			EXPECT_EQ(-1, ZelRelease(value));  // below 0
+			EXPECT_EQ(2u, log.lines().size());
+		}
+		EXPECT_EQ(1, ZelRetain(value));
+		EXPECT_EQ(2, ZelRetain(value));
+		EXPECT_EQ(1, ZelRelease(value));
+		EXPECT_EQ(0, finalized.count);
+		EXPECT_EQ(0, ZelRelease(value));
+		EXPECT_EQ(1, finalized.count);
+		EXPECT_EQ(0xab, finalized.firstByte) << "the finaliser sees the value before its memory goes";
+		EXPECT_EQ(before, ZelHeap_getRegisteredCount());
+		EXPECT_EQ(0, freedCount);
+		if (size <= 4080)
+		{
+			// Small values' memory stays the heap's: a late call is refused, not a crash.
+			LogCapture log;
+			EXPECT_EQ(-1, ZelHeap_getReferenceCount(value));
+			EXPECT_EQ(-1, ZelRetain(value));
+			EXPECT_EQ(-1, ZelRelease(value));
+			EXPECT_EQ(2u, log.lines().size());
+			EXPECT_EQ(1, finalized.count);
+		}
+	}
+}
+
+TEST_F(ZelHeapTest, PointersIntoAllocatedValuesAreNotRegistered)
+{
+	unsigned char *value = static_cast<unsigned char *>(ZelAllocate(64, nullptr));
+	ZelRetain(value);
+	LogCapture log;
+	for (unsigned char *inside : {value + 1, value + 16, value + 48, value - 16})
+		EXPECT_EQ(-1, ZelRetain(inside));
+	EXPECT_EQ(4u, log.lines().size());
+	EXPECT_EQ(1, ZelHeap_getReferenceCount(value));
+	EXPECT_EQ(0, ZelRelease(value));
+}
+
+// Many live values of mixed sizes never overlap, keep their own counts, and
+// memory freed in between is reused without disturbing the others.
+TEST_F(ZelHeapTest, ManyAllocatedValuesKeepTheirContentsAndCounts)
+{
+	std::mt19937 random(7);
+	struct Live
+	{
+		unsigned char *value;
+		size_t size;
+		unsigned char fill;
+	};
+	std::vector<Live> live;
+	size_t before = ZelHeap_getRegisteredCount();
+	for (int round = 0; round < 6000; ++round)
+	{
+		if (!live.empty() && random() % 3 == 0)
+		{
+			size_t at = random() % live.size();
+			Live gone = live[at];
+			live.erase(live.begin() + static_cast<long>(at));
+			for (size_t i = 0; i < gone.size; ++i)
+				ASSERT_EQ(gone.fill, gone.value[i]) << "a value was overwritten";
+			ASSERT_EQ(1, ZelHeap_getReferenceCount(gone.value));
+			ZelRelease(gone.value);
+			continue;
+		}
+		size_t size = 1 + random() % 600;
+		unsigned char fill = static_cast<unsigned char>(random());
+		unsigned char *value = static_cast<unsigned char *>(ZelAllocate(size, nullptr));
+		ASSERT_NE(nullptr, value);
+		memset(value, fill, size);
+		ZelRetain(value);
+		live.push_back({value, size, fill});
+	}
+	EXPECT_EQ(before + live.size(), ZelHeap_getRegisteredCount());
+	for (const Live &l : live)
+	{
+		for (size_t i = 0; i < l.size; ++i)
+			ASSERT_EQ(l.fill, l.value[i]);
+		ZelRelease(l.value);
+	}
+	EXPECT_EQ(before, ZelHeap_getRegisteredCount());
 }
