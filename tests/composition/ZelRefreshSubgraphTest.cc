@@ -1,11 +1,13 @@
 // Parts of the display-refresh event as the top level's description gives
-// them, run frame by frame with the real node classes: the clip clock, the
-// end-of-clip schedule, the cursor and the fade of picture and sound; and the
-// file-name line of the control window.
+// them, run with the real node classes: frame by frame, the clip clock, the
+// end-of-clip schedule, the cursor and the fade of picture and sound; the
+// file-name line of the control window; and the clip-length field's event up
+// to the schedule.
 
 #include "ZelTopSubgraph.h"
 #include "refreshFades.h"
 #include "refreshNames.h"
+#include "clipLength.h"
 
 #include <gtest/gtest.h>
 
@@ -120,5 +122,51 @@ TEST(RefreshNames, LongNamesAreShortenedWithoutRepeatsOrHalfCharacters)
 		launched.e.fire(launched.state, "Start:started");
 		ASSERT_TRUE(launched.runtime.settle());
 		EXPECT_EQ(text(launched.state, "SelectInput10:out"), c.shown + ".mov") << c.what;
+	}
+}
+
+// The clip-length field's event, with the value the field reports, over the real classes up to the
+// end-of-clip schedule of a trimmed clip (fade time 2): the held clip length L and the schedule
+// [L - F, L]. A value below 3 is taken as 3 already in its own event, so a clip length of 0 or
+// less never reaches the schedule; above 999 it is 999. The field then writes the corrected value
+// back and reports it: the second value of those rows.
+TEST(ClipLength, ValuesOutOfBoundsAreCorrectedBeforeTheyReachTheSchedule)
+{
+	struct Case
+	{
+		const char *what;
+		std::vector<double> reported;
+		double length;
+	} cases[] = {
+		{"the launch's 15", {15}, 15},
+		{"3 is kept", {3}, 3},
+		{"999 is kept", {999}, 999},
+		{"2.5", {2.5, 3}, 3},
+		{"0", {0, 3}, 3},
+		{"-5, again below 3 after a correction", {-5, 3}, 3},
+		{"5000", {5000, 999}, 999},
+		{"back inside", {42}, 42},
+	};
+	Launched launched(ENTRIES(clipLength));
+	auto set = [&](const char *port, const std::string &json) {
+		clipLength__compositionSetPortValue(launched.state, port, json.c_str(), 1, 0, 0, 1, 1);
+	};
+	set("Subtract:b", "2.0");
+	set("SelectInput4:which", "true");
+	set("SelectInput12:which", "true");
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		for (double v : c.reported)
+		{
+			set("ShareValue19:value", std::to_string(v));
+			launched.e.fire(launched.state, "Start:started");
+			ASSERT_TRUE(launched.runtime.settle());
+			EXPECT_GE(launched.value<ZelReal>("HoldValue:heldValue"), 3.0) << "after " << v;
+			EXPECT_GE(launched.value<ZelReal>("SelectInput12:out"), 3.0) << "the clip's end after " << v;
+		}
+		EXPECT_EQ(launched.value<ZelReal>("HoldValue:heldValue"), c.length);
+		EXPECT_EQ(launched.value<ZelReal>("SelectInput12:out"), c.length);
+		EXPECT_EQ(launched.value<ZelReal>("SelectInput4:out"), c.length - 2);
 	}
 }

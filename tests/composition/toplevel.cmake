@@ -108,8 +108,13 @@ qoba_top_subgraph(zel_refresh_fades refreshFades FireOnDisplayRefresh2:requested
 qoba_top_subgraph(zel_refresh_names refreshNames FireOnDisplayRefresh2:requestedFrame
   "ShareValue13;CountCharacters;IsLessThan4;Subtract4;CutText2;CutText3;MakeList22;AppendTexts5;MakeList18;AppendTexts6;MakeList23;AppendTexts8;SelectInput10;MakeList25;AppendTexts3;SelectLatest15;RANDOM4"
   "ShareValue13:value,MakeList18:2,MakeList23:2")
+# The clip-length field's event up to the end-of-clip schedule.
+qoba_top_subgraph(zel_clip_length clipLength MakeNumberField:updatedValue
+  "ShareValue19;BecameLessThan3;BecameLessThan4;SelectInput11;SelectInput17;SelectLatest8;HoldValue;FadeDuration2;Subtract;ShareValue17;ShareValue21;SelectInput4;SelectInput12;MakeList19;Schedule"
+  "")
 qoba_add_test(composition_start_subgraph_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelStartSubgraphTest.cc ${CMAKE_CURRENT_LIST_DIR}/ZelRefreshSubgraphTest.cc
-  DEPENDS zel_start_geometry zel_start_switches zel_start_timing zel_refresh_fades zel_refresh_names zel_node_classes
+  DEPENDS zel_start_geometry zel_start_switches zel_start_timing zel_refresh_fades zel_refresh_names zel_clip_length
+          zel_node_classes
           zel_composition_engine zel_runtime_library zel_base)
 target_include_directories(composition_start_subgraph_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/library/input ${PROJECT_SOURCE_DIR}/tests/type)
