@@ -2,7 +2,8 @@
 // registration from its tables, contexts with their initial values, set-up,
 // instance init of its 118 stateful nodes, trigger start (its windows open
 // and its start events run), trigger stop, finalisation, and afterwards no
-// value it registered left behind.
+// value it registered left behind. While it runs, its widgets' triggers fired
+// by identifier: what the pause, speed, volume and timeline controls set.
 
 #include "qoba.h"
 
@@ -76,6 +77,38 @@ protected:
 		return out;
 	}
 
+	/// How often `node` has finished running (a start with telemetry only).
+	long runs(const std::string &node)
+	{
+		std::vector<std::string> records = runtime->sink->records();
+		return std::count(records.begin(), records.end(), "finished Top " + node);
+	}
+	/// Waits until the runs of `node` stop changing (the launch's own runs of it have ended).
+	void quiet(const std::string &node)
+	{
+		for (long seen = runs(node) - 1; seen != runs(node); pumpFor(0.5))
+			seen = runs(node);
+	}
+	/// Fires a trigger port by its identifier (a data trigger with `value` set first, as JSON) and
+	/// runs the main loop until each of `last` has run once more: the ends of the event's paths.
+	bool fire(const char *port, const std::vector<std::string> &last, const char *value = nullptr)
+	{
+		std::vector<long> before;
+		for (const std::string &node : last)
+			before.push_back(runs(node));
+		if (value)
+			QOBADt6FfGx86_64__compositionSetPortValue(state, port, value, 1, 0, 0, 1, 1);
+		QOBADt6FfGx86_64__compositionFireTriggerPortEvent(state, port);
+		return pumpUntil(
+			[&] {
+				for (size_t i = 0; i < last.size(); ++i)
+					if (runs(last[i]) <= before[i])
+						return false;
+				return true;
+			},
+			5);
+	}
+
 	std::optional<TestRuntime> runtime;
 	CompositionState *state = nullptr;
 	size_t registered = 0;
@@ -91,8 +124,9 @@ TEST_F(RealTopLevel, StartsAndStopsEveryStatefulNodeAndLeavesNothingBehind)
 // Every press that plays or pauses, in turn: the pause state and the PLAY/PAUSE button's label
 // agree after each ("PLAY" while paused). The reshuffle button, Space in either window, the
 // playlist's steps and the toggles that resume all end a pause; a speed leaves it. Each press is
-// read once the last node it runs has run for it: the label; the pause state for a Space that
-// finds no pause (nothing changes, so neither edge detector fires); the player for a speed.
+// read once the last node it runs has run for it (the label; the pause state for a Space that
+// finds no pause, where neither edge detector fires; the player for a speed); a run left over
+// from the launch may be counted first, so the state is then awaited too.
 TEST_F(RealTopLevel, EveryPressKeepsThePauseStateAndTheButtonsLabelInAgreement)
 {
 	start(true);
@@ -118,21 +152,73 @@ TEST_F(RealTopLevel, EveryPressKeepsThePauseStateAndTheButtonsLabelInAgreement)
 		return json("Switch8:value") == (paused ? "true" : "false") &&
 			   json("SelectInput14:out") == (paused ? "\"PLAY\"" : "\"PAUSE\"");
 	};
-	auto runs = [&](const char *node) {
-		std::vector<std::string> records = runtime->sink->records();
-		return std::count(records.begin(), records.end(), std::string("finished Top ") + node);
-	};
-	// The launch's own runs of the label end first.
-	for (auto seen = runs(label) - 1; seen != runs(label); pumpFor(0.3))
-		seen = runs(label);
+	quiet(label);
 	EXPECT_TRUE(agree(false)) << "launch";
 	for (const auto &p : presses)
 	{
-		auto before = runs(p.last);
-		QOBADt6FfGx86_64__compositionFireTriggerPortEvent(state, p.press);
-		EXPECT_TRUE(pumpUntil([&] { return runs(p.last) > before; }, 5)) << p.press << " ran no " << p.last;
-		EXPECT_TRUE(agree(p.paused)) << p.press << ": paused " << json("Switch8:value") << ", label "
+		EXPECT_TRUE(fire(p.press, {p.last})) << p.press << " ran no " << p.last;
+		EXPECT_TRUE(pumpUntil([&] { return agree(p.paused); }, 5)) << p.press << ": paused " << json("Switch8:value") << ", label "
 									 << json("SelectInput14:out");
+	}
+	stop();
+}
+
+// The speed buttons: each press sets the player's rate and gives its own button the highlighted
+// theme and the other three the plain one, also when pressed again.
+TEST_F(RealTopLevel, ASpeedButtonSetsTheRateAndIsTheOneHighlighted)
+{
+	start(true);
+	const char *buttons[] = {"MakeActionButton6", "MakeActionButton7", "MakeActionButton8", "MakeActionButton9"};
+	std::vector<std::string> ends = {"PlayMovie2", "MakeActionButton6", "MakeActionButton7", "MakeActionButton8",
+									 "MakeActionButton9"};
+	for (const std::string &node : ends)
+		quiet(node);
+	const std::string highlighted = json("SPEEDButtonTheme2:theme"), plain = json("MakeActionButtonTheme6:theme");
+	ASSERT_NE(highlighted, plain);
+	EXPECT_EQ(json("MakeActionButton7:theme"), highlighted) << "1x at launch";
+	const struct
+	{
+		int button;
+		double rate;
+	} presses[] = {{0, 0.5}, {3, 4.0}, {3, 4.0}, {2, 2.0}, {1, 1.0}, {0, 0.5}};
+	for (const auto &p : presses)
+	{
+		std::string press = std::string(buttons[p.button]) + ":pressed";
+		ASSERT_TRUE(fire(press.c_str(), ends)) << press;
+		EXPECT_EQ(std::stod(json("SelectLatest3:latest")), p.rate) << press;
+		EXPECT_EQ(std::stod(json("PlayMovie2:playbackRate")), p.rate) << press;
+		for (int b = 0; b < 4; ++b)
+			EXPECT_EQ(json((std::string(buttons[b]) + ":theme").c_str()), b == p.button ? highlighted : plain)
+				<< press << ": " << buttons[b];
+	}
+	stop();
+}
+
+// The volume slider: the percentage beside "VOLUME" (rounded, halves away from zero) and the
+// loudness for the next sound. The timeline slider: its value waits in a wall and goes no further,
+// so the movie's start stays where the clip put it.
+TEST_F(RealTopLevel, TheVolumeSetsItsLabelAndLoudnessAndTheTimelineChangesNothing)
+{
+	start(true);
+	quiet("FADE3");
+	EXPECT_EQ(json("FADE3:text"), "\"40%\"") << "launch";
+	const struct
+	{
+		const char *value, *label;
+	} volumes[] = {{"0.0", "0%"}, {"1.0", "100%"}, {"2.0", "200%"}, {"0.125", "13%"}, {"0.4", "40%"}};
+	for (const auto &v : volumes)
+	{
+		ASSERT_TRUE(fire("MakeSlider2:changed", {"FADE3", "AdjustLoudness3"}, v.value)) << v.value;
+		EXPECT_EQ(json("FADE3:text"), std::string("\"") + v.label + "\"") << v.value;
+		EXPECT_EQ(std::stod(json("AdjustLoudness3:loudness")), std::stod(v.value));
+	}
+	const std::string held = json("HoldValue8:heldValue"), start = json("SelectLatest7:latest");
+	for (const char *t : {"42.0", "0.0", "-3.0"})
+	{
+		ASSERT_TRUE(fire("MakeLONGTIMELINESlider2:changed", {"HoldValue8"}, t)) << t;
+		EXPECT_EQ(std::stod(json("HoldValue8:value")), std::stod(t));
+		EXPECT_EQ(json("HoldValue8:heldValue"), held) << t;
+		EXPECT_EQ(json("SelectLatest7:latest"), start) << t;
 	}
 	stop();
 }
