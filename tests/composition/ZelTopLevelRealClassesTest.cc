@@ -123,10 +123,11 @@ TEST_F(RealTopLevel, StartsAndStopsEveryStatefulNodeAndLeavesNothingBehind)
 
 // Every press that plays or pauses, in turn: the pause state and the PLAY/PAUSE button's label
 // agree after each ("PLAY" while paused). The reshuffle button, Space in either window, the
-// playlist's steps and the toggles that resume all end a pause; a speed leaves it. Each press is
-// read once the last node it runs has run for it (the label; the pause state for a Space that
-// finds no pause, where neither edge detector fires; the player for a speed); a run left over
-// from the launch may be counted first, so the state is then awaited too.
+// playlist's steps, the right arrow's release and the toggles that resume all end a pause; a
+// speed leaves it. Each press is read once the last node it runs has run for it (the label; the
+// pause state for a Space that finds no pause, where neither edge detector fires; the player for
+// a speed); a run left over from the launch may be counted first, so the state is then awaited
+// too.
 TEST_F(RealTopLevel, EveryPressKeepsThePauseStateAndTheButtonsLabelInAgreement)
 {
 	start(true);
@@ -147,6 +148,7 @@ TEST_F(RealTopLevel, EveryPressKeepsThePauseStateAndTheButtonsLabelInAgreement)
 		{"MakeToggleButton:turnedOn", false, label},      {"MakeActionButton3:pressed", true, label},
 		{"MakeToggleButton5:turnedOn", false, label},     {"MakeActionButton3:pressed", true, label},
 		{"MakeActionButton7:pressed", true, "PlayMovie2"}, {"MakeActionButton2:pressed", false, label},
+		{"MakeActionButton3:pressed", true, label},       {"ReceiveKeyboardButtons6:released", false, label},
 	};
 	auto agree = [&](bool paused) {
 		return json("Switch8:value") == (paused ? "true" : "false") &&
@@ -160,6 +162,9 @@ TEST_F(RealTopLevel, EveryPressKeepsThePauseStateAndTheButtonsLabelInAgreement)
 		EXPECT_TRUE(pumpUntil([&] { return agree(p.paused); }, 5)) << p.press << ": paused " << json("Switch8:value") << ", label "
 									 << json("SelectInput14:out");
 	}
+	// The right arrow's release also fades the clip in: the fade's target is full level.
+	EXPECT_EQ(json("Switch2:value"), "false");
+	EXPECT_EQ(std::stod(json("SelectInput:out")), 1.0);
 	stop();
 }
 
