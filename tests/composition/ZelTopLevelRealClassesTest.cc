@@ -228,4 +228,45 @@ TEST_F(RealTopLevel, TheVolumeSetsItsLabelAndLoudnessAndTheTimelineChangesNothin
 	stop();
 }
 
+// Each toggle's turnedOn and turnedOff set the switches behind it, and the selectors that the
+// switches drive follow: "Video", "Audio", "Show info", "Shuffle playlist", "Trim to" (its
+// time-left mode too) and "at random".
+TEST_F(RealTopLevel, EachToggleSetsTheSwitchesBehindIt)
+{
+	start(true);
+	struct Case
+	{
+		const char *toggle;
+		std::vector<std::string> switches, followers;
+	};
+	const Case cases[] = {
+		{"MakeSlider", {"Switch6", "Switch13"}, {"SelectInput7:which", "SelectInput3:which"}},
+		{"MakeToggleButton3", {"Switch7", "Switch10"}, {"SelectInput8:which", "SelectInput13:which"}},
+		{"MakeToggleButton2", {"Switch5"}, {"SelectInput6:which"}},
+		{"MakeToggleButton4", {"Switch11"}, {"SelectInputList2:which"}},
+		{"MakeToggleButton5", {"Switch3", "Switch12"}, {"SelectInput4:which", "SelectInput12:which"}},
+		{"MakeToggleButton", {"Switch4"}, {"SelectInput5:which"}},
+	};
+	for (const Case &c : cases)
+		for (const char *edge : {"turnedOn", "turnedOff", "turnedOn"})
+		{
+			std::string port = std::string(c.toggle) + ":" + edge;
+			const char *on = std::string(edge) == "turnedOn" ? "true" : "false";
+			ASSERT_TRUE(fire(port.c_str(), c.switches)) << port;
+			// (A run left over from the launch may be counted first: each edge sets the other state.)
+			std::vector<std::string> ports = c.followers;
+			for (const std::string &node : c.switches)
+				ports.push_back(node + ":value");
+			for (const std::string &p : ports)
+				EXPECT_TRUE(pumpUntil([&] { return json(p.c_str()) == on; }, 5)) << port << ": " << p;
+		}
+	// Trimming shows the clip's time left (mode 1), the movie's when it is off (2).
+	for (const auto &[edge, mode] : {std::pair{"MakeToggleButton5:turnedOff", "2"}, std::pair{"MakeToggleButton5:turnedOn", "1"}})
+	{
+		ASSERT_TRUE(fire(edge, {"Round"}));
+		EXPECT_TRUE(pumpUntil([&] { return json("SelectInput16:which") == mode; }, 5)) << edge;
+	}
+	stop();
+}
+
 }  // namespace
