@@ -11,6 +11,7 @@
 #include "ZelHeap.h"
 #include "ZelMesh.h"
 #include "ZelTestRuntime.h"
+#include "TestMovies.h"
 #include "WindowSystemFixture.h"
 
 #include <algorithm>
@@ -265,6 +266,44 @@ TEST_F(RealTopLevel, EachToggleSetsTheSwitchesBehindIt)
 	{
 		ASSERT_TRUE(fire(edge, {"Round"}));
 		EXPECT_TRUE(pumpUntil([&] { return json("SelectInput16:which") == mode; }, 5)) << edge;
+	}
+	stop();
+}
+
+// The playlist's next and previous buttons over three movies made for the test (21, 22 and 23 s):
+// each press steps the cursor, wrapping at both ends, and the clip change shows the new movie's
+// duration.
+TEST_F(RealTopLevel, TheNextAndPreviousButtonsStepThePlaylistAndShowEachMoviesDuration)
+{
+	std::string list = "[";
+	for (int seconds : {21, 22, 23})
+	{
+		std::string name = "clip" + std::to_string(seconds) + ".mp4";
+		std::string path = TestMovies::make(name, TestMovies::picture("32x18", seconds) + " -c:v mpeg4");
+		ASSERT_FALSE(path.empty());
+		list += std::string(list.size() > 1 ? "," : "") + "\"file://" + path + "\"";
+	}
+	list += "]";
+	start(true);
+	QOBADt6FfGx86_64__compositionSetPortValue(state, "CycleThroughList2:list", list.c_str(), 1, 0, 0, 1, 1);
+	const struct
+	{
+		const char *press;
+		int position;
+		const char *duration;
+	} presses[] = {
+		{"MakeActionButton4:pressed", 1, "21s"}, {"MakeActionButton4:pressed", 2, "22s"},
+		{"MakeActionButton4:pressed", 3, "23s"}, {"MakeActionButton4:pressed", 1, "21s"},
+		{"MakeActionButton5:pressed", 3, "23s"}, {"MakeActionButton5:pressed", 2, "22s"},
+	};
+	for (const auto &p : presses)
+	{
+		ASSERT_TRUE(fire(p.press, {"CycleThroughList2", "RANDOM3"})) << p.press;
+		// Each press changes both (a run left over from the launch may have been counted first).
+		EXPECT_TRUE(pumpUntil([&] { return json("CycleThroughList2:position") == std::to_string(p.position); }, 5))
+			<< p.press << ": " << json("CycleThroughList2:position");
+		EXPECT_TRUE(pumpUntil([&] { return json("SelectLatest16:latest") == std::string("\"") + p.duration + "\""; }, 5))
+			<< p.press << ": " << json("SelectLatest16:latest");
 	}
 	stop();
 }
