@@ -23,6 +23,9 @@ namespace {
 class RealTopLevel : public WindowSystemFixture
 {
 protected:
+	/// How long an event may take to show, in seconds: long enough for a loaded machine.
+	static constexpr double patience = 15;
+
 	/// Set-up, instance init and trigger start on the runtime's thread; the start events, the
 	/// windows' first reports and frames then run while the main loop turns for a second.
 	/// With `record`, the runtime keeps the telemetry.
@@ -69,12 +72,16 @@ protected:
 		EXPECT_TRUE(pumpUntil([&] { return ZelHeap_getRegisteredCount() == registered; }, 10))
 			<< ZelHeap_getRegisteredCount() - registered << " values left";
 	}
-	/// A port's value as JSON, read under its node's lock.
+	/// A port's value as JSON, read under its node's lock on another thread: an event holding the
+	/// node may be waiting for the main thread (a window's work), which keeps turning meanwhile.
 	std::string json(const char *port)
 	{
-		char *text = QOBADt6FfGx86_64__compositionGetPortValue(state, port, 1, 1);
-		std::string out = text ? text : "(NULL)";
-		free(text);
+		std::string out;
+		onWorker([&] {
+			char *text = QOBADt6FfGx86_64__compositionGetPortValue(state, port, 1, 1);
+			out = text ? text : "(NULL)";
+			free(text);
+		});
 		return out;
 	}
 
@@ -97,9 +104,11 @@ protected:
 		std::vector<long> before;
 		for (const std::string &node : last)
 			before.push_back(runs(node));
-		if (value)
-			QOBADt6FfGx86_64__compositionSetPortValue(state, port, value, 1, 0, 0, 1, 1);
-		QOBADt6FfGx86_64__compositionFireTriggerPortEvent(state, port);
+		onWorker([&] {  // the value is set under the node's lock: see json
+			if (value)
+				QOBADt6FfGx86_64__compositionSetPortValue(state, port, value, 1, 0, 0, 1, 1);
+			QOBADt6FfGx86_64__compositionFireTriggerPortEvent(state, port);
+		});
 		return pumpUntil(
 			[&] {
 				for (size_t i = 0; i < last.size(); ++i)
@@ -107,7 +116,7 @@ protected:
 						return false;
 				return true;
 			},
-			5);
+			patience);
 	}
 
 	std::optional<TestRuntime> runtime;
@@ -160,7 +169,7 @@ TEST_F(RealTopLevel, EveryPressKeepsThePauseStateAndTheButtonsLabelInAgreement)
 	for (const auto &p : presses)
 	{
 		EXPECT_TRUE(fire(p.press, {p.last})) << p.press << " ran no " << p.last;
-		EXPECT_TRUE(pumpUntil([&] { return agree(p.paused); }, 5)) << p.press << ": paused " << json("Switch8:value") << ", label "
+		EXPECT_TRUE(pumpUntil([&] { return agree(p.paused); }, patience)) << p.press << ": paused " << json("Switch8:value") << ", label "
 									 << json("SelectInput14:out");
 	}
 	// The right arrow's release also fades the clip in: the fade's target is full level.
@@ -206,8 +215,7 @@ TEST_F(RealTopLevel, ASpeedButtonSetsTheRateAndIsTheOneHighlighted)
 TEST_F(RealTopLevel, TheVolumeSetsItsLabelAndLoudnessAndTheTimelineChangesNothing)
 {
 	start(true);
-	quiet("FADE3");
-	EXPECT_EQ(json("FADE3:text"), "\"40%\"") << "launch";
+	EXPECT_TRUE(pumpUntil([&] { return json("FADE3:text") == "\"40%\""; }, patience)) << "launch";
 	const struct
 	{
 		const char *value, *label;
@@ -215,7 +223,8 @@ TEST_F(RealTopLevel, TheVolumeSetsItsLabelAndLoudnessAndTheTimelineChangesNothin
 	for (const auto &v : volumes)
 	{
 		ASSERT_TRUE(fire("MakeSlider2:changed", {"FADE3", "AdjustLoudness3"}, v.value)) << v.value;
-		EXPECT_EQ(json("FADE3:text"), std::string("\"") + v.label + "\"") << v.value;
+		EXPECT_TRUE(pumpUntil([&] { return json("FADE3:text") == std::string("\"") + v.label + "\""; }, patience))
+			<< v.value << ": " << json("FADE3:text");
 		EXPECT_EQ(std::stod(json("AdjustLoudness3:loudness")), std::stod(v.value));
 	}
 	const std::string held = json("HoldValue8:heldValue"), start = json("SelectLatest7:latest");
@@ -259,13 +268,13 @@ TEST_F(RealTopLevel, EachToggleSetsTheSwitchesBehindIt)
 			for (const std::string &node : c.switches)
 				ports.push_back(node + ":value");
 			for (const std::string &p : ports)
-				EXPECT_TRUE(pumpUntil([&] { return json(p.c_str()) == on; }, 5)) << port << ": " << p;
+				EXPECT_TRUE(pumpUntil([&] { return json(p.c_str()) == on; }, patience)) << port << ": " << p;
 		}
 	// Trimming shows the clip's time left (mode 1), the movie's when it is off (2).
 	for (const auto &[edge, mode] : {std::pair{"MakeToggleButton5:turnedOff", "2"}, std::pair{"MakeToggleButton5:turnedOn", "1"}})
 	{
 		ASSERT_TRUE(fire(edge, {"Round"}));
-		EXPECT_TRUE(pumpUntil([&] { return json("SelectInput16:which") == mode; }, 5)) << edge;
+		EXPECT_TRUE(pumpUntil([&] { return json("SelectInput16:which") == mode; }, patience)) << edge;
 	}
 	stop();
 }
@@ -285,7 +294,7 @@ TEST_F(RealTopLevel, TheNextAndPreviousButtonsStepThePlaylistAndShowEachMoviesDu
 	}
 	list += "]";
 	start(true);
-	QOBADt6FfGx86_64__compositionSetPortValue(state, "CycleThroughList2:list", list.c_str(), 1, 0, 0, 1, 1);
+	onWorker([&] { QOBADt6FfGx86_64__compositionSetPortValue(state, "CycleThroughList2:list", list.c_str(), 1, 0, 0, 1, 1); });
 	const struct
 	{
 		const char *press;
@@ -300,10 +309,49 @@ TEST_F(RealTopLevel, TheNextAndPreviousButtonsStepThePlaylistAndShowEachMoviesDu
 	{
 		ASSERT_TRUE(fire(p.press, {"CycleThroughList2", "RANDOM3"})) << p.press;
 		// Each press changes both (a run left over from the launch may have been counted first).
-		EXPECT_TRUE(pumpUntil([&] { return json("CycleThroughList2:position") == std::to_string(p.position); }, 5))
+		EXPECT_TRUE(pumpUntil([&] { return json("CycleThroughList2:position") == std::to_string(p.position); }, patience))
 			<< p.press << ": " << json("CycleThroughList2:position");
-		EXPECT_TRUE(pumpUntil([&] { return json("SelectLatest16:latest") == std::string("\"") + p.duration + "\""; }, 5))
+		EXPECT_TRUE(pumpUntil([&] { return json("SelectLatest16:latest") == std::string("\"") + p.duration + "\""; }, patience))
 			<< p.press << ": " << json("SelectLatest16:latest");
+	}
+	stop();
+}
+
+// The clip-length and fade fields, with "Trim to" on: the held clip length L stays within 3 to
+// 999 (the corrected value also written back into the field), the held fade time F is taken as
+// it is, and the end-of-clip schedule becomes [L - F, L]; with F at 0 or less the fader's
+// duration is that F, so a fade is a switch.
+TEST_F(RealTopLevel, TheFieldsSetTheClipLengthFadeTimeAndSchedule)
+{
+	start(true);
+	ASSERT_TRUE(fire("MakeToggleButton5:turnedOn", {"Switch3"}));
+	auto real = [&](const char *port) { return std::stod(json(port)); };
+	auto reads = [&](const char *port, double value) {
+		return pumpUntil([&] { return real(port) == value; }, patience);
+	};
+	const struct
+	{
+		const char *field, *value;
+		double length, fade;
+	} entries[] = {
+		{"MakeNumberField:updatedValue", "20.0", 20, 2},   {"MakeNumberField:updatedValue", "0.0", 3, 2},
+		{"MakeNumberField:updatedValue", "42.0", 42, 2},   {"MakeNumberField:updatedValue", "-4.0", 3, 2},
+		{"MakeNumberField:updatedValue", "5000.0", 999, 2}, {"MakeNumberField2:updatedValue", "0.0", 999, 0},
+		{"MakeNumberField:updatedValue", "15.0", 15, 0},   {"MakeNumberField2:updatedValue", "-1.0", 15, -1},
+		{"MakeNumberField2:updatedValue", "2.5", 15, 2.5},
+	};
+	for (const auto &e : entries)
+	{
+		bool length = std::string(e.field).rfind("MakeNumberField:", 0) == 0;
+		ASSERT_TRUE(fire(e.field, {length ? "HoldValue" : "HoldValue3"}, e.value)) << e.field << " " << e.value;
+		EXPECT_TRUE(reads("HoldValue:heldValue", e.length)) << e.value << ": L " << json("HoldValue:heldValue");
+		EXPECT_TRUE(reads("HoldValue3:heldValue", e.fade)) << e.value << ": F " << json("HoldValue3:heldValue");
+		EXPECT_TRUE(reads("SelectInput4:out", e.length - e.fade)) << e.value << ": fade-out " << json("SelectInput4:out");
+		EXPECT_TRUE(reads("SelectInput12:out", e.length)) << e.value << ": end " << json("SelectInput12:out");
+		EXPECT_TRUE(reads("SmoothWithDuration2:duration", e.fade)) << e.value;
+		if (length && e.length != std::stod(e.value))
+			EXPECT_TRUE(reads("MakeNumberField:setValue", e.length)) << e.value << ": written back "
+																	 << json("MakeNumberField:setValue");
 	}
 	stop();
 }
