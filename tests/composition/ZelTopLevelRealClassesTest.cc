@@ -97,6 +97,16 @@ protected:
 		for (long seen = runs(node) - 1; seen != runs(node); pumpFor(0.5))
 			seen = runs(node);
 	}
+	/// Waits until the launch (its start event, then the widgets' first reports) has run each of
+	/// `nodes` and its runs of them have ended.
+	void setByLaunch(const std::vector<std::string> &nodes)
+	{
+		for (const std::string &node : nodes)
+		{
+			ASSERT_TRUE(pumpUntil([&] { return runs(node) > 0; }, patience)) << node << " set at launch";
+			quiet(node);
+		}
+	}
 	/// Fires a trigger port by its identifier (a data trigger with `value` set first, as JSON) and
 	/// runs the main loop until each of `last` has run once more: the ends of the event's paths.
 	bool fire(const char *port, const std::vector<std::string> &last, const char *value = nullptr)
@@ -257,6 +267,8 @@ TEST_F(RealTopLevel, EachToggleSetsTheSwitchesBehindIt)
 		{"MakeToggleButton5", {"Switch3", "Switch12"}, {"SelectInput4:which", "SelectInput12:which"}},
 		{"MakeToggleButton", {"Switch4"}, {"SelectInput5:which"}},
 	};
+	// The launch sets these switches: each is set before a toggle is fired, or it would be set back.
+	setByLaunch({"Switch3", "Switch4", "Switch5", "Switch6", "Switch10", "Switch11", "Switch12", "Switch13"});
 	for (const Case &c : cases)
 		for (const char *edge : {"turnedOn", "turnedOff", "turnedOn"})
 		{
@@ -324,6 +336,7 @@ TEST_F(RealTopLevel, TheNextAndPreviousButtonsStepThePlaylistAndShowEachMoviesDu
 TEST_F(RealTopLevel, TheFieldsSetTheClipLengthFadeTimeAndSchedule)
 {
 	start(true);
+	setByLaunch({"Switch3", "HoldValue", "HoldValue3"});
 	ASSERT_TRUE(fire("MakeToggleButton5:turnedOn", {"Switch3"}));
 	auto real = [&](const char *port) { return std::stod(json(port)); };
 	auto reads = [&](const char *port, double value) {
