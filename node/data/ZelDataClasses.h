@@ -27,6 +27,8 @@ void zel_data_summarize_ZelText__nodeEvent(ZelText value, ZelText *summary);
 void zel_data_summarize_ZelReal__nodeEvent(ZelReal value, ZelText *summary);
 
 void zel_data_isGreaterThan_ZelInteger__nodeEvent(ZelInteger a, ZelInteger b, ZelBoolean *greaterThan);
+/// |a| > b.
+void zel_data_isMagnitudeGreaterThan_ZelInteger__nodeEvent(ZelInteger a, ZelInteger b, ZelBoolean *greaterThan);
 void zel_data_isLessThan_ZelInteger__nodeEvent(ZelInteger a, ZelInteger b, ZelBoolean *lessThan);
 
 bool zel_data_becameLessThan_ZelReal__nodeInstanceInit(void);

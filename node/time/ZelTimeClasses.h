@@ -44,6 +44,11 @@ void zel_time_relative_get__nodeEvent(ZelRelativeTime relativeTime, ZelInteger *
 /// offset that is not a number, infinite or beyond the 64-bit range gives 0s.
 void zel_time_relative_get_dhms__nodeEvent(ZelRelativeTime relativeTime, ZelInteger *days, ZelInteger *hours,
 										   ZelInteger *minutes, ZelReal *seconds, ZelInteger *totalHours);
+/// As zel_time_relative_get_dhms__nodeEvent, of the offset's size; a negative
+/// offset's sign goes to the whole hours and to the largest of days, hours,
+/// minutes and seconds that is not zero: the other parts are sizes.
+void zel_time_relative_get_dhms_leadingSign__nodeEvent(ZelRelativeTime relativeTime, ZelInteger *days, ZelInteger *hours,
+													   ZelInteger *minutes, ZelReal *seconds, ZelInteger *totalHours);
 void zel_time_relative_make__nodeEvent(ZelInteger years, ZelInteger months, ZelInteger days, ZelInteger hours,
 									   ZelInteger minutes, ZelReal seconds, ZelRelativeTime *relativeTime);
 

@@ -167,7 +167,9 @@ TEST(ZelDateTimeConverterTest, WordedExamples)
 	// Seconds are rounded half away from zero to w; days, hours, minutes and
 	// seconds are split from w; Formats 4 and 5 round ties to even. Mended
 	// rows: days run on past 29 and Format 3 counts all the hours; a Seconds
-	// without a whole number of seconds reads as 0.
+	// without a whole number of seconds reads as 0; a negative time reads
+	// whole, its sign on the first number that is not zero (in Formats 1 and
+	// 2, which always show the hours, that may stand after "0h ").
 	const Row rows[] = {
 		{0, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
 		{7.4, {"0h 0m 7s", "0h 0m ", "7s", "0m", "07s"}},
@@ -190,8 +192,12 @@ TEST(ZelDateTimeConverterTest, WordedExamples)
 		{31626061, {"366d 1h 1m 1s", "366d 1h", "8785h 1m ", "527,101m", "31,626,061s"}},
 		{-0.4, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
 		{-0.6, {"0h 0m -1s", "0h 0m ", "-1s", nullptr, "-01s"}},
-		{-90, {"0h -1m -30s", "0h -1m ", "-30s", "-2m", "-90s"}},
-		{-3600, {"-1h 0m -0s", "-1h 0m ", "-0s", "-60m", "-3,600s"}},
+		{-3, {"0h 0m -3s", "0h 0m ", "-3s", nullptr, "-03s"}},
+		{-75, {"0h -1m 15s", "0h -1m ", "-1m 15s", "-1m", "-75s"}},
+		{-90, {"0h -1m 30s", "0h -1m ", "-1m 30s", "-2m", "-90s"}},
+		{-3600, {"-1h 0m 0s", "-1h 0m ", "-1h 0m ", "-60m", "-3,600s"}},
+		{-3725, {"-1h 2m 5s", "-1h 2m ", "-1h 2m ", "-62m", "-3,725s"}},
+		{-90061, {"-1d 1h 1m 1s", "-1d 1h", "-25h 1m ", "-1,501m", "-90,061s"}},
 		{NAN, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
 		{INFINITY, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},
 		{-INFINITY, {"0h 0m 0s", "0h 0m ", "0s", "0m", "00s"}},

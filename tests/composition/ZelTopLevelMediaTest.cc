@@ -40,9 +40,9 @@ TEST(ZelTopLevelMediaTest, WrongFiguresAreRefusedAtTheirLine)
 		 "locks PlayMovie2:decodedVideo: count=23 but the lock set at the trigger has 24 nodes"},
 		{"frames said to run four chains at once", "chains=5 parallel=3", "chains=5 parallel=4",
 		 "trigger PlayMovie2:decodedVideo: parallel=4 but at most 3 chains of the event can run at once"},
-		{"the clip clock of Space not waiting for the populated test", "nodes=MeasureTime by=0 waits=0,3",
-		 "nodes=MeasureTime by=0 waits=0",
-		 "chain ReceiveKeyboardButtons2:pressed 8: chain 8 waits for 0, but the graph gives 0,3"},
+		{"the clip clock of Space not waiting for the populated test", "nodes=MeasureTime by=0 waits=0,3,7,8",
+		 "nodes=MeasureTime by=0 waits=0,7,8",
+		 "chain ReceiveKeyboardButtons2:pressed 11: chain 11 waits for 0,7,8, but the graph gives 0,3,7,8"},
 		{"the walk's item event not marked as reaching its node again", "trigger ProcessList:processItem reached-again ",
 		 "trigger ProcessList:processItem ",
 		 "trigger ProcessList:processItem: the event reaches the trigger node again; add \"reached-again\""},
@@ -137,9 +137,11 @@ TEST(ZelTopLevelMediaTest, DerivedPlanFollowsTheDocumentedOrder)
 		// The walk's end: the sum inline, the total shown after it and the shared event.
 		{"ProcessList:processedList", "trigger ProcessList:processedList", "inline=1 roots=0"},
 		{"ProcessList:processedList", "  chain 0 ", "schedules=2"},
-		// Space: chain 0 inline, then the trigger worker's six; the playlist's three after the reshuffle.
-		{"ReceiveKeyboardButtons3:pressed", "  chain 0 ", "schedules=1,2,4,5,8,9"},
-		{"ReceiveKeyboardButtons3:pressed", "  chain 2 ", "schedules=3,6,7"},
+		// Space: chain 0 inline, then the trigger worker's seven; the playlist's three after the reshuffle;
+		// the pause state's two edge detectors after it.
+		{"ReceiveKeyboardButtons3:pressed", "  chain 0 ", "schedules=1,2,4,5,6,11,14"},
+		{"ReceiveKeyboardButtons3:pressed", "  chain 2 ", "schedules=3,9,10"},
+		{"ReceiveKeyboardButtons3:pressed", "  chain 4 ", "schedules=7,8"},
 		// A drop: chain 3 schedules its eight, 12 schedules 17 and 17 schedules 20.
 		{"ReceiveFileDrags2:dragCompleted", "trigger ReceiveFileDrags2:dragCompleted", "inline=0 roots="},
 		{"ReceiveFileDrags2:dragCompleted", "  chain 0 ", "schedules=1,2"},
@@ -201,11 +203,16 @@ const std::vector<ChainRow> spaceChains = {
 	 {0}},
 	{split("BlockEmptyList3,ShuffleList,SelectInputList2,BlockEmptyList2"), {0}},
 	{split("IsListPopulated2,MakeList9,AreAllTrue2,BecameTrue2"), {2}},
+	{split("Switch8"), {0}},
 	{split("SelectLatest14,MakeToggleButton4"), {0}},
 	{split("SelectLatest10,MakeToggleButton5"), {0}},
+	{split("BecameTrue"), {4}},
+	{split("BecameFalse"), {4}},
 	{split("CycleThroughList2"), {2}},
 	{split("SpinOffEvent"), {2}},
-	{split("MeasureTime"), {0, 3}},
+	{split("MeasureTime"), {0, 3, 7, 8}},
+	{split("Switch9,SelectInput14,MakeActionButton3"), {7, 8}},
+	{split("PlayMovie2"), {7, 8}},
 	{split("MakeToggleButton"), {0}},
 };
 

@@ -2,8 +2,8 @@
 """Writes a composition made of some nodes of the top level, as its own
 description and continuations give them: the nodes with their initial values,
 the cables among them, the makers and set-up runs among them, and the chains
-of one trigger of the top level that run only those nodes, and their
-lifecycle records, started by a start trigger of its own.
+of one trigger of the top level that run only those nodes (second runs
+included), and their lifecycle records, started by a start trigger of its own.
 
 Usage: subgraph.py DESCRIPTION --with FILE... --prefix P --trigger NODE:PORT
        --nodes A,B,... [--enter NODE:PORT,...] --output FILE
@@ -88,7 +88,7 @@ def main(argv):
 		run = keys['nodes'].split(',')
 		if all(n in wanted for n in run):
 			number[fields[2]] = str(len(kept))
-			kept.append((run, keys.get('by', 'trigger'), keys.get('waits', '')))
+			kept.append((run, keys.get('by', 'trigger'), keys.get('waits', ''), ' loop' if 'loop' in fields[3:] else ''))
 	out = [f'composition prefix={args.prefix} key=test.{args.prefix} identifier=Top namespace={args.prefix}', '']
 	out += [f'include {h}' for h in sorted(includes)] + ['']
 	out += [f'type {i} {" ".join(t)}' for i, t in enumerate(types)]
@@ -99,10 +99,11 @@ def main(argv):
 	out += [''] + cables
 	out += [f'cable Start:started {port} event' for port in enter]
 	out += ['', f'trigger Start:started value=- chains={len(kept)}']
-	for i, (run, by, waits) in enumerate(kept):
+	for i, (run, by, waits, loop) in enumerate(kept):
 		waits = [w for w in waits.split(',') if w in number]
-		by = number.get(by, 'trigger')
-		out.append(f'chain Start:started {i} nodes={",".join(run)} by={by}' + (f' waits={",".join(number[w] for w in waits)}' if waits else ''))
+		# A chain whose scheduler is left out is scheduled by the last chain it still waits for.
+		by = number[by] if by in number else number[waits[-1]] if waits else 'trigger'
+		out.append(f'chain Start:started {i}{loop} nodes={",".join(run)} by={by}' + (f' waits={",".join(number[w] for w in waits)}' if waits else ''))
 	out += [''] + makers
 	if setup:
 		out.append('setup-run ' + ','.join(setup))

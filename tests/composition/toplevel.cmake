@@ -69,21 +69,25 @@ qoba_add_test(composition_initial_value_types_tests
 target_link_libraries(composition_initial_value_types_tests PRIVATE zel_ui)
 target_include_directories(composition_initial_value_types_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
-# Parts of the third start event over the real node classes: the nodes,
+# Parts of an event of the top level over the real node classes: the nodes,
 # values, cables, makers, chains and lifecycle records of that part of the top
 # level, taken from its description at build time (subgraph.py).
-function(qoba_start_subgraph target prefix nodes enter)
+function(qoba_top_subgraph target prefix trigger nodes enter)
   list(JOIN nodes "," node_list)
   set(description ${CMAKE_CURRENT_BINARY_DIR}/generated/${prefix}.composition)
   add_custom_command(
     OUTPUT ${description}
     COMMAND Python3::Interpreter -B ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/subgraph.py ${QOBA_TOP_DESCRIPTION} ${toplevel_with}
-            --classes ${QOBA_NODE_CLASSES_DIR} --prefix ${prefix} --trigger FireOnStart3:started --nodes ${node_list}
+            --classes ${QOBA_NODE_CLASSES_DIR} --prefix ${prefix} --trigger ${trigger} --nodes ${node_list}
             --enter "${enter}" --output ${description}
     DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_CONTINUATIONS} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/subgraph.py
     COMMENT "Taking ${prefix} out of the top level"
     VERBATIM)
   qoba_add_composition(${target} DESCRIPTION ${description} DEPENDS zel_node_classes)
+endfunction()
+# Parts of the third start event.
+function(qoba_start_subgraph target prefix nodes enter)
+  qoba_top_subgraph(${target} ${prefix} FireOnStart3:started "${nodes}" "${enter}")
 endfunction()
 # The windows' geometry from the active screen.
 qoba_start_subgraph(zel_start_geometry startGeometry
@@ -97,7 +101,21 @@ qoba_start_subgraph(zel_start_switches startSwitches
 qoba_start_subgraph(zel_start_timing startTiming
   "HoldValue;HoldValue3;FadeDuration2;ShareValue14;ShareValue21;Subtract;ShareValue17"
   "HoldValue:update,HoldValue3:update")
+# Parts of the display-refresh event: the clip clock, the end-of-clip schedule,
+# the cursor and the fades; the file-name line.
+qoba_top_subgraph(zel_refresh_fades refreshFades FireOnDisplayRefresh2:requestedFrame
+  "MeasureTime;Schedule;CycleThroughList2;Switch2;SelectInput;SmoothWithDuration2;SelectInput7;SelectInput8"
+  MeasureTime:start)
+qoba_top_subgraph(zel_refresh_names refreshNames FireOnDisplayRefresh2:requestedFrame
+  "ShareValue13;CountCharacters;IsLessThan4;Subtract4;CutText2;CutText3;MakeList22;AppendTexts5;MakeList18;AppendTexts6;MakeList23;AppendTexts8;SelectInput10;MakeList25;AppendTexts3;SelectLatest15;RANDOM4"
+  "ShareValue13:value,MakeList18:2,MakeList23:2")
+# The clip-length field's event up to the end-of-clip schedule.
+qoba_top_subgraph(zel_clip_length clipLength MakeNumberField:updatedValue
+  "ShareValue19;BecameLessThan3;BecameLessThan4;SelectInput11;SelectInput17;SelectLatest8;HoldValue;FadeDuration2;Subtract;ShareValue17;ShareValue21;SelectInput4;SelectInput12;MakeList19;Schedule"
+  "")
 qoba_add_test(composition_start_subgraph_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelStartSubgraphTest.cc
-  DEPENDS zel_start_geometry zel_start_switches zel_start_timing zel_node_classes zel_composition_engine zel_runtime_library zel_base)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelStartSubgraphTest.cc ${CMAKE_CURRENT_LIST_DIR}/ZelRefreshSubgraphTest.cc
+  DEPENDS zel_start_geometry zel_start_switches zel_start_timing zel_refresh_fades zel_refresh_names zel_clip_length
+          zel_node_classes
+          zel_composition_engine zel_runtime_library zel_base)
 target_include_directories(composition_start_subgraph_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/library/input ${PROJECT_SOURCE_DIR}/tests/type)

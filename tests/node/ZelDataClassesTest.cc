@@ -111,6 +111,23 @@ TEST(CompareIntegers, StrictAndSigned)
 	}
 }
 
+TEST(CompareIntegers, MagnitudeAgainstABound)
+{
+	struct Case
+	{
+		ZelInteger a, b;
+		ZelBoolean greater;
+	};
+	const Case cases[] = {{0, 0, 0},  {-1, 0, 1}, {1, 0, 1},         {-3, 3, 0},
+						  {-4, 3, 1}, {0, -1, 1}, {INT64_MIN, 0, 1}, {INT64_MIN, INT64_MAX, 1}};
+	for (const Case &c : cases)
+	{
+		ZelBoolean greater = 9;
+		zel_data_isMagnitudeGreaterThan_ZelInteger__nodeEvent(c.a, c.b, &greater);
+		EXPECT_EQ(greater, c.greater) << c.a << " " << c.b;
+	}
+}
+
 TEST(BecameLessGreaterThan, FireWhenTheRelationStartsToHold)
 {
 	struct Step

@@ -175,44 +175,83 @@ TEST(RelativeTime, SplitsAndJoins)
 	EXPECT_EQ(made, 365 * 86400 + 86400 + 3600 + 60 + 1);
 }
 
-TEST(RelativeTime, DaysAndHoursWithoutMonths)
+namespace
 {
-	struct Case
-	{
-		ZelRelativeTime offset;
-		ZelInteger days, hours, minutes;
-		ZelReal seconds;
-		ZelInteger totalHours;
-	};
-	const Case cases[] = {
-		{59.5, 0, 0, 1, 0, 0},            // rounded before the split: the half carries into the minutes
-		{58.5, 0, 0, 0, 58, 0},           // halves go to the even neighbour
-		{86399.5, 1, 0, 0, 0, 24},
-		{93784, 1, 2, 3, 4, 26},
-		{2592000, 30, 0, 0, 0, 720},      // no 30-day months
-		{3456000, 40, 0, 0, 0, 960},
-		{31626061, 366, 1, 1, 1, 8785},   // no 365-day years
-		{-3725, 0, -1, -2, -5, -1},
-		{NAN, 0, 0, 0, 0, 0},
-		{INFINITY, 0, 0, 0, 0, 0},
-		{-1e300, 0, 0, 0, 0, 0},
-		{9223372036854775808.0, 0, 0, 0, 0, 0},  // 2^63: beyond the range
-		{-9223372036854775808.0, -106751991167300, -15, -30, -8, -2562047788015215},
-	};
-	for (const Case &c : cases)
+
+/// One offset and the parts a split gives for it.
+struct SplitCase
+{
+	ZelRelativeTime offset;
+	ZelInteger days, hours, minutes;
+	ZelReal seconds;
+	ZelInteger totalHours;
+};
+
+using Split = void (*)(ZelRelativeTime, ZelInteger *, ZelInteger *, ZelInteger *, ZelReal *, ZelInteger *);
+
+void expectSplits(Split split, const std::vector<SplitCase> &cases)
+{
+	for (const SplitCase &c : cases)
 	{
 		ZelInteger days = 7, hours = 7, minutes = 7, totalHours = 7;
 		ZelReal seconds = 7;
-		zel_time_relative_get_dhms__nodeEvent(c.offset, &days, &hours, &minutes, &seconds, &totalHours);
+		split(c.offset, &days, &hours, &minutes, &seconds, &totalHours);
 		EXPECT_EQ(std::vector<ZelInteger>({days, hours, minutes, totalHours}),
 				  std::vector<ZelInteger>({c.days, c.hours, c.minutes, c.totalHours}))
 			<< c.offset;
 		EXPECT_EQ(seconds, c.seconds) << c.offset;
 	}
+}
+
+}
+
+TEST(RelativeTime, DaysAndHoursWithoutMonths)
+{
+	expectSplits(zel_time_relative_get_dhms__nodeEvent,
+				 {
+					 {59.5, 0, 0, 1, 0, 0},           // rounded before the split: the half carries into the minutes
+					 {58.5, 0, 0, 0, 58, 0},          // halves go to the even neighbour
+					 {86399.5, 1, 0, 0, 0, 24},
+					 {93784, 1, 2, 3, 4, 26},
+					 {2592000, 30, 0, 0, 0, 720},     // no 30-day months
+					 {3456000, 40, 0, 0, 0, 960},
+					 {31626061, 366, 1, 1, 1, 8785},  // no 365-day years
+					 {-3725, 0, -1, -2, -5, -1},
+					 {NAN, 0, 0, 0, 0, 0},
+					 {INFINITY, 0, 0, 0, 0, 0},
+					 {-1e300, 0, 0, 0, 0, 0},
+					 {9223372036854775808.0, 0, 0, 0, 0, 0},  // 2^63: beyond the range
+					 {-9223372036854775808.0, -106751991167300, -15, -30, -8, -2562047788015215},
+				 });
 	ZelInteger days, hours, minutes, totalHours;
 	ZelReal seconds;
 	zel_time_relative_get_dhms__nodeEvent(-3600, &days, &hours, &minutes, &seconds, &totalHours);
 	EXPECT_TRUE(std::signbit(seconds)) << "a negative whole number of minutes leaves -0 seconds";
+}
+
+// The sign goes to the largest part that is not zero (and to the whole hours); the
+// smaller parts are sizes, so a negative offset reads whole.
+TEST(RelativeTime, NegativeOffsetsCarryTheirSignOnTheLeadingPart)
+{
+	expectSplits(zel_time_relative_get_dhms_leadingSign__nodeEvent,
+				 {
+					 {-3, 0, 0, 0, -3, 0},
+					 {-75, 0, 0, -1, 15, 0},
+					 {-3600, 0, -1, 0, 0, -1},
+					 {-3725, 0, -1, 2, 5, -1},
+					 {-90061, -1, 1, 1, 1, -25},
+					 {-58.5, 0, 0, 0, -58, 0},  // halves to even, as for the size
+					 {3725, 0, 1, 2, 5, 1},
+					 {NAN, 0, 0, 0, 0, 0},
+					 {-INFINITY, 0, 0, 0, 0, 0},
+				 });
+	ZelInteger days, hours, minutes, totalHours;
+	ZelReal seconds;
+	for (double offset : {-0.4, -3600.0})
+	{
+		zel_time_relative_get_dhms_leadingSign__nodeEvent(offset, &days, &hours, &minutes, &seconds, &totalHours);
+		EXPECT_FALSE(std::signbit(seconds)) << offset << ": no -0 seconds";
+	}
 }
 
 TEST(SmoothWithDuration, MovesAlongTheCurveAndReachesItsTarget)
