@@ -114,11 +114,23 @@ bool writePng(const std::string &path, const Frame &frame)
 	return stbi_write_png(path.c_str(), frame.width, frame.height, 3, frame.rgb.data(), frame.width * 3) != 0;
 }
 
+/// Whether the pixel starting at byte `p` of a frame `width` wide lies on the
+/// timeline's row. The timeline shows the clip's start position, which with
+/// "at random" on is drawn at random already at launch: the row is left out of
+/// the comparison.
+bool onTimeline(size_t p, int width)
+{
+	const int pixel = int(p / 3), x = pixel % width, y = pixel / width;
+	return x >= 38 && x < 562 && y >= 186 && y < 210;
+}
+
 Difference compare(const Frame &actual, const Frame &reference)
 {
 	Difference d;
 	for (size_t p = 0; p + 2 < actual.rgb.size(); p += 3)
 	{
+		if (onTimeline(p, actual.width))
+			continue;
 		int most = 0;
 		for (int c = 0; c < 3; ++c)
 			most = std::max(most, std::abs(int(actual.rgb[p + c]) - int(reference.rgb[p + c])));
@@ -144,6 +156,8 @@ Frame differenceImage(const Frame &actual, const Frame &reference)
 		for (int c = 0; c < 3; ++c)
 			most = std::max(most, std::abs(int(actual.rgb[p + c]) - int(reference.rgb[p + c])));
 		uint8_t grey = uint8_t((actual.rgb[p] + actual.rgb[p + 1] + actual.rgb[p + 2]) / 12);
+		if (onTimeline(p, actual.width))
+			most = 0;
 		out.rgb[p] = most > channelTolerance ? 255 : grey;
 		out.rgb[p + 1] = most > channelTolerance ? 0 : grey;
 		out.rgb[p + 2] = most > channelTolerance ? 0 : grey;
