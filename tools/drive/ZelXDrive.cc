@@ -255,20 +255,29 @@ bool ZelXDrive_drop(_XDisplay *x, unsigned long target, int rootX, int rootY, co
 	return ok;
 }
 
+bool ZelXDrive_move(_XDisplay *x, unsigned long window, int moveX, int moveY)
+{
+	ZelXDriveGeometry geometry;
+	if (!ZelXDrive_geometry(x, window, &geometry))
+		return false;
+	XTestFakeMotionEvent(x, -1, geometry.left + moveX, geometry.top + moveY, CurrentTime);
+	XSync(x, False);
+	return true;
+}
+
 bool ZelXDrive_click(_XDisplay *x, unsigned long window, int clickX, int clickY)
 {
 	ZelXDriveGeometry geometry;
 	if (!ZelXDrive_geometry(x, window, &geometry))
 		return false;
 	raise(x, window);
-	auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
 	// A move first, so that the widget under the pointer knows it is hovered.
 	XTestFakeMotionEvent(x, -1, geometry.left + clickX, geometry.top + clickY, CurrentTime);
 	XSync(x, False);
-	pause();
+	std::this_thread::sleep_for(std::chrono::milliseconds(60));
 	XTestFakeButtonEvent(x, 1, True, CurrentTime);
 	XSync(x, False);
-	pause();
+	std::this_thread::sleep_for(std::chrono::milliseconds(80));
 	XTestFakeButtonEvent(x, 1, False, CurrentTime);
 	XSync(x, False);
 	return true;
@@ -287,10 +296,17 @@ bool ZelXDrive_key(_XDisplay *x, unsigned long window, const std::string &keysym
 	// The second level of the key (Shift) when its first one is another symbol ("E" on the "e" key).
 	bool shift = XkbKeycodeToKeysym(x, code, 0, 0) != symbol && XkbKeycodeToKeysym(x, code, 0, 1) == symbol;
 	KeyCode shiftCode = XKeysymToKeycode(x, XK_Shift_L);
-	raise(x, window);
-	XSetInputFocus(x, window, RevertToParent, CurrentTime);
-	XSync(x, False);
-	std::this_thread::sleep_for(std::chrono::milliseconds(40));
+	// Focused only when it is not already: a new focus would end a text field's editing.
+	Window focused = None;
+	int revert = 0;
+	XGetInputFocus(x, &focused, &revert);
+	if (focused != window)
+	{
+		raise(x, window);
+		XSetInputFocus(x, window, RevertToParent, CurrentTime);
+		XSync(x, False);
+		std::this_thread::sleep_for(std::chrono::milliseconds(40));
+	}
 	if (shift)
 		XTestFakeKeyEvent(x, shiftCode, True, CurrentTime);
 	XTestFakeKeyEvent(x, code, True, CurrentTime);
@@ -303,23 +319,41 @@ bool ZelXDrive_key(_XDisplay *x, unsigned long window, const std::string &keysym
 	return true;
 }
 
+namespace
+{
+
+bool read(Display *x, Window drawable, int left, int top, int width, int height, ZelXDriveImage *image)
+{
+	XImage *got = XGetImage(x, drawable, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+	if (!got)
+		return false;
+	image->width = width;
+	image->height = height;
+	image->pixels.assign(size_t(width) * height, 0);
+	for (int row = 0; row < height; ++row)
+		for (int column = 0; column < width; ++column)
+			image->pixels[size_t(row) * width + column] = uint32_t(XGetPixel(got, column, row)) & 0xFFFFFF;
+	XDestroyImage(got);
+	return true;
+}
+
+}  // namespace
+
 bool ZelXDrive_pixels(_XDisplay *x, unsigned long window, ZelXDriveImage *image)
 {
 	XWindowAttributes attributes;
 	if (!XGetWindowAttributes(x, window, &attributes) || attributes.map_state != IsViewable)
 		return false;
 	raise(x, window);
-	XImage *got = XGetImage(x, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
-	if (!got)
+	return read(x, window, 0, 0, attributes.width, attributes.height, image);
+}
+
+bool ZelXDrive_screenPixels(_XDisplay *x, const ZelXDriveGeometry &rectangle, ZelXDriveImage *image)
+{
+	if (rectangle.width <= 0 || rectangle.height <= 0)
 		return false;
-	image->width = attributes.width;
-	image->height = attributes.height;
-	image->pixels.assign(size_t(image->width) * image->height, 0);
-	for (int row = 0; row < image->height; ++row)
-		for (int column = 0; column < image->width; ++column)
-			image->pixels[size_t(row) * image->width + column] = uint32_t(XGetPixel(got, column, row)) & 0xFFFFFF;
-	XDestroyImage(got);
-	return true;
+	XSync(x, False);
+	return read(x, DefaultRootWindow(x), rectangle.left, rectangle.top, rectangle.width, rectangle.height, image);
 }
 
 bool ZelXDrive_writePng(const ZelXDriveImage &image, const std::string &path)

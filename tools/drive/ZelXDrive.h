@@ -56,6 +56,9 @@ bool ZelXDrive_drop(_XDisplay *display, unsigned long target, int rootX, int roo
 /// top-left corner (pointer motion, press, release).
 bool ZelXDrive_click(_XDisplay *display, unsigned long window, int x, int y);
 
+/// Moves the pointer to (x, y) pixels from the window's top-left corner.
+bool ZelXDrive_move(_XDisplay *display, unsigned long window, int x, int y);
+
 /// Gives the window the input focus and presses and releases the key of a
 /// keysym name ("space", "e", "Right", "E" holds Shift); false, with
 /// `error` set, for a name the keyboard has no key for.
@@ -70,6 +73,9 @@ struct ZelXDriveImage
 	uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 bool ZelXDrive_pixels(_XDisplay *display, unsigned long window, ZelXDriveImage *image);
+
+/// What the screen shows in a rectangle of the root window, whichever windows it comes from.
+bool ZelXDrive_screenPixels(_XDisplay *display, const ZelXDriveGeometry &rectangle, ZelXDriveImage *image);
 
 /// Writes an image as an 8-bit RGB PNG file.
 bool ZelXDrive_writePng(const ZelXDriveImage &image, const std::string &path);
