@@ -526,7 +526,8 @@ TEST_F(QobaEndToEnd, AUsersSessionFromDropToQuit)
 			EXPECT_LT(level, 0.0003) << order[0].name << " has no sound";
 		else if (order[0].audio.find("-ac 6") == std::string::npos)
 			EXPECT_GT(level, 0.001) << order[0].name << " plays its sound";
-		// 5.1 sound is measured only: it is not heard on a stereo device (see the README).
+		// The 5.1 movie's sound is all in its centre channel, which is not mixed into a
+		// stereo output (see the README): its level is printed, not checked.
 		printf("sound level of %s: %g\n", order[0].name.c_str(), level);
 	}
 	picture("2-first-clip");
