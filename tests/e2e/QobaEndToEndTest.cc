@@ -636,6 +636,14 @@ TEST_F(QobaEndToEnd, AUsersSessionFromDropToQuit)
 	click(atRandomToggle);
 	replacesTheClip("Space", [&] { key(viewer, "space"); });
 
+	// The folder dropped again, on the control window this time: it starts afresh.
+	replacesTheClip("a drop on the control window", [&] {
+		ZelXDriveGeometry c;
+		ASSERT_TRUE(ZelXDrive_geometry(x, control, &c));
+		EXPECT_TRUE(ZelXDrive_drop(x, control, c.left + c.width / 2, c.top + c.height / 2, ZelXDrive_fileUri(folder.path.string()) + "\r\n"))
+			<< "the control window did not take the drop";
+	});
+
 	// E shows the logo over the picture; E again hides it.
 	int plain = look().light;
 	key(viewer, "e");
