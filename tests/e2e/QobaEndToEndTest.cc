@@ -1,0 +1,668 @@
+// A user's session with the real qoba, driven from outside through X as a
+// person would: start it, drop a folder of movies made here, watch the first
+// clip play, step forward and back, pause and play, change the speed, trim
+// the clips, reshuffle, use Space and E, and quit. The movies are solid
+// colours (the viewer's colour tells which clip shows) with a white bar that
+// crosses the frame as the movie plays (its position tells the movie time).
+//
+// Each run shuffles which container, codec and colour each name gets, so that
+// the first clip and the order differ from run to run; QOBA_E2E_SEED=<n>
+// repeats a run. With QOBA_SCREENSHOT_DIR set, each step leaves a picture of
+// both windows there.
+
+#include "SoundServer.h"
+#include "ZelXDrive.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+const char *const viewerTitle = "QOBA 0.2 VIEWER";
+const char *const controlTitle = "QOBA CTRL";
+const double clipSeconds = 16;  // every movie's length
+
+double now()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void sleepFor(double seconds)
+{
+	std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+struct Colour
+{
+	const char *name;  ///< ffmpeg's name
+	uint32_t rgb;
+};
+
+bool near(uint32_t a, uint32_t b, int tolerance = 48)
+{
+	for (int shift = 0; shift <= 16; shift += 8)
+		if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+			return false;
+	return true;
+}
+
+/// One movie of the folder: how ffmpeg makes it and the colour it shows.
+struct Movie
+{
+	std::string name;
+	std::string video;  ///< ffmpeg's video options
+	std::string audio;  ///< ffmpeg's audio options, empty for none
+	int width = 320, height = 180;
+	bool listed = true;  ///< of a type the application lists
+	Colour colour{};
+};
+
+/// The folder: movies of several containers and codecs, with their names
+/// ranked in a shuffled order, two types the application does not list, and
+/// three broken files that sort last.
+struct Folder
+{
+	fs::path path;
+	std::vector<Movie> movies;  ///< listed ones in name order first
+
+	/// The listed movies in name order.
+	std::vector<Movie> listed() const
+	{
+		std::vector<Movie> out;
+		for (const Movie &m : movies)
+			if (m.listed)
+				out.push_back(m);
+		std::sort(out.begin(), out.end(), [](const Movie &a, const Movie &b) { return a.name < b.name; });
+		return out;
+	}
+	int indexOf(uint32_t rgb) const
+	{
+		std::vector<Movie> order = listed();
+		for (size_t i = 0; i < order.size(); ++i)
+			if (near(order[i].colour.rgb, rgb))
+				return int(i);
+		return -1;
+	}
+};
+
+Folder makeFolder(unsigned seed)
+{
+	std::mt19937 random(seed);
+	std::vector<Movie> kinds = {
+		{"h264", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac"},
+		{"prores.mov", "-c:v prores_ks -profile:v 0", "-c:a pcm_s16le"},
+		{"mpeg4.avi", "-c:v mpeg4 -q:v 5", "-c:a pcm_s16le"},
+		{"vp9 silent", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 300k", ""},
+		{"mjpeg odd 5.1.avi", "-c:v mjpeg -q:v 8 -pix_fmt yuvj420p", "-c:a pcm_s16le -ac 6", 321, 181},
+		{"scene: part 2", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac"},
+		{"café.mov", "-c:v libx264 -pix_fmt yuv420p", "-c:a aac"},
+		{"hap.mov", "-c:v hap", ""},
+		{"vp9.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 300k", "", 320, 180, false},
+		{"mjpeg.mkv", "-c:v mjpeg -q:v 8 -pix_fmt yuvj420p", "-c:a pcm_s16le", 320, 180, false},
+	};
+	std::vector<Colour> colours = {{"red", 0xFF0000},    {"lime", 0x00FF00},   {"blue", 0x0000FF}, {"yellow", 0xFFFF00},
+								   {"magenta", 0xFF00FF}, {"cyan", 0x00FFFF},  {"orange", 0xFFA500}, {"purple", 0x800080},
+								   {"teal", 0x008080},    {"olive", 0x808000}};
+	std::shuffle(colours.begin(), colours.end(), random);
+	std::vector<int> ranks(kinds.size());
+	for (size_t i = 0; i < ranks.size(); ++i)
+		ranks[i] = int(i);
+	std::shuffle(ranks.begin(), ranks.end(), random);
+
+	Folder folder;
+	char pattern[] = "/tmp/qoba-e2e-XXXXXX";
+	folder.path = fs::path(mkdtemp(pattern)) / "Holiday films";
+	fs::create_directories(folder.path);
+	std::string script;
+	for (size_t i = 0; i < kinds.size(); ++i)
+	{
+		Movie m = kinds[i];
+		m.colour = colours[i];
+		std::string stem = m.name, extension = ".mp4";
+		if (size_t dot = stem.rfind('.'); dot != std::string::npos)
+		{
+			extension = stem.substr(dot);
+			stem = stem.substr(0, dot);
+		}
+		m.name = std::string(1, char('a' + ranks[i])) + " " + stem + " " + m.colour.name + extension;
+		std::ostringstream command;
+		command << "ffmpeg -nostdin -loglevel error -y -filter_complex \"color=c=" << m.colour.name << ":s=" << m.width << "x" << m.height
+				<< ":r=30:d=" << clipSeconds << "[bg];color=c=white:s=10x" << m.height / 3 << ":r=30:d=" << clipSeconds
+				<< "[bar];[bg][bar]overlay=x='t*" << m.width << "/" << clipSeconds << "':y=H-h:shortest=1\"";
+		if (!m.audio.empty())
+			command << " -f lavfi -i sine=f=330:d=" << clipSeconds << ":sample_rate=48000 " << m.audio << " -shortest";
+		else
+			command << " -an";
+		command << " " << m.video << " '" << (folder.path / m.name).string() << "' &\n";
+		script += command.str();
+		folder.movies.push_back(m);
+	}
+	script += "wait\n";
+	EXPECT_EQ(system(script.c_str()), 0) << script;
+	for (const Movie &m : folder.movies)
+		EXPECT_GT(fs::exists(folder.path / m.name) ? fs::file_size(folder.path / m.name) : 0u, 1000u) << m.name;
+
+	// Broken files, named to come after every movie.
+	std::ofstream(folder.path / "zz empty.mp4");
+	std::ofstream(folder.path / "zz notes.mp4") << "these are notes, not a movie\n";
+	std::ifstream whole(folder.path / folder.listed()[0].name, std::ios::binary);
+	std::string head(4096, '\0');
+	whole.read(head.data(), std::streamsize(head.size()));
+	std::ofstream(folder.path / "zz truncated.mp4", std::ios::binary) << head;
+	return folder;
+}
+
+/// The program, started from "/" with its standard error in a file.
+class Program
+{
+public:
+	Program(const std::vector<std::string> &environment)
+	{
+		char pattern[] = "/tmp/qoba-e2e-stderr-XXXXXX";
+		int err = mkstemp(pattern);
+		errPath = pattern;
+		std::vector<std::string> env;
+		for (char **e = environ; *e; ++e)
+			env.push_back(*e);
+		env.insert(env.end(), environment.begin(), environment.end());
+		std::vector<char *> envp;
+		for (std::string &s : env)
+			envp.push_back(s.data());
+		envp.push_back(nullptr);
+		std::string path = QOBA_EXECUTABLE;
+		char *argv[] = {path.data(), nullptr};
+		pid = fork();
+		if (pid == 0)
+		{
+			int null = open("/dev/null", O_RDWR);
+			dup2(null, 0);
+			dup2(null, 1);
+			dup2(err, 2);
+			if (chdir("/") != 0)
+				_exit(126);
+			execve(argv[0], argv, envp.data());
+			_exit(127);
+		}
+		close(err);
+	}
+	~Program()
+	{
+		if (pid > 0)
+		{
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+		}
+		unlink(errPath.c_str());
+	}
+	bool running()
+	{
+		int status;
+		if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
+		{
+			pid = -1;
+			exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		}
+		return pid > 0;
+	}
+	/// Waits for the end; false (and a kill) when it did not come in time.
+	bool waitForExit(double seconds)
+	{
+		double end = now() + seconds;
+		while (running())
+		{
+			if (now() > end)
+				return false;
+			sleepFor(0.05);
+		}
+		return true;
+	}
+	std::string errors() const
+	{
+		std::ifstream in(errPath);
+		std::stringstream text;
+		text << in.rdbuf();
+		return text.str();
+	}
+
+	pid_t pid = -1;
+	int exitStatus = -1;
+
+private:
+	std::string errPath;
+};
+
+/// What the viewer shows: the colour in its upper part, the bar's position
+/// (the left edge of the first white pixel on a row near the bottom, -1 for
+/// none), and how many light pixels cover its upper part (the logo).
+struct Frame
+{
+	uint32_t colour = 0;
+	int bar = -1;
+	int light = 0;
+	double time = 0;
+};
+
+// The control window's layout for its size of 960 x 540 points, as the
+// start-up graph arranges it: the rows of toggles, fields and speed buttons,
+// the transport buttons on the right, Quit at the top right.
+struct Spot
+{
+	const char *what;
+	int x, y;
+};
+const Spot atRandomToggle{"the \"at random\" toggle", 253, 317};
+const Spot trimToggle{"the \"Trim to\" toggle", 50, 317};
+const Spot lengthField{"the clip length field", 180, 315};
+const Spot playPauseButton{"the PLAY/PAUSE button", 849, 333};
+const Spot previousButton{"the \"←\" button", 624, 401};
+const Spot nextButton{"the \"➞\" button", 713, 401};
+const Spot lightningButton{"the \"⚡️\" button", 847, 401};
+const Spot speed1x{"the \"1x\" button", 257, 428};
+const Spot speed2x{"the \"2x\" button", 302, 428};
+const Spot speed4x{"the \"4x\" button", 346, 428};
+const Spot quitButton{"the \"Quit\" button", 903, 43};
+const Spot restingPlace{"an empty place", 480, 515};
+
+class QobaEndToEnd : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		const char *display = getenv("DISPLAY");
+		if (!display || !*display)
+			GTEST_SKIP() << "needs an X display";
+		if (system("command -v ffmpeg >/dev/null 2>&1") != 0)
+			GTEST_SKIP() << "needs the ffmpeg command to make its movies";
+		x = XOpenDisplay(nullptr);
+		ASSERT_TRUE(x);
+		const char *seedText = getenv("QOBA_E2E_SEED");
+		seed = seedText && *seedText ? unsigned(strtoul(seedText, nullptr, 10)) : std::random_device{}();
+		RecordProperty("seed", std::to_string(seed));
+		printf("QOBA_E2E_SEED=%u\n", seed);
+	}
+	void TearDown() override
+	{
+		if (!folder.path.empty())
+			fs::remove_all(folder.path.parent_path());
+		if (x)
+			XCloseDisplay(x);
+	}
+
+	/// Waits up to `seconds` for `done`, checking every 100 ms.
+	static bool waitUntil(double seconds, const std::function<bool()> &done)
+	{
+		double end = now() + seconds;
+		while (!done())
+		{
+			if (now() > end)
+				return false;
+			sleepFor(0.1);
+		}
+		return true;
+	}
+
+	Frame look()
+	{
+		Frame frame;
+		ZelXDriveImage image;
+		frame.time = now();
+		if (!ZelXDrive_pixels(x, viewer, &image) || image.width < 100 || image.height < 100)
+			return frame;
+		// The colour: the average of a small patch at the middle of the upper part.
+		int r = 0, g = 0, b = 0, n = 0;
+		for (int dy = -2; dy <= 2; ++dy)
+			for (int dx = -2; dx <= 2; ++dx, ++n)
+			{
+				uint32_t p = image.at(image.width / 2 + dx, image.height * 3 / 10 + dy);
+				r += (p >> 16) & 0xFF;
+				g += (p >> 8) & 0xFF;
+				b += p & 0xFF;
+			}
+		frame.colour = uint32_t(r / n) << 16 | uint32_t(g / n) << 8 | uint32_t(b / n);
+		auto light = [](uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200; };
+		int row = image.height * 93 / 100;
+		for (int column = 0; column < image.width && frame.bar < 0; ++column)
+			if (light(image.at(column, row)))
+				frame.bar = column;
+		for (int y = 0; y < image.height * 6 / 10; y += 2)
+			for (int column = 0; column < image.width; column += 2)
+				frame.light += light(image.at(column, y));
+		return frame;
+	}
+	/// The clip (index in name order) the viewer shows, or -1.
+	int clip(const Frame &frame) const { return folder.indexOf(frame.colour); }
+
+	/// A point of the control window's layout, scaled to the window's size.
+	void scaled(const Spot &spot, int *px, int *py)
+	{
+		ZelXDriveGeometry geometry;
+		ASSERT_TRUE(ZelXDrive_geometry(x, control, &geometry));
+		*px = spot.x * geometry.width / 960;
+		*py = spot.y * geometry.height / 540;
+	}
+	void click(const Spot &spot)
+	{
+		int px = 0, py = 0;
+		scaled(spot, &px, &py);
+		ASSERT_TRUE(ZelXDrive_click(x, control, px, py)) << spot.what;
+		sleepFor(0.1);
+		// The pointer leaves, so that the widget is drawn as it is, not as hovered.
+		scaled(restingPlace, &px, &py);
+		ZelXDrive_move(x, control, px, py);
+	}
+	void key(Window window, const char *name)
+	{
+		std::string error;
+		ASSERT_TRUE(ZelXDrive_key(x, window, name, &error)) << error;
+	}
+	/// The brightest green of a spot of the control window: a toggle that is
+	/// on, and the PLAY/PAUSE button while it reads PLAY, are drawn bright.
+	int brightness(const Spot &spot, int halfWidth = 2, int halfHeight = 2)
+	{
+		ZelXDriveImage image;
+		if (!ZelXDrive_pixels(x, control, &image))
+			return -1;
+		int px = spot.x * image.width / 960, py = spot.y * image.height / 540, best = 0;
+		for (int dy = -halfHeight; dy <= halfHeight; ++dy)
+			for (int dx = -halfWidth; dx <= halfWidth; ++dx)
+				best = std::max(best, int((image.at(std::clamp(px + dx, 0, image.width - 1), std::clamp(py + dy, 0, image.height - 1)) >> 8) & 0xFF));
+		return best;
+	}
+	bool isOn(const Spot &toggle) { return brightness(toggle) > 150; }
+	/// Whether the PLAY/PAUSE button reads PLAY (paused): its label covers
+	/// about 160 pixels, where PAUSE covers about 220.
+	bool readsPlay()
+	{
+		ZelXDriveImage image;
+		if (!ZelXDrive_pixels(x, control, &image))
+			return false;
+		int px = playPauseButton.x * image.width / 960, py = playPauseButton.y * image.height / 540, covered = 0;
+		for (int dy = -15; dy < 15; ++dy)
+			for (int dx = -70; dx < 70; ++dx)
+				covered += ((image.at(std::clamp(px + dx, 0, image.width - 1), std::clamp(py + dy, 0, image.height - 1)) >> 8) & 0xFF) > 40;
+		return covered > 100 && covered < 190;
+	}
+
+	/// The bar's speed in viewer pixels per second, over `seconds` of one clip (NAN across a clip change).
+	double barSpeed(double seconds = 0.8)
+	{
+		Frame a = look();
+		sleepFor(seconds);
+		Frame b = look();
+		if (clip(a) < 0 || clip(a) != clip(b) || a.bar < 0 || b.bar < 0 || b.bar < a.bar)
+			return NAN;
+		return (b.bar - a.bar) / (b.time - a.time);
+	}
+	/// Waits until the bar's speed satisfies `wanted`; the last speed measured.
+	double waitForSpeed(double seconds, const std::function<bool(double)> &wanted)
+	{
+		double speed = NAN, end = now() + seconds;
+		do
+		{
+			double measured = barSpeed();
+			if (!std::isnan(measured))
+				speed = measured;
+			if (!std::isnan(speed) && wanted(speed))
+				break;
+		} while (now() < end);
+		return speed;
+	}
+	/// Whether the picture stands still: the same clip and bar over `seconds`.
+	bool standsStill(double seconds = 0.8)
+	{
+		Frame a = look();
+		sleepFor(seconds);
+		Frame b = look();
+		return clip(a) >= 0 && clip(a) == clip(b) && std::abs(a.bar - b.bar) <= 2;
+	}
+
+	/// For a person to look at: both windows, as the screen shows them.
+	void picture(const char *step)
+	{
+		const char *folderName = getenv("QOBA_SCREENSHOT_DIR");
+		if (!folderName || !*folderName)
+			return;
+		ZelXDriveGeometry v, c;
+		if (!ZelXDrive_geometry(x, viewer, &v) || !ZelXDrive_geometry(x, control, &c))
+			return;
+		ZelXDriveGeometry both;
+		both.left = std::min(v.left, c.left);
+		both.top = std::min(v.top, c.top);
+		both.width = std::max(v.left + v.width, c.left + c.width) - both.left;
+		both.height = std::max(v.top + v.height, c.top + c.height) - both.top;
+		ZelXDriveImage image;
+		std::string path = std::string(folderName) + "/qoba-" + step + ".png";
+		EXPECT_TRUE(ZelXDrive_screenPixels(x, both, &image) && ZelXDrive_writePng(image, path)) << path;
+	}
+
+	Display *x = nullptr;
+	unsigned seed = 0;
+	Folder folder;
+	Window viewer = None, control = None;
+};
+
+TEST_F(QobaEndToEnd, AUsersSessionFromDropToQuit)
+{
+	folder = makeFolder(seed);
+	std::vector<Movie> order = folder.listed();
+	ASSERT_GE(order.size(), 8u);
+	for (const Movie &m : order)
+		printf("  %s\n", m.name.c_str());
+
+	// A sound server with a null sink, where one can be run, so that the sound can be heard.
+	std::unique_ptr<SoundServer> sound;
+	std::vector<std::string> environment = {"ASAN_OPTIONS=detect_leaks=1",
+		std::string("LSAN_OPTIONS=suppressions=") + QOBA_LSAN_SUPPRESSIONS + ":print_suppressions=0"};
+	if (SoundServer::installed())
+	{
+		sound = std::make_unique<SoundServer>();
+		if (sound->ready())
+			environment.push_back("PULSE_SERVER=" + sound->server());
+		else
+			sound.reset();
+	}
+
+	Program qoba(environment);
+	auto log = [&] { return "qoba's log:\n" + qoba.errors(); };
+
+	// Start: both windows open; the viewer shows the start picture, no clip.
+	viewer = ZelXDrive_waitForWindow(x, viewerTitle, 60);
+	control = ZelXDrive_waitForWindow(x, controlTitle, 60);
+	ASSERT_TRUE(viewer && control) << "the windows did not open\n" << log();
+	// Its light text ("Drop a folder of movies") over a dark ground.
+	EXPECT_TRUE(waitUntil(15, [&] { return look().light > 100; })) << "the viewer does not show its start picture";
+	EXPECT_EQ(clip(look()), -1) << "before any drop the viewer shows a clip's colour";
+	picture("1-start");
+
+	// Clips start at their beginning, so that the bar tells the time in the clip.
+	int restX = 0, restY = 0;
+	scaled(restingPlace, &restX, &restY);
+	ZelXDrive_move(x, control, restX, restY);
+	ASSERT_TRUE(waitUntil(20, [&] { return isOn(atRandomToggle); })) << "\"at random\" does not start on";
+	click(atRandomToggle);
+
+	// Drop the folder on the viewer: the first movie by name plays.
+	ZelXDriveGeometry geometry;
+	ASSERT_TRUE(ZelXDrive_geometry(x, viewer, &geometry));
+	ASSERT_TRUE(ZelXDrive_drop(x, viewer, geometry.left + geometry.width / 2, geometry.top + geometry.height / 2,
+							   ZelXDrive_fileUri(folder.path.string()) + "\r\n"))
+		<< "the viewer did not take the drop";
+	Frame first;
+	ASSERT_TRUE(waitUntil(20, [&] { return clip(first = look()) == 0; })) << "the first movie, " << order[0].name << ", does not show\n" << log();
+	// "at random" is off: it starts at its beginning.
+	EXPECT_LT(first.bar, geometry.width / 5) << "the first movie does not start at its beginning";
+	double speed1 = waitForSpeed(10, [&](double s) { return s > geometry.width / clipSeconds * 0.6; });
+	ASSERT_GT(speed1, 5) << "the first movie does not play";
+	// Its bar crosses the viewer in the movie's length.
+	EXPECT_NEAR(speed1, geometry.width / clipSeconds, geometry.width / clipSeconds * 0.35);
+	if (sound)
+	{
+		std::vector<float> samples = sound->recordMonitor(2, [] {});
+		double level = SoundServer::loudestRms(samples);
+		if (order[0].audio.empty())
+			EXPECT_LT(level, 0.0003) << order[0].name << " has no sound";
+		else if (order[0].audio.find("-ac 6") == std::string::npos)
+			EXPECT_GT(level, 0.001) << order[0].name << " plays its sound";
+		// The 5.1 movie's sound is all in its centre channel, which is not mixed into a
+		// stereo output (see the README): its level is printed, not checked.
+		printf("sound level of %s: %g\n", order[0].name.c_str(), level);
+	}
+	picture("2-first-clip");
+
+	// ➞ shows the second movie from its start, well before the first one ends; ← the first again.
+	Frame before = look();
+	ASSERT_EQ(clip(before), 0);
+	click(nextButton);
+	Frame after;
+	ASSERT_TRUE(waitUntil(15, [&] { return clip(after = look()) == 1; })) << "\"➞\" does not show " << order[1].name << "\n" << log();
+	EXPECT_LT(after.time - before.time, clipSeconds - 2) << "the second movie came only when the first ended";
+	EXPECT_LT(after.bar, geometry.width / 3) << "the second movie starts at its beginning";
+	click(previousButton);
+	ASSERT_TRUE(waitUntil(15, [&] { return clip(look()) == 0; })) << "\"←\" does not show " << order[0].name << " again\n" << log();
+	picture("3-previous");
+
+	// PLAY/PAUSE: the picture stops and the button reads PLAY; again, it plays on and reads PAUSE.
+	ASSERT_TRUE(waitUntil(4, [&] { return !standsStill(); }));
+	EXPECT_FALSE(readsPlay());
+	click(playPauseButton);
+	EXPECT_TRUE(waitUntil(15, [&] { return standsStill(); })) << "PAUSE does not stop the picture";
+	EXPECT_TRUE(waitUntil(10, [&] { return readsPlay(); })) << "the paused button does not read PLAY";
+	picture("4-paused");
+	click(playPauseButton);
+	EXPECT_TRUE(waitUntil(15, [&] { return !standsStill(); })) << "PLAY does not start the picture again";
+	EXPECT_TRUE(waitUntil(10, [&] { return !readsPlay(); })) << "the playing button does not read PAUSE";
+
+	// Speeds: the bar moves twice, then four times as fast.
+	double base = geometry.width / clipSeconds;
+	click(speed2x);
+	double speed2 = waitForSpeed(15, [&](double s) { return s > base * 1.6; });
+	EXPECT_NEAR(speed2, base * 2, base * 0.6) << "at 2x";
+	click(speed4x);
+	double speed4 = waitForSpeed(15, [&](double s) { return s > base * 3.2; });
+	EXPECT_NEAR(speed4, base * 4, base * 1.2) << "at 4x";
+	picture("5-speed-4x");
+	click(speed1x);
+	double speedBack = waitForSpeed(15, [&](double s) { return s < base * 1.4; });
+	EXPECT_NEAR(speedBack, base, base * 0.4) << "back at 1x";
+
+	// "Trim to" 3 s: each clip plays 3 s and the next follows.
+	// The control window answers a click only after the events before it (seconds while
+	// clips change): the field is given time to start editing before the typing.
+	click(lengthField);
+	sleepFor(6);
+	for (int i = 0; i < 4; ++i)
+		key(control, "BackSpace");
+	key(control, "3");
+	key(control, "Return");
+	click(trimToggle);
+	// Whether three clips follow each other within `seconds`, none playing past 3 s of movie.
+	auto trimmedClipsFollow = [&](double seconds) {
+		std::vector<int> seen;
+		double end = now() + seconds;
+		int lastBar = -1, startBar = -1, starts = 0;
+		bool tooLong = false;
+		while (now() < end && starts < 3)
+		{
+			Frame f = look();
+			int c = clip(f);
+			if (c >= 0 && (seen.empty() || seen.back() != c || (lastBar >= 0 && f.bar >= 0 && std::abs(f.bar - lastBar) > 50)))
+			{
+				seen.push_back(c);
+				++starts;
+				startBar = f.bar;
+			}
+			else if (starts >= 2 && startBar >= 0 && f.bar - startBar > base * 3.5 + 40)
+				tooLong = true;  // a clip seen from its start plays on past 3 s of movie
+			lastBar = f.bar;
+			sleepFor(0.15);
+		}
+		return starts >= 3 && !tooLong;
+	};
+	EXPECT_TRUE(trimmedClipsFollow(20)) << "with \"Trim to\" 3 s, three clips do not follow each other within 20 s\n" << log();
+	picture("6-trimmed");
+
+	// "Trim to" off: clips play on past 3 s.
+	click(trimToggle);
+	EXPECT_TRUE(waitUntil(25, [&] { return look().bar > geometry.width * 4 / 10; })) << "with \"Trim to\" off, clips stay trimmed";
+
+	// "⚡️" and Space reshuffle: the clip playing is replaced by the first of a new order (a
+	// new clip, or a broken file of the folder, on which the picture holds). Both also
+	// turn "Trim to", "at random" and "Shuffle playlist" on.
+	auto replacesTheClip = [&](const char *what, const std::function<void()> &act) {
+		ASSERT_TRUE(waitUntil(clipSeconds * 2 + 8, [&] {
+			Frame f = look();
+			return clip(f) >= 0 && f.bar > geometry.width / 20 && f.bar < geometry.width / 4 && !standsStill(0.4);
+		})) << "no clip plays before " << what << "\n" << log();
+		Frame last = look();
+		int playing = clip(last);
+		act();
+		EXPECT_TRUE(waitUntil(10, [&] {
+			Frame f = look();
+			// Another clip, a jump in the movie's time, or a picture that holds.
+			double expected = last.bar + base * (f.time - last.time);
+			bool replaced = clip(f) != playing || (f.bar >= 0 && last.bar >= 0 && std::abs(f.bar - expected) > 60) || standsStill(0.6);
+			last = f;
+			return replaced;
+		})) << what << " does not replace the clip playing";
+	};
+	replacesTheClip("\"⚡️\"", [&] { click(lightningButton); });
+	picture("7-lightning");
+	EXPECT_TRUE(trimmedClipsFollow(20)) << "after \"⚡️\", clips are not trimmed to 3 s\n" << log();
+	picture("7-lightning-later");
+	click(trimToggle);
+	click(atRandomToggle);
+	replacesTheClip("Space", [&] { key(viewer, "space"); });
+
+	// The folder dropped again, on the control window this time: it starts afresh.
+	replacesTheClip("a drop on the control window", [&] {
+		ZelXDriveGeometry c;
+		ASSERT_TRUE(ZelXDrive_geometry(x, control, &c));
+		EXPECT_TRUE(ZelXDrive_drop(x, control, c.left + c.width / 2, c.top + c.height / 2, ZelXDrive_fileUri(folder.path.string()) + "\r\n"))
+			<< "the control window did not take the drop";
+	});
+
+	// E shows the logo over the picture; E again hides it.
+	int plain = look().light;
+	key(viewer, "e");
+	EXPECT_TRUE(waitUntil(5, [&] { return look().light > plain + 2000; })) << "E does not show the logo";
+	picture("7-logo");
+	key(viewer, "e");
+	EXPECT_TRUE(waitUntil(5, [&] { return look().light < plain + 500; })) << "a second E does not hide the logo";
+	picture("8-playing");
+
+	// Quit ends the program cleanly: exit status 0, nothing leaked, no sanitizer report.
+	click(quitButton);
+	ASSERT_TRUE(qoba.waitForExit(40)) << "Quit does not end the program\n" << log();
+	EXPECT_EQ(qoba.exitStatus, 0) << log();
+	std::string errors = qoba.errors();
+	EXPECT_EQ(errors.find("LeakSanitizer"), std::string::npos) << errors;
+	EXPECT_EQ(errors.find("AddressSanitizer"), std::string::npos) << errors;
+	EXPECT_EQ(errors.find("runtime error:"), std::string::npos) << errors;
+	// The broken files were met with a log line, not a crash.
+	EXPECT_NE(errors.find("zz%20notes.mp4"), std::string::npos) << "the text file named .mp4 is never reported";
+}
+
+}  // namespace
