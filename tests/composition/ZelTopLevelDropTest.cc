@@ -688,6 +688,51 @@ TEST_F(RealInput, SpaceRemakesThePlaylistAndSwitchesTheShowOn)
 	screenshot();
 }
 
+// Space before any folder was dropped: the toggles and the clip time left switch on,
+// and no playlist is made.
+TEST_F(RealInput, SpaceBeforeAnyDropMakesNoPlaylist)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	const int spunOff = fired("SpinOffEvent:spunOff");
+	type(viewerTitle, XK_space);
+	for (const char *port : {"Switch4:value", "Switch11:value", "Switch3:value", "Switch12:value"})
+		EXPECT_TRUE(pumpUntil([&] { return valueOf(port) == "true"; }, 5)) << port;
+	EXPECT_EQ(valueOf("SelectInput16:which"), "1");
+	pumpFor(0.5);
+	EXPECT_EQ(fired("SpinOffEvent:spunOff"), spunOff);
+	EXPECT_EQ(valueOf("CycleThroughList2:list"), "null");
+}
+
+// A key held down: Space counts once, E (which repeats while held) on every repeat of
+// the X server's autorepeat.
+TEST_F(RealInput, AHeldSpaceCountsOnceAHeldERepeats)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	auto hold = [&](KeySym key, double seconds) {
+		Window viewer = windowTitled(viewerTitle);
+		ASSERT_NE(viewer, None);
+		XSetInputFocus(x, viewer, RevertToParent, CurrentTime);
+		XSync(x, False);
+		pumpFor(0.1);
+		const KeyCode code = XKeysymToKeycode(x, key);
+		XTestFakeKeyEvent(x, code, True, 0);
+		XFlush(x);
+		pumpFor(seconds);
+		XTestFakeKeyEvent(x, code, False, 0);
+		XFlush(x);
+		pumpFor(0.5);
+	};
+	int space = fired("ReceiveKeyboardButtons2:pressed"), e = fired("ReceiveKeyboardButtons4:pressed"), toggles = runs("Switch15");
+	hold(XK_space, 1.5);
+	EXPECT_EQ(fired("ReceiveKeyboardButtons2:pressed") - space, 1);
+	EXPECT_EQ(fired("ReceiveKeyboardButtons2:released"), 1);
+	hold(XK_e, 1.5);
+	const int repeats = fired("ReceiveKeyboardButtons4:pressed") - e;
+	EXPECT_GE(repeats, 3) << "the key repeats while held";
+	EXPECT_EQ(runs("Switch15") - toggles, repeats) << "the logo's switch flips on each";
+	EXPECT_EQ(fired("ReceiveKeyboardButtons4:released"), 1);
+}
+
 // E in the viewer shows the logo over the picture and E again hides it: read back
 // from the screen. In the control window E does nothing.
 TEST_F(RealInput, EShowsAndHidesTheLogoInTheViewer)
