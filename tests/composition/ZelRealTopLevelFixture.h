@@ -10,6 +10,7 @@
 #include "ZelTestRuntime.h"
 #include "WindowSystemFixture.h"
 
+#include <functional>
 #include <optional>
 #include <unistd.h>
 
@@ -29,7 +30,9 @@ protected:
 	}
 
 	/// Starts the composition (after prepare); `record`: the runtime's telemetry is recorded.
-	void start(bool record)
+	/// `beforeTriggers`, when given, runs on the main thread between instance init (the windows
+	/// are made) and trigger start.
+	void start(bool record, const std::function<void()> &beforeTriggers = {})
 	{
 		prepare();
 		onWorker([&] {
@@ -41,8 +44,10 @@ protected:
 			QOBADt6FfGx86_64__compositionPerformDataOnlyTransmissions(state);
 			QOBADt6FfGx86_64__installTriggerFunctions(state);
 			QOBADt6FfGx86_64__nodeInstanceInit(state);
-			QOBADt6FfGx86_64__nodeInstanceTriggerStart(state);
 		});
+		if (beforeTriggers)
+			beforeTriggers();
+		onWorker([&] { QOBADt6FfGx86_64__nodeInstanceTriggerStart(state); });
 	}
 
 	/// Trigger stop (no node left locked), finalisation, the windows closed, the state freed.

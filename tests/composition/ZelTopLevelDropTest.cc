@@ -2,7 +2,8 @@
 // on an X display: through a window, as a file manager drops (XDND), and
 // through the drop node's port, set and fired by identifier. The movies are
 // made at test time, in folders whose names hold blanks, "é", ":" and, above
-// them, a ".".
+// them, a ".". Then keys and clicks given through the X server (XTest): Space,
+// E and the arrows in each window, the viewer full screen, the mouse node.
 
 #include "ZelRealTopLevelFixture.h"
 
@@ -14,13 +15,19 @@
 #include "ZelVideoPlayer.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,10 +71,16 @@ protected:
 		std::ofstream(movies / "broken.mov") << "not a movie";
 		copyMovie("blue", 0.9, second / "c.mov");
 		std::ofstream(empty / "notes.txt") << "no movie here";
+		if (launchedBySetUp)
+			launch();
+	}
+	/// Starts the top level (`beforeTriggers` as RealTopLevelFixture::start has it) and waits for its windows.
+	void launch(const std::function<void()> &beforeTriggers = {})
+	{
 		prepare();
 		ASSERT_FALSE(HasFatalFailure());
 		registered = ZelHeap_getRegisteredCount();
-		start(true);
+		start(true, beforeTriggers);
 		if (HasFatalFailure())
 			return;
 		for (const char *port : {"SelectLatest17:latest", "SelectLatest2:latest", "Add2:sum", "AppendTexts:compositeText", "QODateTimeConverter:dhms"})
@@ -138,6 +151,20 @@ protected:
 		return json;
 	}
 
+	/// The texts of a list's JSON value, in order.
+	static std::vector<std::string> itemsOf(const std::string &json)
+	{
+		std::vector<std::string> items;
+		for (size_t at = json.find('"'); at != std::string::npos; at = json.find('"', json.find('"', at + 1) + 1))
+		{
+			std::string item = json.substr(at + 1, json.find('"', at + 1) - at - 1);
+			for (size_t slash; (slash = item.find("\\/")) != std::string::npos;)
+				item.erase(slash, 1);
+			items.push_back(item);
+		}
+		return items;
+	}
+
 	/// A drop of `urls` given to a drop node's trigger port and fired by identifier.
 	void dropThroughPort(const std::string &node, const std::vector<std::string> &urls)
 	{
@@ -170,6 +197,7 @@ protected:
 
 	fs::path root, movies, second, empty;
 	size_t registered = 0;
+	bool launchedBySetUp = true;
 };
 
 // Each drop: what the status line shows, whether the folder total is made, and
@@ -404,6 +432,400 @@ TEST_F(RealDropsHeard, TheMoviesToneAtTheVolumesGain)
 	const double expected = std::pow(fade, 4) * std::pow(volume, 4) * std::sqrt(3. / 8.);
 	EXPECT_NEAR(SoundServer::loudestRms(samples), expected, 0.1 * expected)
 		<< "fade " << fade << ", volume " << volume << ", " << samples.size() << " samples recorded";
+}
+
+// A drop made while the windows are there but before their first report (between
+// instance init and trigger start) reaches no drop node: no drop event, no drop's
+// status and no playlist. Once the windows have reported, a drop is taken.
+class RealDropsBeforeStart : public RealDrops
+{
+protected:
+	RealDropsBeforeStart() { launchedBySetUp = false; }
+
+	/// The top-level windows of the display that take drops (the test's own take none).
+	std::vector<Window> dropTargets()
+	{
+		XSync(x, False);
+		std::vector<Window> found;
+		Window root, parent, *children = nullptr;
+		unsigned count = 0;
+		XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
+		const Atom aware = XInternAtom(x, "XdndAware", False);
+		for (unsigned i = 0; i < count; ++i)
+		{
+			XWindowAttributes attributes;
+			Atom type;
+			int format;
+			unsigned long items, after;
+			unsigned char *data = nullptr;
+			if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable &&
+				XGetWindowProperty(x, children[i], aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data) == Success && data)
+				found.push_back(children[i]);
+			if (data)
+				XFree(data);
+		}
+		if (children)
+			XFree(children);
+		return found;
+	}
+};
+
+TEST_F(RealDropsBeforeStart, ADropBeforeTheWindowsFirstReportIsIgnored)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	int dropped = 0;
+	launch([&] {
+		std::vector<Window> targets;
+		pumpUntil([&] { return (targets = dropTargets()).size() == 2; }, 5);
+		ASSERT_EQ(targets.size(), 2u) << "the viewer and the control window, made by instance init";
+		for (Window target : targets)
+		{
+			int left = 0, top = 0;
+			Window child;
+			XTranslateCoordinates(x, target, DefaultRootWindow(x), 20, 20, &left, &top, &child);
+			dropped += dragAndDrop(target, left, top, urlOf(movies) + "\r\n");
+		}
+	});
+	ASSERT_FALSE(HasFatalFailure());
+	EXPECT_EQ(dropped, 2) << "each window took the drop from the X server";
+	pumpFor(1.0);
+	auto completed = [&] {
+		return TestRuntime::countPrefix(runtime->sink->records(), "output Top ReceiveFileDrags:dragCompleted") +
+			   TestRuntime::countPrefix(runtime->sink->records(), "output Top ReceiveFileDrags2:dragCompleted");
+	};
+	EXPECT_EQ(completed(), 0) << "no drop node fired";
+	EXPECT_EQ(valueOf("CycleThroughList2:list"), "null") << "no playlist";
+	for (const std::string &status : sent("SelectLatest17:latest"))
+		EXPECT_EQ(status.find("FOLDER"), std::string::npos) << status;
+
+	// Now the windows have reported: the same drop is taken.
+	dropOnWindow(viewerTitle, {urlOf(movies)});
+	EXPECT_TRUE(pumpUntil([&] { return completed() == 1; }, 10));
+	EXPECT_TRUE(pumpUntil([&] { return itemsOf(valueOf("CycleThroughList2:list")).size() == 3; }, 10))
+		<< valueOf("CycleThroughList2:list");
+}
+
+// Keys and the mouse through the X server (XTest), into the window that has the
+// keyboard focus or under the pointer, as a person gives them.
+class RealInput : public RealDrops
+{
+protected:
+	void SetUp() override
+	{
+		RealDrops::SetUp();
+		if (IsSkipped() || HasFatalFailure())
+			return;
+		int event, error, major, minor;
+		ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor)) << "the X server has no XTest";
+		runtime->sink->watchPort("ReceiveMouseButtons:pressed");
+	}
+
+	/// How often a trigger port (or any port) has sent so far.
+	int fired(const std::string &port)
+	{
+		return TestRuntime::countPrefix(runtime->sink->records(), "output Top " + port + " ");
+	}
+	int runs(const std::string &node)
+	{
+		return TestRuntime::countPrefix(runtime->sink->records(), "started Top " + node);
+	}
+
+	/// The window's content area on the root window: left, top, width, height.
+	std::array<int, 4> areaOf(const char *title)
+	{
+		Window target = windowTitled(title);
+		EXPECT_NE(target, None) << title;
+		XWindowAttributes attributes = {};
+		XGetWindowAttributes(x, target, &attributes);
+		int left = 0, top = 0;
+		Window child;
+		XTranslateCoordinates(x, target, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+		return {left, top, attributes.width, attributes.height};
+	}
+
+	/// `key` pressed and let go in the window titled `title`, which takes the keyboard focus first.
+	void type(const char *title, KeySym key)
+	{
+		Window target = windowTitled(title);
+		ASSERT_NE(target, None) << title;
+		XSetInputFocus(x, target, RevertToParent, CurrentTime);
+		XSync(x, False);
+		pumpFor(0.1);
+		const KeyCode code = XKeysymToKeycode(x, key);
+		XTestFakeKeyEvent(x, code, True, 0);
+		XTestFakeKeyEvent(x, code, False, 0);
+		XFlush(x);
+	}
+
+	/// A click (button 1) at the point (across, down) of the window titled `title`.
+	void click(const char *title, int across, int down)
+	{
+		const std::array<int, 4> area = areaOf(title);
+		XTestFakeMotionEvent(x, -1, area[0] + across, area[1] + down, 0);
+		XTestFakeButtonEvent(x, 1, True, 0);
+		XTestFakeButtonEvent(x, 1, False, 0);
+		XFlush(x);
+	}
+
+	/// The viewer window's pixels as the screen shows them.
+	std::vector<uint32_t> viewerPixels()
+	{
+		const std::array<int, 4> area = areaOf(viewerTitle);
+		return screen(area[0], area[1], area[2], area[3], [](const std::vector<uint32_t> &) { return true; });
+	}
+};
+
+// Each key in each window: which key nodes' pressed and released fire. The control
+// window's keys reach only its own Space node; the viewer's nodes hear the viewer only,
+// and every window while the viewer is full screen.
+TEST_F(RealInput, KeysReachOnlyTheNodesOfTheWindowTheyAreTypedIn)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	const std::vector<std::string> nodes = {"ReceiveKeyboardButtons2", "ReceiveKeyboardButtons3", "ReceiveKeyboardButtons4",
+		"ReceiveKeyboardButtons5", "ReceiveKeyboardButtons6"};
+	struct Case
+	{
+		const char *window;
+		KeySym key;
+		std::set<std::string> heard;  // the key nodes that fire
+	};
+	auto check = [&](const Case &c) {
+		SCOPED_TRACE(std::string(c.window) + " " + XKeysymToString(c.key));
+		std::map<std::string, int> pressed, released;
+		for (const std::string &node : nodes)
+		{
+			pressed[node] = fired(node + ":pressed");
+			released[node] = fired(node + ":released");
+		}
+		type(c.window, c.key);
+		EXPECT_TRUE(pumpUntil([&] {
+			return std::all_of(c.heard.begin(), c.heard.end(), [&](const std::string &node) { return fired(node + ":released") > released[node]; });
+		}, 5));
+		pumpFor(0.5);
+		for (const std::string &node : nodes)
+		{
+			const int expected = c.heard.count(node);
+			EXPECT_EQ(fired(node + ":pressed") - pressed[node], expected) << node;
+			EXPECT_EQ(fired(node + ":released") - released[node], expected) << node;
+		}
+	};
+	const Case windowed[] = {
+		{controlTitle, XK_space, {"ReceiveKeyboardButtons3"}},
+		{controlTitle, XK_e, {}},
+		{controlTitle, XK_Left, {}},
+		{controlTitle, XK_Right, {}},
+		{viewerTitle, XK_space, {"ReceiveKeyboardButtons2"}},
+		{viewerTitle, XK_e, {"ReceiveKeyboardButtons4"}},
+		{viewerTitle, XK_e, {"ReceiveKeyboardButtons4"}},
+		{viewerTitle, XK_Left, {"ReceiveKeyboardButtons5"}},
+		{viewerTitle, XK_Right, {"ReceiveKeyboardButtons6"}},
+		{controlTitle, XK_space, {"ReceiveKeyboardButtons3"}},
+	};
+	for (const Case &c : windowed)
+		check(c);
+
+	// The viewer full screen (Control-F in it): the control window's keys reach the viewer's nodes too.
+	Window viewer = windowTitled(viewerTitle);
+	ASSERT_NE(viewer, None);
+	XSetInputFocus(x, viewer, RevertToParent, CurrentTime);
+	XSync(x, False);
+	pumpFor(0.2);
+	const KeyCode control = XKeysymToKeycode(x, XK_Control_L), f = XKeysymToKeycode(x, XK_f);
+	XTestFakeKeyEvent(x, control, True, 0);
+	XTestFakeKeyEvent(x, f, True, 0);
+	XTestFakeKeyEvent(x, f, False, 0);
+	XTestFakeKeyEvent(x, control, False, 0);
+	XFlush(x);
+	const int screenWidth = DisplayWidth(x, DefaultScreen(x));
+	ASSERT_TRUE(pumpUntil([&] { return areaOf(viewerTitle)[2] == screenWidth; }, 5)) << "the viewer went full screen";
+	pumpFor(0.3);
+	const Case fullScreen[] = {
+		{controlTitle, XK_space, {"ReceiveKeyboardButtons2", "ReceiveKeyboardButtons3"}},
+		{controlTitle, XK_e, {"ReceiveKeyboardButtons4"}},
+		{controlTitle, XK_e, {"ReceiveKeyboardButtons4"}},
+	};
+	for (const Case &c : fullScreen)
+		check(c);
+	type(viewerTitle, XK_Escape);
+	EXPECT_TRUE(pumpUntil([&] { return areaOf(viewerTitle)[2] < screenWidth; }, 5)) << "Escape ends full screen";
+}
+
+// Space in either window restarts the show as the reshuffle button does: a new
+// playlist of the dropped folder's movies, the three toggles on, the time left
+// read from the clip. The second Space finds the toggles on: they fire nothing,
+// and the playlist is remade all the same.
+TEST_F(RealInput, SpaceRemakesThePlaylistAndSwitchesTheShowOn)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	dropThroughPort("ReceiveFileDrags", {urlOf(movies)});
+	const std::vector<std::string> listed = {urlOf(movies / "a clip.mov"), urlOf(movies / "b.mov"), urlOf(movies / "broken.mov")};
+	ASSERT_TRUE(pumpUntil([&] { return itemsOf(valueOf("CycleThroughList2:list")) == listed; }, 10))
+		<< "the launch plays the folder in listing order: " << valueOf("CycleThroughList2:list");
+	const char *switches[] = {"Switch4:value", "Switch11:value", "Switch3:value", "Switch12:value"};  // at random, shuffle, trim, clip time left
+	EXPECT_EQ(valueOf("Switch4:value"), "true") << "at random is on at launch";
+	for (const char *port : {"Switch11:value", "Switch3:value", "Switch12:value"})
+		EXPECT_EQ(valueOf(port), "false") << port << " at launch";
+	EXPECT_EQ(valueOf("SelectInput16:which"), "2") << "the time left is the video's";
+
+	for (const char *window : {viewerTitle, controlTitle})
+	{
+		SCOPED_TRACE(window);
+		const int shuffles = runs("ShuffleList"), spunOff = fired("SpinOffEvent:spunOff"), shuffleOn = fired("MakeToggleButton4:turnedOn");
+		type(window, XK_space);
+		ASSERT_TRUE(pumpUntil([&] { return fired("SpinOffEvent:spunOff") > spunOff && valueOf("SelectInput16:which") == "1"; }, 10));
+		EXPECT_GT(runs("ShuffleList"), shuffles);
+		for (const char *port : switches)
+			EXPECT_TRUE(pumpUntil([&] { return valueOf(port) == "true"; }, 5)) << port;
+		if (window == controlTitle)
+			EXPECT_EQ(fired("MakeToggleButton4:turnedOn"), shuffleOn) << "a toggle already on fires nothing";
+		// The new playlist: the same three movies.
+		std::vector<std::string> items = itemsOf(valueOf("CycleThroughList2:list"));
+		std::sort(items.begin(), items.end());
+		EXPECT_EQ(items, listed);
+		// The pause state and the PLAY/PAUSE label agree.
+		EXPECT_EQ(valueOf("Switch8:value") == "true", valueOf("SelectInput14:out") == "\"PLAY\"");
+	}
+	screenshot();
+}
+
+// Space before any folder was dropped: the toggles and the clip time left switch on,
+// and no playlist is made.
+TEST_F(RealInput, SpaceBeforeAnyDropMakesNoPlaylist)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	const int spunOff = fired("SpinOffEvent:spunOff");
+	type(viewerTitle, XK_space);
+	for (const char *port : {"Switch4:value", "Switch11:value", "Switch3:value", "Switch12:value"})
+		EXPECT_TRUE(pumpUntil([&] { return valueOf(port) == "true"; }, 5)) << port;
+	EXPECT_EQ(valueOf("SelectInput16:which"), "1");
+	pumpFor(0.5);
+	EXPECT_EQ(fired("SpinOffEvent:spunOff"), spunOff);
+	EXPECT_EQ(valueOf("CycleThroughList2:list"), "null");
+}
+
+// A key held down: Space counts once, E (which repeats while held) on every repeat of
+// the X server's autorepeat.
+TEST_F(RealInput, AHeldSpaceCountsOnceAHeldERepeats)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	auto hold = [&](KeySym key, double seconds) {
+		Window viewer = windowTitled(viewerTitle);
+		ASSERT_NE(viewer, None);
+		XSetInputFocus(x, viewer, RevertToParent, CurrentTime);
+		XSync(x, False);
+		pumpFor(0.1);
+		const KeyCode code = XKeysymToKeycode(x, key);
+		XTestFakeKeyEvent(x, code, True, 0);
+		XFlush(x);
+		pumpFor(seconds);
+		XTestFakeKeyEvent(x, code, False, 0);
+		XFlush(x);
+		pumpFor(0.5);
+	};
+	int space = fired("ReceiveKeyboardButtons2:pressed"), e = fired("ReceiveKeyboardButtons4:pressed"), toggles = runs("Switch15");
+	hold(XK_space, 1.5);
+	EXPECT_EQ(fired("ReceiveKeyboardButtons2:pressed") - space, 1);
+	EXPECT_EQ(fired("ReceiveKeyboardButtons2:released"), 1);
+	hold(XK_e, 1.5);
+	const int repeats = fired("ReceiveKeyboardButtons4:pressed") - e;
+	EXPECT_GE(repeats, 3) << "the key repeats while held";
+	EXPECT_EQ(runs("Switch15") - toggles, repeats) << "the logo's switch flips on each";
+	EXPECT_EQ(fired("ReceiveKeyboardButtons4:released"), 1);
+}
+
+// E in the viewer shows the logo over the picture and E again hides it: read back
+// from the screen. In the control window E does nothing.
+TEST_F(RealInput, EShowsAndHidesTheLogoInTheViewer)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	ASSERT_EQ(valueOf("Switch15:value"), "false") << "the logo is hidden at launch";
+	pumpFor(0.5);
+	const std::vector<uint32_t> before = viewerPixels();
+	auto differing = [&](const std::vector<uint32_t> &pixels) {
+		size_t count = 0;
+		for (size_t i = 0; i < pixels.size() && i < before.size(); ++i)
+			count += pixels[i] != before[i];
+		return count;
+	};
+	type(controlTitle, XK_e);
+	pumpFor(0.5);
+	EXPECT_EQ(valueOf("Switch15:value"), "false");
+
+	const int renders = runs("RenderLayersToWindow");
+	type(viewerTitle, XK_e);
+	ASSERT_TRUE(pumpUntil([&] { return valueOf("Switch15:value") == "true" && runs("RenderLayersToWindow") > renders; }, 5));
+	std::vector<uint32_t> shown;
+	EXPECT_TRUE(pumpUntil([&] { return differing(shown = viewerPixels()) > before.size() / 100; }, 5))
+		<< differing(shown) << " of " << before.size() << " pixels changed";
+	screenshot();
+
+	type(viewerTitle, XK_e);
+	ASSERT_TRUE(pumpUntil([&] { return valueOf("Switch15:value") == "false"; }, 5));
+	std::vector<uint32_t> hidden;
+	EXPECT_TRUE(pumpUntil([&] { return differing(hidden = viewerPixels()) == 0; }, 5))
+		<< differing(hidden) << " pixels differ from the viewer before the logo";
+}
+
+// Clicks in the control window fire the mouse node's pressed and released, with the
+// point, and change nothing else; clicks in the viewer don't reach it. Releases that
+// come while one waits for the node are dropped: one waiting release at most.
+TEST_F(RealInput, TheMouseNodeHearsTheControlWindowAndChangesNothing)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	const char *states[] = {"Switch8:value", "Switch15:value", "Switch11:value", "Switch3:value", "Switch4:value", "Switch12:value",
+		"CycleThroughList2:list", "SelectLatest17:latest"};
+	std::map<std::string, std::string> launch;
+	for (const char *port : states)
+		launch[port] = valueOf(port);
+	// A corner of the control window holds no widget.
+	const std::array<int, 4> control = areaOf(controlTitle);
+	int pressed = fired("ReceiveMouseButtons:pressed"), released = fired("ReceiveMouseButtons:released");
+	click(controlTitle, 4, control[3] - 4);
+	ASSERT_TRUE(pumpUntil([&] { return fired("ReceiveMouseButtons:released") > released; }, 5));
+	EXPECT_EQ(fired("ReceiveMouseButtons:pressed"), pressed + 1);
+	EXPECT_EQ(fired("ReceiveMouseButtons:released"), released + 1);
+	ZelPoint2d point = {NAN, NAN};
+	std::vector<std::string> points;
+	for (const std::string &line : runtime->sink->records())
+		if (line.rfind("output Top ReceiveMouseButtons:pressed ", 0) == 0)
+			points.push_back(line);
+	ASSERT_FALSE(points.empty());
+	EXPECT_EQ(sscanf(points.back().c_str() + points.back().find("summary=") + 8, "%f, %f", &point.x, &point.y), 2) << points.back();
+	EXPECT_NEAR(point.x, -1, 0.05) << "the left edge";
+	EXPECT_LT(point.y, 0) << "the lower half";
+
+	pressed = fired("ReceiveMouseButtons:pressed");
+	released = fired("ReceiveMouseButtons:released");
+	const std::array<int, 4> viewer = areaOf(viewerTitle);
+	click(viewerTitle, viewer[2] / 2, viewer[3] / 2);
+	pumpFor(0.5);
+	EXPECT_EQ(fired("ReceiveMouseButtons:pressed"), pressed) << "the viewer's clicks are not the mouse node's";
+	EXPECT_EQ(fired("ReceiveMouseButtons:released"), released);
+	for (const char *port : states)
+		EXPECT_EQ(valueOf(port), launch[port]) << port;
+
+	// While an event of the test's own holds the node, four clicks: the four presses wait their turn,
+	// the first release waits and the three after it are dropped.
+	const uint64_t mouseNode = 76;
+	const int droppedBefore = TestRuntime::countPrefix(runtime->sink->records(), "eventDropped Top ReceiveMouseButtons:released");
+	pressed = fired("ReceiveMouseButtons:pressed");
+	released = fired("ReceiveMouseButtons:released");
+	zelLockNode(state, mouseNode, zelGetNextEventId(state));
+	for (int i = 0; i < 4; ++i)
+	{
+		click(controlTitle, 4, control[3] - 4);
+		pumpFor(0.1);
+	}
+	const bool dropped = pumpUntil(
+		[&] { return TestRuntime::countPrefix(runtime->sink->records(), "eventDropped Top ReceiveMouseButtons:released") - droppedBefore == 3; }, 5);
+	EXPECT_EQ(fired("ReceiveMouseButtons:pressed"), pressed) << "nothing passes while the node is held";
+	zelUnlockNode(state, mouseNode);
+	EXPECT_TRUE(dropped);
+	EXPECT_TRUE(pumpUntil([&] { return fired("ReceiveMouseButtons:pressed") == pressed + 4; }, 5));
+	pumpFor(0.5);
+	EXPECT_EQ(fired("ReceiveMouseButtons:released"), released + 1);
+	for (const char *port : states)
+		EXPECT_EQ(valueOf(port), launch[port]) << port;
 }
 
 }  // namespace
