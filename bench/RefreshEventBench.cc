@@ -18,7 +18,9 @@
 //   BM_Refresh_WholeGraphPlaying  a movie playing
 //
 // items_per_second is events per second; cpu_us/event the process's CPU time
-// per event (every thread). Needs an X display: run under xvfb-run.
+// per event (every thread); nodes/event the node runs per event (with the
+// movie, those of its frame events too); frames the movie's frames made into
+// layers meanwhile. Needs an X display: run under xvfb-run.
 
 #include "events.h"
 #include "ZelTopLevelStart.h"
