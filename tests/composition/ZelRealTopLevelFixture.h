@@ -3,7 +3,7 @@
 // display as the program starts it (set-up, instance init, trigger start),
 // and stopped and finalised again; for the tests that drive it whole.
 
-#include "qoba.h"
+#include "ZelTopLevelStart.h"
 
 #include "ZelApp.h"
 #include "ZelMesh.h"
@@ -37,13 +37,7 @@ protected:
 		prepare();
 		onWorker([&] {
 			runtime.emplace(record);
-			QOBADt6FfGx86_64__bindRuntimeState(&runtime->runtime);
-			state = zelCreateCompositionState(&runtime->runtime, "Top");
-			QOBADt6FfGx86_64__compositionAddNodeMetadata(state);
-			zelInitContextForTopLevelComposition(state, true, 0);
-			QOBADt6FfGx86_64__compositionPerformDataOnlyTransmissions(state);
-			QOBADt6FfGx86_64__installTriggerFunctions(state);
-			QOBADt6FfGx86_64__nodeInstanceInit(state);
+			state = initTopLevel(&runtime->runtime);
 		});
 		if (beforeTriggers)
 			beforeTriggers();
@@ -61,9 +55,7 @@ protected:
 		onWorker([&] { QOBADt6FfGx86_64__nodeInstanceFini(state); });
 		pumpFor(0.5);
 		onWorker([&] {
-			zelFiniContextForTopLevelComposition(state);
-			zelFreeCompositionState(state);
-			QOBADt6FfGx86_64__bindRuntimeState(nullptr);
+			freeTopLevel(state);
 			runtime.reset();
 		});
 		state = nullptr;

@@ -6,7 +6,8 @@
 // the windows' geometry and launch layers, the drop hint kept until a drop,
 // the speed buttons, and the fields' first reports in any order. Then
 // playlists of broken files, with and without a movie that opens, stepped by
-// the display refresh.
+// the display refresh; and the pixels that both windows draw from their layer
+// lists, the sound's fade bar lit by the "Audio" toggle.
 
 #include "ZelRealTopLevelFixture.h"
 
@@ -122,7 +123,45 @@ protected:
 		return area;
 	}
 
+	/// Where a window titled `title` lies on the root window, raised above the others.
+	struct Placed
+	{
+		int left = 0, top = 0, width = 0, height = 0;
+		/// The pixel of layer point (x, y): x runs from -1 to 1 across the width, y up from the middle in the same unit.
+		int column(double x) const { return int(std::lround((x + 1) / 2 * width)); }
+		int row(double y) const { return int(std::lround(height / 2.0 - y * width / 2.0)); }
+	};
+	Placed raised(const char *title)
+	{
+		Placed placed;
+		Window window = windowTitled(title);
+		EXPECT_NE(window, None) << title;
+		if (window == None)
+			return placed;
+		XRaiseWindow(x, window);
+		XWindowAttributes attributes;
+		XGetWindowAttributes(x, window, &attributes);
+		Window child;
+		XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &placed.left, &placed.top, &child);
+		placed.width = attributes.width;
+		placed.height = attributes.height;
+		return placed;
+	}
+
+	/// Fires a trigger by identifier without waiting for its event.
+	void fireNow(const std::string &port)
+	{
+		onWorker([&] { QOBADt6FfGx86_64__compositionFireTriggerPortEvent(state, port.c_str()); });
+	}
 };
+
+bool near(uint32_t pixel, uint32_t colour, int tolerance)
+{
+	for (int shift : {0, 8, 16})
+		if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > tolerance)
+			return false;
+	return true;
+}
 
 TEST_F(RealTopLevel, StartsAndStopsEveryStatefulNodeAndLeavesNothingBehind)
 {
@@ -406,6 +445,79 @@ TEST_F(RealTopLevel, UnopenableMoviesAreSkippedAndALapOfThemStopsThePlaylist)
 	EXPECT_EQ(runs("CycleThroughList2"), steps) << "and steps nothing";
 	EXPECT_EQ(text("SelectLatest17:latest"), "🙁 FOLDER HAS NO VIDEOS");
 	screenshot();
+	stop();
+}
+
+// Both windows draw their layer lists: the viewer the playing clip, the
+// control window, over the dark track of the sound's fade,
+// the fade bar in the accent colour while "Audio" is on (the clip having
+// faded in, at full strength), and nothing over the track while it is off.
+TEST_F(RealTopLevel, BothWindowsDrawAndTheSoundFadeBarIsLitOnlyWhileAudioIsOn)
+{
+	const std::string movie = TestMovies::make("real-top-red.mov", "-f lavfi -i \"color=c=red:s=64x48:r=10:d=60\" -c:v mpeg4 -pix_fmt yuv420p");
+	ASSERT_FALSE(movie.empty());
+	start(true);
+	pumpFor(1.0);
+	drop("fadefolder", {movie});
+	ASSERT_TRUE(pumpUntil([&] { return runs("MakeImageLayer3") > 0 && runs("GetFrameValues") > 0; }, 30)) << "the clip plays";
+	// The fade in takes the fade seconds (2).
+	pumpFor(3.0);
+
+	// The viewer shows the red clip across its middle.
+	Placed viewer = raised("QOBA 0.2 VIEWER");
+	ASSERT_GT(viewer.width, 0);
+	auto red = [](uint32_t pixel) { return near(pixel, 0xFE0000, 40); };
+	std::vector<uint32_t> middle = screen(viewer.left + viewer.width / 4, viewer.top + viewer.height / 2, viewer.width / 2, 1,
+		[&](const std::vector<uint32_t> &pixels) { return std::all_of(pixels.begin(), pixels.end(), red); });
+	EXPECT_TRUE(std::all_of(middle.begin(), middle.end(), red)) << std::hex << "the viewer's middle: " << middle[0];
+
+	// The sound's fade bar: 0.17 wide from x = -0.14, 0.005 high at y = -0.065;
+	// probed inside its ends, over the rows around its middle.
+	Placed control = raised("QOBA CTRL");
+	ASSERT_GT(control.width, 0);
+	const uint32_t accent = 0x00C4A8, track = 0x0F2E29;
+	const int first = control.column(-0.13), last = control.column(0.02), middleRow = control.row(-0.065);
+	const int width = last - first, height = 5;
+	// For each column of the bar, whether one of its rows shows `colour`.
+	auto columnsShowing = [&](const std::vector<uint32_t> &pixels, uint32_t colour) {
+		int count = 0;
+		for (int column = 0; column < width; ++column)
+			for (int row = 0; row < height; ++row)
+				if (near(pixels[size_t(row) * width + column], colour, 12))
+				{
+					++count;
+					break;
+				}
+		return count;
+	};
+	auto bar = [&](bool lit) {
+		return screen(control.left + first, control.top + middleRow - height / 2, width, height, [&](const std::vector<uint32_t> &pixels) {
+			return lit ? columnsShowing(pixels, accent) == width : columnsShowing(pixels, accent) == 0 && columnsShowing(pixels, track) == width;
+		});
+	};
+	struct Step
+	{
+		const char *trigger;  // fired on the "Audio" toggle; nullptr for the state at launch
+		bool lit;
+	};
+	for (const Step &step : {Step{nullptr, false}, Step{"MakeToggleButton3:turnedOn", true}, Step{"MakeToggleButton3:turnedOff", false},
+			 Step{"MakeToggleButton3:turnedOn", true}})
+	{
+		SCOPED_TRACE(step.trigger ? step.trigger : "at launch");
+		if (step.trigger)
+			fireNow(step.trigger);
+		std::vector<uint32_t> pixels = bar(step.lit);
+		if (step.lit)
+		{
+			EXPECT_EQ(columnsShowing(pixels, accent), width) << "the bar lit along its length";
+			screenshot();
+		}
+		else
+		{
+			EXPECT_EQ(columnsShowing(pixels, accent), 0) << "no accent over the track";
+			EXPECT_EQ(columnsShowing(pixels, track), width) << "the dark track shows along its length";
+		}
+	}
 	stop();
 }
 
