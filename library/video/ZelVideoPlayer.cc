@@ -6,6 +6,7 @@
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
 #include "ZelModuleLog.h"
+#include "ZelPlaybackStatistics.h"
 #include "ZelReal.h"
 #include "ZelTypeConvention.h"
 #include "ZelUrl.h"
@@ -91,6 +92,7 @@ ZelVideoPlayer *ZelVideoPlayer::CreateWithDecoders(ZelText url, ZelVideoOptimiza
 	if (!url || !*url)
 		return nullptr;
 	auto *player = new ZelVideoPlayer(url, optimization);
+	ZelPlaybackStatistics_movieOpened(player);
 	player->ffmpegFactory = ffmpeg;
 	// Without a platform decoder in this build, FFmpeg is the first choice for every movie.
 	bool ffmpegFirst = player->preferFfmpeg || !platform;
@@ -376,6 +378,7 @@ void ZelVideoPlayer::sendVideoFrame()
 		if (ZelVideoDelegate delegate = videoDelegate)
 		{
 			lastVideoSentTime = ZelDispatch_now();
+			ZelPlaybackStatistics_frameDelivered(this, sent.image, sent.timestamp);
 			delegate(sent);
 		}
 		ZelRelease(sent.image);
