@@ -39,6 +39,8 @@ function(qoba_add_test name)
   set(lock)
   if(ARG_WINDOWS)
     set(lock RESOURCE_LOCK x11-display-windows)
+    # The X driver: the window tests' drops and window searches.
+    target_link_libraries(${name} PRIVATE zel_xdrive)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

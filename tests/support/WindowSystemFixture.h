@@ -10,6 +10,7 @@
 #include "ZelLog.h"
 #include "ZelRuntimeEventLoop.h"
 #include "ZelWindowPlatform.h"
+#include "ZelXDrive.h"
 
 #include <gtest/gtest.h>
 
@@ -136,118 +137,24 @@ protected:
 		return pixels;
 	}
 
-	/// Whether some top-level window of the X server has this title.
+	/// Whether some window of the X server has this title.
 	bool hasWindowTitled(const char *title)
 	{
 		return windowTitled(title) != None;
 	}
-	/// The top-level X window with this title, or None.
+	/// The window with this title (a mapped one first), or None.
 	Window windowTitled(const char *title)
 	{
-		XSync(x, False);
-		Window root, parent, *children = nullptr;
-		unsigned count = 0;
-		XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count);
-		Window found = None;
-		for (unsigned i = 0; i < count && found == None; ++i)
-		{
-			char *name = nullptr;
-			if (XFetchName(x, children[i], &name) && name)
-			{
-				if (strcmp(name, title) == 0)
-					found = children[i];
-				XFree(name);
-			}
-		}
-		if (children)
-			XFree(children);
-		return found;
+		return ZelXDrive_findWindow(x, title);
 	}
 
 	/// Drags `uriList` (text/uri-list) from a window of the test's own
 	/// connection onto `target` at root point (rootX, rootY) and drops it, as
-	/// a file manager does (the XDND protocol, version 5). Returns whether the
-	/// target took the data and said it had finished.
+	/// a file manager does, running our main loop meanwhile. Returns whether
+	/// the target took the data and said it had finished.
 	bool dragAndDrop(Window target, int rootX, int rootY, const std::string &uriList)
 	{
-		Atom aware = XInternAtom(x, "XdndAware", False), enter = XInternAtom(x, "XdndEnter", False),
-			 position = XInternAtom(x, "XdndPosition", False), status = XInternAtom(x, "XdndStatus", False),
-			 drop = XInternAtom(x, "XdndDrop", False), finished = XInternAtom(x, "XdndFinished", False),
-			 leave = XInternAtom(x, "XdndLeave", False), selection = XInternAtom(x, "XdndSelection", False),
-			 copy = XInternAtom(x, "XdndActionCopy", False), uriListType = XInternAtom(x, "text/uri-list", False);
-		Atom type;
-		int format;
-		unsigned long items, after;
-		unsigned char *data = nullptr;
-		if (XGetWindowProperty(x, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data) != Success || !data)
-			return false;
-		XFree(data);
-
-		Window source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
-		XSetSelectionOwner(x, selection, source, CurrentTime);
-		auto send = [&](Atom message, long l1, long l2, long l3, long l4) {
-			XEvent event = {};
-			event.xclient.type = ClientMessage;
-			event.xclient.display = x;
-			event.xclient.window = target;
-			event.xclient.message_type = message;
-			event.xclient.format = 32;
-			event.xclient.data.l[0] = long(source);
-			event.xclient.data.l[1] = l1;
-			event.xclient.data.l[2] = l2;
-			event.xclient.data.l[3] = l3;
-			event.xclient.data.l[4] = l4;
-			XSendEvent(x, target, False, NoEventMask, &event);
-			XFlush(x);
-		};
-		bool accepted = false, done = false;
-		// Answers the target's messages and its request for the data; runs our main loop meanwhile.
-		auto serve = [&](const std::function<bool()> &until) {
-			return pumpUntil([&] {
-				while (XPending(x))
-				{
-					XEvent event;
-					XNextEvent(x, &event);
-					if (event.type == ClientMessage && event.xclient.message_type == status)
-						accepted = event.xclient.data.l[1] & 1;
-					else if (event.type == ClientMessage && event.xclient.message_type == finished)
-						done = true;
-					else if (event.type == SelectionRequest)
-					{
-						XSelectionRequestEvent &request = event.xselectionrequest;
-						XEvent reply = {};
-						reply.xselection.type = SelectionNotify;
-						reply.xselection.requestor = request.requestor;
-						reply.xselection.selection = request.selection;
-						reply.xselection.target = request.target;
-						reply.xselection.time = request.time;
-						reply.xselection.property = None;
-						if (request.target == uriListType)
-						{
-							XChangeProperty(x, request.requestor, request.property, uriListType, 8, PropModeReplace,
-								reinterpret_cast<const unsigned char *>(uriList.data()), int(uriList.size()));
-							reply.xselection.property = request.property;
-						}
-						XSendEvent(x, request.requestor, False, NoEventMask, &reply);
-						XFlush(x);
-					}
-				}
-				return until();
-			}, 3);
-		};
-		send(enter, 5L << 24, long(uriListType), None, None);
-		send(position, 0, (long(rootX) << 16) | rootY, CurrentTime, long(copy));
-		bool ok = serve([&] { return accepted; });
-		if (ok)
-		{
-			send(drop, 0, CurrentTime, 0, 0);
-			ok = serve([&] { return done; });
-		}
-		else
-			send(leave, 0, 0, 0, 0);
-		XDestroyWindow(x, source);
-		XFlush(x);
-		return ok;
+		return ZelXDrive_drop(x, target, rootX, rootY, uriList, [] { ZelEventLoop_processEvent(0); });
 	}
 
 	Display *x = nullptr;  ///< the test's own connection to the display
