@@ -11,7 +11,7 @@
 
 namespace
 {
-typedef std::chrono::steady_clock Clock;
+typedef ZelPlaybackStatisticsClock Clock;
 
 /// How many of the latest frames are remembered by image: enough for every
 /// frame that can be on its way to a window at once.
@@ -106,7 +106,7 @@ void ZelPlaybackStatistics_reset(bool enabled)
 	s.shownMovieSeconds = 0;
 }
 
-void ZelPlaybackStatistics_movieOpened(const void *player)
+void ZelPlaybackStatistics_movieOpened(const void *player, ZelPlaybackStatisticsClock::time_point openingStarted)
 {
 	if (!ZelPlaybackStatistics_isEnabled())
 		return;
@@ -114,7 +114,7 @@ void ZelPlaybackStatistics_movieOpened(const void *player)
 	s.clipsOpened.fetch_add(1);
 	std::lock_guard<std::mutex> lock(s.mutex);
 	s.clipPlayer = player;
-	s.clipOpenedAt = Clock::now();
+	s.clipOpenedAt = openingStarted;
 	s.clipWaiting = true;
 	s.clipFirstFrame = 0;
 }

@@ -2,8 +2,8 @@
 /**
  * ZelPlaybackStatistics: what the movie path did, for benchmarks.
  *
- * Players report each movie they open and each frame they hand to their video
- * delegate; a window reports each drawing whose layers hold a handed-out
+ * The movie node reports each movie it opens, players each frame they hand
+ * to their video delegate; a window reports each drawing whose layers hold a handed-out
  * frame's image. From these the module counts:
  *
  * - delivered: frames handed out, numbered 1, 2, ... across every player;
@@ -31,6 +31,7 @@
 
 #include "ZelImage.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -52,8 +53,12 @@ bool ZelPlaybackStatistics_isEnabled(void);
 /// Turns recording on or off and forgets everything counted (tests).
 void ZelPlaybackStatistics_reset(bool enabled);
 
-/// `player` opened a new movie: the clock of its first frame starts.
-void ZelPlaybackStatistics_movieOpened(const void *player);
+/// The clock a movie's opening is timed with.
+typedef std::chrono::steady_clock ZelPlaybackStatisticsClock;
+/// A movie node replaced its movie: `player`, whose making started at
+/// `openingStarted`, is the new one. Players made only to read a movie's
+/// details are not reported.
+void ZelPlaybackStatistics_movieOpened(const void *player, ZelPlaybackStatisticsClock::time_point openingStarted);
 /// `player` hands out `image`, the frame at `timestamp` seconds of its movie.
 void ZelPlaybackStatistics_frameDelivered(const void *player, ZelImage image, double timestamp);
 /// The number of the most recent frame whose image is `image`; 0 when none of the recent frames.

@@ -92,7 +92,6 @@ ZelVideoPlayer *ZelVideoPlayer::CreateWithDecoders(ZelText url, ZelVideoOptimiza
 	if (!url || !*url)
 		return nullptr;
 	auto *player = new ZelVideoPlayer(url, optimization);
-	ZelPlaybackStatistics_movieOpened(player);
 	player->ffmpegFactory = ffmpeg;
 	// Without a platform decoder in this build, FFmpeg is the first choice for every movie.
 	bool ffmpegFirst = player->preferFfmpeg || !platform;

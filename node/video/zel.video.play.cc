@@ -2,6 +2,7 @@
 #include "ZelVideoClasses.h"
 
 #include "ZelModuleLog.h"
+#include "ZelPlaybackStatistics.h"
 
 #include <mutex>
 #include <set>
@@ -35,6 +36,8 @@ bool setVideoPath(Record *record, ZelText url)
 {
 	if (ZelText_length(url) == 0)
 		return false;
+	// A clip change is timed from here: letting the old movie go is part of it.
+	ZelPlaybackStatisticsClock::time_point openingStarted = ZelPlaybackStatisticsClock::now();
 	ZelRetain(url);
 	ZelRelease(record->movieUrl);
 	record->movieUrl = url;
@@ -51,6 +54,7 @@ bool setVideoPath(Record *record, ZelText url)
 		zel::node::video::logUnopenedMovie(url, ZEL_FILE_STEM, "setVideoPath");
 		return false;
 	}
+	ZelPlaybackStatistics_movieOpened(player, openingStarted);
 	zel::node::video::openedMovie(url);
 	ZelRetain(player);
 	record->player = player;

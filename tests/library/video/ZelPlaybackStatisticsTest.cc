@@ -53,6 +53,18 @@ std::string movie()
 	return TestMovies::make("statistics.mov", TestMovies::picture("64x48", 1) + " -c:v ffv1 -pix_fmt yuv420p -g 5");
 }
 
+/// A retained player of the movie, opened as the movie node opens one.
+ZelVideo openMovie()
+{
+	ZelPlaybackStatisticsClock::time_point started = ZelPlaybackStatisticsClock::now();
+	ZelVideo player = ZelVideo_make(movie().c_str(), ZelVideoOptimization_Forward);
+	if (!player)
+		return nullptr;
+	ZelRetain(player);
+	ZelPlaybackStatistics_movieOpened(player, started);
+	return player;
+}
+
 /// Plays the movie to its end with a window that draws every `every`-th frame.
 void playToTheEnd(int every)
 {
@@ -61,9 +73,8 @@ void playToTheEnd(int every)
 		drawEvery = every;
 		finished = 0;
 	}
-	ZelVideo player = ZelVideo_make(movie().c_str(), ZelVideoOptimization_Forward);
+	ZelVideo player = openMovie();
 	ASSERT_NE(player, nullptr);
-	ZelRetain(player);
 	ZelVideo_setVideoDelegate(player, onVideo);
 	ZelVideo_setPlaybackFinishedDelegate(player, onFinished);
 	ZelVideo_play(player);
@@ -152,9 +163,8 @@ TEST_F(PlaybackStatistics, aWindowDrawingAgainOrAnOlderFrameOrAnotherImageShowsN
 TEST_F(PlaybackStatistics, aMovieReplacedBeforeItsFirstFrameHasNoFirstFrameTime)
 {
 	// Opened and replaced at once, as a quick step through the playlist does.
-	ZelVideo skipped = ZelVideo_make(movie().c_str(), ZelVideoOptimization_Forward);
+	ZelVideo skipped = openMovie();
 	ASSERT_NE(skipped, nullptr);
-	ZelRetain(skipped);
 	ZelRelease(skipped);
 	playToTheEnd(1);
 	ZelPlaybackStatisticsSnapshot s = ZelPlaybackStatistics_get();
