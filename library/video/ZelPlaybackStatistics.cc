@@ -30,6 +30,7 @@ struct Recent
 struct State
 {
 	std::atomic<bool> enabled{false};
+	bool printEachMovie = false;  ///< QOBA_PLAYBACK_STATS=2; set once, before anything is recorded
 	std::atomic<uint64_t> delivered{0};
 	std::atomic<uint64_t> shown{0};
 	std::atomic<uint64_t> dropped{0};
@@ -57,7 +58,8 @@ State &state()
 	return *s;
 }
 
-void printAtExit()
+/// Prints the line on stderr (at exit, and for QOBA_PLAYBACK_STATS=2 at each new movie).
+void printLine()
 {
 	fprintf(stderr, "%s\n", ZelPlaybackStatistics_getLine().c_str());
 	fflush(stderr);
@@ -69,10 +71,11 @@ void readEnvironment()
 {
 	std::call_once(environmentRead, [] {
 		const char *value = getenv("QOBA_PLAYBACK_STATS");
-		if (value && strcmp(value, "1") == 0)
+		if (value && (strcmp(value, "1") == 0 || strcmp(value, "2") == 0))
 		{
+			state().printEachMovie = value[0] == '2';
 			state().enabled = true;
-			atexit(printAtExit);
+			atexit(printLine);
 		}
 	});
 }
@@ -112,11 +115,16 @@ void ZelPlaybackStatistics_movieOpened(const void *player, ZelPlaybackStatistics
 		return;
 	State &s = state();
 	s.clipsOpened.fetch_add(1);
-	std::lock_guard<std::mutex> lock(s.mutex);
-	s.clipPlayer = player;
-	s.clipOpenedAt = openingStarted;
-	s.clipWaiting = true;
-	s.clipFirstFrame = 0;
+	{
+		std::lock_guard<std::mutex> lock(s.mutex);
+		s.clipPlayer = player;
+		s.clipOpenedAt = openingStarted;
+		s.clipWaiting = true;
+		s.clipFirstFrame = 0;
+		s.spanPlayer = nullptr;  // the new player may have the old one's address
+	}
+	if (s.printEachMovie)
+		printLine();
 }
 
 void ZelPlaybackStatistics_frameDelivered(const void *player, ZelImage image, double timestamp)

@@ -22,8 +22,11 @@
  *   first_frame_ms_mean=M first_frame_ms_max=N first_frame_ms_last=L
  *   shown_movie_seconds=T
  *
- * shown_movie_seconds adds up, per movie, the span of movie time between its
- * first and last shown frames (at any rate).
+ * With QOBA_PLAYBACK_STATS=2 the line is also printed each time a new movie
+ * is opened (for long runs watched from outside).
+ *
+ * shown_movie_seconds adds up the movie time between each two frames shown
+ * in a row of one movie, leaving out steps of a second or more (seeks, loops).
  *
  * Threads: any function from any thread. The counters are atomics; the few
  * recent frames' images and the open movie are kept under one small lock.

@@ -187,3 +187,25 @@ TEST_F(PlaybackStatistics, nothingIsCountedWhileOff)
 	EXPECT_EQ(images.size(), 30u) << "the player still plays";
 	EXPECT_EQ(ZelPlaybackStatistics_frameOfImage(images[0]), 0u);
 }
+
+TEST_F(PlaybackStatistics, movieTimeShownIsCountedWithinOneMovieEvenWhenTheNextPlayerHasTheSameAddress)
+{
+	// Only the addresses count here: neither the player nor the images are touched.
+	int player = 0, first = 0, second = 0;
+	ZelImage a = reinterpret_cast<ZelImage>(&first), b = reinterpret_cast<ZelImage>(&second);
+	ZelPlaybackStatistics_movieOpened(&player, ZelPlaybackStatisticsClock::now());
+	ZelPlaybackStatistics_frameDelivered(&player, a, 0.5);
+	ZelPlaybackStatistics_frameDrawn(ZelPlaybackStatistics_frameOfImage(a));
+	ZelPlaybackStatistics_frameDelivered(&player, b, 0.9);
+	ZelPlaybackStatistics_frameDrawn(ZelPlaybackStatistics_frameOfImage(b));
+	EXPECT_NEAR(ZelPlaybackStatistics_get().shownMovieSeconds, 0.4, 1e-9);
+	// The next movie, from a player at the same address, starts at 0.1: no step back from 0.9 to 0.1.
+	ZelPlaybackStatistics_movieOpened(&player, ZelPlaybackStatisticsClock::now());
+	ZelPlaybackStatistics_frameDelivered(&player, a, 0.1);
+	ZelPlaybackStatistics_frameDrawn(ZelPlaybackStatistics_frameOfImage(a));
+	ZelPlaybackStatisticsSnapshot s = ZelPlaybackStatistics_get();
+	EXPECT_NEAR(s.shownMovieSeconds, 0.4, 1e-9);
+	EXPECT_EQ(s.shown, 3u);
+	EXPECT_EQ(s.clipsShown, 2u);
+	EXPECT_EQ(ZelPlaybackStatistics_frameOfImage(a), 3u) << "an image handed out again is the newer frame";
+}
