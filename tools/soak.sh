@@ -6,7 +6,7 @@
 #
 #   tools/soak.sh [CHANGES] [SPEED]   defaults: 1000 and 1 (0.5, 1, 2 or 4)
 #   QOBA_BENCH_DIR          work folder (default /tmp/qoba-soak)
-#   QOBA_SOAK_RSS_LIMIT_MB  stops the run early above this resident size (default 8192)
+#   QOBA_SOAK_RSS_LIMIT_MB  stops the run early above this resident size (default 4096)
 #
 # Clip changes are read from QOBA's playback statistics (QOBA_PLAYBACK_STATS=2
 # prints a line at each new movie); the first movie is not a change.
@@ -16,7 +16,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 changes="${1:-1000}"
 speed="${2:-1}"
 work="${QOBA_BENCH_DIR:-/tmp/qoba-soak}"
-limit_kb=$(( ${QOBA_SOAK_RSS_LIMIT_MB:-8192} * 1024 ))
+limit_kb=$(( ${QOBA_SOAK_RSS_LIMIT_MB:-4096} * 1024 ))
 first=50
 
 . "$root/tools/headless-session.sh"
