@@ -187,6 +187,7 @@ def main():
     env = dict(os.environ)
     speeds = [float(s) if "." in s else int(s) for s in options.speeds.split(",")]
 
+    load_before = os.getloadavg()[0]
     rows = []
     first_frames = []
     for speed in speeds:
@@ -200,7 +201,9 @@ def main():
             rows.append(f"{speed:>5}x  {name:<14} {r['shown']:>6} {r['dropped']:>7} {share:>6.2f}% "
                         f"{r['movie']:>8.2f} {expected:>8.0f} {r['cpu']:>9.3f}")
 
-    print(f"{options.seconds:g} s of {os.path.basename(options.movie)} per run; sound: {'PulseAudio null sink' if options.audio else 'none'}")
+    print(f"{options.seconds:g} s of {os.path.basename(options.movie)} per run; sound: {'PulseAudio null sink' if options.audio else 'none'}; "
+          f"load average {load_before:.1f} before, {os.getloadavg()[0]:.1f} after on {os.cpu_count()} CPUs"
+          + (f"; LP_NUM_THREADS={env['LP_NUM_THREADS']}" if env.get("LP_NUM_THREADS") else ""))
     print(" speed  player          shown dropped  share  movie_s  frames  cpu_s/movie_s")
     for row in rows:
         print(row)
