@@ -12,6 +12,8 @@
 #
 #   tools/peer-bench.sh [SECONDS] [SPEEDS]     defaults: 20 and 1,2,4
 #   QOBA_BENCH_DIR     work folder (default /tmp/qoba-peer-bench)
+#   QOBA_BENCH_NICE    runs both players under nice with this value (e.g. -10 as
+#                      root, on a machine busy with other work)
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"

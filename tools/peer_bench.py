@@ -44,6 +44,12 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
+def niced(command):
+    """`command` under nice when QOBA_BENCH_NICE is set (e.g. -10, as root: the players ahead of other load)."""
+    value = os.environ.get("QOBA_BENCH_NICE")
+    return ["nice", "-n", value, *command] if value else command
+
+
 def drive(tool, *arguments):
     subprocess.run([tool, *map(str, arguments)], check=True, timeout=60)
 
@@ -62,7 +68,7 @@ def stop(process, timeout=30):
 def run_qoba(options, speed, env):
     """One run of qoba: speed set, folder dropped, the stretch played; its figures."""
     with tempfile.TemporaryFile(mode="w+") as log:
-        process = subprocess.Popen([options.qoba], cwd="/", stdout=subprocess.DEVNULL, stderr=log,
+        process = subprocess.Popen(niced([options.qoba]), cwd="/", stdout=subprocess.DEVNULL, stderr=log,
                                    env=dict(env, QOBA_PLAYBACK_STATS="1"))
         try:
             drive(options.drive, "wait", CONTROLS, 30)
@@ -141,7 +147,7 @@ def run_mpv(options, speed, output, env):
     command = ["mpv", "--no-config", "--really-quiet", f"--vo={output}", "--gpu-sw=yes", "--hwdec=no", f"--speed={speed}",
                "--geometry=960x540+0+0", "--keep-open=yes", f"--length={options.seconds}",
                f"--input-ipc-server={path}", "--ao=pulse" if options.audio else "--ao=null", options.movie]
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env, text=True)
+    process = subprocess.Popen(niced(command), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env, text=True)
     deadline = time.monotonic() + 30
     try:
         ipc = MpvIpc(path, deadline)
@@ -203,7 +209,7 @@ def main():
 
     print(f"{options.seconds:g} s of {os.path.basename(options.movie)} per run; sound: {'PulseAudio null sink' if options.audio else 'none'}; "
           f"load average {load_before:.1f} before, {os.getloadavg()[0]:.1f} after on {os.cpu_count()} CPUs"
-          + (f"; LP_NUM_THREADS={env['LP_NUM_THREADS']}" if env.get("LP_NUM_THREADS") else ""))
+          + "".join(f"; {k}={env[k]}" for k in ("LP_NUM_THREADS", "QOBA_BENCH_NICE") if env.get(k)))
     print(" speed  player          shown dropped  share  movie_s  frames  cpu_s/movie_s")
     for row in rows:
         print(row)
