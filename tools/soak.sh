@@ -47,6 +47,8 @@ clips() { { grep -o 'qoba-playback-stats .* clips=[0-9]*' "$log" || true; } | ta
 "$drive" wait "QOBA CTRL" 30
 "$drive" wait "QOBA 0.2 VIEWER" 30
 sleep 2
+# Each clip plays its whole second: "at random" (on at start) would start it anywhere in it.
+"$drive" click "QOBA CTRL" 252 316
 case "$speed" in
   0.5) "$drive" click "QOBA CTRL" 210 427 ;;
   1) ;;
