@@ -25,8 +25,10 @@ endfunction()
 # Tests labelled "concurrency" also run in the ThreadSanitizer build.
 # WINDOWS: its tests open windows and send input on the X display, so they run
 # one at a time with every other test that does (they share one display).
+# SERIAL: its tests run alone, with no other test at the same time (a whole
+# program driven in real time, whose timing a loaded machine would upset).
 function(qoba_add_test name)
-  cmake_parse_arguments(ARG "WINDOWS" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS;SERIAL" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
@@ -41,6 +43,9 @@ function(qoba_add_test name)
     set(lock RESOURCE_LOCK x11-display-windows)
     # The X driver: the window tests' drops and window searches.
     target_link_libraries(${name} PRIVATE zel_xdrive)
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST

@@ -6,6 +6,7 @@
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
 #include "ZelModuleLog.h"
+#include "ZelPlaybackStatistics.h"
 #include "ZelReal.h"
 #include "ZelTypeConvention.h"
 #include "ZelUrl.h"
@@ -376,6 +377,7 @@ void ZelVideoPlayer::sendVideoFrame()
 		if (ZelVideoDelegate delegate = videoDelegate)
 		{
 			lastVideoSentTime = ZelDispatch_now();
+			ZelPlaybackStatistics_frameDelivered(this, sent.image, sent.timestamp);
 			delegate(sent);
 		}
 		ZelRelease(sent.image);

@@ -9,12 +9,15 @@
 #include "ZelMouse.h"
 #include "ZelNodeClass.h"
 #include "ZelNodeWindow.h"
+#include "ZelPlaybackStatistics.h"
 #include "ZelRuntimeEventLoop.h"
 #include "ZelSceneRenderer.h"
+#include "ZelShader.h"
 #include "ZelTransform.h"
 #include "ZelWindowOpenGl.h"
 #include "ZelWindowReference.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -42,6 +45,7 @@ struct RenderWindow
 	ZelMouse moves;                           ///< the three listeners, retained
 	ZelMouse presses;
 	ZelMouse releases;
+	std::atomic<uint64_t> layersFrame;        ///< the newest movie frame the root holds (playback statistics); 0 none
 };
 
 // ---------------------------------------------------------------- the window's own reports
@@ -124,10 +128,31 @@ ZelIoSurfacePoolHandle zel_layer_render_window_draw(void *userData)
 {
 	RenderWindow *record = recordOf(userData);
 	ZelIoSurfacePoolHandle surface = nullptr;
+	uint64_t movieFrame = 0;  // read with the root it belongs to
 	ZelDispatch_sync(record->rendererQueue, [&] {
 		surface = ZelSceneRenderer_renderToIOSurface(record->sceneRenderer, ZelImageColorDepth_8, record->multisampling.load(), false);
+		movieFrame = record->layersFrame.load();
 	});
+	if (surface)
+		ZelPlaybackStatistics_frameDrawn(movieFrame);
 	return surface;
+}
+
+// ---------------------------------------------------------------- playback statistics
+
+/// The newest movie frame among the images of `object` and its descendants; 0 when none.
+uint64_t newestMovieFrame(ZelSceneObject object)
+{
+	if (!object)
+		return 0;
+	uint64_t newest = ZelPlaybackStatistics_frameOfImage(ZelShader_getFirstImage(ZelSceneObject_getShader(object)));
+	if (ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(object))
+	{
+		uint64_t count = ZelListGetCount_ZelSceneObject(children);
+		for (uint64_t i = 1; i <= count; ++i)
+			newest = std::max(newest, newestMovieFrame(ZelListGetValue_ZelSceneObject(children, i)));
+	}
+	return newest;
 }
 
 // ---------------------------------------------------------------- the default interaction
@@ -277,9 +302,11 @@ extern "C" void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList
 	// The group a layer maker would make of the list, with the identity transform.
 	ZelLayer group = ZelSceneObject_makeGroup(childrenOf(layers), ZelTransform_makeIdentity());
 	ZelSceneObject_retain(group);
+	uint64_t movieFrame = ZelPlaybackStatistics_isEnabled() ? newestMovieFrame(group) : 0;
 	ZelDispatch_sync(record->rendererQueue, [&] {
 		if (record->sceneRenderer)
 			ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, group);
+		record->layersFrame = movieFrame;
 	});
 	if (record->window)
 		ZelWindowOpenGl_redraw(record->window);

@@ -3,6 +3,7 @@
 
 #include "ZelModuleLog.h"
 #include "ZelRuntimeWithdrawnEvents.h"
+#include "ZelPlaybackStatistics.h"
 
 #include <mutex>
 #include <set>
@@ -62,6 +63,8 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 {
 	if (ZelText_length(url) == 0)
 		return Opening::none;
+	// A clip change is timed from here: letting the old movie go is part of it.
+	ZelPlaybackStatisticsClock::time_point openingStarted = ZelPlaybackStatisticsClock::now();
 	ZelRetain(url);
 	ZelRelease(record->movieUrl);
 	record->movieUrl = url;
@@ -83,6 +86,7 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 		zel::node::video::logUnopenedMovie(url, ZEL_FILE_STEM, "setVideoPath");
 		return opening;
 	}
+	ZelPlaybackStatistics_movieOpened(player, openingStarted);
 	zel::node::video::openedMovie(url);
 	ZelRetain(player);
 	record->player = player;

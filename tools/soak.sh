@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# A long run by hand (not in CI): QOBA plays a folder of 1-second movies, one
+# clip change after another, and the resident memory (VmRSS) is read after the
+# first 50 clip changes and after the last; the difference is printed beside
+# the goal (within 5 %). Progress every 100 changes.
+#
+#   tools/soak.sh [CHANGES] [SPEED]   defaults: 1000 and 1 (0.5, 1, 2 or 4)
+#   QOBA_BENCH_DIR          work folder (default /tmp/qoba-soak)
+#   QOBA_SOAK_RSS_LIMIT_MB  stops the run early above this resident size (default 4096)
+#
+# Clip changes are read from QOBA's playback statistics (QOBA_PLAYBACK_STATS=2
+# prints a line at each new movie); the first movie is not a change.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+changes="${1:-1000}"
+speed="${2:-1}"
+work="${QOBA_BENCH_DIR:-/tmp/qoba-soak}"
+limit_kb=$(( ${QOBA_SOAK_RSS_LIMIT_MB:-4096} * 1024 ))
+first=50
+
+. "$root/tools/headless-session.sh"
+headless_build "$root"
+build="$root/build/release"
+drive="$build/tools/drive/qoba-drive"
+
+# Twenty 1-second movies (720p30 H.264, AAC), each with its own picture and tone.
+mkdir -p "$work/clips"
+for i in $(seq -w 1 20); do
+  clip="$work/clips/clip-$i.mp4"
+  [ -s "$clip" ] && continue
+  ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=s=1280x720:r=30:d=1,hue=h=$((10#$i * 18))" \
+    -f lavfi -i "sine=frequency=$((200 + 10#$i * 40)):sample_rate=48000:duration=1" \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -ac 2 -shortest "$clip"
+done
+
+headless_start
+log="$work/qoba.log"
+(cd / && QOBA_PLAYBACK_STATS=2 exec "$build/runtime/qoba" >/dev/null 2>"$log") &
+qoba=$!
+headless_track "$qoba"
+
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$qoba/status"; }
+clips() { { grep -o 'qoba-playback-stats .* clips=[0-9]*' "$log" || true; } | tail -n1 | sed 's/.*clips=//'; }
+
+"$drive" wait "QOBA CTRL" 30
+"$drive" wait "QOBA 0.2 VIEWER" 30
+sleep 2
+# Each clip plays its whole second: "at random" (on at start) would start it anywhere in it.
+"$drive" click "QOBA CTRL" 252 316
+case "$speed" in
+  0.5) "$drive" click "QOBA CTRL" 210 427 ;;
+  1) ;;
+  2) "$drive" click "QOBA CTRL" 302 427 ;;
+  4) "$drive" click "QOBA CTRL" 347 427 ;;
+  *) echo "speed: 0.5, 1, 2 or 4" >&2; exit 2 ;;
+esac
+echo "before the drop: VmRSS $(rss) kB"
+"$drive" drop "QOBA 0.2 VIEWER" "$work/clips"
+
+start=$(date +%s)
+seen=0
+last_change=$start
+rss_first=""
+next_report=100
+while :; do
+  sleep 0.2
+  if ! kill -0 "$qoba" 2>/dev/null; then
+    echo "qoba ended during the run; the end of its log:" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+  opened=$(clips)
+  opened=${opened:-0}
+  now=$(date +%s)
+  if [ "$opened" -gt "$seen" ]; then
+    seen=$opened
+    last_change=$now
+  elif [ $((now - last_change)) -gt 30 ]; then
+    echo "no clip change for 30 s after $((seen - 1)) changes" >&2
+    exit 1
+  fi
+  done_changes=$((seen - 1))
+  if [ -z "$rss_first" ] && [ "$done_changes" -ge "$first" ]; then
+    rss_first=$(rss)
+    echo "after $done_changes clip changes ($((now - start)) s): VmRSS $rss_first kB"
+  fi
+  if [ "$done_changes" -ge "$next_report" ] && [ "$done_changes" -lt "$changes" ]; then
+    echo "  $done_changes changes ($((now - start)) s): VmRSS $(rss) kB"
+    next_report=$((next_report + 100))
+  fi
+  current=$(rss)
+  if [ "$current" -gt "$limit_kb" ]; then
+    echo "stopped early: VmRSS $current kB after $done_changes changes is above the limit" >&2
+    break
+  fi
+  [ "$done_changes" -ge "$changes" ] && break
+done
+
+rss_end=$(rss)
+echo "after $((seen - 1)) clip changes ($(( $(date +%s) - start )) s): VmRSS $rss_end kB"
+if [ -n "$rss_first" ]; then
+  awk -v a="$rss_first" -v b="$rss_end" 'BEGIN { d = 100 * (b - a) / a; printf "change from the first %d: %+.1f %% (goal: within 5 %%) %s\n", '"$first"', d, (d <= 5 && d >= -5) ? "met" : "missed" }'
+fi
+kill -TERM "$qoba"
+status=0
+wait "$qoba" || status=$?
+echo "qoba ended with status $status"
+grep 'qoba-playback-stats' "$log" | tail -n1
