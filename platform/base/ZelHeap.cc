@@ -411,7 +411,7 @@ void freeLarge(void *value)
 /// Takes one reference off `count` (NULL for a value that isn't registered).
 /// Returns the new count; 0 for the last reference, whose caller frees the
 /// value; -1 (logged, nothing changed) for a refused release.
-ZEL_HEAP_NO_ACCESS int dropReference(std::atomic<int> *count, const void *value)
+int dropReference(std::atomic<int> *count, const void *value)
 {
 	const char *problem = "it isn't registered";
 	if (count)
@@ -428,7 +428,7 @@ ZEL_HEAP_NO_ACCESS int dropReference(std::atomic<int> *count, const void *value)
 }
 
 /// Releases one of the heap's own values; see ZelRelease.
-ZEL_HEAP_NO_ACCESS int releaseOwn(Header *header, const void *value)
+int releaseOwn(Header *header, const void *value)
 {
 	int count = dropReference(header->state.load(std::memory_order_acquire) == liveMark ? &header->count : nullptr, value);
 	if (count != 0)
