@@ -6,6 +6,7 @@
 #include "AudioTestSupport.h"
 #include "LogCapture.h"
 #include "ZelAudioPlatform.h"
+#include "ZelAvDecoder.h"
 #include "ZelFfmpegDecoder.h"
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using zel::audio::DeviceInfo;
@@ -141,16 +143,22 @@ TEST_F(ZelAudioDownmixTest, EachSourceChannelLandsWhereItsPlaceSays)
 TEST_F(ZelAudioDownmixTest, AMovieWhoseSoundIsInTheCentreIsHeardOnBothStereoSpeakers)
 {
 	// 1 s of 5.1 (both surround variants) with a 440 Hz tone of amplitude 0.5 in the
-	// centre channel only, decoded and sent as the movie player sends it.
+	// centre channel only, decoded by either decoder and sent as the movie player sends it.
 	for (const char *layout : {"5.1", "5.1(side)"})
+		for (bool ffmpeg : {true, false})
 	{
-		SCOPED_TRACE(layout);
+		SCOPED_TRACE(testing::Message() << layout << (ffmpeg ? " through FFmpeg" : " through the movie reader"));
 		std::string name = std::string("centre-") + layout + ".mkv";
 		std::string sound = "-f lavfi -i \"aevalsrc=exprs='0|0|0.5*sin(2*PI*440*t)|0|0|0':s=48000:d=1:channel_layout=" + std::string(layout) + "\"";
 		std::string path = TestMovies::make(name, TestMovies::picture("16x16", 1) + " " + sound + " -c:v ffv1 -c:a pcm_f32le");
 		ASSERT_FALSE(path.empty());
-		std::unique_ptr<ZelFfmpegDecoder> decoder(ZelFfmpegDecoder::Create(path.c_str()));
+		std::unique_ptr<ZelVideoDecoder> decoder(ffmpeg ? static_cast<ZelVideoDecoder *>(ZelFfmpegDecoder::Create(path.c_str()))
+														: ZelAvDecoder::Create(path.c_str()));
 		ASSERT_NE(nullptr, decoder);
+		for (int wait = 0; wait < 200 && !decoder->IsReady(); ++wait)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		ASSERT_TRUE(decoder->IsReady());
+		decoder->SetPlaybackRate(1);
 		ASSERT_EQ(6u, decoder->GetAudioChannelCount());
 		std::vector<ZelList_ZelAudioSamples> lists;
 		for (int guard = 0; guard < 1000; ++guard)
