@@ -45,6 +45,63 @@ uint64_t listFrames(ZelList_ZelAudioSamples list)
 	return frames;
 }
 
+/// Where a source channel sits, for folding more channels than a device has into one or two.
+enum class Place { left, right, centre, lfe, surroundLeft, surroundRight, backCentre };
+
+/// The places of the channels the decoders deliver for each channel count (their default
+/// layout: stereo, 2.1, 4.0, 5.0, 5.1, 6.1, 7.1); empty where no layout is known.
+std::vector<Place> placesOf(uint64_t count)
+{
+	using enum Place;
+	switch (count)
+	{
+	case 2: return {left, right};
+	case 3: return {left, right, lfe};
+	case 4: return {left, right, centre, backCentre};
+	case 5: return {left, right, centre, surroundLeft, surroundRight};
+	case 6: return {left, right, centre, lfe, surroundLeft, surroundRight};
+	case 7: return {left, right, centre, lfe, backCentre, surroundLeft, surroundRight};
+	case 8: return {left, right, centre, lfe, surroundLeft, surroundRight, surroundLeft, surroundRight};
+	default: return {};
+	}
+}
+
+/// Gain of a source channel at `place` on stereo output side `side` (0 left, 1 right): the
+/// front pair at full level, the centre and the surrounds at -3 dB, the back centre at -6 dB
+/// on both sides, the LFE left out.
+double stereoGain(Place place, uint32_t side)
+{
+	constexpr double minus3dB = 0.70710678118654752;
+	switch (place)
+	{
+	case Place::left: return side == 0 ? 1. : 0.;
+	case Place::right: return side == 1 ? 1. : 0.;
+	case Place::centre: return minus3dB;
+	case Place::surroundLeft: return side == 0 ? minus3dB : 0.;
+	case Place::surroundRight: return side == 1 ? minus3dB : 0.;
+	case Place::backCentre: return 0.5;
+	case Place::lfe: return 0.;
+	}
+	return 0.;
+}
+
+/// The weights with which each source channel of a list of `count` channels feeds output
+/// channel `k` of a `channels`-channel device, or an empty vector when channel k takes
+/// source channel k as it is (the list has no more channels than the device, or no
+/// known layout, or the device has more than two channels).
+std::vector<double> foldWeights(uint64_t count, uint32_t channels, uint32_t k)
+{
+	if (count <= channels || channels > 2)
+		return {};
+	std::vector<Place> places = placesOf(count);
+	if (places.empty())
+		return {};
+	std::vector<double> weights(places.size());
+	for (size_t c = 0; c < places.size(); ++c)
+		weights[c] = channels == 2 ? stereoGain(places[c], k) : 0.5 * (stereoGain(places[c], 0) + stereoGain(places[c], 1));
+	return weights;
+}
+
 const char *deviceName(_ZelAudio_internal *record)
 {
 	return record->outputDevice.name ? record->outputDevice.name : "";
@@ -67,15 +124,40 @@ void mixSender(SenderQueue &sender, double *out, uint32_t channels, uint32_t fra
 			continue;
 		}
 		uint32_t chunk = uint32_t(std::min<uint64_t>(frames - written, length - sender.position));
+		uint64_t count = ZelListGetCount_ZelAudioSamples(list);
 		for (uint32_t k = 0; k < channels; ++k)
 		{
-			ZelAudioSamples s = ZelListGetValue_ZelAudioSamples(list, k + 1);
-			if (!s.samples || s.sampleCount <= 0)
-				continue;
-			// Past the end of a short channel buffer: silence.
-			uint64_t available = uint64_t(s.sampleCount) > sender.position ? uint64_t(s.sampleCount) - sender.position : 0;
-			uint32_t valid = uint32_t(std::min<uint64_t>(chunk, available));
-			const double *from = s.samples + sender.position;
+			const double *from = nullptr;
+			uint32_t valid = 0;
+			std::vector<double> weights = foldWeights(count, channels, k);
+			if (weights.empty())
+			{
+				ZelAudioSamples s = ZelListGetValue_ZelAudioSamples(list, k + 1);
+				if (!s.samples || s.sampleCount <= 0)
+					continue;
+				// Past the end of a short channel buffer: silence.
+				uint64_t available = uint64_t(s.sampleCount) > sender.position ? uint64_t(s.sampleCount) - sender.position : 0;
+				valid = uint32_t(std::min<uint64_t>(chunk, available));
+				from = s.samples + sender.position;
+			}
+			else
+			{
+				// More channels than the device has: fold them down.
+				sender.folded.assign(chunk, 0.);
+				for (uint64_t c = 0; c < weights.size(); ++c)
+				{
+					ZelAudioSamples s = ZelListGetValue_ZelAudioSamples(list, c + 1);
+					if (!s.samples || uint64_t(s.sampleCount) <= sender.position)
+						continue;
+					uint32_t length = uint32_t(std::min<uint64_t>(chunk, uint64_t(s.sampleCount) - sender.position));
+					valid = std::max(valid, length);
+					for (uint32_t j = 0; weights[c] != 0. && j < length; ++j)
+						sender.folded[j] += weights[c] * s.samples[sender.position + j];
+				}
+				if (valid == 0)
+					continue;
+				from = sender.folded.data();
+			}
 			double *to = out + size_t(k) * frames + written;
 			auto last = sender.lastSamples.find(k);
 			if (last == sender.lastSamples.end())

@@ -8,6 +8,7 @@
 #include "ZelTriggerSet.h"
 
 #include <deque>
+#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@ struct SenderQueue
 	std::deque<ZelList_ZelAudioSamples> lists;  // one reference each
 	uint64_t position = 0;                      // frames of the head list already mixed
 	std::map<int64_t, double> lastSamples;
+	std::vector<double> folded;                 // one output channel folded from more source channels
 };
 
 } // namespace zel::audio

@@ -411,8 +411,10 @@ bool ZelFfmpegDecoder::State::initializeAudio()
 
 	AVChannelLayout layout = usableLayout(audioCodecContext->ch_layout);
 	audioChannelCount = layout.nb_channels > 0 ? static_cast<uint32_t>(layout.nb_channels) : 0;
+	// The sound comes out in the default order for its channel count, which the output
+	// mixer relies on when it folds more channels than a device has.
 	av_channel_layout_uninit(&outputLayout);
-	av_channel_layout_copy(&outputLayout, &layout);
+	av_channel_layout_default(&outputLayout, layout.nb_channels);
 	bool configured = audioChannelCount > 0
 		&& configureResampler(layout, audioCodecContext->sample_rate, audioCodecContext->sample_fmt);
 	av_channel_layout_uninit(&layout);

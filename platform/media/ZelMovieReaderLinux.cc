@@ -479,7 +479,10 @@ private:
 		}
 		if (input.order == AV_CHANNEL_ORDER_UNSPEC)
 			av_channel_layout_default(&input, input.nb_channels);
-		av_channel_layout_copy(&outputLayout, &input);
+		// The sound comes out in the default order for its channel count, which the output
+		// mixer relies on when it folds more channels than a device has.
+		av_channel_layout_uninit(&outputLayout);
+		av_channel_layout_default(&outputLayout, input.nb_channels);
 		int result = swr_alloc_set_opts2(&resampler, &outputLayout, AV_SAMPLE_FMT_FLT, outputRate, &input, audio.codec->sample_fmt,
 			audio.codec->sample_rate, 0, nullptr);
 		av_channel_layout_uninit(&input);

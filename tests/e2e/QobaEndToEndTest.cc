@@ -392,6 +392,30 @@ protected:
 		return best;
 	}
 	bool isOn(const Spot &toggle) { return brightness(toggle) > 150; }
+	/// The green of the control window's pixels around `spot` (60 × 24 of 960 × 540), row by row.
+	std::vector<int> looksOf(const Spot &spot)
+	{
+		std::vector<int> greens;
+		ZelXDriveImage image;
+		if (!ZelXDrive_pixels(x, control, &image))
+			return greens;
+		int px = spot.x * image.width / 960, py = spot.y * image.height / 540;
+		int halfWidth = 30 * image.width / 960, halfHeight = 12 * image.height / 540;
+		for (int dy = -halfHeight; dy <= halfHeight; ++dy)
+			for (int dx = -halfWidth; dx <= halfWidth; ++dx)
+				greens.push_back(int((image.at(std::clamp(px + dx, 0, image.width - 1), std::clamp(py + dy, 0, image.height - 1)) >> 8) & 0xFF));
+		return greens;
+	}
+	/// Whether two looks differ in more than a few pixels.
+	static bool differ(const std::vector<int> &a, const std::vector<int> &b)
+	{
+		if (a.empty() || a.size() != b.size())
+			return false;
+		int changed = 0;
+		for (size_t i = 0; i < a.size(); ++i)
+			changed += std::abs(a[i] - b[i]) > 24;
+		return changed > 8;
+	}
 	/// Whether the PLAY/PAUSE button reads PLAY (paused): its label covers
 	/// about 160 pixels, where PAUSE covers about 220.
 	bool readsPlay()
@@ -524,7 +548,7 @@ TEST_F(QobaEndToEnd, AUsersSessionFromDropToQuit)
 		double level = SoundServer::loudestRms(samples);
 		if (order[0].audio.empty())
 			EXPECT_LT(level, 0.0003) << order[0].name << " has no sound";
-		else if (order[0].audio.find("-ac 6") == std::string::npos)
+		else  // the 5.1 movie's tone is in its centre channel
 			EXPECT_GT(level, 0.001) << order[0].name << " plays its sound";
 		// The 5.1 movie's sound is all in its centre channel, which is not mixed into a
 		// stereo output (see the README): its level is printed, not checked.
@@ -571,13 +595,17 @@ TEST_F(QobaEndToEnd, AUsersSessionFromDropToQuit)
 	// "Trim to" 3 s: each clip plays 3 s and the next follows.
 	// The control window answers a click only after the events before it (seconds while
 	// clips change): the field is given time to start editing before the typing.
+	// The field shows that it edits (or the typing would go nowhere), and then the new length.
+	std::vector<int> unedited = looksOf(lengthField);
 	click(lengthField);
-	sleepFor(6);
+	waitUntil(10, [&] { return differ(looksOf(lengthField), unedited); });
 	for (int i = 0; i < 4; ++i)
 		key(control, "BackSpace");
 	key(control, "3");
 	key(control, "Return");
+	EXPECT_TRUE(waitUntil(10, [&] { return differ(looksOf(lengthField), unedited); })) << "the length field does not change to 3";
 	click(trimToggle);
+	EXPECT_TRUE(waitUntil(15, [&] { return isOn(trimToggle); })) << "\"Trim to\" does not turn on";
 	// Whether three clips follow each other within `seconds`, none playing past 3 s of movie.
 	auto trimmedClipsFollow = [&](double seconds) {
 		std::vector<int> seen;
@@ -606,37 +634,61 @@ TEST_F(QobaEndToEnd, AUsersSessionFromDropToQuit)
 
 	// "Trim to" off: clips play on past 3 s.
 	click(trimToggle);
+	EXPECT_TRUE(waitUntil(15, [&] { return !isOn(trimToggle); })) << "\"Trim to\" does not turn off";
 	EXPECT_TRUE(waitUntil(25, [&] { return look().bar > geometry.width * 4 / 10; })) << "with \"Trim to\" off, clips stay trimmed";
 
 	// "⚡️" and Space reshuffle: the clip playing is replaced by the first of a new order (a
 	// new clip, or a broken file of the folder, on which the picture holds). Both also
 	// turn "Trim to", "at random" and "Shuffle playlist" on.
 	auto replacesTheClip = [&](const char *what, const std::function<void()> &act) {
-		ASSERT_TRUE(waitUntil(clipSeconds * 2 + 8, [&] {
-			Frame f = look();
-			return clip(f) >= 0 && f.bar > geometry.width / 20 && f.bar < geometry.width / 4 && !standsStill(0.4);
-		})) << "no clip plays before " << what << "\n" << log();
-		Frame last = look();
-		int playing = clip(last);
-		act();
-		EXPECT_TRUE(waitUntil(10, [&] {
-			Frame f = look();
-			// Another clip, a jump in the movie's time, or a picture that holds.
-			double expected = last.bar + base * (f.time - last.time);
-			bool replaced = clip(f) != playing || (f.bar >= 0 && last.bar >= 0 && std::abs(f.bar - expected) > 60) || standsStill(0.6);
-			last = f;
-			return replaced;
-		})) << what << " does not replace the clip playing";
+		// The control window's clicks can land seconds late while the machine is busy, and
+		// the new order's first clip then has to open. So the act comes early in a clip
+		// (at most 4 s into it), and the wait lasts until just before that clip would
+		// end by itself, which would look like a replacement. A reshuffle may start the
+		// very clip that plays, from a random point: that shows as a jump of the bar. Only a
+		// start within a few pixels of where the bar would be cannot be told apart; then the
+		// act is repeated once.
+		auto replaced = [&] {
+			Frame last;
+			bool playingEarly = waitUntil(clipSeconds * 2 + 8, [&] {
+				last = look();
+				return clip(last) >= 0 && last.bar > geometry.width / 20 && last.bar < geometry.width / 4 && !standsStill(0.4);
+			});
+			EXPECT_TRUE(playingEarly) << "no clip plays before " << what << "\n" << log();
+			if (!playingEarly)
+				return false;
+			last = look();
+			int playing = clip(last);
+			double left = clipSeconds - std::max(0, last.bar) / base - (now() - last.time) - 1;
+			act();
+			return waitUntil(std::min(20., left), [&] {
+				Frame f = look();
+				// Another clip, a jump in the movie's time, or a picture that holds.
+				double expected = last.bar + base * (f.time - last.time);
+				bool done = clip(f) != playing || (f.bar >= 0 && last.bar >= 0 && std::abs(f.bar - expected) > 60) || standsStill(0.6);
+				last = f;
+				return done;
+			});
+		};
+		EXPECT_TRUE(replaced() || replaced()) << what << " does not replace the clip playing\n" << log();
 	};
 	replacesTheClip("\"⚡️\"", [&] { click(lightningButton); });
 	picture("7-lightning");
 	EXPECT_TRUE(trimmedClipsFollow(20)) << "after \"⚡️\", clips are not trimmed to 3 s\n" << log();
 	picture("7-lightning-later");
+	// Both turned on by "⚡️": off again, so that Space comes after them.
 	click(trimToggle);
 	click(atRandomToggle);
+	EXPECT_TRUE(waitUntil(15, [&] { return !isOn(trimToggle) && !isOn(atRandomToggle); })) << "\"Trim to\" and \"at random\" do not turn off";
 	replacesTheClip("Space", [&] { key(viewer, "space"); });
 
-	// The folder dropped again, on the control window this time: it starts afresh.
+	// The folder dropped again, on the control window this time: it starts afresh. The
+	// clips play untrimmed from their start again first, so that the drop can be told
+	// from a clip ending.
+	EXPECT_TRUE(waitUntil(15, [&] { return isOn(trimToggle) && isOn(atRandomToggle); })) << "Space does not turn \"Trim to\" and \"at random\" on";
+	click(trimToggle);
+	click(atRandomToggle);
+	EXPECT_TRUE(waitUntil(15, [&] { return !isOn(trimToggle) && !isOn(atRandomToggle); })) << "\"Trim to\" and \"at random\" do not turn off";
 	replacesTheClip("a drop on the control window", [&] {
 		ZelXDriveGeometry c;
 		ASSERT_TRUE(ZelXDrive_geometry(x, control, &c));
