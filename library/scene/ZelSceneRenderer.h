@@ -79,6 +79,9 @@ bool ZelSceneRenderer_checkDataBounds(ZelGlContext context, ZelMesh mesh, GLint 
 /// pixel (capped at what the GL supports; 0 and 1 render without). On failure both outputs are NULL.
 void ZelSceneRenderer_renderToImage(ZelSceneRenderer renderer, ZelImage *image, ZelImageColorDepth imageColorDepth, int32_t multisample,
 									ZelImage *depthImage, bool invertDepthImage);
+/// The samples a pixel had in the last render: 0 when it was not multisampled,
+/// which includes a tree that multisampling would leave unchanged.
+int32_t ZelSceneRenderer_getLastSampleCount(ZelSceneRenderer renderer);
 /// Renders into a pooled surface of the viewport's size; NULL on failure (the surface goes back).
 ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRenderer renderer, ZelImageColorDepth imageColorDepth, int32_t multisample,
 														  bool includeDepth);

@@ -303,6 +303,46 @@ extern "C" bool ZelSceneRenderer_checkDataBounds(ZelGlContext context, ZelMesh m
 
 namespace
 {
+/// Makes the image of a text object (through the text cache), hands it to
+/// the object's text shader and moves `matrix` by the text's anchor.
+void prepareText(ZelSceneRenderer renderer, ZelSceneObject object, ZelShader shader, float *matrix)
+{
+	float verticalScale = 1, rotation = 0;
+	float wrapWidth = ZelSceneObject_getTextWrapWidth(object);
+	ZelFont font = ZelSceneObject_getTextFont(object);
+	if (ZelSceneObject_shouldTextScaleWithScene(object))
+	{
+		double factor = renderer->viewportWidth / (double)(renderer->backingScaleFactor * (float)ZelGraphicsWindowDefaultWidth);
+		font.pointSize *= factor;
+		wrapWidth = (float)(wrapWidth * factor);
+		ZelTransform placed = ZelTransform_makeFromMatrix4x4(matrix);
+		font.pointSize *= placed.scale.x;
+		wrapWidth *= placed.scale.x;
+		verticalScale = placed.scale.y / placed.scale.x;
+		rotation = ZelTransform_getEuler(placed).z;
+	}
+	ZelImage image = ZelImage_makeText(ZelSceneObject_getText(object), font, renderer->backingScaleFactor, verticalScale, rotation, wrapWidth, nullptr);
+	ZelPoint2d offset = ZelSceneText_getAnchorOffset(object, (int32_t)renderer->viewportWidth, (int32_t)renderer->backingScaleFactor, verticalScale,
+													 rotation, wrapWidth);
+	matrix[12] += offset.x;
+	matrix[13] += offset.y;
+	ZelShader_setUniform_ZelImage(shader, "texture", image);
+	ZelImage_release(image);  // the shader holds it now
+}
+
+/// The matrix a real-size object (or text) is drawn with: upright, the image's pixel size, on whole pixels.
+void realSizeMatrix(ZelSceneRenderer renderer, ZelSceneObject object, ZelMesh mesh, ZelImage image, const float *matrix, float *billboard)
+{
+	uint32_t vertexCount, elementCount;
+	float *positions = nullptr, *normals, *coordinates, *colors;
+	uint32_t *elements;
+	ZelMesh_getCPUBuffers(mesh, &vertexCount, &positions, &normals, &coordinates, &colors, &elementCount, &elements);
+	ZelPoint2d firstVertex = vertexCount && positions ? ZelPoint2d_make(positions[0], positions[1]) : ZelPoint2d_make(-0.5f, -0.5f);
+	ZelTransform_getBillboardMatrix((ZelInteger)image->pixelsWide, (ZelInteger)image->pixelsHigh, image->scaleFactor,
+									ZelSceneObject_shouldPreservePhysicalSize(object), matrix[12], matrix[13], renderer->viewportWidth,
+									renderer->viewportHeight, renderer->backingScaleFactor, firstVertex, billboard);
+}
+
 void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, ZelGlContext context)
 {
 	ZelSceneObject object = entry.sceneObject;
@@ -314,29 +354,7 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 	if (!shader)
 		return;
 	if (record.isText)
-	{
-		float verticalScale = 1, rotation = 0;
-		float wrapWidth = ZelSceneObject_getTextWrapWidth(object);
-		ZelFont font = ZelSceneObject_getTextFont(object);
-		if (ZelSceneObject_shouldTextScaleWithScene(object))
-		{
-			double factor = renderer->viewportWidth / (double)(renderer->backingScaleFactor * (float)ZelGraphicsWindowDefaultWidth);
-			font.pointSize *= factor;
-			wrapWidth = (float)(wrapWidth * factor);
-			ZelTransform placed = ZelTransform_makeFromMatrix4x4(matrix);
-			font.pointSize *= placed.scale.x;
-			wrapWidth *= placed.scale.x;
-			verticalScale = placed.scale.y / placed.scale.x;
-			rotation = ZelTransform_getEuler(placed).z;
-		}
-		ZelImage image = ZelImage_makeText(ZelSceneObject_getText(object), font, renderer->backingScaleFactor, verticalScale, rotation, wrapWidth, nullptr);
-		ZelPoint2d offset = ZelSceneText_getAnchorOffset(object, (int32_t)renderer->viewportWidth, (int32_t)renderer->backingScaleFactor, verticalScale,
-														 rotation, wrapWidth);
-		matrix[12] += offset.x;
-		matrix[13] += offset.y;
-		ZelShader_setUniform_ZelImage(shader, "texture", image);
-		ZelImage_release(image);  // the shader holds it now
-	}
+		prepareText(renderer, object, shader, matrix);
 	ZelMesh mesh = ZelSceneObject_getMesh(object);
 	if (!mesh)
 		return;
@@ -368,15 +386,8 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 	{
 		if (realSize)
 		{
-			uint32_t vertexCount, elementCount;
-			float *positions = nullptr, *normals, *coordinates, *colors;
-			uint32_t *elements;
-			ZelMesh_getCPUBuffers(mesh, &vertexCount, &positions, &normals, &coordinates, &colors, &elementCount, &elements);
-			ZelPoint2d firstVertex = vertexCount && positions ? ZelPoint2d_make(positions[0], positions[1]) : ZelPoint2d_make(-0.5f, -0.5f);
 			float billboard[16];
-			ZelTransform_getBillboardMatrix((ZelInteger)image->pixelsWide, (ZelInteger)image->pixelsHigh, image->scaleFactor,
-											ZelSceneObject_shouldPreservePhysicalSize(object), matrix[12], matrix[13], renderer->viewportWidth,
-											renderer->viewportHeight, renderer->backingScaleFactor, firstVertex, billboard);
+			realSizeMatrix(renderer, object, mesh, image, matrix, billboard);
 			glUniformMatrix4fv(l, 1, GL_FALSE, billboard);
 		}
 		else
@@ -524,10 +535,10 @@ void uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoin
 }
 }
 
-extern "C" void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext context)
+namespace zel::scene
 {
-	if (!renderer->rootSceneObjectPendingValid && !renderer->rootSceneObjectValid)
-		return;
+void adoptPendingRoot(ZelSceneRenderer renderer, ZelGlContext context)
+{
 	if (renderer->rootSceneObjectPendingUpdated)
 	{
 		if (renderer->rootSceneObjectValid)
@@ -550,6 +561,118 @@ extern "C" void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext co
 		ZelList_ZelSceneObject_retain(renderer->spotLights);
 		renderer->rootSceneObjectPendingUpdated = false;
 	}
+}
+}
+
+namespace
+{
+/// Whether the entry's object, as it is drawn, covers whole pixels only: a
+/// rectangle of two triangles whose corners fall on pixel boundaries, upright
+/// on the screen. Such a rectangle covers every sample of a pixel or none, so
+/// multisampling changes none of its pixels.
+bool coversWholePixels(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry)
+{
+	ZelSceneObject object = entry.sceneObject;
+	const ZelSceneRendererInternal_object &record = entry.objectRecord;
+	ZelShader shader = record.overrideShader ? record.overrideShader : ZelSceneObject_getShader(object);
+	if (!shader || shader->alphaToCoverage)
+		return false;
+	ZelMesh mesh = ZelSceneObject_getMesh(object);
+	if (!mesh || ZelMesh_getGlMode(mesh) != GL_TRIANGLES)
+		return false;
+	// The matrix the object is drawn with (see drawSceneObject).
+	float modelview[16];
+	ZelTransform_copyMatrix4x4(entry.modelviewMatrix, modelview);
+	if (record.isText)
+		prepareText(renderer, object, shader, modelview);
+	if (ZelSceneObject_isRealSize(object) || record.isText)
+	{
+		ZelImage image = ZelShader_getUniform_ZelImage(shader, "texture");
+		if (!image)
+			return true;  // drawn not at all
+		float placed[16];
+		realSizeMatrix(renderer, object, mesh, image, modelview, placed);
+		ZelTransform_copyMatrix4x4(placed, modelview);
+	}
+	uint32_t vertexCount = 0, elementCount = 0;
+	float *positions = nullptr, *normals, *coordinates, *colors;
+	uint32_t *elements = nullptr;
+	ZelMesh_getCPUBuffers(mesh, &vertexCount, &positions, &normals, &coordinates, &colors, &elementCount, &elements);
+	uint32_t indexCount = elements ? elementCount : vertexCount;
+	if (!positions || vertexCount == 0 || indexCount != 6)
+		return false;
+
+	// Each vertex in pixels, placed as the vertex stage does: projection x inverse camera x modelview.
+	float view[16], mvp[16];
+	ZelTransform_multiplyMatrices4x4(modelview, renderer->cameraMatrixInverse, view);
+	ZelTransform_multiplyMatrices4x4(view, renderer->projectionMatrix, mvp);
+	std::vector<std::pair<double, double>> pixels(vertexCount);
+	double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+	for (uint32_t v = 0; v < vertexCount; ++v)
+	{
+		const float *p = positions + 3 * v;
+		double clip[4];
+		for (int r = 0; r < 4; ++r)
+			clip[r] = (double)mvp[r] * p[0] + (double)mvp[4 + r] * p[1] + (double)mvp[8 + r] * p[2] + (double)mvp[12 + r];
+		if (!(clip[3] > 0) || std::fabs(clip[2]) > clip[3])
+			return false;  // behind the camera or clipped by depth
+		double x = (clip[0] / clip[3] + 1) / 2 * renderer->viewportWidth;
+		double y = (clip[1] / clip[3] + 1) / 2 * renderer->viewportHeight;
+		const double tolerance = 1e-3;
+		if (!(std::fabs(x - std::round(x)) < tolerance && std::fabs(y - std::round(y)) < tolerance))
+			return false;
+		pixels[v] = {std::round(x), std::round(y)};
+		minX = std::min(minX, pixels[v].first), maxX = std::max(maxX, pixels[v].first);
+		minY = std::min(minY, pixels[v].second), maxY = std::max(maxY, pixels[v].second);
+	}
+	if (minX == maxX || minY == maxY)
+		return true;  // covers nothing either way
+
+	// Two triangles, each on three corners of the rectangle, leaving out opposite corners.
+	int leftOut[2];
+	for (int t = 0; t < 2; ++t)
+	{
+		int cornerSum = 0, cornerSeen = 0;
+		for (int k = 0; k < 3; ++k)
+		{
+			uint32_t index = elements ? elements[3 * t + k] : uint32_t(3 * t + k);
+			if (index >= vertexCount)
+				return false;
+			auto [x, y] = pixels[index];
+			if ((x != minX && x != maxX) || (y != minY && y != maxY))
+				return false;
+			int corner = (x == maxX ? 1 : 0) + (y == maxY ? 2 : 0);
+			if (cornerSeen & (1 << corner))
+				return false;
+			cornerSeen |= 1 << corner;
+			cornerSum += corner;
+		}
+		leftOut[t] = 6 - cornerSum;
+	}
+	return leftOut[0] + leftOut[1] == 3;
+}
+}
+
+namespace zel::scene
+{
+bool needsMultisampling(ZelSceneRenderer renderer)
+{
+	if (ZelSceneObject_getType(renderer->camera) == ZelSceneObjectSubType_FisheyeCamera)
+		return true;
+	regenerateProjectionMatrixInternal(renderer);
+	for (const auto *list : {&renderer->renderListOpaque, &renderer->renderListTransparent})
+		for (const auto &entry : *list)
+			if (!coversWholePixels(renderer, entry))
+				return true;
+	return false;
+}
+}
+
+extern "C" void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext context)
+{
+	if (!renderer->rootSceneObjectPendingValid && !renderer->rootSceneObjectValid)
+		return;
+	zel::scene::adoptPendingRoot(renderer, context);
 	renderer->glState = drawStartState;
 	zel::scene::regenerateProjectionMatrixInternal(renderer);
 	for (const auto &entry : renderer->renderListOpaque)

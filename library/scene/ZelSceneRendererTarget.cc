@@ -84,6 +84,17 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 		return false;
 	bool withDepth = outputDepthTexture != nullptr;
 	int32_t samples = std::min(multisample, ZelGlContext_getMaximumSupportedMultisampling(context));
+	if (samples > 1 && !withDepth)
+	{
+		// Multisampling costs several times the fill and a resolve: skipped
+		// when it would change no pixel.
+		std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);
+		renderer->renderDepthBuffer = false;
+		zel::scene::adoptPendingRoot(renderer, context);
+		if (!zel::scene::needsMultisampling(renderer))
+			samples = 0;
+	}
+	renderer->lastSampleCount = samples > 1 ? samples : 0;
 	if (!fitsMemory(renderer, context, internalFormat, samples, withDepth))
 		return false;
 	bool multisampled = samples > 1;
@@ -263,4 +274,9 @@ extern "C" ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRen
 		ZelIoSurfacePool_fence(surface);
 	});
 	return surface;
+}
+
+extern "C" int32_t ZelSceneRenderer_getLastSampleCount(ZelSceneRenderer renderer)
+{
+	return renderer->lastSampleCount.load();
 }

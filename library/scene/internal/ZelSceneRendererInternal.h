@@ -6,6 +6,7 @@
 
 #include "ZelList_ZelSceneObject.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -68,6 +69,7 @@ struct ZelSceneRendererInternal
 	GLuint multisampleDepthRenderbuffer = 0;
 	GLuint outputFramebuffer = 0;
 	GLuint resolveFramebuffer = 0;
+	std::atomic<int32_t> lastSampleCount{0};  ///< the samples of the last render (0 without multisampling)
 };
 
 namespace zel::scene
@@ -82,4 +84,9 @@ void cleanupRenderLists(ZelSceneRenderer renderer);
 void cleanupMeshShaderItems(ZelSceneRenderer renderer);
 /// Walks the adopted root into the render lists. Lock held, inside a GL block.
 void uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoint3d sortingPoint);
+/// Adopts a root set since the last render and uploads it. Lock held, inside a GL block.
+void adoptPendingRoot(ZelSceneRenderer renderer, ZelGlContext context);
+/// Whether multisampling would change any pixel of the adopted tree: false
+/// when every object is an upright rectangle on whole pixels. Lock held.
+bool needsMultisampling(ZelSceneRenderer renderer);
 }

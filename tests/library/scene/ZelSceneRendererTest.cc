@@ -510,3 +510,72 @@ TEST_F(ZelSceneRendererTest, GradientLayersShadeAcrossTheirQuads)
 	ZelRelease(redToBlue);
 	ZelRelease(whiteToBlack);
 }
+
+TEST_F(ZelSceneRendererTest, MultisamplingOnlyWhereItChangesPixels)
+{
+	// 8 x 8 pixels, 4 pixels a unit. Upright quads on whole pixels cover every
+	// sample of a pixel or none: rendered without multisampling, they match a
+	// multisampled render, forced here by an invisible quad off the pixel grid.
+	auto invisibleOffGrid = [] { return colorQuad(ZelColor{0, 0, 0, 0}, 0.1f, 0.1f, 0, 0.3f, 0.3f); };
+	struct Case
+	{
+		const char *name;
+		std::vector<ZelSceneObject> (*layers)();
+		int32_t expectedSamples;
+	};
+	const Case cases[] = {
+		{"opaque and translucent quads on whole pixels",
+		 [] { return std::vector<ZelSceneObject>{colorQuad(ZelColor{1, 0, 0, 1}, -0.5f, 0, 0, 1, 2), colorQuad(ZelColor{0, 0, 1, 0.5f}, 0.25f, 0.25f, 0, 1.5f, 0.5f)}; }, 0},
+		{"quad filling the frame", [] { return std::vector<ZelSceneObject>{colorQuad(ZelColor{0, 1, 0, 1}, 0, 0, 0, 2, 2)}; }, 0},
+		{"text, drawn at its pixel size", [] {
+			 ZelFont font = ZelFont_make(nullptr, 6, 0, ZelColor{1, 1, 1, 1}, ZelHorizontalAlignment_Left, 1, 1);
+			 ZelSceneObject text = ZelSceneText_make(ZelText_make("Tx"), font, 0, INFINITY, ZelAnchor_make(ZelHorizontalAlignment_Left, ZelVerticalAlignment_Top));
+			 return std::vector<ZelSceneObject>{colorQuad(ZelColor{0, 0, 1, 1}, 0, 0, 0, 1, 1), text};
+		 }, 0},
+		{"edge on half a pixel", [] { return std::vector<ZelSceneObject>{colorQuad(ZelColor{1, 1, 1, 1}, -0.0625f, 0, 0, 0.875f, 1)}; }, 4},
+		{"turned quad", [] {
+			 ZelSceneObject quad = ZelSceneObject_makeQuad(ZelShader_makeUnlitColorShader(ZelColor{1, 1, 1, 1}), ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 30), 1, 1);
+			 return std::vector<ZelSceneObject>{quad};
+		 }, 4},
+	};
+	for (const Case &c : cases)
+	{
+		HeldObject root(group(c.layers()));
+		HeldRenderer renderer(makeRenderer(root, 8, 8));
+		ZelImage rendered = nullptr;
+		ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 4, nullptr, false);
+		ASSERT_NE(rendered, nullptr) << c.name;
+		HeldImage image(rendered);
+		EXPECT_EQ(ZelSceneRenderer_getLastSampleCount(renderer), c.expectedSamples) << c.name;
+		if (c.expectedSamples)
+			continue;
+		std::vector<ZelSceneObject> layers = c.layers();
+		layers.push_back(invisibleOffGrid());
+		HeldObject forcedRoot(group(layers));
+		HeldRenderer forced(makeRenderer(forcedRoot, 8, 8));
+		ZelImage reference = nullptr;
+		ZelSceneRenderer_renderToImage(forced, &reference, ZelImageColorDepth_8, 4, nullptr, false);
+		HeldImage heldReference(reference);
+		ASSERT_EQ(ZelSceneRenderer_getLastSampleCount(forced), 4) << c.name;
+		EXPECT_TRUE(ZelImage_areEqual(image, reference)) << c.name;
+	}
+
+	// The edge on half a pixel is blended where multisampling stays on.
+	HeldObject halfRoot(group({colorQuad(ZelColor{1, 1, 1, 1}, -0.0625f, 0, 0, 0.875f, 1)}));
+	HeldRenderer half(makeRenderer(halfRoot, 8, 8));
+	ZelImage halfImage = nullptr;
+	ZelSceneRenderer_renderToImage(half, &halfImage, ZelImageColorDepth_8, 4, nullptr, false);
+	HeldImage heldHalf(halfImage);
+	Pixels pixels(heldHalf);
+	expectPixel(pixels, 4, 4, {1, 1, 1, 1}, "inside");
+	EXPECT_GT(pixels.at(5, 4, 3), 0.2f);
+	EXPECT_LT(pixels.at(5, 4, 3), 0.8f);
+
+	// With a depth image the render stays multisampled, as asked.
+	HeldObject depthRoot(group({colorQuad(ZelColor{0, 1, 0, 1}, 0, 0, 0, 2, 2)}));
+	HeldRenderer depthRenderer(makeRenderer(depthRoot, 8, 8));
+	ZelImage colour = nullptr, depth = nullptr;
+	ZelSceneRenderer_renderToImage(depthRenderer, &colour, ZelImageColorDepth_8, 4, &depth, false);
+	HeldImage heldColour(colour), heldDepth(depth);
+	EXPECT_EQ(ZelSceneRenderer_getLastSampleCount(depthRenderer), 4);
+}
