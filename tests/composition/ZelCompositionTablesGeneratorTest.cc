@@ -52,8 +52,8 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 		// chain too many or too few anywhere in the graph, changes the whole graph's figures.
 		{"the event total", "qoba.composition", "totals ", "totals triggers=86 events=85",
 		 "error: totals: events=85 but the graph gives 86"},
-		{"the chain total", "qoba.composition", "totals ", "totals triggers=86 chains=892",
-		 "error: totals: chains=892 but the graph gives 891"},
+		{"the chain total", "qoba.composition", "totals ", "totals triggers=86 chains=904",
+		 "error: totals: chains=904 but the graph gives 903"},
 		{"an unknown figure", "qoba.composition", "totals ", "totals loops=3", "error: totals: unknown figure \"loops\""},
 		{"a class that loses its instance data", "node/time/zel.time.schedule.signature", "class zel.time.schedule ",
 		 "class zel.time.schedule entry=zel_time_schedule__nodeEvent",

@@ -54,10 +54,10 @@ TEST(ZelRefreshGraphTest, MutationsOfTheRefreshGraphAreRejectedAtTheRecord)
 		{"a wait removed from the schedule's second run", "qoba.refresh", "nodes=Schedule by=0 waits=0,60,65",
 		 "nodes=Schedule by=0 waits=0,60", "66 loop nodes=Schedule",
 		 "chain FireOnDisplayRefresh2:requestedFrame 66 loop: chain 66 waits for 0,60, but the graph gives 0,60,65"},
-		{"a chain scheduled by one that does not feed it", "qoba.refresh", "nodes=MakeList3,RenderLayersToWindow2 by=44",
+		{"a chain scheduled by one that does not feed it", "qoba.refresh", "nodes=MakeList3,RenderLayersToWindow2 by=45",
 		 "nodes=MakeList3,RenderLayersToWindow2 by=27", "nodes=MakeList3,RenderLayersToWindow2",
 		 "chain FireOnDisplayRefresh2:requestedFrame 58: chain 58 is scheduled by chain 27, which is not among the chains it "
-		 "waits for (33,44,51,52,53,54)"},
+		 "waits for (34,45,51,52,53,54)"},
 		// The clock's set holds itself (the restart comes back to it) but not
 		// the 8 nodes behind the fader, which its path enters at a wall.
 		{"the clock's downstream count", "qoba.refresh", "at=MeasureTime count=132", "at=MeasureTime count=140",

@@ -1,13 +1,14 @@
 // Parts of the display-refresh event as the top level's description gives
 // them, run with the real node classes: frame by frame, the clip clock, the
 // end-of-clip schedule, the cursor and the fade of picture and sound; the
-// file-name line of the control window; and the clip-length field's event up
-// to the schedule.
+// file-name line of the control window; the clip-length field's event up to
+// the schedule; and a new clip's start position and schedule.
 
 #include "ZelTopSubgraph.h"
 #include "refreshFades.h"
 #include "refreshNames.h"
 #include "clipLength.h"
+#include "clipStart.h"
 
 #include <gtest/gtest.h>
 
@@ -168,5 +169,60 @@ TEST(ClipLength, ValuesOutOfBoundsAreCorrectedBeforeTheyReachTheSchedule)
 		EXPECT_EQ(launched.value<ZelReal>("HoldValue:heldValue"), c.length);
 		EXPECT_EQ(launched.value<ZelReal>("SelectInput12:out"), c.length);
 		EXPECT_EQ(launched.value<ZelReal>("SelectInput4:out"), c.length - 2);
+	}
+}
+
+// A new clip of a movie of duration D, with clip length L = 15 and fade time F = 2, from the movie's
+// duration to its start position S (SelectInput5:out, what the player seeks to) and its schedule
+// [fade-out start, end]. A trimmed clip ends L after its start; a whole one at the movie's end,
+// D - S after its start: from 0 with "at random" off, so it plays to the end, and from the random
+// position with it on.
+TEST(ClipStart, TheScheduleEndsAClipFromTheStartPositionItPlaysFrom)
+{
+	const double length = 15, fade = 2;
+	struct Case
+	{
+		const char *what;
+		double duration;
+		bool random, trimmed;
+	} cases[] = {
+		{"whole, from 0", 100, false, false},
+		{"whole, from a random start", 100, true, false},
+		{"trimmed, from 0", 100, false, true},
+		{"trimmed, from a random start", 100, true, true},
+		{"a whole movie shorter than the clip length, from 0", 10, false, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		Launched launched(ENTRIES(clipStart));
+		auto set = [&](const char *port, double value) {
+			clipStart__compositionSetPortValue(launched.state, port, std::to_string(value).c_str(), 1, 0, 0, 1, 1);
+		};
+		auto on = [&](const char *port, bool value) {
+			clipStart__compositionSetPortValue(launched.state, port, value ? "true" : "false", 1, 0, 0, 1, 1);
+		};
+		for (const char *port : {"BecameLessThan2:b", "SelectInput2:trueOption", "Subtract2:b", "SelectInput12:trueOption"})
+			set(port, length);
+		set("SelectInput4:trueOption", length - fade);
+		set("Subtract5:b", fade);
+		on("SelectInput5:which", c.random);
+		on("SelectInput4:which", c.trimmed);
+		on("SelectInput12:which", c.trimmed);
+		for (const char *port : {"BecameLessThan2:a", "ClipDuration2:value", "LimitToRange:maximum", "SelectInput2:falseOption"})
+			set(port, c.duration);
+		launched.e.fire(launched.state, "Start:started");
+		ASSERT_TRUE(launched.runtime.settle());
+		const double start = launched.value<ZelReal>("SelectInput5:out");
+		if (c.random)
+		{
+			EXPECT_GE(start, 1.0) << "the random start lies in [1, D - L]";
+			EXPECT_LE(start, c.duration - length);
+		}
+		else
+			EXPECT_EQ(start, 0.0);
+		const double end = c.trimmed ? length : c.duration - start;
+		EXPECT_DOUBLE_EQ(launched.value<ZelReal>("SelectInput12:out"), end);
+		EXPECT_DOUBLE_EQ(launched.value<ZelReal>("SelectInput4:out"), end - fade);
 	}
 }

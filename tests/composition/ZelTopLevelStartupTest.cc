@@ -96,9 +96,9 @@ TEST(ZelTopLevelStartupTest, TheStartRecordsPassAndEveryStatedFigureIsDerived)
 			  std::string::npos);
 	// FireOnStart3's worker schedules the fifteen chains that wait for none and runs chain 124 itself;
 	// the gates' chains schedule what lies behind them.
-	EXPECT_NE(model.output.find("reached-again=0 inline=124 roots=0,1,8,20,21,34,56,67,69,70,85,100,101,110,111\n"),
+	EXPECT_NE(model.output.find("reached-again=0 inline=124 roots=0,1,8,20,21,34,55,66,68,69,86,100,101,110,111\n"),
 			  std::string::npos);
-	EXPECT_NE(model.output.find("  chain 1 waits=- schedules=4,29,30,32,33,41,44,47,78,79,80,93,94,95,106\n"), std::string::npos);
+	EXPECT_NE(model.output.find("  chain 1 waits=- schedules=4,29,30,32,33,40,43,46,75,76,77,93,94,95,106\n"), std::string::npos);
 }
 
 TEST(ZelTopLevelStartupTest, AWrongTranscriptionIsRejectedAtItsRecord)
@@ -116,8 +116,8 @@ TEST(ZelTopLevelStartupTest, AWrongTranscriptionIsRejectedAtItsRecord)
 		 "error: locks FireOnStart3:started: count=44 but the lock set at \"Medium22\" has 45 nodes"},
 		{"a lost palette cable: the time-left font no longer waits for the palette",
 		 "cable Medium22:sameValue MakeTitleFontA2:color ", "# (cable lost)",
-		 "error: chain FireOnStart3:started 57: chain 57 waits for 2, but the graph gives nothing",
-		 "chain FireOnStart3:started 57 "},
+		 "error: chain FireOnStart3:started 56: chain 56 waits for 2, but the graph gives nothing",
+		 "chain FireOnStart3:started 56 "},
 		{"a theme colour sent to the wrong theme: the arrow buttons' theme now waits for it too",
 		 "cable Label2:sameValue MakeActionButtonTheme4:backgroundColor ", "cable Label2:sameValue MakeActionButtonTheme5:backgroundColor data",
 		 "error: chain FireOnStart3:started 99: chain 99 waits for 2,3,5,6,7, but the graph gives 2,3,5,6,7,17",
@@ -139,7 +139,7 @@ TEST(ZelTopLevelStartupTest, AWrongTranscriptionIsRejectedAtItsRecord)
 		 "error: trigger FireOnStart3:started: inline=110, but the trigger worker runs chain 124 itself"},
 		{"a lost window-geometry cable: the viewer's height is no longer reached",
 		 "cable ShareValue28:sameValue QOBACTRLHEIGHT2:value ", "# (cable lost)",
-		 "error: chain FireOnStart3:started 81: node \"QOBACTRLHEIGHT2\" is not reached by the event", "chain FireOnStart3:started 81 "},
+		 "error: chain FireOnStart3:started 82: node \"QOBACTRLHEIGHT2\" is not reached by the event", "chain FireOnStart3:started 82 "},
 		{"the schedule's chain without one of its two inputs", "chain FireOnStart3:started 123 ",
 		 "chain FireOnStart3:started 123 nodes=MakeList19,Schedule by=108 waits=108",
 		 "error: chain FireOnStart3:started 123: chain 123 waits for 108, but the graph gives 107,108"},

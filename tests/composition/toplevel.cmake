@@ -113,9 +113,13 @@ qoba_top_subgraph(zel_refresh_names refreshNames FireOnDisplayRefresh2:requested
 qoba_top_subgraph(zel_clip_length clipLength MakeNumberField:updatedValue
   "ShareValue19;BecameLessThan3;BecameLessThan4;SelectInput11;SelectInput17;SelectLatest8;HoldValue;FadeDuration2;Subtract;ShareValue17;ShareValue21;SelectInput4;SelectInput12;MakeList19;Schedule"
   "")
+# A new clip's start position and end-of-clip schedule, from the movie's duration.
+qoba_top_subgraph(zel_clip_start clipStart SpinOffEvent:spunOff
+  "BecameLessThan2;SelectInput2;Subtract2;MakeRandomValue5;LimitToRange;SelectInput5;FadeDuration3;ClipDuration2;Subtract5;Subtract7;ShareValue22;Subtract8;Untrimmed12;SelectInput4;SelectInput12"
+  "BecameLessThan2:a,ClipDuration2:value,LimitToRange:maximum,SelectInput2:falseOption")
 qoba_add_test(composition_start_subgraph_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ZelStartSubgraphTest.cc ${CMAKE_CURRENT_LIST_DIR}/ZelRefreshSubgraphTest.cc
-  DEPENDS zel_start_geometry zel_start_switches zel_start_timing zel_refresh_fades zel_refresh_names zel_clip_length
+  DEPENDS zel_start_geometry zel_start_switches zel_start_timing zel_refresh_fades zel_refresh_names zel_clip_length zel_clip_start
           zel_node_classes
           zel_composition_engine zel_runtime_library zel_base)
 target_include_directories(composition_start_subgraph_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/library/input ${PROJECT_SOURCE_DIR}/tests/type)
