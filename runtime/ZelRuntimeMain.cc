@@ -7,6 +7,30 @@
 #include "ZelWindowPlatform.h"
 
 #include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace
+{
+/// Platform tuning (glibc): every thread that allocates may otherwise get an
+/// allocation arena of its own (up to eight per core), and each arena keeps the
+/// frame buffers freed in it for reuse by that arena alone. Movie frames are
+/// made on decoder threads and freed on others, so with many arenas the
+/// resident size kept growing over clip changes. Two arenas keep it bounded.
+/// A value given in the environment wins.
+void tuneAllocator()
+{
+#if defined(__GLIBC__)
+	const char *tunables = getenv("GLIBC_TUNABLES");
+	if (getenv("MALLOC_ARENA_MAX") || (tunables && strstr(tunables, "arena_max")))
+		return;
+	mallopt(M_ARENA_MAX, 2);
+#endif
+}
+}
 
 extern "C" {
 
@@ -15,6 +39,7 @@ extern "C" {
 __attribute__((constructor(101))) void ZelRuntimeMain_init(void)
 {
 	ZelApp_mainThread = pthread_self();
+	tuneAllocator();
 }
 
 }

@@ -35,6 +35,9 @@ struct ZelAvPlayerObject
 	ZelMovieAsset asset = nullptr;
 	float videoTimestamp = 0;
 	ZelMovieReader assetReader = nullptr;
+	/// The reader as the load left it: made from 0 to the end, with only the primed
+	/// frames taken, none of them handed out and no sound read.
+	bool readerAsLoaded = false;
 	int audioTrack = -1;               ///< the asset's audio track the readers read; -1 for none
 	bool audioTrackChosen = false;
 	std::atomic<bool> isReady{false};
@@ -163,6 +166,7 @@ void ZelAvPlayerObject::loadCompleted(bool loaded, const std::string &error)
 				ZEL_LOG("AvFoundation successfully loaded but failed to extract a video buffer.");
 				ready = false;
 			}
+			readerAsLoaded = ready;
 		}
 		isReady = ready;
 	}
@@ -207,6 +211,7 @@ void ZelAvPlayerObject::chooseAudioTrack(void)
 
 bool ZelAvPlayerObject::setAssetReaderTimeRange(double start, double duration)
 {
+	readerAsLoaded = false;
 	if (assetReader)
 	{
 		releaseAssetReader(assetReader);
@@ -274,13 +279,23 @@ bool ZelAvPlayerObject::seekToSecond(float second, float range, ZelVideoFrame *f
 {
 	if (!isReady)
 		return false;
-	clearFrameQueue();
 	double duration = getDuration();
-	if (playbackRate < 0 && ZelReal_areEqual(second, duration))
-		second -= rewind();
-	setAssetReaderTimeRange(second, range < 0 ? -1 : range);
-	copyNextVideoSampleBuffer();
-	copyNextAudioSampleBuffer();
+	if (readerAsLoaded && second == 0 && range < 0 && playbackRate >= 0)
+	{
+		// The reader the load made starts here and is untouched: a new one would
+		// read the same frames again. Its primed frames stay queued.
+		readerAsLoaded = false;
+		copyNextAudioSampleBuffer();
+	}
+	else
+	{
+		clearFrameQueue();
+		if (playbackRate < 0 && ZelReal_areEqual(second, duration))
+			second -= rewind();
+		setAssetReaderTimeRange(second, range < 0 ? -1 : range);
+		copyNextVideoSampleBuffer();
+		copyNextAudioSampleBuffer();
+	}
 	if (!videoQueue.empty())
 		videoTimestamp = float(videoQueue.front().timestamp);
 	else if (second >= duration)
@@ -292,6 +307,7 @@ bool ZelAvPlayerObject::seekToSecond(float second, float range, ZelVideoFrame *f
 
 bool ZelAvPlayerObject::nextVideoFrame(ZelVideoFrame *frame)
 {
+	readerAsLoaded = false;
 	if (videoQueue.empty())
 	{
 		bool filled = playbackRate < 0 ? decodePreceedingVideoSamples() : copyNextVideoSampleBuffer();
@@ -382,6 +398,7 @@ bool ZelAvPlayerObject::copyNextVideoSampleBuffer(void)
 
 bool ZelAvPlayerObject::copyNextAudioSampleBuffer(void)
 {
+	readerAsLoaded = false;
 	audioBufferSampleIndex = 0;
 	ZelMovieAudioSample sample;
 	if (ZelMovieReader_getStatus(assetReader) != ZelMovieReaderStatus_Reading || !ZelMovieReader_copyNextAudioSample(assetReader, &sample))

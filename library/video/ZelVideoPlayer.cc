@@ -36,7 +36,6 @@ struct ZelVideoPlayer::Gate
 
 namespace
 {
-constexpr double pollSeconds = 0.041666;
 constexpr double readinessSeconds = 10.;
 std::atomic<double> openingTimeout{10.};
 
@@ -44,11 +43,6 @@ std::atomic<double> openingTimeout{10.};
 int64_t nanoseconds(double seconds)
 {
 	return zel::type::saturateToInt64(seconds * 1e9);
-}
-
-void sleepPoll()
-{
-	std::this_thread::sleep_for(std::chrono::microseconds(41666));
 }
 
 double keptAwayFromZero(double rate)
@@ -149,16 +143,36 @@ void ZelVideoPlayer::wire(ZelVideoDecoder *newDecoder)
 
 bool ZelVideoPlayer::waitForReadiness(double seconds)
 {
-	double start = ZelLogGetElapsedTime();
-	while (!isReady && !failedLoading && ZelLogGetElapsedTime() - start < seconds)
-		sleepPoll();
+	std::unique_lock lock(readinessMutex);
+	auto settled = [this] { return isReady || failedLoading; };
+	if (!(seconds > 0))
+		return isReady;
+	if (seconds < readinessSeconds * 1e6)
+		readinessChanged.wait_for(lock, std::chrono::duration<double>(seconds), settled);
+	else
+		readinessChanged.wait(lock, settled);
 	return isReady;
+}
+
+void ZelVideoPlayer::giveUpWaiting()
+{
+	failedLoading = true;
+	readinessSettled();
+}
+
+void ZelVideoPlayer::readinessSettled()
+{
+	// Taking the mutex orders this after a waiter's check of the flags: no wake-up is lost.
+	{
+		std::lock_guard lock(readinessMutex);
+	}
+	readinessChanged.notify_all();
 }
 
 void ZelVideoPlayer::Destroy()
 {
 	if (!waitForReadiness(openingTimeout))
-		failedLoading = true;
+		giveUpWaiting();
 	{
 		// From here no ready report reaches this player.
 		std::lock_guard lock(gate->mutex);
@@ -213,6 +227,7 @@ void ZelVideoPlayer::readyLocked(bool ready)
 	{
 		ZEL_LOG_AS("OnDecoderPlaybackReady", "Both AvFoundation and FFmpeg failed to load this video.  Try using a different video or audio codec.");
 		failedLoading = true;
+		readinessSettled();
 	}
 	else
 	{
@@ -229,6 +244,7 @@ void ZelVideoPlayer::readyLocked(bool ready)
 		{
 			ZEL_LOG_AS("OnDecoderPlaybackReady", "Both AvFoundation and FFmpeg failed to load this video.  Try using a different video or audio codec.");
 			failedLoading = true;
+			readinessSettled();
 		}
 	}
 }
@@ -241,6 +257,7 @@ void ZelVideoPlayer::applyStoredRequests()
 	if (playOnReady)
 		_Play(ZelDispatch_now());
 	isReady = true;
+	readinessSettled();
 }
 
 // Requests ------------------------------------------------------------------------------
@@ -285,7 +302,7 @@ bool ZelVideoPlayer::Seek(double second)
 double ZelVideoPlayer::GetDuration()
 {
 	if (!waitForReadiness(readinessSeconds))
-		failedLoading = true;
+		giveUpWaiting();
 	std::lock_guard lock(decoderMutex);
 	return failedLoading || !decoder ? 0 : decoder->GetDuration();
 }
@@ -293,7 +310,7 @@ double ZelVideoPlayer::GetDuration()
 uint32_t ZelVideoPlayer::GetAudioChannels()
 {
 	if (!waitForReadiness(readinessSeconds))
-		failedLoading = true;
+		giveUpWaiting();
 	std::lock_guard lock(decoderMutex);
 	return failedLoading || !decoder ? 0 : decoder->GetAudioChannelCount();
 }

@@ -40,6 +40,7 @@
 #include "ZelVideoOptimization.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,8 @@ private:
 	void setPendingVideoFrame(ZelVideoFrame frame);
 	ZelVideoFrame copyPendingVideoFrame();
 	bool waitForReadiness(double seconds);
+	void giveUpWaiting();     ///< a movie that never became ready counts as failed
+	void readinessSettled();  ///< wakes the waiters once isReady or failedLoading was set
 
 	// Read by the audio and video timers without the decoder's lock.
 	std::atomic<double> playbackRate{1.};
@@ -137,6 +140,8 @@ private:
 	std::atomic<bool> isPlaying{false};
 	std::atomic<bool> isReady{false};
 	std::atomic<bool> failedLoading{false};
+	std::mutex readinessMutex;                ///< pairs with `readinessChanged`
+	std::condition_variable readinessChanged;  ///< signalled when isReady or failedLoading is set
 	bool playOnReady = false;
 	double seekOnReady = -1;
 	double rateOnReady = 1.;

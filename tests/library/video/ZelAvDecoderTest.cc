@@ -265,6 +265,49 @@ TEST_F(AvDecoder, SeeksAndTurnsRound)
 	EXPECT_NEAR(decoder->GetLastDecodedVideoTimeStamp(), decoder->GetDuration(), 1e-4);
 }
 
+TEST_F(AvDecoder, ASeekToTheStartOfAFreshLoadPlaysOnWithoutAGapOrARepeat)
+{
+	bool ready = false;
+	auto decoder = open(movieWithSound(), &ready);
+	ASSERT_TRUE(decoder && ready);
+	decoder->SetPlaybackRate(1);
+	// Twice: right after the load (its primed frames), and once frames were handed out.
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		ZelVideoFrame at = {nullptr, 0, 0};
+		ASSERT_TRUE(decoder->SeekToSecond(0, &at)) << pass;
+		ASSERT_TRUE(at.image) << pass;
+		EXPECT_EQ(at.timestamp, 0) << pass;
+		EXPECT_EQ(shown(at.image).frame, 0) << pass;
+		ZelVideoFrame_release(at);
+		// Past the primed frames into those read afterwards.
+		for (int n = 1; n <= 6; ++n)
+		{
+			double time = 0;
+			Shown what;
+			ASSERT_TRUE(next(decoder.get(), &time, &what)) << pass << " " << n;
+			EXPECT_NEAR(time, n / 30., 1e-4) << pass;
+			EXPECT_EQ(what.frame, n) << pass;
+		}
+	}
+	// The sound after a fresh load's seek starts at the start too.
+	auto again = open(movieWithSound(), &ready);
+	ASSERT_TRUE(again && ready);
+	again->SetPlaybackRate(1);
+	ASSERT_TRUE(again->SeekToSecond(0, nullptr));
+	ZelList_ZelAudioSamples channels = ZelListCreate_ZelAudioSamples();
+	ZelList_ZelAudioSamples_retain(channels);
+	ZelAudioFrame sound = {channels, -1};
+	ASSERT_TRUE(again->NextAudioFrame(&sound));
+	EXPECT_LT(sound.timestamp, 0.05);
+	EXPECT_NEAR(ZelListGetData_ZelAudioSamples(channels)[1].samples[256], 0.5, 0.01);
+	ZelList_ZelAudioSamples_release(channels);
+	double time = 0;
+	Shown what;
+	ASSERT_TRUE(next(again.get(), &time, &what));
+	EXPECT_EQ(what.frame, 0);
+}
+
 TEST_F(AvDecoder, HapMoviesAreDrawnFromTheirCompressedFrames)
 {
 	struct Case

@@ -382,6 +382,29 @@ TEST_F(VideoPlayer, destroyingANeverReadyPlayerEndsAndDropsLateReports)
 	ZelVideoPlayer::SetOpeningTimeout(10);
 }
 
+TEST_F(VideoPlayer, theReportReleasesThoseWaitingForReadiness)
+{
+	// The report reaches the player later, from another thread, mostly while it is
+	// already waited for. Destroy waits without a bound here: a lost wake-up hangs it.
+	ZelVideoPlayer::SetOpeningTimeout(INFINITY);
+	for (bool outcome : {true, false})
+		for (int round = 0; round < 20; ++round)
+		{
+			Made m = make(25, 50, ZelLoopType_None, false);
+			m.decoder->Report(outcome);
+			if (round % 2)
+			{
+				EXPECT_EQ(m.player->GetDuration(), outcome ? 0.5 : 0) << outcome << " " << round;
+				EXPECT_EQ(m.player->IsReady(), outcome);
+				EXPECT_EQ(m.player->IsFailed(), !outcome);
+			}
+			int destroyedBefore = FakeDecoder::destroyed;
+			m.player->Destroy();
+			EXPECT_EQ(FakeDecoder::destroyed, destroyedBefore + 1);
+		}
+	ZelVideoPlayer::SetOpeningTimeout(10);
+}
+
 TEST_F(VideoPlayer, destroyDuringARunStopsBothTimers)
 {
 	int destroyedBefore = FakeDecoder::destroyed;
