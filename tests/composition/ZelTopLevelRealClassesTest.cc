@@ -340,7 +340,7 @@ TEST_F(RealTopLevel, ADroppedFoldersMoviesPlayInNameOrderFromTheFirst)
 		std::string url = "file://";
 		for (char c : path)
 			url += c == ' ' ? std::string("%20") : std::string(1, c);
-		fire("ReceiveFileDrags:dragCompleted", ("{\"urls\":[\"" + url + "\/\"]}").c_str(), false);
+		fire("ReceiveFileDrags:dragCompleted", ("{\"urls\":[\"" + url + "/\"]}").c_str(), false);
 	};
 	auto itemIs = [&](const char *name) {
 		const std::string item = json("CycleThroughList2:item");
