@@ -506,41 +506,46 @@ TEST_F(RealPointer, APressThatStartsOffTheWidgetDoesNothing)
 	stop();
 }
 
-// Two quick clicks on a toggle while another event holds the switch both of its edges run
-// into: the turned-on and turned-off events wait on their own queues, and once the switch is
-// let go they apply in click order, so the switch ends where the toggle shows.
-TEST_F(RealPointer, TwoClicksOnAToggleApplyInClickOrderAfterTheSwitchIsHeld)
+// Two quick clicks on a toggle while another event holds a node their events need: the switch
+// both of its edges run into (the turned-on and turned-off events wait on their own queues), or
+// the toggle itself (the window's clicks wait to reach it). Once the node is let go the clicks
+// apply in click order, so the switch ends where the toggle shows.
+TEST_F(RealPointer, TwoClicksOnAToggleApplyInClickOrderWhileANodeIsHeld)
 {
 	start();
 	ASSERT_FALSE(HasFatalFailure());
 	runtime->sink->watchPort("Switch5:value");
 	settled("MakeToggleButton2:changed");
 	settled("Switch5:value");
-	ASSERT_EQ(json("Switch5:value"), "false");
-	const int changes = fired("MakeToggleButton2:changed"), sets = fired("Switch5:value");
-	const int clicks = fired("ReceiveMouseButtons:released");
-	const uint64_t held = qoba_top::Switch5__node;
-	onWorker([&] { zelLockNode(state, held, zelGetNextEventId(state)); });
-	for (int i = 0; i < 2; ++i)
+	for (const auto &[name, held] : {std::pair{"Switch5", qoba_top::Switch5__node}, std::pair{"MakeToggleButton2", qoba_top::MakeToggleButton2__node}})
 	{
-		ASSERT_TRUE(ZelXDrive_click(x, control, infoToggle.across, infoToggle.down));
-		// The window's mouse node hears each click (it waits for nothing the switch holds).
-		EXPECT_TRUE(pumpUntil([&] { return fired("ReceiveMouseButtons:released") == clicks + i + 1; }, patience)) << "click " << i + 1;
+		SCOPED_TRACE(std::string("held: ") + name);
+		ASSERT_EQ(json("Switch5:value"), "false");
+		const int changes = fired("MakeToggleButton2:changed"), sets = fired("Switch5:value");
+		const int clicks = fired("ReceiveMouseButtons:released");
+		onWorker([&] { zelLockNode(state, held, zelGetNextEventId(state)); });
+		for (int i = 0; i < 2; ++i)
+		{
+			ASSERT_TRUE(ZelXDrive_click(x, control, infoToggle.across, infoToggle.down));
+			// The window's mouse node hears each click (it waits for neither node).
+			EXPECT_TRUE(pumpUntil([&] { return fired("ReceiveMouseButtons:released") == clicks + i + 1; }, patience)) << "click " << i + 1;
+		}
+		pumpFor(0.5);
+		const int whileHeld = fired("Switch5:value");
+		onWorker([&] { zelUnlockNode(state, held); });
+		EXPECT_EQ(whileHeld, sets) << "nothing reached the switch while the node was held";
+		EXPECT_TRUE(pumpUntil([&] { return fired("Switch5:value") == sets + 2; }, patience));
+		EXPECT_EQ(settled("MakeToggleButton2:changed"), changes + 2) << "the toggle flipped at each click";
+		std::vector<std::string> values;
+		for (const std::string &line : runtime->sink->records())
+			if (line.rfind("output Top Switch5:value ", 0) == 0)
+				values.push_back(line.substr(line.find("summary=") + 8));
+		ASSERT_GE(values.size(), 2u);
+		EXPECT_EQ(std::vector<std::string>(values.end() - 2, values.end()), (std::vector<std::string>{"True", "False"}))
+			<< "on, then off";
+		EXPECT_EQ(json("Switch5:value"), "false");
+		moveAway();
 	}
-	pumpFor(0.5);
-	const int whileHeld = fired("Switch5:value");
-	onWorker([&] { zelUnlockNode(state, held); });
-	EXPECT_EQ(whileHeld, sets) << "nothing reached the switch while it was held";
-	EXPECT_TRUE(pumpUntil([&] { return fired("Switch5:value") == sets + 2; }, patience));
-	EXPECT_EQ(fired("MakeToggleButton2:changed"), changes + 2) << "the toggle flipped at each click";
-	std::vector<std::string> values;
-	for (const std::string &line : runtime->sink->records())
-		if (line.rfind("output Top Switch5:value ", 0) == 0)
-			values.push_back(line.substr(line.find("summary=") + 8));
-	ASSERT_GE(values.size(), 2u);
-	EXPECT_EQ(std::vector<std::string>(values.end() - 2, values.end()), (std::vector<std::string>{"True", "False"}))
-		<< "on, then off";
-	EXPECT_EQ(json("Switch5:value"), "false");
 	stop();
 }
 
