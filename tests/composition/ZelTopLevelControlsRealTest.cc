@@ -471,6 +471,37 @@ TEST_F(RealPointer, EachWidgetKindHoversAndActsOnAClickThroughX)
 	stop();
 }
 
+// Every toggle clicked once through X, at its box: the switches behind it flip from their launch
+// state ("at random" starts on, the others off).
+TEST_F(RealPointer, EveryToggleFlipsItsSwitchesOnAClick)
+{
+	start();
+	ASSERT_FALSE(HasFatalFailure());
+	setByLaunch({"Switch3", "Switch4", "Switch5", "Switch6", "Switch10", "Switch11", "Switch12", "Switch13"});
+	const struct
+	{
+		const char *label;
+		int across, down;
+		std::vector<std::string> switches;
+		const char *after;
+	} toggles[] = {
+		{"Trim to", 50, 317, {"Switch3", "Switch12"}, "true"},     {"at random", 253, 316, {"Switch4"}, "false"},
+		{"Audio", 420, 317, {"Switch7", "Switch10"}, "true"},      {"Video", 518, 317, {"Switch6", "Switch13"}, "true"},
+		{"Shuffle playlist", 605, 218, {"Switch11"}, "true"},      {"Show info", infoToggle.across, infoToggle.down, {"Switch5"}, "true"},
+	};
+	for (const auto &t : toggles)
+	{
+		SCOPED_TRACE(t.label);
+		for (const std::string &node : t.switches)
+			ASSERT_NE(json((node + ":value").c_str()), t.after) << node << " at launch";
+		ASSERT_TRUE(ZelXDrive_click(x, control, t.across, t.down));
+		for (const std::string &node : t.switches)
+			EXPECT_TRUE(pumpUntil([&] { return json((node + ":value").c_str()) == t.after; }, patience)) << node;
+		moveAway();
+	}
+	stop();
+}
+
 // A press counts only when it starts on the widget: pressed off it and let go on it, the button
 // and the toggle do nothing; the click after it, on the widget, acts once.
 TEST_F(RealPointer, APressThatStartsOffTheWidgetDoesNothing)
