@@ -135,7 +135,7 @@ inline void fireLayer(uint64_t layerId, ZelLayer layer, ZelLayerTrigger updatedL
 }
 
 /// Walks the window's interactions from the first to the last: hover follows
-/// each; a press or dragStart over the widget arms it; a release, click or
+/// each; a press over the widget, or a dragStart whose press was over it, arms it; a release, click or
 /// dragFinish disarms it, calling `completed` first when it was armed and
 /// the pointer is over the widget; canceled disarms it.
 template <class Completed>
@@ -151,8 +151,13 @@ void trackPresses(const PointerState &state, bool &hovered, bool &pressed, Compl
 		switch (interaction.type)
 		{
 		case ZelInteractionType_Press:
-		case ZelInteractionType_DragStart:
 			if (inside)
+				pressed = true;
+			break;
+		case ZelInteractionType_DragStart:
+			// Where the drag began counts, not where it is now: a press that started off the
+			// widget and was dragged onto it does not arm it.
+			if (ZelRenderedLayers_isPointInLayerId(state.rendered, state.layerId, interaction.origin))
 				pressed = true;
 			break;
 		case ZelInteractionType_Release:

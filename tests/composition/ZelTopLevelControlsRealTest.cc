@@ -5,9 +5,15 @@
 #include "ZelRealTopLevelFixture.h"
 
 #include "ZelHeap.h"
+#include "ZelXDrive.h"
 #include "TestMovies.h"
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -321,6 +327,255 @@ TEST_F(RealControls, TheFieldsSetTheClipLengthFadeTimeAndSchedule)
 		if (length && e.length != std::stod(e.value))
 			EXPECT_TRUE(reads("MakeNumberField:setValue", e.length)) << e.value << ": written back "
 																	 << json("MakeNumberField:setValue");
+	}
+	stop();
+}
+
+// The control window's widgets driven through the X server as a person drives them: the
+// pointer moved onto a widget and off it, pressed and let go, keys typed into a field.
+class RealPointer : public RealControls
+{
+protected:
+	void start()
+	{
+		RealControls::start(true);
+		if (HasFatalFailure())
+			return;
+		int event, error, major, minor;
+		ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor)) << "the X server has no XTest";
+		control = ZelXDrive_waitForWindow(x, "QOBA CTRL", patience, [&] { pumpFor(0.01); });
+		ASSERT_NE(control, 0UL) << "the control window";
+		// The pointer starts in a corner that holds no widget.
+		ASSERT_TRUE(ZelXDrive_geometry(x, control, &area));
+		moveAway();
+		pumpFor(0.5);
+	}
+
+	/// How often a port has sent an event so far.
+	int fired(const std::string &port)
+	{
+		return TestRuntime::countPrefix(runtime->sink->records(), "output Top " + port + " ");
+	}
+
+	/// Runs the main loop until the sends of `port` stop changing; how many there were.
+	int settled(const std::string &port)
+	{
+		for (int seen = fired(port) - 1; seen != fired(port); pumpFor(0.5))
+			seen = fired(port);
+		return fired(port);
+	}
+
+	/// The control window's pixels in a rectangle (left, top, right, bottom), as the screen shows them.
+	std::vector<uint32_t> look(const std::array<int, 4> &box)
+	{
+		ZelXDriveImage image;
+		EXPECT_TRUE(ZelXDrive_pixels(x, control, &image));
+		std::vector<uint32_t> out;
+		for (int y = box[1]; y < box[3] && y < image.height; ++y)
+			for (int across = box[0]; across < box[2] && across < image.width; ++across)
+				out.push_back(image.at(across, y));
+		return out;
+	}
+
+	/// The pointer moved to a point of the control window (pixels from its top-left corner).
+	void moveTo(int across, int down)
+	{
+		ASSERT_TRUE(ZelXDrive_move(x, control, across, down));
+	}
+	/// The left button pressed or let go where the pointer is.
+	void button(bool down)
+	{
+		XTestFakeButtonEvent(x, 1, down ? True : False, CurrentTime);
+		XSync(x, False);
+		pumpFor(0.1);
+	}
+	/// A point of the window that no widget covers.
+	void moveAway() { moveTo(2, area.height - 2); }
+
+	unsigned long control = 0;
+	ZelXDriveGeometry area;
+};
+
+/// The widgets the pointer tests use, at their places in the control window as it opens (960 by
+/// 540): a point inside each and the rectangle its look is read from.
+struct PlacedWidget
+{
+	const char *node;
+	int across, down;
+	std::array<int, 4> box;
+};
+const PlacedWidget pauseButton = {"MakeActionButton3", 849, 334, {766, 311, 934, 358}};
+const PlacedWidget infoToggle = {"MakeToggleButton2", 51, 430, {40, 418, 150, 442}};
+const PlacedWidget volumeSlider = {"MakeSlider2", 530, 428, {438, 418, 562, 438}};
+const PlacedWidget lengthField = {"MakeNumberField", 180, 315, {141, 300, 221, 332}};
+
+// One widget of each kind, driven through X: moving onto it and off it gives one updated layer
+// each, and a click (for the field: a click, the "15" in it erased, "20" and Return) does what the widget does and
+// changes how the widget looks, read back from the screen.
+TEST_F(RealPointer, EachWidgetKindHoversAndActsOnAClickThroughX)
+{
+	start();
+	ASSERT_FALSE(HasFatalFailure());
+	struct Case
+	{
+		PlacedWidget widget;
+		std::vector<const char *> keys;
+		std::function<bool()> acted;
+		const char *reading;  // a port the click sets, for the failure message
+	};
+	const Case cases[] = {
+		{pauseButton, {}, [&] { return json("Switch8:value") == "true" && json("SelectInput14:out") == "\"PLAY\""; }, "Switch8:value"},
+		{infoToggle, {}, [&] { return json("Switch5:value") == "true" && json("SelectInput6:which") == "true"; }, "Switch5:value"},
+		{volumeSlider, {}, [&] { return std::stod(json("AdjustLoudness3:loudness")) > 1.2 && json("FADE3:text") != "\"40%\""; }, "AdjustLoudness3:loudness"},
+		{lengthField, {"BackSpace", "BackSpace", "2", "0", "Return"}, [&] { return std::stod(json("HoldValue:heldValue")) == 20; }, "HoldValue:heldValue"},
+	};
+	for (const Case &c : cases)
+	{
+		const PlacedWidget &w = c.widget;
+		SCOPED_TRACE(w.node);
+		const std::string layers = std::string(w.node) + ":updatedLayer";
+		const int launched = settled(layers);
+		ASSERT_FALSE(c.acted()) << "before the click";
+
+		moveTo(w.across, w.down);
+		EXPECT_TRUE(pumpUntil([&] { return fired(layers) > launched; }, patience)) << "entering";
+		EXPECT_EQ(settled(layers), launched + 1) << "entering";
+		moveAway();
+		EXPECT_TRUE(pumpUntil([&] { return fired(layers) > launched + 1; }, patience)) << "leaving";
+		EXPECT_EQ(settled(layers), launched + 2) << "leaving";
+
+		// The look is compared with the pointer over the widget both times.
+		const long renders = runs("RenderLayersToWindow2");
+		moveTo(w.across, w.down);
+		ASSERT_TRUE(pumpUntil([&] { return fired(layers) > launched + 2 && runs("RenderLayersToWindow2") > renders; }, patience));
+		pumpFor(0.3);
+		const std::vector<uint32_t> before = look(w.box);
+		const int hovered = fired(layers);
+		ASSERT_TRUE(ZelXDrive_click(x, control, w.across, w.down));
+		// A field takes keys once it has taken the click (its layer shows it editing).
+		if (!c.keys.empty())
+			EXPECT_TRUE(pumpUntil([&] { return fired(layers) > hovered; }, patience)) << "the field took no focus";
+		for (const char *key : c.keys)
+		{
+			std::string error;
+			ASSERT_TRUE(ZelXDrive_key(x, control, key, &error)) << error;
+			pumpFor(0.1);
+		}
+		EXPECT_TRUE(pumpUntil(c.acted, patience)) << "the click did nothing: " << c.reading << " " << json(c.reading);
+		std::vector<uint32_t> after;
+		EXPECT_TRUE(pumpUntil([&] { return (after = look(w.box)) != before; }, patience)) << "the widget looks the same";
+		moveAway();
+		settled(layers);
+	}
+	screenshot();
+	stop();
+}
+
+// Every toggle clicked once through X, at its box: the switches behind it flip from their launch
+// state ("at random" starts on, the others off).
+TEST_F(RealPointer, EveryToggleFlipsItsSwitchesOnAClick)
+{
+	start();
+	ASSERT_FALSE(HasFatalFailure());
+	setByLaunch({"Switch3", "Switch4", "Switch5", "Switch6", "Switch10", "Switch11", "Switch12", "Switch13"});
+	const struct
+	{
+		const char *label;
+		int across, down;
+		std::vector<std::string> switches;
+		const char *after;
+	} toggles[] = {
+		{"Trim to", 50, 317, {"Switch3", "Switch12"}, "true"},     {"at random", 253, 316, {"Switch4"}, "false"},
+		{"Audio", 420, 317, {"Switch7", "Switch10"}, "true"},      {"Video", 518, 317, {"Switch6", "Switch13"}, "true"},
+		{"Shuffle playlist", 605, 218, {"Switch11"}, "true"},      {"Show info", infoToggle.across, infoToggle.down, {"Switch5"}, "true"},
+	};
+	for (const auto &t : toggles)
+	{
+		SCOPED_TRACE(t.label);
+		for (const std::string &node : t.switches)
+			ASSERT_NE(json((node + ":value").c_str()), t.after) << node << " at launch";
+		ASSERT_TRUE(ZelXDrive_click(x, control, t.across, t.down));
+		for (const std::string &node : t.switches)
+			EXPECT_TRUE(pumpUntil([&] { return json((node + ":value").c_str()) == t.after; }, patience)) << node;
+		moveAway();
+	}
+	stop();
+}
+
+// A press counts only when it starts on the widget: pressed off it and let go on it, the button
+// and the toggle do nothing; the click after it, on the widget, acts once.
+TEST_F(RealPointer, APressThatStartsOffTheWidgetDoesNothing)
+{
+	start();
+	ASSERT_FALSE(HasFatalFailure());
+	const struct
+	{
+		PlacedWidget widget;
+		const char *port;  // fires once per click that acts
+		const char *state; // the state one click sets
+		const char *after;
+	} cases[] = {
+		{pauseButton, "MakeActionButton3:pressed", "Switch8:value", "true"},
+		{infoToggle, "MakeToggleButton2:turnedOn", "Switch5:value", "true"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.widget.node);
+		const int presses = settled(c.port);
+		moveAway();
+		button(true);
+		moveTo(c.widget.across, c.widget.down);
+		pumpFor(0.2);
+		button(false);
+		moveAway();
+		ASSERT_TRUE(ZelXDrive_click(x, control, c.widget.across, c.widget.down));
+		EXPECT_TRUE(pumpUntil([&] { return json(c.state) == c.after; }, patience)) << json(c.state);
+		EXPECT_EQ(settled(c.port), presses + 1) << "only the press that started on the widget";
+		EXPECT_EQ(json(c.state), c.after);
+		moveAway();
+	}
+	stop();
+}
+
+// Two quick clicks on a toggle while another event holds a node their events need: the switch
+// both of its edges run into (the turned-on and turned-off events wait on their own queues), or
+// the toggle itself (the window's clicks wait to reach it). Once the node is let go the clicks
+// apply in click order, so the switch ends where the toggle shows.
+TEST_F(RealPointer, TwoClicksOnAToggleApplyInClickOrderWhileANodeIsHeld)
+{
+	start();
+	ASSERT_FALSE(HasFatalFailure());
+	runtime->sink->watchPort("Switch5:value");
+	settled("MakeToggleButton2:changed");
+	settled("Switch5:value");
+	for (const auto &[name, held] : {std::pair{"Switch5", qoba_top::Switch5__node}, std::pair{"MakeToggleButton2", qoba_top::MakeToggleButton2__node}})
+	{
+		SCOPED_TRACE(std::string("held: ") + name);
+		ASSERT_EQ(json("Switch5:value"), "false");
+		const int changes = fired("MakeToggleButton2:changed"), sets = fired("Switch5:value");
+		const int clicks = fired("ReceiveMouseButtons:released");
+		onWorker([&] { zelLockNode(state, held, zelGetNextEventId(state)); });
+		for (int i = 0; i < 2; ++i)
+		{
+			ASSERT_TRUE(ZelXDrive_click(x, control, infoToggle.across, infoToggle.down));
+			// The window's mouse node hears each click (it waits for neither node).
+			EXPECT_TRUE(pumpUntil([&] { return fired("ReceiveMouseButtons:released") == clicks + i + 1; }, patience)) << "click " << i + 1;
+		}
+		pumpFor(0.5);
+		const int whileHeld = fired("Switch5:value");
+		onWorker([&] { zelUnlockNode(state, held); });
+		EXPECT_EQ(whileHeld, sets) << "nothing reached the switch while the node was held";
+		EXPECT_TRUE(pumpUntil([&] { return fired("Switch5:value") == sets + 2; }, patience));
+		EXPECT_EQ(settled("MakeToggleButton2:changed"), changes + 2) << "the toggle flipped at each click";
+		std::vector<std::string> values;
+		for (const std::string &line : runtime->sink->records())
+			if (line.rfind("output Top Switch5:value ", 0) == 0)
+				values.push_back(line.substr(line.find("summary=") + 8));
+		ASSERT_GE(values.size(), 2u);
+		EXPECT_EQ(std::vector<std::string>(values.end() - 2, values.end()), (std::vector<std::string>{"True", "False"}))
+			<< "on, then off";
+		EXPECT_EQ(json("Switch5:value"), "false");
+		moveAway();
 	}
 	stop();
 }
