@@ -154,6 +154,8 @@ TEST_P(ZelGlContextUploads, ThreadsUploadAndReadBackPooledTexturesConcurrently)
 	bool aside = GetParam();
 	auto upload = aside ? ZelGlContext_performAside : ZelGlContext_perform;
 	constexpr int threadCount = 8, rounds = 40, width = 37, height = 11;
+	// Earlier tests of the process may have left idle textures of their own.
+	const size_t idleBefore = ZelGlTexturePool_getIdleCount();
 	std::atomic<int> wrongPixels{0}, failures{0};
 	std::vector<std::thread> threads;
 	for (int t = 0; t < threadCount; ++t)
@@ -206,7 +208,7 @@ TEST_P(ZelGlContextUploads, ThreadsUploadAndReadBackPooledTexturesConcurrently)
 	EXPECT_EQ(wrongPixels.load(), 0);
 	// All textures came back, and the pool needed no more than one per thread.
 	EXPECT_GE(ZelGlTexturePool_getIdleCount(), 1u);
-	EXPECT_LE(ZelGlTexturePool_getIdleCount(), (size_t)threadCount);
+	EXPECT_LE(ZelGlTexturePool_getIdleCount(), idleBefore + threadCount);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedOrAside, ZelGlContextUploads, testing::Bool(), [](const testing::TestParamInfo<bool> &info) { return info.param ? "Aside" : "Shared"; });
