@@ -35,7 +35,6 @@ using zel::test::readFile;
 
 const zel::engine::Composition &tables = qoba_top::composition;
 
-/// The top level's description and its continuations, in reading order.
 TEST(ZelTopLevelPlaylistTest, AWrongTranscriptionIsRefusedAtItsLine)
 {
 	const std::vector<Mutation> mutations = {
