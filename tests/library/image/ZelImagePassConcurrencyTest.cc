@@ -8,6 +8,7 @@
 #include "ZelImageBlur.h"
 #include "ZelImageJson.h"
 #include "ZelImageResize.h"
+#include "ZelImageYuv.h"
 
 #include <gtest/gtest.h>
 
@@ -51,4 +52,44 @@ TEST(ZelImagePassConcurrencyTest, SharedResizerAndBlurFromManyThreads)
 	EXPECT_EQ(wrong.load(), 0);
 	ZelRelease(blur);
 	ZelRelease(resizer);
+}
+
+TEST(ZelImagePassConcurrencyTest, YuvPicturesFromManyThreads)
+{
+	ASSERT_NE(ZelGlContext_getShared(), nullptr);
+	std::atomic<int> wrong{0};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 6; ++t)
+		threads.emplace_back([&, t] {
+			// Each thread its own grey, size and layout: passes that shared their
+			// planes, programs or framebuffers between contexts would mix them up.
+			uint32_t width = 16 + 2 * t, height = 8 + t;
+			uint8_t grey = (uint8_t)(20 + 40 * t);
+			bool interleaved = t % 2;
+			std::vector<uint8_t> luma(width * height, grey), chroma(width * height, 128);
+			ZelImageYuvPlanes picture;
+			picture.pixelsWide = width;
+			picture.pixelsHigh = height;
+			picture.planes[0] = luma.data();
+			picture.bytesPerRow[0] = (int32_t)width;
+			picture.planes[1] = chroma.data();
+			picture.bytesPerRow[1] = (int32_t)width;
+			picture.planes[2] = interleaved ? nullptr : chroma.data();
+			picture.bytesPerRow[2] = (int32_t)width;
+			picture.chromaShiftX = 1;
+			picture.chromaShiftY = t % 3 ? 1 : 0;
+			picture.interleavedChroma = interleaved;
+			picture.fullRange = true;
+			Bgra expected{grey, grey, grey, 255};
+			for (int i = 0; i < 10; ++i)
+			{
+				Held image(ZelImage_makeFromYuvPlanes(picture));
+				std::vector<Bgra> p = pixelsOf(image);
+				if (!image.image || image->pixelsWide != width || p.empty() || !near(p[0], expected) || !near(p.back(), expected))
+					++wrong;
+			}
+		});
+	for (std::thread &thread : threads)
+		thread.join();
+	EXPECT_EQ(wrong.load(), 0);
 }
