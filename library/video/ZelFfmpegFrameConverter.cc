@@ -1,6 +1,7 @@
 #include "ZelFfmpegFrameConverter.h"
 
 #include "ZelFfmpegUtility.h"
+#include "ZelImageYuv.h"
 
 #include "ZelDispatch.h"
 #include "ZelHeap.h"
@@ -15,6 +16,8 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <string>
 
 namespace zel::video
 {
@@ -42,6 +45,107 @@ bool convertsByRowPairs(AVPixelFormat format)
 			return false;
 	}
 }
+
+std::atomic<YuvConversion> chosenYuvConversion{YuvConversion::Automatic};
+
+bool isFullRange(const AVFrame *frame)
+{
+	switch (frame->format)
+	{
+		case AV_PIX_FMT_YUVJ420P:
+		case AV_PIX_FMT_YUVJ422P:
+		case AV_PIX_FMT_YUVJ444P:
+			return true;
+		default:
+			return frame->color_range == AVCOL_RANGE_JPEG;
+	}
+}
+
+/// BT.709 when the frame says so; BT.601 otherwise (unstated included).
+ZelImageYuvMatrix matrixOf(const AVFrame *frame)
+{
+	return frame->colorspace == AVCOL_SPC_BT709 ? ZelImageYuvMatrix_BT709 : ZelImageYuvMatrix_BT601;
+}
+
+/// The frame's planes as the GL pass reads them; false for formats and layouts it does not take.
+bool yuvPlanesOf(const AVFrame *frame, ZelImageYuvPlanes &picture)
+{
+	switch (frame->format)
+	{
+		case AV_PIX_FMT_YUV420P:
+		case AV_PIX_FMT_YUVJ420P:
+		case AV_PIX_FMT_YUVA420P:
+		case AV_PIX_FMT_NV12:
+			picture.chromaShiftX = picture.chromaShiftY = 1;
+			break;
+		case AV_PIX_FMT_YUV422P:
+		case AV_PIX_FMT_YUVJ422P:
+		case AV_PIX_FMT_YUVA422P:
+			picture.chromaShiftX = 1;
+			break;
+		case AV_PIX_FMT_YUV444P:
+		case AV_PIX_FMT_YUVJ444P:
+		case AV_PIX_FMT_YUVA444P:
+			break;
+		default:
+			return false;
+	}
+	picture.interleavedChroma = frame->format == AV_PIX_FMT_NV12;
+	bool hasAlpha = frame->format == AV_PIX_FMT_YUVA420P || frame->format == AV_PIX_FMT_YUVA422P || frame->format == AV_PIX_FMT_YUVA444P;
+	picture.pixelsWide = static_cast<uint32_t>(frame->width);
+	picture.pixelsHigh = static_cast<uint32_t>(frame->height);
+	for (int plane = 0; plane < (picture.interleavedChroma ? 2 : hasAlpha ? 4 : 3); ++plane)
+	{
+		// Rows stored bottom up are left to the scaler.
+		if (!frame->data[plane] || frame->linesize[plane] <= 0)
+			return false;
+		picture.planes[plane] = frame->data[plane];
+		picture.bytesPerRow[plane] = frame->linesize[plane];
+	}
+	picture.fullRange = isFullRange(frame);
+	picture.matrix = matrixOf(frame);
+	return true;
+}
+
+/// Gives `scaler` the frame's YUV coefficients and range (a scaler assumes
+/// BT.601 and takes the range from the format alone), when it has others.
+void matchColors(SwsContext *scaler, const AVFrame *frame, const AVPixFmtDescriptor *descriptor)
+{
+	if (!scaler || (descriptor->flags & AV_PIX_FMT_FLAG_RGB) || descriptor->nb_components < 3)
+		return;
+	int *inverse = nullptr, *table = nullptr;
+	int sourceRange = 0, destinationRange = 0, brightness = 0, contrast = 0, saturation = 0;
+	if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &destinationRange, &brightness, &contrast, &saturation) < 0)
+		return;
+	const int *wanted = sws_getCoefficients(matrixOf(frame) == ZelImageYuvMatrix_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+	int range = isFullRange(frame) ? 1 : 0;
+	if (sourceRange == range && memcmp(inverse, wanted, 4 * sizeof(int)) == 0)
+		return;
+	sws_setColorspaceDetails(scaler, wanted, range, table, destinationRange, brightness, contrast, saturation);
+}
+}
+
+void FrameConverter::SetYuvConversion(YuvConversion conversion)
+{
+	chosenYuvConversion.store(conversion);
+}
+
+bool FrameConverter::ConvertsYuvOnGpu()
+{
+	switch (chosenYuvConversion.load())
+	{
+		case YuvConversion::Gpu:
+			return true;
+		case YuvConversion::Cpu:
+			return false;
+		case YuvConversion::Automatic:
+			break;
+	}
+	static const bool softwareRenderer = [] {
+		std::string renderer = ZelGlContext_getRendererText();
+		return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos || renderer.find("swrast") != std::string::npos;
+	}();
+	return !softwareRenderer;
 }
 
 Scalers::~Scalers()
@@ -218,6 +322,11 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, Scalers &scalers, const st
 		return nullptr;
 	size_t bytesPerRow = static_cast<size_t>(width) * 4;
 
+	ZelImageYuvPlanes picture;
+	if (ConvertsYuvOnGpu() && ZelImage_canMakeFromYuvPlanes() && yuvPlanesOf(frame, picture))
+		if (ZelImage image = ZelImage_makeFromYuvPlanes(picture))
+			return image;
+
 	// Images take their first row as the bottom one, so the picture is turned
 	// over on the way: the source is read from its last row up (each plane
 	// with its own row count: chroma planes of odd heights have the extra row).
@@ -238,8 +347,12 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, Scalers &scalers, const st
 		int bandRows = std::min(height, std::max(2, static_cast<int>(bandBytes / bytesPerRow) & ~1));
 		int lastRows = height % bandRows;
 		scalers.band = sws_getCachedContext(scalers.band, width, bandRows, format, width, bandRows, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+		matchColors(scalers.band, frame, descriptor);
 		if (lastRows)
+		{
 			scalers.lastBand = sws_getCachedContext(scalers.lastBand, width, lastRows, format, width, lastRows, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+			matchColors(scalers.lastBand, frame, descriptor);
+		}
 		if (scalers.band && (!lastRows || scalers.lastBand))
 			return ZelImage_makeFromRows(GL_RGBA, static_cast<uint32_t>(width), static_cast<uint32_t>(height), ZelImageColorDepth_8, static_cast<uint32_t>(bandRows),
 										 [&](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t stride) {
@@ -259,6 +372,7 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, Scalers &scalers, const st
 	scalers.frame = sws_getCachedContext(scalers.frame, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
 	if (!scalers.frame)
 		return nullptr;
+	matchColors(scalers.frame, frame, descriptor);
 	SwsContext *scaler = scalers.frame;
 	size_t bytes = bytesPerRow * static_cast<size_t>(height);
 	auto *pixels = static_cast<uint8_t *>(buffers->Get(bytes));
@@ -267,11 +381,13 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, Scalers &scalers, const st
 	uint8_t *upright[4] = {pixels, nullptr, nullptr, nullptr};
 	int uprightStrides[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
 
-	// The source read from its last row up...
+	// The source read from its last row up (not at odd heights of formats
+	// with fewer chroma rows: read upwards, each chroma row would pair with
+	// the wrong luma rows)...
 	int rows = 0;
-	if (flippable)
+	if (flippable && !(height % 2 && descriptor->log2_chroma_h))
 		rows = sws_scale(scaler, flipped, flippedStrides, 0, height, upright, uprightStrides);
-	// ...or, for other formats, the result written from its last row up.
+	// ...or, for other formats and those, the result written from its last row up.
 	if (rows <= 0)
 	{
 		uint8_t *bottomUp[4] = {pixels + bytesPerRow * static_cast<size_t>(height - 1), nullptr, nullptr, nullptr};

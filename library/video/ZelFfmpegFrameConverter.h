@@ -21,6 +21,12 @@
  * for the running ones, so that nothing of this converter runs afterwards; a
  * converter is drained before its owner lets go of it.
  *
+ * Planar YUV frames (4:2:0, 4:2:2, 4:4:4, NV12, with alpha, in studio or full
+ * swing, BT.601 or BT.709 by the frame's colour space) either go to the GPU
+ * as they are and are converted there by a GL pass (ZelImageYuv.h), or are
+ * converted by the scaler with the same coefficients and uploaded as RGBA;
+ * see ConvertsYuvOnGpu for the choice. Other formats go to the scaler.
+ *
  * Failure: a frame that cannot be converted (no size, an unknown format, no
  * memory, no GL context) gives a NULL image.
  */
@@ -90,9 +96,29 @@ struct Scalers
 	SwsContext *lastBand = nullptr;  ///< for a last band shorter than the others
 };
 
+/// Where planar YUV frames become RGBA.
+enum class YuvConversion
+{
+	Automatic,  ///< by the rule of FrameConverter::ConvertsYuvOnGpu
+	Gpu,        ///< planes uploaded as they are and converted by a GL pass
+	Cpu,        ///< converted by the scaler and uploaded as RGBA
+};
+
 class FrameConverter : public std::enable_shared_from_this<FrameConverter>
 {
 public:
+	/// Chooses where YUV frames are converted from now on (for every
+	/// converter; Automatic at first). Frames that the GL pass cannot take
+	/// (other formats, or when the pass cannot be made) go to the scaler anyway.
+	static void SetYuvConversion(YuvConversion conversion);
+	/// Whether YUV frames go to the GL pass: when chosen so, or, by default,
+	/// unless the GL renders in software (llvmpipe, softpipe, swrast). A
+	/// software rasterizer runs the pass on the processor, and there even an
+	/// empty pass over a 1080p frame costs several times the scaler's
+	/// conversion and RGBA upload together; a GPU runs it for next to nothing
+	/// and is sent less than half the bytes.
+	static bool ConvertsYuvOnGpu();
+
 	/// A converter running at most `concurrentConversions` conversions at once (at least 1).
 	static std::shared_ptr<FrameConverter> Make(unsigned concurrentConversions);
 	~FrameConverter();
