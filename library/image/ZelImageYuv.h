@@ -18,10 +18,14 @@
  * Orientation: planes are given with their top row first; the image, as every
  * image, has its bottom row first, so the picture comes out upright.
  *
- * Threads: any thread. Failure: NULL (logged) for a zero size, a size beyond
- * the texture pool's, plane rows the GL cannot read (a negative stride, or
- * interleaved chroma at an odd stride), a pass that cannot be made (the first
- * failure is logged; later calls give NULL at once) and GL errors.
+ * Threads: any thread. Failure: NULL for a zero size; NULL (logged) for a
+ * size beyond the texture pool's, plane rows the GL cannot read (a missing
+ * plane, a stride that isn't positive, interleaved chroma at an odd stride,
+ * subsampling beyond 4), a pass that cannot be made (the first failure is
+ * logged; later calls give NULL at once) and GL errors.
+ *
+ * Memory: each context that ran the pass keeps its plane textures, remade
+ * when the picture size changes (about 3 MB for a 1080p 4:2:0 picture).
  */
 
 #include "ZelImage.h"

@@ -45,10 +45,12 @@ struct ZelGlContextInternal
 #ifdef ZEL_THREAD_SANITIZER
 /// The software rasterizer guards the state its contexts share with futex-based
 /// locks that ThreadSanitizer can't see: contexts of one share group used on
-/// several threads at once (aside blocks) would be reported as racing inside it.
+/// several threads at once (aside blocks) would be reported as racing inside
+/// it, and inside the compiler library it compiles shaders with (its
+/// once-made globals are set up with atomics of code the sanitizer doesn't see).
 extern "C" const char *__tsan_default_suppressions()
 {
-	return "race:swrast_dri.so\n";
+	return "race:swrast_dri.so\nrace:libLLVM\n";
 }
 #endif
 
