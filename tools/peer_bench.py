@@ -191,6 +191,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=20, help="movie seconds played per run")
     parser.add_argument("--speeds", default="1,2,4")
     parser.add_argument("--audio", action="store_true", help="a sound server is there: both play sound")
+    parser.add_argument("--qoba-only", action="store_true", help="leave mpv out (for comparing two builds of qoba)")
     options = parser.parse_args()
     env = dict(os.environ)
     speeds = [float(s) if "." in s else int(s) for s in options.speeds.split(",")]
@@ -200,7 +201,7 @@ def main():
     first_frames = []
     for speed in speeds:
         results = [("qoba", run_qoba(options, speed, env))]
-        for output in ("x11", "gpu"):
+        for output in () if options.qoba_only else ("x11", "gpu"):
             results.append((f"mpv --vo={output}", run_mpv(options, speed, output, env)))
         first_frames.append((speed, results[0][1]["first_frame_ms"], results[0][1]["clips"]))
         for name, r in results:
