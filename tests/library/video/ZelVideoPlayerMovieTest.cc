@@ -273,6 +273,7 @@ TEST_F(VideoPlayerMovie, handsOutTheFrameDueAtEachRefreshAndSkipsThoseNoRefreshW
 		ZelVideo_setVideoDelegate(player, onHandedOut);
 		ZelVideo_setPlaybackFinishedDelegate(player, onHandedEnd);
 		ZelVideo_setPlaybackRate(player, c.rate);
+		auto started = std::chrono::steady_clock::now();  // the run starts a little later
 		ZelVideo_play(player);
 		for (int i = 0; i < 1000; ++i)
 		{
@@ -313,12 +314,12 @@ TEST_F(VideoPlayerMovie, handsOutTheFrameDueAtEachRefreshAndSkipsThoseNoRefreshW
 		EXPECT_EQ(stats.skipped, uint64_t(frameCount) - numbers.size()) << "every frame not handed out was passed over";
 		if (c.rate * c.fps <= 60)
 			EXPECT_EQ(stats.skipped, 0u);
-		// Frames come on refreshes counted from the first: never before the refresh they are due at.
-		for (size_t i = 1; i < handed.times.size() && i < numbers.size(); ++i)
+		// Frames come on refreshes counted from the run's start: never before the refresh they are due at.
+		for (size_t i = 0; i < handed.times.size() && i < numbers.size(); ++i)
 		{
 			double due = std::ceil(numbers[i] / c.fps / c.rate / refresh - 1e-3) * refresh;
-			double came = std::chrono::duration<double>(handed.times[i] - handed.times[0]).count();
-			EXPECT_GT(came, due - 0.002) << "frame " << numbers[i];
+			double came = std::chrono::duration<double>(handed.times[i] - started).count();
+			EXPECT_GT(came, due - 0.0005) << "frame " << numbers[i];
 		}
 		for (ZelImage image : handed.images)
 			ZelRelease(image);
