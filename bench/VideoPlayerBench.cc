@@ -2,18 +2,21 @@
 // 4x, each frame handed to a delegate that waits for its upload to the GPU,
 // beside FFmpeg's bare decoding of the same file in the same run.
 //
-// Counters: delivered (frames handed over; 600 is every frame), late (frames
-// handed over more than one frame interval after their time; the goal is 0 at
-// 1x and 2x), cpu_per_movie_s (process CPU seconds per second of movie) and
+// Counters: delivered (frames handed over; 600 is every frame), skipped
+// (frames passed over because no 60 Hz refresh would show them: none at 1x and
+// 2x, half at 4x), late (frames handed over more than a refresh after the
+// refresh they are due at; the goal is 0), cpu_per_movie_s (process CPU seconds per second of movie) and
 // bare_cpu_per_movie_s (the same for FFmpeg alone decoding every frame).
 
 #include "ZelVideoPlayer.h"
 
 #include "ZelGlContext.h"
 #include "ZelHeap.h"
+#include "ZelPlaybackStatistics.h"
 
 #include "BenchMovies.h"
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <sys/resource.h>
@@ -38,6 +41,7 @@ struct Run
 	int64_t delivered = 0, late = 0;
 };
 Run run;
+constexpr double refreshRate = 60;
 
 void onFrame(ZelVideoFrame frame)
 {
@@ -45,9 +49,10 @@ void onFrame(ZelVideoFrame frame)
 	// The consumer's wait for the picture to reach the GPU.
 	ZelGlContext_perform([](ZelGlContext) { glFinish(); });
 	std::lock_guard lock(run.mutex);
-	double due = (frame.timestamp - run.firstTimestamp) / run.rate;
+	// Due at the first refresh at or after the frame's own time.
+	double due = std::ceil((frame.timestamp - run.firstTimestamp) / run.rate * refreshRate - 1e-3) / refreshRate;
 	double at = static_cast<double>(now - run.start) / 1e9;
-	if (at - due > 1 / (30. * run.rate))
+	if (at - due > 1 / refreshRate)
 		++run.late;
 	++run.delivered;
 }
@@ -70,7 +75,8 @@ static void BM_VideoPlayerPlays(benchmark::State &state)
 	}
 	double rate = static_cast<double>(state.range(0));
 	double movieSeconds = 0, cpuSeconds = 0, bareCpuSeconds = 0;
-	int64_t delivered = 0, late = 0;
+	int64_t delivered = 0, late = 0, skipped = 0;
+	ZelVideoPlayer::SetRefreshRate(refreshRate);
 	for (auto _ : state)
 	{
 		double bareStart = processCpuSeconds();
@@ -84,6 +90,7 @@ static void BM_VideoPlayerPlays(benchmark::State &state)
 			return;
 		}
 		ZelRetain(player);
+		ZelPlaybackStatistics_reset(true);
 		double duration = ZelVideo_getDuration(player);
 		ZelVideo_setVideoDelegate(player, onFrame);
 		ZelVideo_setPlaybackFinishedDelegate(player, onFinished);
@@ -105,12 +112,15 @@ static void BM_VideoPlayerPlays(benchmark::State &state)
 			delivered += run.delivered;
 			late += run.late;
 		}
+		skipped += int64_t(ZelPlaybackStatistics_get().skipped);
+		ZelPlaybackStatistics_reset(false);
 		cpuSeconds += processCpuSeconds() - cpuStart;
 		movieSeconds += duration;
 		ZelRelease(player);
 	}
 	double iterations = static_cast<double>(state.iterations());
 	state.counters["delivered"] = static_cast<double>(delivered) / iterations;
+	state.counters["skipped"] = static_cast<double>(skipped) / iterations;
 	state.counters["late"] = static_cast<double>(late) / iterations;
 	state.counters["cpu_per_movie_s"] = movieSeconds > 0 ? cpuSeconds / movieSeconds : 0;
 	state.counters["bare_cpu_per_movie_s"] = movieSeconds > 0 ? bareCpuSeconds / movieSeconds : 0;

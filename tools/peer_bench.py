@@ -9,8 +9,9 @@ Run by tools/peer-bench.sh, which builds qoba and qoba-drive, makes the movie
 and starts the display and the sound server; see there.
 
 qoba's figures are its own (QOBA_PLAYBACK_STATS=1, printed at exit): frames
-shown in the viewer, frames handed out that were never drawn, and the movie
-time the shown frames span. mpv's: frames advanced (estimated-frame-number)
+shown in the viewer, frames handed out that were never drawn, frames its
+player passed over because no display refresh would have shown them, and the
+movie time the shown frames span. mpv's: frames advanced (estimated-frame-number)
 less those its output and its decoder dropped (frame-drop-count,
 decoder-frame-drop-count), read over its IPC socket. CPU time is the process's
 user and system time from /proc/<pid>/stat, from just before the folder is
@@ -95,6 +96,7 @@ def run_qoba(options, speed, env):
     return {
         "shown": int(stats["shown"]),
         "dropped": int(stats["dropped"]),
+        "skipped": int(stats.get("skipped", 0)),
         "movie": movie,
         "cpu": cpu / movie if movie > 0 else float("nan"),
         "first_frame_ms": stats["first_frame_ms_last"] if stats["clips_shown"] else float("nan"),
@@ -175,7 +177,7 @@ def run_mpv(options, speed, output, env):
               (after["decoder-frame-drop-count"] - before["decoder-frame-drop-count"])
     advanced = after["estimated-frame-number"] - before["estimated-frame-number"]
     movie = after["time-pos"] - before["time-pos"]
-    return {"shown": advanced - dropped, "dropped": dropped, "movie": movie,
+    return {"shown": advanced - dropped, "dropped": dropped, "skipped": None, "movie": movie,
             "cpu": cpu / movie if movie > 0 else float("nan")}
 
 
@@ -189,6 +191,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=20, help="movie seconds played per run")
     parser.add_argument("--speeds", default="1,2,4")
     parser.add_argument("--audio", action="store_true", help="a sound server is there: both play sound")
+    parser.add_argument("--qoba-only", action="store_true", help="leave mpv out (for comparing two builds of qoba)")
     options = parser.parse_args()
     env = dict(os.environ)
     speeds = [float(s) if "." in s else int(s) for s in options.speeds.split(",")]
@@ -198,24 +201,26 @@ def main():
     first_frames = []
     for speed in speeds:
         results = [("qoba", run_qoba(options, speed, env))]
-        for output in ("x11", "gpu"):
+        for output in () if options.qoba_only else ("x11", "gpu"):
             results.append((f"mpv --vo={output}", run_mpv(options, speed, output, env)))
         first_frames.append((speed, results[0][1]["first_frame_ms"], results[0][1]["clips"]))
         for name, r in results:
             expected = r["movie"] * options.fps
             share = 100 * r["dropped"] / max(1, r["shown"] + r["dropped"])
-            rows.append(f"{speed:>5}x  {name:<14} {r['shown']:>6} {r['dropped']:>7} {share:>6.2f}% "
+            skipped = "-" if r["skipped"] is None else r["skipped"]
+            rows.append(f"{speed:>5}x  {name:<14} {r['shown']:>6} {r['dropped']:>7} {share:>6.2f}% {skipped:>7} "
                         f"{r['movie']:>8.2f} {expected:>8.0f} {r['cpu']:>9.3f}")
 
     print(f"{options.seconds:g} s of {os.path.basename(options.movie)} per run; sound: {'PulseAudio null sink' if options.audio else 'none'}; "
           f"load average {load_before:.1f} before, {os.getloadavg()[0]:.1f} after on {os.cpu_count()} CPUs"
           + "".join(f"; {k}={env[k]}" for k in ("LP_NUM_THREADS", "QOBA_BENCH_NICE") if env.get(k)))
-    print(" speed  player          shown dropped  share  movie_s  frames  cpu_s/movie_s")
+    print(" speed  player          shown dropped  share skipped  movie_s  frames  cpu_s/movie_s")
     for row in rows:
         print(row)
     print("qoba, clip change to first frame shown: " +
           ", ".join(f"{speed}x {ms:.1f} ms ({clips} clip{'s' if clips != 1 else ''})" for speed, ms, clips in first_frames))
-    print("frames: movie frames in the stretch played (movie_s x fps); shown + dropped below it means frames skipped before they reached the path counted")
+    print("frames: movie frames in the stretch played (movie_s x fps); shown + dropped + skipped below it means frames lost before they reached the path counted")
+    print("skipped: frames qoba passed over because no display refresh fell within their time on screen (at 4x on 60 Hz, half of a 30 fps movie)")
 
 
 if __name__ == "__main__":

@@ -107,3 +107,13 @@ double ZelAvDecoder::GetFrameRate()
 {
 	return onQueue(decoderQueue, [this] { return ZelAvPlayer_getFrameRate(avPlayerObject); });
 }
+
+bool ZelAvDecoder::PeekVideoFrameTime(double *timestamp)
+{
+	return onQueue(decoderQueue, [this, timestamp] { return ZelAvPlayer_peekVideoFrameTime(avPlayerObject, timestamp); });
+}
+
+uint64_t ZelAvDecoder::PassOverVideoFrames(double limit)
+{
+	return onQueue(decoderQueue, [this, limit] { return ZelAvPlayer_passOverVideoFrames(avPlayerObject, limit); });
+}

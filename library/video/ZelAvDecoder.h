@@ -38,6 +38,9 @@ public:
 	bool CanPlayAudio() override;
 	uint32_t GetAudioChannelCount() override;
 	double GetFrameRate() override;
+	/// Forward play only: backwards the frames come in windows made whole.
+	bool PeekVideoFrameTime(double *timestamp) override;
+	uint64_t PassOverVideoFrames(double limit) override;
 
 	/// The reader's ready callback: passes the outcome on for the decoder given as `context`.
 	static void OnDecoderPlaybackReady(void *context, bool ready);

@@ -47,6 +47,10 @@ double ZelAvPlayer_getFrameRate(ZelAvPlayer player);
 bool ZelAvPlayer_seekToSecond(ZelAvPlayer player, double second, ZelVideoFrame *frame);
 void ZelAvPlayer_setOnPlaybackReadyCallbackObject(ZelAvPlayer player, void (*callback)(void *object, bool ready), void *object);
 bool ZelAvPlayer_nextVideoFrame(ZelAvPlayer player, ZelVideoFrame *frame);
+/// The time of the next video frame, found without making its image (forward play only).
+bool ZelAvPlayer_peekVideoFrameTime(ZelAvPlayer player, double *timestamp);
+/// Passes over the next frames followed by one starting at or before `limit`, without images; how many.
+uint64_t ZelAvPlayer_passOverVideoFrames(ZelAvPlayer player, double limit);
 bool ZelAvPlayer_nextAudioFrame(ZelAvPlayer player, ZelAudioFrame *frame);
 double ZelAvPlayer_getCurrentTimestamp(ZelAvPlayer player);
 double ZelAvPlayer_getDuration(ZelAvPlayer player);

@@ -77,6 +77,8 @@ struct ZelAvPlayerObject
 	void clearFrameQueue(void);
 	bool seekToSecond(float second, float range, ZelVideoFrame *frame);
 	bool nextVideoFrame(ZelVideoFrame *frame);
+	bool peekVideoTime(size_t ahead, double *time);
+	uint64_t passOverVideoFrames(double limit);
 	bool decodePreceedingVideoSamples(void);
 	bool nextAudioFrame(ZelAudioFrame *frame);
 	bool copyNextVideoSampleBuffer(void);
@@ -331,6 +333,39 @@ bool ZelAvPlayerObject::nextVideoFrame(ZelVideoFrame *frame)
 	return true;
 }
 
+bool ZelAvPlayerObject::peekVideoTime(size_t ahead, double *time)
+{
+	// Backwards, frames come in windows decoded whole: there is nothing to pass over unmade.
+	if (playbackRate < 0)
+		return false;
+	if (ahead < videoQueue.size())
+	{
+		*time = videoQueue[ahead].timestamp;
+		return true;
+	}
+	return assetReader && ZelMovieReader_peekVideoTime(assetReader, ahead - videoQueue.size(), time);
+}
+
+uint64_t ZelAvPlayerObject::passOverVideoFrames(double limit)
+{
+	uint64_t passed = 0;
+	double following;
+	while (peekVideoTime(1, &following) && following <= limit)
+	{
+		readerAsLoaded = false;
+		if (!videoQueue.empty())
+		{
+			// Made already (primed): only its image goes.
+			ZelVideoFrame_release(videoQueue.front());
+			videoQueue.pop_front();
+		}
+		else if (!ZelMovieReader_skipNextVideoSample(assetReader))
+			break;
+		++passed;
+	}
+	return passed;
+}
+
 bool ZelAvPlayerObject::decodePreceedingVideoSamples(void)
 {
 	if (!(videoTimestamp > 0))
@@ -526,6 +561,22 @@ bool ZelAvPlayer_nextVideoFrame(ZelAvPlayer player, ZelVideoFrame *frame)
 		return false;
 	ZEL_AV_LOCKED(player);
 	return player->nextVideoFrame(frame);
+}
+
+bool ZelAvPlayer_peekVideoFrameTime(ZelAvPlayer player, double *timestamp)
+{
+	if (!player || !timestamp || !player->isReady)
+		return false;
+	ZEL_AV_LOCKED(player);
+	return player->peekVideoTime(0, timestamp);
+}
+
+uint64_t ZelAvPlayer_passOverVideoFrames(ZelAvPlayer player, double limit)
+{
+	if (!player || !player->isReady)
+		return 0;
+	ZEL_AV_LOCKED(player);
+	return player->passOverVideoFrames(limit);
 }
 
 bool ZelAvPlayer_nextAudioFrame(ZelAvPlayer player, ZelAudioFrame *frame)

@@ -34,6 +34,7 @@ struct State
 	std::atomic<uint64_t> delivered{0};
 	std::atomic<uint64_t> shown{0};
 	std::atomic<uint64_t> dropped{0};
+	std::atomic<uint64_t> skipped{0};
 	std::atomic<uint64_t> lastShown{0};
 	std::atomic<uint64_t> clipsOpened{0};
 
@@ -96,6 +97,7 @@ void ZelPlaybackStatistics_reset(bool enabled)
 	s.delivered = 0;
 	s.shown = 0;
 	s.dropped = 0;
+	s.skipped = 0;
 	s.lastShown = 0;
 	s.clipsOpened = 0;
 	s.recent.fill(Recent{});
@@ -137,6 +139,12 @@ void ZelPlaybackStatistics_frameDelivered(const void *player, ZelImage image, do
 	s.recent[frame % recentCount] = Recent{image, frame, player, timestamp};
 	if (s.clipWaiting && !s.clipFirstFrame && player == s.clipPlayer)
 		s.clipFirstFrame = frame;
+}
+
+void ZelPlaybackStatistics_framesSkipped(uint64_t count)
+{
+	if (ZelPlaybackStatistics_isEnabled())
+		state().skipped.fetch_add(count);
 }
 
 uint64_t ZelPlaybackStatistics_frameOfImage(ZelImage image)
@@ -193,7 +201,7 @@ ZelPlaybackStatisticsSnapshot ZelPlaybackStatistics_get(void)
 {
 	State &s = state();
 	std::lock_guard<std::mutex> lock(s.mutex);
-	return ZelPlaybackStatisticsSnapshot{s.delivered.load(), s.shown.load(), s.dropped.load(), s.clipsOpened.load(),
+	return ZelPlaybackStatisticsSnapshot{s.delivered.load(), s.shown.load(), s.dropped.load(), s.skipped.load(), s.clipsOpened.load(),
 		s.clipsShown, s.firstFrameSum, s.firstFrameMax, s.firstFrameLast, s.shownMovieSeconds};
 }
 
@@ -203,9 +211,9 @@ std::string ZelPlaybackStatistics_getLine(void)
 	double mean = v.clipsShown ? v.firstFrameSecondsSum / double(v.clipsShown) : 0;
 	char line[400];
 	snprintf(line, sizeof line,
-		"qoba-playback-stats delivered=%llu shown=%llu dropped=%llu clips=%llu clips_shown=%llu "
+		"qoba-playback-stats delivered=%llu shown=%llu dropped=%llu skipped=%llu clips=%llu clips_shown=%llu "
 		"first_frame_ms_mean=%.1f first_frame_ms_max=%.1f first_frame_ms_last=%.1f shown_movie_seconds=%.3f",
-		(unsigned long long)v.delivered, (unsigned long long)v.shown, (unsigned long long)v.dropped,
+		(unsigned long long)v.delivered, (unsigned long long)v.shown, (unsigned long long)v.dropped, (unsigned long long)v.skipped,
 		(unsigned long long)v.clipsOpened, (unsigned long long)v.clipsShown, mean * 1000, v.firstFrameSecondsMax * 1000,
 		v.firstFrameSecondsLast * 1000, v.shownMovieSeconds);
 	return line;

@@ -10,6 +10,10 @@
  * - shown: drawings that showed a frame newer than any drawn before;
  * - dropped: frames handed out that no drawing showed although a newer one
  *   was shown (a frame still on its way when the process ends is neither);
+ * - skipped: frames a player passed over without handing them out, because
+ *   their whole time on screen fell between two display refreshes (decoded,
+ *   never made into images; at 4x a 30 fps movie on a 60 Hz display skips
+ *   every other frame by design);
  * - the time from a movie's opening to the first drawing of one of its
  *   frames (a movie replaced before any of its frames showed has none).
  *
@@ -18,7 +22,7 @@
  * function returns after one atomic load. While on, the process prints one
  * line on stderr at exit (ZelPlaybackStatistics_getLine):
  *
- *   qoba-playback-stats delivered=D shown=S dropped=X clips=C clips_shown=K
+ *   qoba-playback-stats delivered=D shown=S dropped=X skipped=P clips=C clips_shown=K
  *   first_frame_ms_mean=M first_frame_ms_max=N first_frame_ms_last=L
  *   shown_movie_seconds=T
  *
@@ -43,6 +47,7 @@ struct ZelPlaybackStatisticsSnapshot
 	uint64_t delivered;
 	uint64_t shown;
 	uint64_t dropped;
+	uint64_t skipped;
 	uint64_t clipsOpened;
 	uint64_t clipsShown;          ///< opened movies whose first frame was drawn
 	double firstFrameSecondsSum;  ///< over clipsShown
@@ -64,6 +69,8 @@ typedef std::chrono::steady_clock ZelPlaybackStatisticsClock;
 void ZelPlaybackStatistics_movieOpened(const void *player, ZelPlaybackStatisticsClock::time_point openingStarted);
 /// `player` hands out `image`, the frame at `timestamp` seconds of its movie.
 void ZelPlaybackStatistics_frameDelivered(const void *player, ZelImage image, double timestamp);
+/// A player passed over `count` frames without handing them out.
+void ZelPlaybackStatistics_framesSkipped(uint64_t count);
 /// The number of the most recent frame whose image is `image`; 0 when none of the recent frames.
 uint64_t ZelPlaybackStatistics_frameOfImage(ZelImage image);
 /// A window drew layers that hold frame `frame` (0: no frame; ignored).

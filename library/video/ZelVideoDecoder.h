@@ -68,6 +68,23 @@ public:
 	virtual uint32_t GetAudioChannelCount() = 0;
 	/// Frames per second; NaN or 0 when the movie doesn't say (see ZelVideoDecoder_frameInterval).
 	virtual double GetFrameRate() = 0;
+	/// The timestamp of the frame NextVideoFrame would give next, learnt
+	/// without making its image; false at the end, or when the decoder can't
+	/// tell (the player then hands out every frame at its own time).
+	virtual bool PeekVideoFrameTime(double *timestamp)
+	{
+		(void)timestamp;
+		return false;
+	}
+	/// Passes over, in the direction of play, each next frame that is followed
+	/// by a frame starting no later than movie second `limit` (at or before it
+	/// forwards, at or after it backwards): such frames are decoded but get no
+	/// image. Gives how many were passed over.
+	virtual uint64_t PassOverVideoFrames(double limit)
+	{
+		(void)limit;
+		return 0;
+	}
 
 protected:
 	/// For a decoder that loads in the background: reports the outcome of

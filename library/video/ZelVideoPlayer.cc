@@ -38,6 +38,11 @@ namespace
 {
 constexpr double readinessSeconds = 10.;
 std::atomic<double> openingTimeout{10.};
+std::atomic<double> refreshRate{60.};
+/// How far a video tick may run behind its refresh before it goes on from the refresh at hand.
+constexpr double catchUpSeconds = 0.25;
+/// A frame this close to a refresh (in refreshes) counts as on it: timestamps are rounded.
+constexpr double onRefresh = 1e-3;
 
 /// Nanoseconds as a signed count: truncated toward zero, saturated, NaN as 0.
 int64_t nanoseconds(double seconds)
@@ -56,6 +61,11 @@ double keptAwayFromZero(double rate)
 void ZelVideoPlayer::SetOpeningTimeout(double seconds)
 {
 	openingTimeout = seconds;
+}
+
+void ZelVideoPlayer::SetRefreshRate(double hertz)
+{
+	refreshRate = hertz > 0 && std::isfinite(hertz) ? hertz : 60.;
 }
 
 ZelVideoPlayer::ZelVideoPlayer(ZelText url, ZelVideoOptimization optimization)
@@ -325,6 +335,9 @@ void ZelVideoPlayer::_Play(ZelDispatchTime start)
 	playbackStartTime = start;
 	playbackStartTimestamp = decoder->GetLastDecodedVideoTimeStamp();
 	currentTimestamp = playbackStartTimestamp.load();
+	refreshSeconds = 1. / refreshRate;
+	pendingRefresh = 0;
+	servedRefresh = -1;
 	startTimer(*videoTimer, start, &ZelVideoPlayer::sendVideoFrame);
 	startTimer(*audioTimer, start, &ZelVideoPlayer::sendAudioFrame);
 }
@@ -398,14 +411,23 @@ void ZelVideoPlayer::sendVideoFrame()
 			delegate(sent);
 		}
 		ZelRelease(sent.image);
+		servedRefresh = pendingRefresh;
 	}
 
 	ZelVideoFrame next{nullptr, -1, 0};
-	double delay;
-	if (decoder->NextVideoFrame(&next) && next.image)
+	double delay = 0;
+	double peeked;
+	bool decoded;
+	if (decoder->PeekVideoFrameTime(&peeked))
+		decoded = nextFrameForRefresh(peeked, &next, &delay);
+	else
+	{
+		decoded = decoder->NextVideoFrame(&next) && next.image;
+		delay = (next.timestamp - playbackStartTimestamp) / playbackRate;
+	}
+	if (decoded)
 	{
 		setPendingVideoFrame(next);
-		delay = (next.timestamp - playbackStartTimestamp) / playbackRate;
 		lastFrameDelta = next.timestamp - currentTimestamp;
 		currentTimestamp = next.timestamp;
 	}
@@ -419,6 +441,26 @@ void ZelVideoPlayer::sendVideoFrame()
 	}
 	if (isPlaying && std::fabs(playbackRate) > 0.0001)
 		ZelDispatchTimer_setTimer(videoTimer->source, ZelDispatch_time(playbackStartTime, nanoseconds(delay)), 0, 0);
+}
+
+bool ZelVideoPlayer::nextFrameForRefresh(double peeked, ZelVideoFrame *next, double *delay)
+{
+	double rate = playbackRate;
+	double step = refreshSeconds;
+	// The first refresh at or after the next frame's presentation time, and after the one served last.
+	double refresh = std::max(std::ceil((peeked - playbackStartTimestamp) / rate / step - onRefresh), servedRefresh + 1);
+	double elapsed = double(int64_t(ZelDispatch_now() - playbackStartTime)) / 1e9;
+	if (elapsed - refresh * step > catchUpSeconds)
+		refresh = std::ceil(elapsed / step - onRefresh);
+	// Every frame followed by one that also starts by that refresh would never be seen.
+	uint64_t passed = decoder->PassOverVideoFrames(playbackStartTimestamp + (refresh + onRefresh) * step * rate);
+	if (passed)
+		ZelPlaybackStatistics_framesSkipped(passed);
+	if (!decoder->NextVideoFrame(next) || !next->image)
+		return false;
+	pendingRefresh = refresh;
+	*delay = refresh * step;
+	return true;
 }
 
 bool ZelVideoPlayer::endOfPlayback()
@@ -459,6 +501,8 @@ bool ZelVideoPlayer::endOfPlayback()
 	playbackStartTime = ZelDispatch_now();
 	playbackStartTimestamp = decoder->GetLastDecodedVideoTimeStamp();
 	currentTimestamp = playbackStartTimestamp.load();
+	pendingRefresh = 0;
+	servedRefresh = -1;
 	startTimer(*audioTimer, playbackStartTime, &ZelVideoPlayer::sendAudioFrame);
 	return true;
 }

@@ -11,6 +11,18 @@
  * of the run for the next frame's own time; it loops ("loop"), turns round
  * ("mirror") or stops ("none") at the end.
  *
+ * Refreshes: with a decoder that can tell the next frame's time before making
+ * its image (PeekVideoFrameTime), a run hands frames out on the display's
+ * refreshes instead (SetRefreshRate; 60 Hz by default), counted from the
+ * run's start: for each refresh, the frame due at that refresh's time (the
+ * latest to start by then), at most one per refresh. A frame whose whole time
+ * on screen falls between two refreshes would never be seen: it is passed
+ * over (decoded, never made into an image nor handed out) and counted as
+ * skipped (ZelPlaybackStatistics). The last frame before the end is always
+ * handed out. A tick that runs more than a quarter second behind its
+ * refresh goes on from the refresh at hand, passing over the frames due in
+ * between.
+ *
  * Ownership: the player owns its decoder, its URL (one reference), the
  * pending video image and the pending audio list. A frame handed to the video
  * delegate and a list handed to the audio delegate are released as soon as
@@ -62,6 +74,9 @@ public:
 		const DecoderFactory &ffmpeg, const DecoderFactory &platform);
 	/// How long Destroy waits for a decoder that has not reported (10 s by default).
 	static void SetOpeningTimeout(double seconds);
+	/// The display refresh rate runs started from now on hand frames out to,
+	/// in hertz (60 by default; anything but a positive finite rate gives 60).
+	static void SetRefreshRate(double hertz);
 
 	/// Waits (within the opening time-out) for readiness or failure, then destroys the player.
 	void Destroy();
@@ -114,6 +129,8 @@ private:
 	bool _Seek(double second);
 	void _SetPlaybackRate(double rate);
 	void sendVideoFrame();
+	/// The frame for the first refresh the frame at `peeked` can go to, passing over those it would hide.
+	bool nextFrameForRefresh(double peeked, ZelVideoFrame *next, double *delay);
 	void sendAudioFrame();
 	bool endOfPlayback();
 	void startTimer(Timer &timer, ZelDispatchTime start, void (ZelVideoPlayer::*tick)());
@@ -134,6 +151,10 @@ private:
 	std::unique_ptr<Timer> videoTimer;
 	std::unique_ptr<Timer> audioTimer;
 	ZelDispatchTime lastVideoSentTime = 0;  ///< 0: none
+	// The refreshes of a run, at playbackStartTime + k × refreshSeconds (video tick only).
+	double refreshSeconds = 1. / 60;
+	double pendingRefresh = 0;  ///< k of the refresh the pending frame waits for
+	double servedRefresh = -1;  ///< k of the refresh that last got a frame; -1: none in this run
 	std::mutex frameMutex;                  ///< guards pendingVideoFrame against readers outside the run
 	ZelVideoFrame pendingVideoFrame{nullptr, -1, 0};
 	ZelAudioFrame pendingAudioFrame{nullptr, -1};

@@ -1,6 +1,7 @@
 #include "ZelNodeClass.h"
 #include "ZelVideoClasses.h"
 
+#include "ZelDisplayRefresh.h"
 #include "ZelModuleLog.h"
 #include "ZelRuntimeWithdrawnEvents.h"
 #include "ZelPlaybackStatistics.h"
@@ -78,6 +79,8 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 		ZelRelease(old);
 	}
 	zelWithdrawTriggerEvents(finished);
+	// Frames are handed out on the display's refreshes.
+	ZelVideoPlayer::SetRefreshRate(ZelDisplayRefresh_getRate());
 	ZelVideo player = ZelVideo_make(url, zel::node::video::decoderPreference(record->optimization, record->playbackRate,
 																			 record->loopType));
 	Opening opening = noteOpening(record, url, player != nullptr);

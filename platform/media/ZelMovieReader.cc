@@ -122,6 +122,24 @@ bool ZelMovieReader_copyNextVideoSample(ZelMovieReader reader, ZelMovieVideoSamp
 	return reader->nextVideo(sample);
 }
 
+bool ZelMovieReader_peekVideoTime(ZelMovieReader reader, size_t ahead, double *time)
+{
+	if (!reader || !time || statusOf(reader) != ZelMovieReaderStatus_Reading || reader->videoEnded)
+		return false;
+	return reader->peekVideo(ahead, time);
+}
+
+bool ZelMovieReader_skipNextVideoSample(ZelMovieReader reader)
+{
+	if (!reader || statusOf(reader) != ZelMovieReaderStatus_Reading || reader->videoEnded)
+		return false;
+	double time;
+	if (!reader->peekVideo(0, &time))
+		return false;
+	reader->dropPeekedVideo();
+	return true;
+}
+
 bool ZelMovieReader_copyNextAudioSample(ZelMovieReader reader, ZelMovieAudioSample *sample)
 {
 	if (!reader || !sample || statusOf(reader) != ZelMovieReaderStatus_Reading || reader->audioEnded)

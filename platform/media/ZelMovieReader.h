@@ -141,6 +141,12 @@ ZelMovieReaderStatus ZelMovieReader_getStatus(ZelMovieReader reader);
 std::string ZelMovieReader_getError(ZelMovieReader reader);
 /// The next video sample; false at the end of the range, on failure or after cancelling.
 bool ZelMovieReader_copyNextVideoSample(ZelMovieReader reader, ZelMovieVideoSample *sample);
+/// The time of the video sample `ahead` places past the next one (0: the next),
+/// decoded but not converted; false when there is none, on failure or after
+/// cancelling, and with a back end that can't look ahead.
+bool ZelMovieReader_peekVideoTime(ZelMovieReader reader, size_t ahead, double *time);
+/// Passes over the next video sample without converting it; false when there is none.
+bool ZelMovieReader_skipNextVideoSample(ZelMovieReader reader);
 /// The next audio chunk; false without an audio output, at the end, on failure or after cancelling.
 bool ZelMovieReader_copyNextAudioSample(ZelMovieReader reader, ZelMovieAudioSample *sample);
 /// Stops a reader that is reading (status cancelled).

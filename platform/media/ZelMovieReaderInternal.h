@@ -34,6 +34,15 @@ struct ZelMovieReaderInternal
 	/// The next sample, or false at the end (set `videoEnded`/`audioEnded`) or on failure (call fail()).
 	virtual bool nextVideo(ZelMovieVideoSample *sample) = 0;
 	virtual bool nextAudio(ZelMovieAudioSample *sample) = 0;
+	/// The time of the video sample `ahead` places past the next, not converted; false when unknown.
+	virtual bool peekVideo(size_t ahead, double *time)
+	{
+		(void)ahead;
+		(void)time;
+		return false;
+	}
+	/// Drops the next video sample unconverted; called only after peekVideo found it.
+	virtual void dropPeekedVideo(void) {}
 
 	void fail(const std::string &text)
 	{

@@ -309,6 +309,19 @@ public:
 		return convert(item.frame.get(), sample);
 	}
 
+	bool peekVideo(size_t ahead, double *time) override
+	{
+		while (ready.size() <= ahead && !videoDone)
+			if (!readVideo())
+				return false;
+		if (ready.size() <= ahead)
+			return false;
+		*time = ready[ahead].time;
+		return true;
+	}
+
+	void dropPeekedVideo(void) override { ready.pop_front(); }
+
 	bool nextAudio(ZelMovieAudioSample *sample) override
 	{
 		for (;;)

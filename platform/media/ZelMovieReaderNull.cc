@@ -24,6 +24,18 @@ public:
 			audioEnded = true;
 	}
 
+	bool peekVideo(size_t ahead, double *time) override
+	{
+		int64_t index = int64_t(frame) + int64_t(ahead);
+		double t = double(index) / movie.frameRate;
+		if (index >= movie.frameCount || t >= end - zel::media::rangeTolerance)
+			return false;
+		*time = t;
+		return true;
+	}
+
+	void dropPeekedVideo(void) override { ++frame; }
+
 	bool nextVideo(ZelMovieVideoSample *sample) override
 	{
 		double time = frame / movie.frameRate;

@@ -172,7 +172,7 @@ TEST_F(PlaybackStatistics, aMovieReplacedBeforeItsFirstFrameHasNoFirstFrameTime)
 	EXPECT_EQ(s.clipsShown, 1u);
 	EXPECT_EQ(s.shown, 30u);
 	std::string line = ZelPlaybackStatistics_getLine();
-	EXPECT_EQ(line.rfind("qoba-playback-stats delivered=30 shown=30 dropped=0 clips=2 clips_shown=1 first_frame_ms_mean=", 0), 0u) << line;
+	EXPECT_EQ(line.rfind("qoba-playback-stats delivered=30 shown=30 dropped=0 skipped=0 clips=2 clips_shown=1 first_frame_ms_mean=", 0), 0u) << line;
 }
 
 TEST_F(PlaybackStatistics, nothingIsCountedWhileOff)

@@ -1,12 +1,15 @@
 // The video player with movies made at test time: the platform decoder plays
 // forwards, FFmpeg backwards; every frame and 512-sample stereo audio are
-// handed over and the end is reported; a movie without video falls back and fails.
+// handed over and the end is reported; a movie without video falls back and
+// fails; at 1x, 2x and 4x frames come on the display's refreshes, those no
+// refresh would show passed over.
 
 #include "ZelVideoPlayer.h"
 
 #include "ZelGlContext.h"
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
+#include "ZelPlaybackStatistics.h"
 
 #include "LogCapture.h"
 #include "TestMovies.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -192,4 +196,137 @@ TEST_F(VideoPlayerMovie, aMovieWithoutVideoFallsBackAndThenFailsLoading)
 		EXPECT_FALSE(ZelVideo_isPlaying(player));
 		ZelRelease(player);
 	}
+}
+
+namespace
+{
+/// What a refresh-paced run handed out: each frame's number as its picture shows it, its time and when it came.
+struct Handed
+{
+	std::mutex mutex;
+	std::vector<ZelImage> images;  // retained
+	std::vector<double> timestamps;
+	std::vector<std::chrono::steady_clock::time_point> times;
+	bool ended = false;
+};
+Handed handed;
+
+void onHandedOut(ZelVideoFrame frame)
+{
+	auto now = std::chrono::steady_clock::now();
+	std::lock_guard lock(handed.mutex);
+	ZelRetain(frame.image);
+	handed.images.push_back(frame.image);
+	handed.timestamps.push_back(frame.timestamp);
+	handed.times.push_back(now);
+}
+void onHandedEnd()
+{
+	std::lock_guard lock(handed.mutex);
+	handed.ended = true;
+}
+
+/// The frame number a grey-coded picture (luma 16 + step × N) shows; -1 for no picture.
+int pictureNumber(ZelImage image, int step)
+{
+	const uint8_t *pixels = image ? static_cast<const uint8_t *>(ZelImage_getBuffer(image, GL_RGBA)) : nullptr;
+	if (!pixels)
+		return -1;
+	size_t middle = (size_t(image->pixelsHigh / 2) * image->pixelsWide + image->pixelsWide / 2) * 4;
+	return int(std::lround(pixels[middle + 1] * 219. / 255. / step));
+}
+}
+
+TEST_F(VideoPlayerMovie, handsOutTheFrameDueAtEachRefreshAndSkipsThoseNoRefreshWouldShow)
+{
+	// 60 Hz refreshes. A 60 fps movie shows each frame for one refresh at 1x, so
+	// at 2x every other frame and at 4x three in four fall between two refreshes;
+	// a 30 fps movie at 1x and 2x loses none. The last frame always comes.
+	std::string sixty = TestMovies::make("refresh-60fps.mp4",
+		"-f lavfi -i \"color=black:s=64x48:r=60:d=1,geq=lum='if(lt(Y,4),235,16+3*N)':cb=128:cr=128\" -c:v libx264 -pix_fmt yuv420p -g 12");
+	std::string thirty = TestMovies::make("refresh-30fps.mp4", TestMovies::picture("64x48", 1) + " -c:v libx264 -pix_fmt yuv420p -g 6");
+	struct Case
+	{
+		const std::string &path;
+		double fps;
+		int greyStep;
+		double rate;
+	} cases[] = {
+		{sixty, 60, 3, 1},
+		{sixty, 60, 3, 2},
+		{sixty, 60, 3, 4},
+		{thirty, 30, TestMovies::greyStep(1), 1},
+		{thirty, 30, TestMovies::greyStep(1), 2},
+		{thirty, 30, TestMovies::greyStep(1), 4},
+	};
+	const double refresh = 1. / 60;
+	ZelVideoPlayer::SetRefreshRate(60);
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(std::to_string(int(c.fps)) + " fps at " + std::to_string(int(c.rate)) + "x");
+		ZelPlaybackStatistics_reset(true);
+		const int frameCount = int(c.fps);
+		ZelVideo player = ZelVideo_make(c.path.c_str(), ZelVideoOptimization_Forward);
+		ASSERT_NE(player, nullptr);
+		ZelRetain(player);
+		ASSERT_TRUE(waitForLoading(player));
+		ZelVideo_setVideoDelegate(player, onHandedOut);
+		ZelVideo_setPlaybackFinishedDelegate(player, onHandedEnd);
+		ZelVideo_setPlaybackRate(player, c.rate);
+		auto started = std::chrono::steady_clock::now();  // the run starts a little later
+		ZelVideo_play(player);
+		for (int i = 0; i < 1000; ++i)
+		{
+			{
+				std::lock_guard lock(handed.mutex);
+				if (handed.ended)
+					break;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		ZelRelease(player);
+
+		// Frame n is due at refresh k when it is the latest to start by then: n = floor(k × rate × fps / 60).
+		std::vector<int> expected;
+		for (int k = 0;; ++k)
+		{
+			int n = int(std::floor(k * c.rate * c.fps * refresh + 1e-9));
+			if (n >= frameCount)
+				break;
+			if (expected.empty() || expected.back() != n)
+				expected.push_back(n);
+		}
+		if (expected.back() != frameCount - 1)
+			expected.push_back(frameCount - 1);
+
+		std::lock_guard lock(handed.mutex);
+		EXPECT_TRUE(handed.ended);
+		std::vector<int> numbers, shown;
+		for (size_t i = 0; i < handed.images.size(); ++i)
+		{
+			numbers.push_back(int(std::lround(handed.timestamps[i] * c.fps)));
+			shown.push_back(pictureNumber(handed.images[i], c.greyStep));
+		}
+		EXPECT_EQ(numbers, expected);
+		EXPECT_EQ(shown, numbers) << "each image is the picture of its own frame";
+		ZelPlaybackStatisticsSnapshot stats = ZelPlaybackStatistics_get();
+		EXPECT_EQ(stats.delivered, uint64_t(numbers.size()));
+		EXPECT_EQ(stats.skipped, uint64_t(frameCount) - numbers.size()) << "every frame not handed out was passed over";
+		if (c.rate * c.fps <= 60)
+			EXPECT_EQ(stats.skipped, 0u);
+		// Frames come on refreshes counted from the run's start: never before the refresh they are due at.
+		for (size_t i = 0; i < handed.times.size() && i < numbers.size(); ++i)
+		{
+			double due = std::ceil(numbers[i] / c.fps / c.rate / refresh - 1e-3) * refresh;
+			double came = std::chrono::duration<double>(handed.times[i] - started).count();
+			EXPECT_GT(came, due - 0.0005) << "frame " << numbers[i];
+		}
+		for (ZelImage image : handed.images)
+			ZelRelease(image);
+		handed.images.clear();
+		handed.timestamps.clear();
+		handed.times.clear();
+		handed.ended = false;
+	}
+	ZelPlaybackStatistics_reset(false);
 }

@@ -53,6 +53,8 @@ public:
 		int next = current + (rate < 0 ? -1 : 1);
 		if (next < 0 || next >= frameCount)
 			return false;
+		if (next == stallAt)
+			std::this_thread::sleep_for(std::chrono::duration<double>(stallSeconds));
 		current = next;
 		*frame = ZelVideoFrame_make(makeImage(), current / fps, 1 / fps);
 		ZelRetain(frame->image);
@@ -103,6 +105,31 @@ public:
 	bool CanPlayAudio() override { return canPlayAudio; }
 	uint32_t GetAudioChannelCount() override { return 2; }
 	double GetFrameRate() override { return fps; }
+	bool PeekVideoFrameTime(double *timestamp) override
+	{
+		std::lock_guard lock(mutex);
+		int next = current + (rate < 0 ? -1 : 1);
+		if (!canPeek || next < 0 || next >= frameCount)
+			return false;
+		*timestamp = next / fps;
+		return true;
+	}
+	uint64_t PassOverVideoFrames(double limit) override
+	{
+		std::lock_guard lock(mutex);
+		uint64_t passed = 0;
+		int step = rate < 0 ? -1 : 1;
+		for (int following = current + 2 * step; following >= 0 && following < frameCount; following += step)
+		{
+			double t = following / fps;
+			if (step > 0 ? t > limit : t < limit)
+				break;
+			current += step;
+			++passed;
+		}
+		skipped += passed;
+		return passed;
+	}
 
 	std::vector<std::string> Calls()
 	{
@@ -112,6 +139,10 @@ public:
 
 	static inline std::atomic<int> destroyed{0};
 	std::atomic<bool> canSeek{true};
+	bool canPeek = false;       ///< tells the next frame's time, and passes frames over
+	int stallAt = -1;           ///< making this frame takes stallSeconds
+	double stallSeconds = 0;
+	std::atomic<uint64_t> skipped{0};
 	bool canPlayAudio = true;
 
 private:
@@ -403,6 +434,30 @@ TEST_F(VideoPlayer, theReportReleasesThoseWaitingForReadiness)
 			EXPECT_EQ(FakeDecoder::destroyed, destroyedBefore + 1);
 		}
 	ZelVideoPlayer::SetOpeningTimeout(10);
+}
+
+TEST_F(VideoPlayer, aTickFarBehindItsRefreshGoesOnFromTheRefreshAtHand)
+{
+	// 60 fps on 60 Hz refreshes: every frame comes, until making frame 10 takes
+	// 0.4 s. The frames due meanwhile are passed over, none handed out late in a burst.
+	Made m = make(60, 60);
+	m.decoder->canPeek = true;
+	m.decoder->stallAt = 10;
+	m.decoder->stallSeconds = 0.4;
+	ZelVideoPlayer::SetRefreshRate(60);
+	ASSERT_TRUE(m.player->Seek(0));
+	m.player->Play();
+	ASSERT_TRUE(eventually([] { return received.finishedCount() == 1; }));
+	std::vector<int> handed = received.indices(60);
+	ASSERT_GE(handed.size(), 12u);
+	for (size_t i = 0; i <= 10; ++i)
+		EXPECT_EQ(handed[i], int(i));
+	EXPECT_GE(handed[11], 10 + 20) << "goes on about 0.4 s further into the movie";
+	for (size_t i = 1; i < handed.size(); ++i)
+		EXPECT_GT(handed[i], handed[i - 1]);
+	EXPECT_EQ(handed.back(), 59);
+	EXPECT_EQ(handed.size() + m.decoder->skipped, 60u) << "every frame handed out or passed over, none both";
+	m.player->Destroy();
 }
 
 TEST_F(VideoPlayer, destroyDuringARunStopsBothTimers)

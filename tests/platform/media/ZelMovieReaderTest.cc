@@ -313,4 +313,46 @@ TEST(MovieReader, TheNullBackEndReadsAMadeUpMovie)
 	ZelMovieAsset_release(asset);
 }
 
+TEST(MovieReader, LookingAheadAndPassingOverFramesLeavesTheRestInOrder)
+{
+	// Both back ends: the times of frames to come without taking them, then
+	// frames dropped unmade; what follows is the frame after them.
+	ZelMovieNullMovie made;
+	made.frameCount = 30;
+	made.frameRate = 30;
+	ZelMovieReader_setNullMovie(made);
+	for (ZelMovieReaderBackend backend : {ZelMovieReaderBackend_Linux, ZelMovieReaderBackend_Null})
+	{
+		SCOPED_TRACE(backend == ZelMovieReaderBackend_Null ? "null" : "linux");
+		ZelMovieReader_setBackend(backend);
+		ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
+		ZelMovieReader_setBackend(ZelMovieReaderBackend_Linux);
+		ASSERT_TRUE(asset);
+		ZelMovieReader reader = ZelMovieReader_make(asset, 0, -1, -1, nullptr);
+		ASSERT_TRUE(reader);
+		double time = -1;
+		ASSERT_TRUE(ZelMovieReader_peekVideoTime(reader, 2, &time));
+		EXPECT_NEAR(time, 2 / 30., 1e-3);
+		ASSERT_TRUE(ZelMovieReader_peekVideoTime(reader, 0, &time));
+		EXPECT_NEAR(time, 0, 1e-3) << "looking ahead takes nothing";
+		EXPECT_TRUE(ZelMovieReader_skipNextVideoSample(reader));
+		EXPECT_TRUE(ZelMovieReader_skipNextVideoSample(reader));
+		ZelMovieVideoSample sample;
+		ASSERT_TRUE(ZelMovieReader_copyNextVideoSample(reader, &sample));
+		EXPECT_NEAR(sample.time, 2 / 30., 1e-3);
+		ASSERT_TRUE(sample.pixels);
+		free(sample.pixels);
+		EXPECT_FALSE(ZelMovieReader_peekVideoTime(reader, 27, &time)) << "frames 3 to 29 are left";
+		ASSERT_TRUE(ZelMovieReader_peekVideoTime(reader, 26, &time));
+		EXPECT_NEAR(time, 29 / 30., 1e-3);
+		int left = 0;
+		while (ZelMovieReader_skipNextVideoSample(reader))
+			++left;
+		EXPECT_EQ(left, 27);
+		EXPECT_FALSE(ZelMovieReader_copyNextVideoSample(reader, &sample));
+		ZelMovieReader_release(reader);
+		ZelMovieAsset_release(asset);
+	}
+}
+
 }  // namespace
