@@ -24,7 +24,10 @@
  * to the trigger worker, which releases it. The chain-worker context holds
  * one more and is itself counted: one reference per chain that uses it; the
  * last chain's release runs the composition's freeChainWorkerContext. Both
- * blocks come from the heap (ZelAllocate), which takes them back.
+ * blocks come from the heap (ZelAllocate), which takes them back. An event
+ * whose inline chain is its only chain (no other chain is scheduled) keeps
+ * that chain's context on the trigger worker's stack instead, borrowing the
+ * worker's reference to the state.
  *
  * Failure: allocation failure of a context, box or wait list logs and
  * terminates (the event could not be accounted for otherwise).
