@@ -191,9 +191,19 @@ NodeContext *ZelRuntime_findCompositionContext(ZelRuntimeState *runtimeState, st
 /// The same for a record, from the record itself once its contexts exist.
 NodeContext *ZelRuntime_compositionContextOf(ZelCompositionRecord *record, ZelRuntimeState *runtimeState);
 
-/// zelGetNodeContext for the event path: a state whose live record has its
-/// contexts gives the node's context without a call; anything else goes
-/// through zelGetNodeContext (same answer, same log lines).
+/// ZelRuntime_findRecord for the event path: a state that has found its live
+/// record already gives it without a call; anything else goes through
+/// ZelRuntime_findRecord (same answer, same log lines).
+inline ZelCompositionRecord *ZelRuntime_liveRecord(CompositionState *compositionState, const char *caller)
+{
+	ZelCompositionRecord *record
+		= compositionState ? std::atomic_ref<ZelCompositionRecord *>(compositionState->record).load(std::memory_order_acquire) : nullptr;
+	if (record && record->live.load(std::memory_order_acquire))
+		return record;
+	return ZelRuntime_findRecord(compositionState, caller);
+}
+
+/// zelGetNodeContext for the event path, the same way.
 inline NodeContext *ZelRuntime_nodeContext(CompositionState *compositionState, uint64_t nodeIndex)
 {
 	ZelCompositionRecord *record

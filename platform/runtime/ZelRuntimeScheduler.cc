@@ -145,7 +145,7 @@ void recycleEventRecord(ZelRuntimeEventRecord *record)
 size_t countShardOfThread()
 {
 	static std::atomic<size_t> next{0};
-	thread_local size_t shard = next.fetch_add(1, std::memory_order_relaxed) % ZelRuntimeShardedCount::shardCount;
+	thread_local size_t shard = next.fetch_add(1, std::memory_order_relaxed) % ZelRuntimeShardedCounts::shardCount;
 	return shard;
 }
 
@@ -153,7 +153,7 @@ size_t countShardOfThread()
 size_t countShardOfWorker(const void *context)
 {
 	uintptr_t at = reinterpret_cast<uintptr_t>(context);
-	return ((at >> 4) ^ (at >> 10)) % ZelRuntimeShardedCount::shardCount;
+	return ((at >> 4) ^ (at >> 10)) % ZelRuntimeShardedCounts::shardCount;
 }
 
 ZelRuntimeEventShard &shardOf(ZelCompositionRecord *record, uint64_t eventId)
@@ -246,7 +246,8 @@ struct ZelRuntimeScheduler::Found
 	}
 };
 
-ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create)
+ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create,
+													  const void *workerContext)
 {
 	if (own)
 	{
@@ -257,8 +258,8 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 			{
 				own->reset(eventId);
 				own->active = true;
-				own->countShard = countShardOfThread();
-				eventsInFlight.shards[own->countShard].value.fetch_add(1, std::memory_order_seq_cst);
+				own->countShard = workerContext ? countShardOfWorker(workerContext) : countShardOfThread();
+				counts.shards[own->countShard].events.value.fetch_add(1, std::memory_order_seq_cst);
 			}
 			return Found{{}, std::move(ownLock), own};
 		}
@@ -273,13 +274,13 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 	ZelRuntimeEventRecord *event = newEventRecord(eventId);
 	event->countShard = countShardOfThread();
 	insert(shard, event);
-	eventsInFlight.shards[event->countShard].value.fetch_add(1, std::memory_order_seq_cst);
+	counts.shards[event->countShard].events.value.fetch_add(1, std::memory_order_seq_cst);
 	return Found{std::move(lock), {}, event};
 }
 
 void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker)
 {
-	workersRunning.shards[countShardOfWorker(context)].value.fetch_add(1, std::memory_order_seq_cst);
+	counts.shards[countShardOfWorker(context)].workers.value.fetch_add(1, std::memory_order_seq_cst);
 	// A plain function rather than a block: a block with these three captures would be allocated per worker.
 	ZelDispatch_asyncFunction(
 		queue,
@@ -294,12 +295,11 @@ void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, 
 
 void ZelRuntimeScheduler::workerReturned(size_t shard)
 {
-	decrement(workersRunning, shard);
+	decrement(counts.shards[shard].workers);
 }
 
-void ZelRuntimeScheduler::decrement(ZelRuntimeShardedCount &count, size_t shard)
+void ZelRuntimeScheduler::decrement(ZelRuntimeShardedCounts::Counter &line)
 {
-	ZelRuntimeShardedCount::Shard &line = count.shards[shard];
 	size_t value = line.value.load(std::memory_order_relaxed);
 	while (value > 1)
 		if (line.value.compare_exchange_weak(value, value - 1, std::memory_order_seq_cst))
@@ -320,9 +320,10 @@ void ZelRuntimeScheduler::decrement(ZelRuntimeShardedCount &count, size_t shard)
 	line.busy.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount)
+void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount,
+												 const void *workerContext)
 {
-	Found found = find(record, own, eventId, true);
+	Found found = find(record, own, eventId, true, workerContext);
 	ZelRuntimeEventRecord &event = *found.event;
 	if (event.chainCountKnown && event.chainCount != chainCount)
 		RUNTIME_LOG("Warning: Event %llu of \"%s\" scheduled again with %llu chains (was %llu).", (unsigned long long)eventId,
@@ -437,7 +438,7 @@ void ZelRuntimeScheduler::finishEvent(ZelCompositionRecord *record, ZelRuntimeEv
 		}
 		recycleEventRecord(event);
 	}
-	decrement(eventsInFlight, countShard);
+	decrement(counts.shards[countShard].events);
 }
 
 void ZelRuntimeScheduler::eventFinishedReported(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId)
@@ -469,7 +470,7 @@ bool ZelRuntimeScheduler::waitFor(ZelDispatchTime deadline, Predicate done)
 	idleWaiters.fetch_sub(1, std::memory_order_seq_cst);
 	lock.unlock();
 	// The steps to 0 that made the runtime idle may still be under way.
-	while (result && !(eventsInFlight.isQuiet() && workersRunning.isQuiet()))
+	while (result && !counts.isQuiet())
 		std::this_thread::yield();
 	return result;
 }
@@ -520,7 +521,7 @@ void zelScheduleTriggerWorker(CompositionState *compositionState, ZelDispatchQue
 	}
 	ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__);
 	if (scheduler)
-		scheduler->triggerWorkerScheduled(ZelRuntime_recordForEvents(compositionState), compositionState->event, eventId, chainCount);
+		scheduler->triggerWorkerScheduled(ZelRuntime_recordForEvents(compositionState), compositionState->event, eventId, chainCount, context);
 	if (!triggerQueue)
 	{
 		RUNTIME_LOG("Error: No trigger queue; the trigger worker runs on the default global queue.");

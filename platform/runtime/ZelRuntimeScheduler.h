@@ -126,7 +126,7 @@ struct ZelRuntimeEventRecord
 	};
 
 	uint64_t eventId = 0;
-	/// The shard of eventsInFlight that counts the event.
+	/// The shard of the counts that counts the event.
 	size_t countShard = 0;
 	uint64_t chainCount = 0;
 	size_t runningCount = 0;
@@ -215,33 +215,41 @@ struct ZelRuntimeEventTable
 	~ZelRuntimeEventTable();
 };
 
-/// A count that many threads change at once, spread over cache lines. Each
-/// change names its shard, and whoever counts a thing up counts it down on
-/// the same shard, so no shard goes below 0 and a sum read shard by shard is
-/// never 0 while something counted stays counted throughout the read.
-struct ZelRuntimeShardedCount
+/// Two counts that many threads change at once (events in flight and
+/// workers running), spread over cache lines. Each change names its shard,
+/// and whoever counts a thing up counts it down on the same shard, so no
+/// shard goes below 0 and a sum read shard by shard is never 0 while
+/// something counted stays counted throughout the read. The two counts of a
+/// shard share its line: an event and its trigger worker are counted on one
+/// shard, so the thread that fires and the one that runs the worker trade one line.
+struct ZelRuntimeShardedCounts
 {
 	static constexpr size_t shardCount = 16;
-	struct alignas(64) Shard
+	struct Counter
 	{
 		std::atomic<size_t> value{0};
 		/// Above 0 while a step of `value` to 0 still touches the scheduler (see ZelRuntimeScheduler::decrement).
 		std::atomic<size_t> busy{0};
+	};
+	struct alignas(64) Shard
+	{
+		Counter events;
+		Counter workers;
 	};
 	Shard shards[shardCount];
 	/// True once no step to 0 is still under way.
 	bool isQuiet() const
 	{
 		for (const Shard &shard : shards)
-			if (shard.busy.load(std::memory_order_seq_cst))
+			if (shard.events.busy.load(std::memory_order_seq_cst) || shard.workers.busy.load(std::memory_order_seq_cst))
 				return false;
 		return true;
 	}
-	size_t sum() const
+	size_t sum(Counter Shard::*counter) const
 	{
 		size_t total = 0;
 		for (const Shard &shard : shards)
-			total += shard.value.load(std::memory_order_seq_cst);
+			total += (shard.*counter).value.load(std::memory_order_seq_cst);
 		return total;
 	}
 };
@@ -256,7 +264,8 @@ public:
 	explicit ZelRuntimeScheduler(ZelRuntimeState *runtimeState) : runtimeState(runtimeState) {}
 
 	// `own` is the state's record in its block (NULL when it has none).
-	void triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount);
+	void triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount,
+								const void *workerContext);
 	void scheduleChain(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, ZelDispatchQueue queue, void *context,
 					   ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream);
 	void chainGranted(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex);
@@ -266,9 +275,9 @@ public:
 	void eventFinishedReported(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId);
 
 	/// Events scheduled and not yet ended, in all compositions.
-	size_t getEventsInFlight() const { return eventsInFlight.sum(); }
+	size_t getEventsInFlight() const { return counts.sum(&ZelRuntimeShardedCounts::Shard::events); }
 	/// Workers handed to a queue (trigger and chain workers) that have not returned yet.
-	size_t getWorkersRunning() const { return workersRunning.sum(); }
+	size_t getWorkersRunning() const { return counts.sum(&ZelRuntimeShardedCounts::Shard::workers); }
 	/// Waits until no event is in flight and no worker is running, or the
 	/// deadline passes; true when the runtime is idle.
 	bool waitUntilNoEventsInFlight(ZelDispatchTime deadline);
@@ -280,20 +289,20 @@ public:
 private:
 	struct Found;
 	/// The event's record, made when `create` and missing; locked (its own lock, or its shard's).
-	Found find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create);
+	/// A record that `own` starts counting is counted on the shard of `workerContext`'s worker when given.
+	Found find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create, const void *workerContext = nullptr);
 	/// Ends the event (reports it, forgets it, recycles its record).
 	void finishEvent(ZelCompositionRecord *record, ZelRuntimeEventRecord *event, bool report);
 	void workerReturned(size_t shard);
 	/// Counts one down on `shard`; a shard's step to 0 wakes the idle waiters.
-	void decrement(ZelRuntimeShardedCount &count, size_t shard);
+	void decrement(ZelRuntimeShardedCounts::Counter &counter);
 	bool isIdle() const { return getEventsInFlight() == 0 && getWorkersRunning() == 0; }
 	/// Waits until done() holds or the deadline passes; returns done().
 	template <class Predicate>
 	bool waitFor(ZelDispatchTime deadline, Predicate done);
 
 	ZelRuntimeState *runtimeState;
-	ZelRuntimeShardedCount eventsInFlight;
-	ZelRuntimeShardedCount workersRunning;
+	ZelRuntimeShardedCounts counts;
 	alignas(64) std::atomic<size_t> idleWaiters{0};
 	std::mutex idleMutex;
 	std::condition_variable idleCondition;
