@@ -19,6 +19,8 @@
  * sets in the order they were fired, although each port has its own serial
  * queue (a toggle's turnedOn and turnedOff of two quick clicks apply in click
  * order); events of different nodes are ordered only by the node locks.
+ * Only the events of a node with several trigger ports join its fire line
+ * (zelJoinNodeFireLine): a lone port's serial queue keeps that order itself.
  *
  * Reference counts: the entry's reference to the composition state travels
  * to the trigger worker, which releases it. The chain-worker context holds
