@@ -1,6 +1,7 @@
 #include "ZelEngineNode.h"
 
 #include "ZelModuleLog.h"
+#include "ZelRuntimeRegistry.h"
 #include "ZelRuntimeTelemetry.h"
 
 #include <cassert>
@@ -12,7 +13,7 @@ namespace zel::engine
 
 NodeRun::NodeRun(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex)
 	: compositionState(compositionState), composition(composition), node(composition.nodes[nodeIndex]),
-	  nodeContext(zelGetNodeContext(compositionState, nodeIndex))
+	  nodeContext(ZelRuntime_nodeContext(compositionState, nodeIndex)), quiet(zelIsTelemetryQuiet(compositionState))
 {
 }
 
@@ -23,17 +24,18 @@ bool NodeRun::hit()
 
 void NodeRun::started()
 {
-	zelSendNodeExecutionStarted(compositionState, node.identifier);
+	if (!quiet)
+		zelSendNodeExecutionStarted(compositionState, node.identifier);
 }
 
 void *NodeRun::data(uint64_t port)
 {
-	return zelGetPortContextData(zelGetNodeContextPortContext(nodeContext, port));
+	return zelGetPortContextData(ZelRuntime_portContext(nodeContext, port));
 }
 
 bool NodeRun::inEvent(uint64_t port)
 {
-	return zelGetPortContextEvent(zelGetNodeContextPortContext(nodeContext, port));
+	return zelGetPortContextEvent(ZelRuntime_portContext(nodeContext, port));
 }
 
 void *NodeRun::saveOutput(uint64_t port)
@@ -65,12 +67,12 @@ void *NodeRun::saveInstance()
 
 void NodeRun::setOutEvent(uint64_t port, bool event)
 {
-	zelSetPortContextEvent(zelGetNodeContextPortContext(nodeContext, port), event);
+	zelSetPortContextEvent(ZelRuntime_portContext(nodeContext, port), event);
 }
 
 const void *NodeRun::triggerFunction(uint64_t port)
 {
-	return zelGetPortContextTriggerFunction(zelGetNodeContextPortContext(nodeContext, port));
+	return zelGetPortContextTriggerFunction(ZelRuntime_portContext(nodeContext, port));
 }
 
 bool NodeRun::finish(bool report)
@@ -93,7 +95,7 @@ bool NodeRun::finish(bool report)
 		ZelRelease(oldInstance);
 	}
 	zelSetOutputEventsAfterNodeExecution(nodeContext);
-	if (report)
+	if (report && !quiet)
 		zelSendNodeExecutionFinished(compositionState, node.identifier);
 	return true;
 }
@@ -119,10 +121,36 @@ void reportInput(CompositionState *compositionState, const Composition &composit
 	free(own);
 }
 
+namespace
+{
+/// One cable's delivery: a data cable stores the value (retain new, release
+/// old), and the input gets the event. Returns the input.
+PortContext *deliver(CompositionState *compositionState, const TypeOps &type, void *value, bool hasData, const Cable &cable)
+{
+	PortContext *input = ZelRuntime_portContext(ZelRuntime_nodeContext(compositionState, cable.node), cable.port);
+	if (cable.carriesData && hasData)
+	{
+		void *inputData = zelGetPortContextData(input);
+		type.retain(value);
+		type.release(inputData);
+		memcpy(inputData, value, type.size);
+	}
+	zelSetPortContextEvent(input, true);
+	return input;
+}
+}
+
 void fanOut(CompositionState *compositionState, const Composition &composition, const char *sourceIdentifier, const TypeOps &type,
 			void *value, const Cable *cables, size_t cableCount)
 {
 	bool hasData = type.size > 0 && value;
+	if (zelIsTelemetryQuiet(compositionState))
+	{
+		// The same deliveries without the reports, which nobody would receive.
+		for (size_t c = 0; c < cableCount; ++c)
+			deliver(compositionState, type, value, hasData, cables[c]);
+		return;
+	}
 	constexpr size_t inlineAnswers = 16;
 	bool answersInline[inlineAnswers];
 	std::unique_ptr<bool[]> answersHeap;
@@ -141,17 +169,8 @@ void fanOut(CompositionState *compositionState, const Composition &composition, 
 	zelSendOutputPortsUpdated(compositionState, sourceIdentifier, true, summary != nullptr, summary);
 	for (size_t c = 0; c < cableCount; ++c)
 	{
-		const Cable &cable = cables[c];
-		PortContext *input = zelGetNodeContextPortContext(zelGetNodeContext(compositionState, cable.node), cable.port);
-		if (cable.carriesData && hasData)
-		{
-			void *inputData = zelGetPortContextData(input);
-			type.retain(value);
-			type.release(inputData);
-			memcpy(inputData, value, type.size);
-		}
-		zelSetPortContextEvent(input, true);
-		reportInput(compositionState, composition, input, cable, answers[c], hasData, summary);
+		PortContext *input = deliver(compositionState, type, value, hasData, cables[c]);
+		reportInput(compositionState, composition, input, cables[c], answers[c], hasData, summary);
 	}
 	free(summary);
 }
@@ -161,7 +180,7 @@ void transmit(CompositionState *compositionState, const Composition &composition
 	if (!ran)
 		return;
 	const Node &node = composition.nodes[nodeIndex];
-	NodeContext *nodeContext = zelGetNodeContext(compositionState, nodeIndex);
+	NodeContext *nodeContext = ZelRuntime_nodeContext(compositionState, nodeIndex);
 	for (size_t o = 0; o < node.outputCount; ++o)
 	{
 		const Output &output = node.outputs[o];

@@ -139,6 +139,8 @@ private:
 	size_t savedCount = 0;
 	void *oldInstance = nullptr;
 	bool instanceSaved = false;
+	/// Nothing listens (zelIsTelemetryQuiet): the reports are skipped.
+	bool quiet;
 };
 
 /// The transmit of node `nodeIndex` (nothing when `ran` is false).

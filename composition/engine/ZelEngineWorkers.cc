@@ -6,6 +6,7 @@
 #include "ZelDispatch.h"
 #include "ZelModuleLog.h"
 #include "ZelRuntimeNodeLocks.h"
+#include "ZelRuntimeRegistry.h"
 #include "ZelRuntimeTelemetry.h"
 #include "ZelRuntimeWithdrawnEvents.h"
 
@@ -48,7 +49,8 @@ void *allocateCounted(size_t size, ZelDeallocateFunction finalize, const char *m
 }
 
 /// What an event's entry makes, in one block: the event's composition state,
-/// the trigger worker's context with its event-id box, then the value copy.
+/// the runtime's record of the event, the trigger worker's context with its
+/// event-id box, then the value copy.
 /// The state comes first and the heap allocates the block (so its count needs
 /// no lookup), so the block goes with the state's last reference; the trigger worker, which holds one until
 /// it returns, is the context's only reader. The context keeps the runtime's
@@ -56,12 +58,15 @@ void *allocateCounted(size_t size, ZelDeallocateFunction finalize, const char *m
 struct EventBlock
 {
 	CompositionState state;
+	alignas(ZelRuntimeEventRecord) unsigned char eventRecord[sizeof(ZelRuntimeEventRecord)];
 	ZelTriggerWorkerContext trigger;
 	/// The context's event-id box; the withdrawals of the event's port when it was fired follow the id.
 	struct Box
 	{
 		uint64_t eventId;
 		uint64_t withdrawals;
+		/// The port whose count of queued workers the event is in (NULL: the event is in the group itself).
+		PortContext *queuedAt;
 	} box;
 };
 
@@ -99,6 +104,12 @@ Withdrawals &withdrawals()
 	return *all;
 }
 
+/// The block's finalize: the event's record goes before the block does.
+void finalizeEventBlock(void *block)
+{
+	ZelRuntime_detachEventRecord(&static_cast<EventBlock *>(block)->state);
+}
+
 /// Where the value copy starts inside the block (aligned as the heap aligns).
 constexpr size_t valueOffset = (sizeof(EventBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
@@ -108,6 +119,37 @@ struct ChainContextBlock
 	ChainWorkerContext head;
 	uint64_t eventId;
 };
+
+/// Whether the trigger's events join their node's fire line. A node with
+/// one trigger port needs none: that port's serial queue runs its workers
+/// one by one in fire order, and each takes its lock set before it returns.
+bool joinsFireLine(const Composition &composition, const Trigger &trigger, PortContext *port)
+{
+	if (!zelGetPortContextTriggerQueue(port))
+		return true;
+	const NodeClass &nodeClass = *composition.nodes[trigger.node].nodeClass;
+	size_t triggerPorts = 0;
+	for (size_t p = 0; p < nodeClass.portCount; ++p)
+		triggerPorts += nodeClass.ports[p].direction == Direction::Trigger;
+	return triggerPorts > 1;
+}
+
+/// The runtime's group of trigger workers (zelGetTriggerWorkersScheduled) is
+/// held while any trigger worker is scheduled and not past its hand-over. It
+/// is entered and left per port, when the port's first worker is queued and
+/// when its last one is through, so the events of one port touch the group's
+/// count, which every port shares, only when the port's queue fills or empties.
+void enterTriggerWorkers(CompositionState *state, PortContext *port)
+{
+	if (!port || port->triggerWorkersQueued.fetch_add(1, std::memory_order_acq_rel) == 0)
+		ZelDispatchGroup_enter(zelGetTriggerWorkersScheduled(state));
+}
+
+void leaveTriggerWorkers(ZelDispatchGroup group, PortContext *port)
+{
+	if (!port || port->triggerWorkersQueued.fetch_sub(1, std::memory_order_acq_rel) == 1)
+		ZelDispatchGroup_leave(group);
+}
 
 void lockSet(CompositionState *state, const uint64_t *nodes, size_t count, uint64_t eventId)
 {
@@ -151,13 +193,15 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	const TypeOps &type = composition.types[trigger.typeIndex];
 	bool hasValue = type.size > 0 && value;
 	EventBlock *block = static_cast<EventBlock *>(
-		allocateCounted(hasValue ? valueOffset + type.size : sizeof(EventBlock), nullptr, composition.moduleKey, trigger.entryLabel, "compositionState"));
+		allocateCounted(hasValue ? valueOffset + type.size : sizeof(EventBlock), finalizeEventBlock, composition.moduleKey, trigger.entryLabel,
+						"compositionState"));
 	CompositionState *state = &block->state;
 	state->runtimeState = runtimeState;
 	state->compositionIdentifier = composition.identifier;
 	state->record = nullptr;
+	ZelRuntime_attachEventRecord(state, block->eventRecord);
 	ZelRetain(state);
-	PortContext *port = zelGetNodeContextPortContext(zelGetNodeContext(state, trigger.node), trigger.port);
+	PortContext *port = ZelRuntime_portContext(ZelRuntime_nodeContext(state, trigger.node), trigger.port);
 
 	if (trigger.mode == TriggerMode::DropThrottled && ZelDispatchSemaphore_wait(zelGetPortContextTriggerSemaphore(port), ZelDispatchTimeNow) != 0)
 	{
@@ -171,7 +215,8 @@ void fireTrigger(const Trigger &trigger, const void *value)
 		return;
 	}
 
-	ZelDispatchGroup_enter(zelGetTriggerWorkersScheduled(state));
+	enterTriggerWorkers(state, port);
+	block->box.queuedAt = port;
 	uint64_t eventId = zelGetNextEventId(state);
 	if (trigger.mode == TriggerMode::SpinOff && composition.isSubcomposition)
 		zelSpunOffExecutingEvent(zelGetCompositionContext(state), eventId);
@@ -193,7 +238,15 @@ void fireTrigger(const Trigger &trigger, const void *value)
 		zelScheduleTriggerWorker(state, zelGetPortContextTriggerQueue(port), context, trigger.worker, trigger.minThreads,
 								 trigger.maxThreads, eventId, trigger.chainCount);
 	};
-	zelJoinNodeFireLine(state, trigger.node, eventId, [](void *schedule) { (*static_cast<decltype(scheduleWorker) *>(schedule))(); }, &scheduleWorker);
+	if (joinsFireLine(composition, trigger, port))
+		zelJoinNodeFireLine(state, trigger.node, eventId, [](void *schedule) { (*static_cast<decltype(scheduleWorker) *>(schedule))(); }, &scheduleWorker);
+	else
+		scheduleWorker();
+}
+
+namespace
+{
+void runChainSteps(ChainWorkerContext *context, const Chain &chain);
 }
 
 void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
@@ -203,8 +256,9 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	CompositionState *state = incoming->compositionState;
 	void *copy = incoming->dataCopy;
 	uint64_t eventId = *incoming->eventIdPtr;
-	NodeContext *nodeContext = zelGetNodeContext(state, trigger.node);
-	PortContext *port = zelGetNodeContextPortContext(nodeContext, trigger.port);
+	const EventBlock::Box *box = reinterpret_cast<const EventBlock::Box *>(incoming->eventIdPtr);
+	NodeContext *nodeContext = ZelRuntime_nodeContext(state, trigger.node);
+	PortContext *port = ZelRuntime_portContext(nodeContext, trigger.port);
 	ZelDispatchGroup group = zelGetTriggerWorkersScheduled(state);
 	const TypeOps &type = composition.types[trigger.typeIndex];
 	bool hasData = type.size > 0;
@@ -216,26 +270,29 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		zelSendEventFinished(state, eventId);
 		if (trigger.mode == TriggerMode::DropThrottled)
 			ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
-		ZelDispatchGroup_leave(group);
+		leaveTriggerWorkers(group, box->queuedAt);
 		zelReturnThreadsForTriggerWorker(state, eventId);
 		ZelRelease(state); // The context goes with the state (see EventBlock).
 	};
 
+	bool inLine = joinsFireLine(composition, trigger, port);
 	// A start event waits for the pause to end (it builds what the composition
 	// shows once); any other event is dropped. Both are dropped while stopping.
 	if (trigger.heldWhilePaused ? !zelWaitWhilePaused(state) : zelIsPaused(state))
 	{
-		zelLeaveNodeFireLine(state, trigger.node, eventId);
+		if (inLine)
+			zelLeaveNodeFireLine(state, trigger.node, eventId);
 		endUnrun();
 		return;
 	}
 
-	zelAwaitNodeFireTurn(state, trigger.node, eventId);
+	if (inLine)
+		zelAwaitNodeFireTurn(state, trigger.node, eventId);
 	lockSet(state, trigger.locks, trigger.lockCount, eventId);
-	zelLeaveNodeFireLine(state, trigger.node, eventId);
+	if (inLine)
+		zelLeaveNodeFireLine(state, trigger.node, eventId);
 
 	// An event withdrawn while it waited gives its locks back.
-	const EventBlock::Box *box = reinterpret_cast<const EventBlock::Box *>(incoming->eventIdPtr);
 	if (box->withdrawals != withdrawals().count(zelGetCompositionStateRuntimeState(state), trigger))
 	{
 		zelUnlockNodes(state, trigger.locks, trigger.lockCount);
@@ -261,11 +318,20 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		zelUnlockNode(state, trigger.node);
 	if (trigger.mode == TriggerMode::DropThrottled)
 		ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
-	ZelDispatchGroup_leave(group);
+	leaveTriggerWorkers(group, box->queuedAt);
 
 	if (!trigger.inlineChain)
 	{
 		zelReturnThreadsForTriggerWorker(state, eventId);
+	}
+	else if (trigger.rootCount == 0 && trigger.inlineChain->scheduleCount == 0)
+	{
+		// The inline chain is the event's only worker: its context lives on
+		// this stack and borrows the trigger worker's reference to the state.
+		ChainContextBlock block{{state, nullptr}, eventId};
+		block.head.eventIdBox = &block.eventId;
+		zelGrantThreadsToChain(state, 1, 1, eventId, trigger.inlineChain->index);
+		runChainSteps(&block.head, *trigger.inlineChain);
 	}
 	else
 	{
@@ -284,9 +350,11 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	ZelRelease(state); // The context goes with the state (see EventBlock).
 }
 
-void runChain(void *chainWorkerContext, const Chain &chain)
+namespace
 {
-	ChainWorkerContext *context = static_cast<ChainWorkerContext *>(chainWorkerContext);
+/// The chain's nodes, the chains it schedules and the return of its threads.
+void runChainSteps(ChainWorkerContext *context, const Chain &chain)
+{
 	CompositionState *state = context->compositionState;
 	uint64_t eventId = *context->eventIdBox;
 	for (size_t i = 0; i < chain.stepCount; ++i)
@@ -300,6 +368,13 @@ void runChain(void *chainWorkerContext, const Chain &chain)
 	}
 	schedule(state, context, chain.schedules, chain.scheduleCount, eventId);
 	zelReturnThreadsForChainWorker(state, eventId, chain.index);
+}
+}
+
+void runChain(void *chainWorkerContext, const Chain &chain)
+{
+	ChainWorkerContext *context = static_cast<ChainWorkerContext *>(chainWorkerContext);
+	runChainSteps(context, chain);
 	ZelRelease(context);
 }
 

@@ -19,12 +19,17 @@
  * sets in the order they were fired, although each port has its own serial
  * queue (a toggle's turnedOn and turnedOff of two quick clicks apply in click
  * order); events of different nodes are ordered only by the node locks.
+ * Only the events of a node with several trigger ports join its fire line
+ * (zelJoinNodeFireLine): a lone port's serial queue keeps that order itself.
  *
  * Reference counts: the entry's reference to the composition state travels
  * to the trigger worker, which releases it. The chain-worker context holds
  * one more and is itself counted: one reference per chain that uses it; the
  * last chain's release runs the composition's freeChainWorkerContext. Both
- * blocks come from the heap (ZelAllocate), which takes them back.
+ * blocks come from the heap (ZelAllocate), which takes them back. An event
+ * whose inline chain is its only chain (no other chain is scheduled) keeps
+ * that chain's context on the trigger worker's stack instead, borrowing the
+ * worker's reference to the state.
  *
  * Failure: allocation failure of a context, box or wait list logs and
  * terminates (the event could not be accounted for otherwise).

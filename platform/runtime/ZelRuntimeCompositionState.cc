@@ -28,6 +28,7 @@ CompositionState *zelCreateCompositionState(ZelRuntimeState *runtimeState, const
 	state->runtimeState = runtimeState;
 	state->compositionIdentifier = compositionIdentifier;
 	state->record = nullptr;
+	state->event = nullptr;
 	return state;
 }
 
@@ -97,6 +98,7 @@ CompositionState *zelCopyCompositionStateFromThreadLocalStorage(void)
 	copy->runtimeState = current->runtimeState;
 	copy->compositionIdentifier = identifierCopy;
 	copy->record = std::atomic_ref<ZelCompositionRecord *>(current->record).load(std::memory_order_acquire);
+	copy->event = nullptr;
 	return copy;
 }
 

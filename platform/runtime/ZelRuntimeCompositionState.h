@@ -21,6 +21,7 @@
 class ZelRuntimeState;
 
 struct ZelCompositionRecord;
+struct ZelRuntimeEventRecord;
 
 struct CompositionState
 {
@@ -28,6 +29,10 @@ struct CompositionState
 	const char *compositionIdentifier;
 	/// The runtime's cache (see above); NULL until first needed. Read and written atomically.
 	ZelCompositionRecord *record;
+	/// The runtime's record of the one event this state was made for, kept in
+	/// the state's own block (see ZelRuntime_attachEventRecord); NULL for
+	/// states made by zelCreateCompositionState and for copies.
+	ZelRuntimeEventRecord *event;
 };
 
 extern "C" {

@@ -513,6 +513,7 @@ void zelSpunOffExecutingEvent(NodeContext *compositionContext, uint64_t eventId)
 		return;
 	std::lock_guard<std::mutex> lock(compositionContext->executingMutex);
 	compositionContext->spunOffEvents.insert(eventId);
+	compositionContext->spunOffCount.store(compositionContext->spunOffEvents.size(), std::memory_order_release);
 }
 
 uint64_t zelGetOneExecutingEvent(NodeContext *compositionContext)
@@ -540,7 +541,10 @@ bool zelFinishedExecutingEvent(NodeContext *compositionContext, uint64_t eventId
 	}
 	auto spunOff = compositionContext->spunOffEvents.find(eventId);
 	if (spunOff != compositionContext->spunOffEvents.end())
+	{
 		compositionContext->spunOffEvents.erase(spunOff);
+		compositionContext->spunOffCount.store(compositionContext->spunOffEvents.size(), std::memory_order_release);
+	}
 	return false;
 }
 

@@ -104,7 +104,7 @@ void zelLockNode(CompositionState *compositionState, uint64_t nodeIndex, uint64_
 
 void zelLockNodes(CompositionState *compositionState, const uint64_t *nodeIndices, size_t count, uint64_t eventId)
 {
-	ZelCompositionRecord *record = ZelRuntime_findRecord(compositionState, __func__);
+	ZelCompositionRecord *record = ZelRuntime_liveRecord(compositionState, __func__);
 	if (!record || (!nodeIndices && count))
 		return;
 	if (eventId == 0)
@@ -125,7 +125,7 @@ void zelUnlockNode(CompositionState *compositionState, uint64_t nodeIndex)
 
 void zelUnlockNodes(CompositionState *compositionState, const uint64_t *nodeIndices, size_t count)
 {
-	ZelCompositionRecord *record = ZelRuntime_findRecord(compositionState, __func__);
+	ZelCompositionRecord *record = ZelRuntime_liveRecord(compositionState, __func__);
 	if (!record || (!nodeIndices && count))
 		return;
 	for (size_t i = 0; i < count; ++i)

@@ -10,6 +10,8 @@
  *   bool carries = outputCarriesEvent(hits, classSetTheFlag);
  */
 
+#include "ZelRuntimeContexts.h"
+
 namespace zel::runtime
 {
 
@@ -20,12 +22,25 @@ struct InputHits
 	bool throughDoor = false;
 
 	/// Notes one input: its event blocking (a ZelPortEventBlocking) and whether the event reached it.
-	void add(int eventBlocking, bool hit);
+	void add(int eventBlocking, bool hit)
+	{
+		if (!hit)
+			return;
+		if (eventBlocking == ZelPortEventBlocking_None)
+			throughNone = true;
+		else if (eventBlocking == ZelPortEventBlocking_Door)
+			throughDoor = true;
+	}
 };
 
 /// The event of one output: every output carries it when it came through an
 /// input with blocking none; otherwise, when it came through a door, only the
 /// outputs whose flag the class set; through walls alone (or nowhere), none.
-bool outputCarriesEvent(InputHits hits, bool classFlag);
+inline bool outputCarriesEvent(InputHits hits, bool classFlag)
+{
+	if (hits.throughNone)
+		return true;
+	return hits.throughDoor && classFlag;
+}
 
 }

@@ -230,8 +230,14 @@ void ZelRuntime_forgetSpunOffEvent(NodeContext *compositionContext, uint64_t eve
 {
 	if (!compositionContext || !compositionContext->isSubcomposition)
 		return;
+	// An event spun off was recorded before it was scheduled, so while none is recorded this one was not.
+	if (compositionContext->spunOffCount.load(std::memory_order_acquire) == 0)
+		return;
 	std::lock_guard<std::mutex> lock(compositionContext->executingMutex);
 	auto spunOff = compositionContext->spunOffEvents.find(eventId);
 	if (spunOff != compositionContext->spunOffEvents.end())
+	{
 		compositionContext->spunOffEvents.erase(spunOff);
+		compositionContext->spunOffCount.store(compositionContext->spunOffEvents.size(), std::memory_order_release);
+	}
 }

@@ -37,6 +37,10 @@ struct PortContext
 	ZelDispatchQueue triggerQueue = nullptr;
 	ZelDispatchSemaphore triggerSemaphore = nullptr;
 	std::atomic<const void *> triggerFunction{nullptr};
+	/// A trigger port's workers scheduled and not yet past their hand-over
+	/// (kept by the engine: the runtime's group of trigger workers is entered
+	/// when this leaves 0 and left when it comes back to 0).
+	std::atomic<size_t> triggerWorkersQueued{0};
 };
 
 struct NodeContext
@@ -51,6 +55,9 @@ struct NodeContext
 	std::mutex executingMutex;
 	std::multiset<uint64_t> executingEvents;
 	std::multiset<uint64_t> spunOffEvents;
+	/// spunOffEvents.size(), changed under executingMutex; read without it
+	/// by the end of every event, which has nothing to forget while it is 0.
+	std::atomic<size_t> spunOffCount{0};
 	ZelDispatchGroup executingGroup = nullptr;
 	std::unique_ptr<std::atomic<bool>[]> outputEvents;
 	size_t outputEventCount = 0;
@@ -183,3 +190,34 @@ void ZelRuntime_forgetSpunOffEvent(NodeContext *compositionContext, uint64_t eve
 NodeContext *ZelRuntime_findCompositionContext(ZelRuntimeState *runtimeState, std::string_view identifier);
 /// The same for a record, from the record itself once its contexts exist.
 NodeContext *ZelRuntime_compositionContextOf(ZelCompositionRecord *record, ZelRuntimeState *runtimeState);
+
+/// ZelRuntime_findRecord for the event path: a state that has found its live
+/// record already gives it without a call; anything else goes through
+/// ZelRuntime_findRecord (same answer, same log lines).
+inline ZelCompositionRecord *ZelRuntime_liveRecord(CompositionState *compositionState, const char *caller)
+{
+	ZelCompositionRecord *record
+		= compositionState ? std::atomic_ref<ZelCompositionRecord *>(compositionState->record).load(std::memory_order_acquire) : nullptr;
+	if (record && record->live.load(std::memory_order_acquire))
+		return record;
+	return ZelRuntime_findRecord(compositionState, caller);
+}
+
+/// zelGetNodeContext for the event path, the same way.
+inline NodeContext *ZelRuntime_nodeContext(CompositionState *compositionState, uint64_t nodeIndex)
+{
+	ZelCompositionRecord *record
+		= compositionState ? std::atomic_ref<ZelCompositionRecord *>(compositionState->record).load(std::memory_order_acquire) : nullptr;
+	if (record && record->live.load(std::memory_order_acquire) && record->contextsReady.load(std::memory_order_acquire)
+		&& nodeIndex < record->nodes.size())
+		return record->nodes[nodeIndex].context;
+	return zelGetNodeContext(compositionState, nodeIndex);
+}
+
+/// zelGetNodeContextPortContext for the event path, the same way.
+inline PortContext *ZelRuntime_portContext(NodeContext *nodeContext, uint64_t portIndex)
+{
+	if (nodeContext && portIndex < nodeContext->portCount)
+		return nodeContext->ports[portIndex];
+	return zelGetNodeContextPortContext(nodeContext, portIndex);
+}

@@ -8,86 +8,52 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
 
 #define RUNTIME_LOG(...) ZelLog(ZelLog_moduleName(), "ZelRuntimeScheduler", __LINE__, __func__, __VA_ARGS__)
 
-namespace
-{
-enum ChainState : uint8_t
-{
-	ChainNone = 0,
-	ChainRunning = 1,
-	ChainFinished = 2,
-};
+using PendingChain = ZelRuntimePendingChain;
 
-struct PendingChain
+void ZelRuntimeEventRecord::reset(uint64_t id)
 {
-	uint64_t chainIndex;
-	std::vector<uint64_t> upstream;
-	ZelDispatchQueue queue;
-	void *context;
-	ZelWorkerFunction worker;
-};
+	eventId = id;
+	chainCountKnown = finishedReported = ended = false;
+	chainCount = runningCount = finishedCount = 0;
+	memset(chainStates, 0, sizeof chainStates);
+	moreChainStates.clear();
+	pending.clear();
 }
 
-/// One event of one composition, from its first scheduling call to its end.
-struct ZelRuntimeEventRecord
+void ZelRuntimeEventRecord::setChain(uint64_t index, uint8_t state)
 {
-	uint64_t eventId = 0;
-	/// The shard of eventsInFlight that counts the event.
-	size_t countShard = 0;
-	bool chainCountKnown = false;
-	uint64_t chainCount = 0;
-	bool finishedReported = false;
-	bool ended = false;
-	size_t runningCount = 0;
-	size_t finishedCount = 0;
-	std::vector<uint8_t> chains;  ///< ChainState by chain index
-	std::vector<PendingChain> pending;
+	if (index < inlineChains)
+	{
+		chainStates[index] = state;
+		return;
+	}
+	index -= inlineChains;
+	if (index >= moreChainStates.size())
+		moreChainStates.resize(index + 1, ChainNone);
+	moreChainStates[index] = state;
+}
 
-	void reset(uint64_t id)
+void ZelRuntime_attachEventRecord(CompositionState *compositionState, void *storage)
+{
+	ZelRuntimeEventRecord *record = new (storage) ZelRuntimeEventRecord;
+	record->inBlock = true;
+	compositionState->event = record;
+}
+
+void ZelRuntime_detachEventRecord(CompositionState *compositionState)
+{
+	if (ZelRuntimeEventRecord *record = compositionState->event)
 	{
-		eventId = id;
-		chainCountKnown = finishedReported = ended = false;
-		chainCount = runningCount = finishedCount = 0;
-		chains.clear();
-		pending.clear();
+		compositionState->event = nullptr;
+		record->~ZelRuntimeEventRecord();
 	}
-	uint8_t &chain(uint64_t index)
-	{
-		if (index >= chains.size())
-			chains.resize(index + 1, ChainNone);
-		return chains[index];
-	}
-	bool isFinished(uint64_t index) const { return index < chains.size() && chains[index] == ChainFinished; }
-	void setRunning(uint64_t index)
-	{
-		uint8_t &state = chain(index);
-		if (state != ChainRunning)
-			++runningCount;
-		state = ChainRunning;
-	}
-	void setFinished(uint64_t index)
-	{
-		uint8_t &state = chain(index);
-		if (state == ChainRunning)
-			--runningCount;
-		if (state != ChainFinished)
-			++finishedCount;
-		state = ChainFinished;
-	}
-	/// True when nothing of the event runs or waits any more.
-	bool isDone(bool triggerWorkerReturned) const
-	{
-		if (runningCount || !pending.empty())
-			return false;
-		if (triggerWorkerReturned)
-			return true;
-		if (chainCountKnown)
-			return finishedCount >= chainCount;
-		return finishedCount > 0;
-	}
-};
+}
 
 namespace
 {
@@ -179,7 +145,7 @@ void recycleEventRecord(ZelRuntimeEventRecord *record)
 size_t countShardOfThread()
 {
 	static std::atomic<size_t> next{0};
-	thread_local size_t shard = next.fetch_add(1, std::memory_order_relaxed) % ZelRuntimeShardedCount::shardCount;
+	thread_local size_t shard = next.fetch_add(1, std::memory_order_relaxed) % ZelRuntimeShardedCounts::shardCount;
 	return shard;
 }
 
@@ -187,7 +153,7 @@ size_t countShardOfThread()
 size_t countShardOfWorker(const void *context)
 {
 	uintptr_t at = reinterpret_cast<uintptr_t>(context);
-	return ((at >> 4) ^ (at >> 10)) % ZelRuntimeShardedCount::shardCount;
+	return ((at >> 4) ^ (at >> 10)) % ZelRuntimeShardedCounts::shardCount;
 }
 
 ZelRuntimeEventShard &shardOf(ZelCompositionRecord *record, uint64_t eventId)
@@ -268,28 +234,53 @@ ZelRuntimeEventTable::~ZelRuntimeEventTable()
 
 struct ZelRuntimeScheduler::Found
 {
-	std::unique_lock<std::mutex> lock;
+	std::unique_lock<std::mutex> lock;  ///< the shard's, for a record of the table
+	std::unique_lock<ZelRuntimeSpinLock> ownLock;  ///< the record's own, for one in a block
 	ZelRuntimeEventRecord *event;
+	void unlock()
+	{
+		if (lock.owns_lock())
+			lock.unlock();
+		if (ownLock.owns_lock())
+			ownLock.unlock();
+	}
 };
 
-ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *record, uint64_t eventId, bool create)
+ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create,
+													  const void *workerContext)
 {
+	if (own)
+	{
+		std::unique_lock<ZelRuntimeSpinLock> ownLock(own->spin);
+		if (own->active ? !own->ended && own->eventId == eventId : create)
+		{
+			if (!own->active)
+			{
+				own->reset(eventId);
+				own->active = true;
+				own->countShard = workerContext ? countShardOfWorker(workerContext) : countShardOfThread();
+				counts.shards[own->countShard].events.value.fetch_add(1, std::memory_order_seq_cst);
+			}
+			return Found{{}, std::move(ownLock), own};
+		}
+		// An ended event, or another one: the table has it, if anyone.
+	}
 	ZelRuntimeEventShard &shard = shardOf(record, eventId);
 	std::unique_lock<std::mutex> lock(shard.mutex);
 	if (ZelRuntimeEventRecord *event = lookUp(shard, eventId))
-		return Found{std::move(lock), event};
+		return Found{std::move(lock), {}, event};
 	if (!create)
-		return Found{std::move(lock), nullptr};
+		return Found{std::move(lock), {}, nullptr};
 	ZelRuntimeEventRecord *event = newEventRecord(eventId);
 	event->countShard = countShardOfThread();
 	insert(shard, event);
-	eventsInFlight.shards[event->countShard].value.fetch_add(1, std::memory_order_seq_cst);
-	return Found{std::move(lock), event};
+	counts.shards[event->countShard].events.value.fetch_add(1, std::memory_order_seq_cst);
+	return Found{std::move(lock), {}, event};
 }
 
 void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker)
 {
-	workersRunning.shards[countShardOfWorker(context)].value.fetch_add(1, std::memory_order_seq_cst);
+	counts.shards[countShardOfWorker(context)].workers.value.fetch_add(1, std::memory_order_seq_cst);
 	// A plain function rather than a block: a block with these three captures would be allocated per worker.
 	ZelDispatch_asyncFunction(
 		queue,
@@ -304,27 +295,35 @@ void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, 
 
 void ZelRuntimeScheduler::workerReturned(size_t shard)
 {
-	decrement(workersRunning, shard);
+	decrement(counts.shards[shard].workers);
 }
 
-void ZelRuntimeScheduler::decrement(ZelRuntimeShardedCount &count, size_t shard)
+void ZelRuntimeScheduler::decrement(ZelRuntimeShardedCounts::Counter &line)
 {
-	std::atomic<size_t> &counter = count.shards[shard].value;
-	size_t value = counter.load(std::memory_order_relaxed);
+	size_t value = line.value.load(std::memory_order_relaxed);
 	while (value > 1)
-		if (counter.compare_exchange_weak(value, value - 1, std::memory_order_seq_cst))
+		if (line.value.compare_exchange_weak(value, value - 1, std::memory_order_seq_cst))
 			return;
-	// A shard's step to 0 (which the whole count's step to 0 is) is taken
-	// under the lock, and nothing of the scheduler is touched after the
-	// unlock: a waiter that sees the runtime idle may destroy it at once.
-	std::lock_guard<std::mutex> lock(idleMutex);
-	if (counter.fetch_sub(1, std::memory_order_seq_cst) == 1 && idleWaiters.load(std::memory_order_relaxed) > 0)
+	// A shard's step to 0 (which the whole count's step to 0 is) wakes the
+	// waiters, if any: a waiter counts itself in idleWaiters before it reads
+	// the counts, so either it reads this step or this step reads it. A waiter
+	// that sees the runtime idle may destroy it at once, so it first waits
+	// until no shard is busy: the last touch of the scheduler here is the
+	// step of `busy` back to 0.
+	line.busy.fetch_add(1, std::memory_order_seq_cst);
+	line.value.fetch_sub(1, std::memory_order_seq_cst);
+	if (idleWaiters.load(std::memory_order_seq_cst) > 0)
+	{
+		std::lock_guard<std::mutex> lock(idleMutex);
 		idleCondition.notify_all();
+	}
+	line.busy.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainCount)
+void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount,
+												 const void *workerContext)
 {
-	Found found = find(record, eventId, true);
+	Found found = find(record, own, eventId, true, workerContext);
 	ZelRuntimeEventRecord &event = *found.event;
 	if (event.chainCountKnown && event.chainCount != chainCount)
 		RUNTIME_LOG("Warning: Event %llu of \"%s\" scheduled again with %llu chains (was %llu).", (unsigned long long)eventId,
@@ -333,14 +332,14 @@ void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, u
 	event.chainCount = chainCount;
 }
 
-void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelDispatchQueue queue, void *context, ZelWorkerFunction worker,
-										uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream)
+void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, ZelDispatchQueue queue, void *context,
+										ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream)
 {
 	bool runNow;
 	{
-		Found found = find(record, eventId, true);
+		Found found = find(record, own, eventId, true);
 		ZelRuntimeEventRecord &event = *found.event;
-		if (event.chain(chainIndex) != ChainNone)
+		if (event.chain(chainIndex) != ZelRuntimeEventRecord::ChainNone)
 			RUNTIME_LOG("Warning: Chain %llu of event %llu in \"%s\" scheduled more than once.", (unsigned long long)chainIndex,
 						(unsigned long long)eventId, record->identifier.c_str());
 		runNow = std::all_of(upstream.begin(), upstream.end(), [&](uint64_t u) { return event.isFinished(u); });
@@ -353,21 +352,21 @@ void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelDispatc
 		dispatchWorker(queue, context, worker);
 }
 
-void ZelRuntimeScheduler::chainGranted(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainIndex)
+void ZelRuntimeScheduler::chainGranted(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex)
 {
-	find(record, eventId, true).event->setRunning(chainIndex);
+	find(record, own, eventId, true).event->setRunning(chainIndex);
 }
 
-void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainIndex)
+void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex)
 {
 	std::vector<PendingChain> ready;
 	ZelRuntimeEventRecord *ended = nullptr;
 	bool report = false;
 	{
-		Found found = find(record, eventId, false);
+		Found found = find(record, own, eventId, false);
 		if (!found.event)
 		{
-			found.lock.unlock();
+			found.unlock();
 			RUNTIME_LOG("Error: Chain %llu returned threads for event %llu of \"%s\", which isn't running.", (unsigned long long)chainIndex,
 						(unsigned long long)eventId, record->identifier.c_str());
 			return;
@@ -401,13 +400,13 @@ void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, uint64_t e
 		finishEvent(record, ended, report);
 }
 
-void ZelRuntimeScheduler::triggerWorkerReturned(ZelCompositionRecord *record, uint64_t eventId)
+void ZelRuntimeScheduler::triggerWorkerReturned(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId)
 {
 	ZelRuntimeEventRecord *ended = nullptr;
 	bool report = false;
 	{
 		// A trigger worker whose event was never scheduled through the runtime has nothing to end.
-		Found found = find(record, eventId, false);
+		Found found = find(record, own, eventId, false);
 		if (found.event && found.event->isDone(true))
 		{
 			found.event->ended = true;
@@ -428,19 +427,23 @@ void ZelRuntimeScheduler::finishEvent(ZelCompositionRecord *record, ZelRuntimeEv
 	if (report)
 		if (ZelRuntimeTelemetrySink *sink = runtimeState->getTelemetrySink())
 			sink->eventFinished(record->identifier.c_str(), eventId);
-	{
-		ZelRuntimeEventShard &shard = shardOf(record, eventId);
-		std::lock_guard<std::mutex> lock(shard.mutex);
-		erase(shard, event);
-	}
 	size_t countShard = event->countShard;
-	recycleEventRecord(event);
-	decrement(eventsInFlight, countShard);
+	// A record in a block stays there (ended) until the block goes.
+	if (!event->inBlock)
+	{
+		{
+			ZelRuntimeEventShard &shard = shardOf(record, eventId);
+			std::lock_guard<std::mutex> lock(shard.mutex);
+			erase(shard, event);
+		}
+		recycleEventRecord(event);
+	}
+	decrement(counts.shards[countShard].events);
 }
 
-void ZelRuntimeScheduler::eventFinishedReported(ZelCompositionRecord *record, uint64_t eventId)
+void ZelRuntimeScheduler::eventFinishedReported(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId)
 {
-	Found found = find(record, eventId, false);
+	Found found = find(record, own, eventId, false);
 	if (found.event)
 		found.event->finishedReported = true;
 }
@@ -465,6 +468,10 @@ bool ZelRuntimeScheduler::waitFor(ZelDispatchTime deadline, Predicate done)
 			idleCondition.wait_for(lock, std::chrono::nanoseconds(deadline - now));
 	}
 	idleWaiters.fetch_sub(1, std::memory_order_seq_cst);
+	lock.unlock();
+	// The steps to 0 that made the runtime idle may still be under way.
+	while (result && !counts.isQuiet())
+		std::this_thread::yield();
 	return result;
 }
 
@@ -514,7 +521,7 @@ void zelScheduleTriggerWorker(CompositionState *compositionState, ZelDispatchQue
 	}
 	ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__);
 	if (scheduler)
-		scheduler->triggerWorkerScheduled(ZelRuntime_recordForEvents(compositionState), eventId, chainCount);
+		scheduler->triggerWorkerScheduled(ZelRuntime_recordForEvents(compositionState), compositionState->event, eventId, chainCount, context);
 	if (!triggerQueue)
 	{
 		RUNTIME_LOG("Error: No trigger queue; the trigger worker runs on the default global queue.");
@@ -554,7 +561,8 @@ void zelScheduleChainWorker(CompositionState *compositionState, ZelDispatchQueue
 	}
 	if (!chainQueue)
 		chainQueue = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
-	scheduler->scheduleChain(ZelRuntime_recordForEvents(compositionState), chainQueue, context, worker, eventId, chainIndex, std::move(upstream));
+	scheduler->scheduleChain(ZelRuntime_recordForEvents(compositionState), compositionState->event, chainQueue, context, worker, eventId,
+							 chainIndex, std::move(upstream));
 }
 
 void zelGrantThreadsToChain(CompositionState *compositionState, int minThreadsNeeded, int maxThreadsNeeded, uint64_t eventId, uint64_t chainIndex)
@@ -562,7 +570,7 @@ void zelGrantThreadsToChain(CompositionState *compositionState, int minThreadsNe
 	(void)minThreadsNeeded;
 	(void)maxThreadsNeeded;
 	if (ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__))
-		scheduler->chainGranted(ZelRuntime_recordForEvents(compositionState), eventId, chainIndex);
+		scheduler->chainGranted(ZelRuntime_recordForEvents(compositionState), compositionState->event, eventId, chainIndex);
 }
 
 void zelGrantThreadsToSubcomposition(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex, const char *subcompositionIdentifier)
@@ -577,13 +585,13 @@ void zelGrantThreadsToSubcomposition(CompositionState *compositionState, uint64_
 void zelReturnThreadsForChainWorker(CompositionState *compositionState, uint64_t eventId, uint64_t chainIndex)
 {
 	if (ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__))
-		scheduler->chainReturned(ZelRuntime_recordForEvents(compositionState), eventId, chainIndex);
+		scheduler->chainReturned(ZelRuntime_recordForEvents(compositionState), compositionState->event, eventId, chainIndex);
 }
 
 void zelReturnThreadsForTriggerWorker(CompositionState *compositionState, uint64_t eventId)
 {
 	if (ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__))
-		scheduler->triggerWorkerReturned(ZelRuntime_recordForEvents(compositionState), eventId);
+		scheduler->triggerWorkerReturned(ZelRuntime_recordForEvents(compositionState), compositionState->event, eventId);
 }
 
 bool zelIsPaused(CompositionState *compositionState)

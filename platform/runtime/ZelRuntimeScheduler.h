@@ -5,8 +5,9 @@
  * Every event is known by (composition, event id): a subcomposition's event
  * reuses its parent's id under its own identifier, and its chains are
  * numbered from 0 again. The runtime keeps one record per such key, in the
- * composition's own table, from zelScheduleTriggerWorker (which gives the
- * number of chains) until the event ends:
+ * block of the composition state made for the event when there is one (see
+ * ZelRuntime_attachEventRecord), else in the composition's own table, from
+ * zelScheduleTriggerWorker (which gives the number of chains) until the event ends:
  *   - when every chain has returned its threads, or
  *   - when the trigger worker returns its own threads without running a chain
  *     (an event with no chains, or one dropped while paused).
@@ -36,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 typedef void (*ZelWorkerFunction)(void *context);
@@ -86,7 +88,110 @@ bool zelWaitWhilePaused(CompositionState *compositionState);
 
 class ZelRuntimeState;
 struct ZelCompositionRecord;
-struct ZelRuntimeEventRecord;
+
+/// A lock for a few instructions' work: spins, then yields.
+struct ZelRuntimeSpinLock
+{
+	std::atomic<bool> held{false};
+	void lock()
+	{
+		for (unsigned spins = 0; held.exchange(true, std::memory_order_acquire); ++spins)
+			while (held.load(std::memory_order_relaxed))
+				if (++spins > 64)
+					std::this_thread::yield();
+	}
+	void unlock() { held.store(false, std::memory_order_release); }
+};
+
+/// A chain that waits for others of its event.
+struct ZelRuntimePendingChain
+{
+	uint64_t chainIndex;
+	std::vector<uint64_t> upstream;
+	ZelDispatchQueue queue;
+	void *context;
+	ZelWorkerFunction worker;
+};
+
+/// One event of one composition, from its first scheduling call to its end.
+/// Either kept in the composition's event table (from a free list), or in the
+/// block of the composition state made for the event (ZelRuntime_attachEventRecord).
+struct ZelRuntimeEventRecord
+{
+	enum ChainState : uint8_t
+	{
+		ChainNone = 0,
+		ChainRunning = 1,
+		ChainFinished = 2,
+	};
+
+	uint64_t eventId = 0;
+	/// The shard of the counts that counts the event.
+	size_t countShard = 0;
+	uint64_t chainCount = 0;
+	size_t runningCount = 0;
+	size_t finishedCount = 0;
+	bool chainCountKnown = false;
+	bool finishedReported = false;
+	bool ended = false;
+	/// In a state's block: counted from its first scheduling call (until then, and once ended, the table is asked).
+	bool inBlock = false;
+	bool active = false;
+	/// Guards a record in a block (a table's records are guarded by their shard).
+	ZelRuntimeSpinLock spin;
+	std::vector<ZelRuntimePendingChain> pending;
+
+	void reset(uint64_t id);
+	uint8_t chain(uint64_t index) const
+	{
+		if (index < inlineChains)
+			return chainStates[index];
+		return index - inlineChains < moreChainStates.size() ? moreChainStates[index - inlineChains] : uint8_t(ChainNone);
+	}
+	void setChain(uint64_t index, uint8_t state);
+	bool isFinished(uint64_t index) const { return chain(index) == ChainFinished; }
+	void setRunning(uint64_t index)
+	{
+		if (chain(index) != ChainRunning)
+			++runningCount;
+		setChain(index, ChainRunning);
+	}
+	void setFinished(uint64_t index)
+	{
+		uint8_t state = chain(index);
+		if (state == ChainRunning)
+			--runningCount;
+		if (state != ChainFinished)
+			++finishedCount;
+		setChain(index, ChainFinished);
+	}
+	/// True when nothing of the event runs or waits any more.
+	bool isDone(bool triggerWorkerReturned) const
+	{
+		if (runningCount || !pending.empty())
+			return false;
+		if (triggerWorkerReturned)
+			return true;
+		if (chainCountKnown)
+			return finishedCount >= chainCount;
+		return finishedCount > 0;
+	}
+
+private:
+	/// Chain states by index: the first few in place, so a record needs no allocation.
+	static constexpr size_t inlineChains = 16;
+	uint8_t chainStates[inlineChains] = {};
+	std::vector<uint8_t> moreChainStates;
+};
+
+/// Makes `storage` (sizeof(ZelRuntimeEventRecord) bytes, suitably aligned, in
+/// the same block as `compositionState`, so that it lives as long as the
+/// state) the record of the one event the state is made for: the scheduling
+/// calls for that event then keep their bookkeeping there, without a table
+/// or a lock shared with other events. Call before the event's first
+/// scheduling call, and ZelRuntime_detachEventRecord before the block goes.
+void ZelRuntime_attachEventRecord(CompositionState *compositionState, void *storage);
+void ZelRuntime_detachEventRecord(CompositionState *compositionState);
 
 /// One shard of a composition's events in flight, on a cache line of its own:
 /// an open-addressing table by event id (thousands of events may be queued).
@@ -110,48 +215,69 @@ struct ZelRuntimeEventTable
 	~ZelRuntimeEventTable();
 };
 
-/// A count that many threads change at once, spread over cache lines. Each
-/// change names its shard, and whoever counts a thing up counts it down on
-/// the same shard, so no shard goes below 0 and a sum read shard by shard is
-/// never 0 while something counted stays counted throughout the read.
-struct ZelRuntimeShardedCount
+/// Two counts that many threads change at once (events in flight and
+/// workers running), spread over cache lines. Each change names its shard,
+/// and whoever counts a thing up counts it down on the same shard, so no
+/// shard goes below 0 and a sum read shard by shard is never 0 while
+/// something counted stays counted throughout the read. The two counts of a
+/// shard share its line: an event and its trigger worker are counted on one
+/// shard, so the thread that fires and the one that runs the worker trade one line.
+struct ZelRuntimeShardedCounts
 {
 	static constexpr size_t shardCount = 16;
-	struct alignas(64) Shard
+	struct Counter
 	{
 		std::atomic<size_t> value{0};
+		/// Above 0 while a step of `value` to 0 still touches the scheduler (see ZelRuntimeScheduler::decrement).
+		std::atomic<size_t> busy{0};
+	};
+	struct alignas(64) Shard
+	{
+		Counter events;
+		Counter workers;
 	};
 	Shard shards[shardCount];
-	size_t sum() const
+	/// True once no step to 0 is still under way.
+	bool isQuiet() const
+	{
+		for (const Shard &shard : shards)
+			if (shard.events.busy.load(std::memory_order_seq_cst) || shard.workers.busy.load(std::memory_order_seq_cst))
+				return false;
+		return true;
+	}
+	size_t sum(Counter Shard::*counter) const
 	{
 		size_t total = 0;
 		for (const Shard &shard : shards)
-			total += shard.value.load(std::memory_order_seq_cst);
+			total += (shard.*counter).value.load(std::memory_order_seq_cst);
 		return total;
 	}
 };
 
 /// The per-runtime-state bookkeeping behind the functions above. Each
-/// event's record lives in its composition's event table and comes from a
-/// per-thread free list; the only state shared by all events is two sharded counts.
+/// event's record lives in its composition state's block, or else in its
+/// composition's event table (from a per-thread free list); the only state
+/// shared by all events is two sharded counts.
 class ZelRuntimeScheduler
 {
 public:
 	explicit ZelRuntimeScheduler(ZelRuntimeState *runtimeState) : runtimeState(runtimeState) {}
 
-	void triggerWorkerScheduled(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainCount);
-	void scheduleChain(ZelCompositionRecord *record, ZelDispatchQueue queue, void *context, ZelWorkerFunction worker,
-					   uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream);
-	void chainGranted(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainIndex);
-	void chainReturned(ZelCompositionRecord *record, uint64_t eventId, uint64_t chainIndex);
-	void triggerWorkerReturned(ZelCompositionRecord *record, uint64_t eventId);
+	// `own` is the state's record in its block (NULL when it has none).
+	void triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount,
+								const void *workerContext);
+	void scheduleChain(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, ZelDispatchQueue queue, void *context,
+					   ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream);
+	void chainGranted(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex);
+	void chainReturned(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex);
+	void triggerWorkerReturned(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId);
 	/// Notes that "event finished" was reported for the event, so its end reports nothing more.
-	void eventFinishedReported(ZelCompositionRecord *record, uint64_t eventId);
+	void eventFinishedReported(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId);
 
 	/// Events scheduled and not yet ended, in all compositions.
-	size_t getEventsInFlight() const { return eventsInFlight.sum(); }
+	size_t getEventsInFlight() const { return counts.sum(&ZelRuntimeShardedCounts::Shard::events); }
 	/// Workers handed to a queue (trigger and chain workers) that have not returned yet.
-	size_t getWorkersRunning() const { return workersRunning.sum(); }
+	size_t getWorkersRunning() const { return counts.sum(&ZelRuntimeShardedCounts::Shard::workers); }
 	/// Waits until no event is in flight and no worker is running, or the
 	/// deadline passes; true when the runtime is idle.
 	bool waitUntilNoEventsInFlight(ZelDispatchTime deadline);
@@ -162,21 +288,21 @@ public:
 
 private:
 	struct Found;
-	/// The event's record, made when `create` and missing; with its shard locked.
-	Found find(ZelCompositionRecord *record, uint64_t eventId, bool create);
+	/// The event's record, made when `create` and missing; locked (its own lock, or its shard's).
+	/// A record that `own` starts counting is counted on the shard of `workerContext`'s worker when given.
+	Found find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create, const void *workerContext = nullptr);
 	/// Ends the event (reports it, forgets it, recycles its record).
 	void finishEvent(ZelCompositionRecord *record, ZelRuntimeEventRecord *event, bool report);
 	void workerReturned(size_t shard);
 	/// Counts one down on `shard`; a shard's step to 0 wakes the idle waiters.
-	void decrement(ZelRuntimeShardedCount &count, size_t shard);
+	void decrement(ZelRuntimeShardedCounts::Counter &counter);
 	bool isIdle() const { return getEventsInFlight() == 0 && getWorkersRunning() == 0; }
 	/// Waits until done() holds or the deadline passes; returns done().
 	template <class Predicate>
 	bool waitFor(ZelDispatchTime deadline, Predicate done);
 
 	ZelRuntimeState *runtimeState;
-	ZelRuntimeShardedCount eventsInFlight;
-	ZelRuntimeShardedCount workersRunning;
+	ZelRuntimeShardedCounts counts;
 	alignas(64) std::atomic<size_t> idleWaiters{0};
 	std::mutex idleMutex;
 	std::condition_variable idleCondition;

@@ -43,6 +43,7 @@ ZelRuntimeState::ZelRuntimeState()
 	auto nullSink = std::make_shared<ZelRuntimeTelemetrySink>();
 	sinks.push_back(nullSink);
 	sink.store(nullSink.get());
+	quietSink = nullSink.get();
 	char *directory = ZelRuntimePersistentState::getCurrentWorkingDirectory();
 	persistentState->workingDirectory = directory;
 	free(directory);

@@ -139,6 +139,8 @@ public:
 	/// alive as long as the runtime state, so reports in flight stay valid.
 	void setTelemetrySink(std::shared_ptr<ZelRuntimeTelemetrySink> sink);
 	ZelRuntimeTelemetrySink *getTelemetrySink() const { return sink.load(std::memory_order_acquire); }
+	/// True while the null sink is installed: every report is dropped and no port data is wanted.
+	bool isTelemetryQuiet() const { return sink.load(std::memory_order_acquire) == quietSink; }
 
 	/// The group that every trigger entry enters and its worker leaves.
 	ZelDispatchGroup getTriggerWorkersGroup() const { return triggerWorkers; }
@@ -159,6 +161,7 @@ private:
 	std::unique_ptr<ZelRuntimeScheduler> scheduler;
 	ZelDispatchGroup triggerWorkers;
 	std::atomic<ZelRuntimeTelemetrySink *> sink;
+	ZelRuntimeTelemetrySink *quietSink = nullptr;
 	std::vector<std::shared_ptr<ZelRuntimeTelemetrySink>> sinks;
 	std::mutex sinksMutex;
 

@@ -94,6 +94,11 @@ static ZelRuntimeTelemetrySink *sinkOf(CompositionState *compositionState)
 
 extern "C" {
 
+bool zelIsTelemetryQuiet(CompositionState *compositionState)
+{
+	return !compositionState || !compositionState->runtimeState || compositionState->runtimeState->isTelemetryQuiet();
+}
+
 bool zelShouldSendPortDataTelemetry(CompositionState *compositionState, const char *portIdentifier)
 {
 	ZelRuntimeTelemetrySink *sink = sinkOf(compositionState);
@@ -105,7 +110,7 @@ void zelSendEventFinished(CompositionState *compositionState, uint64_t eventId)
 	ZelRuntimeTelemetrySink *sink = sinkOf(compositionState);
 	if (!sink)
 		return;
-	compositionState->runtimeState->getScheduler().eventFinishedReported(ZelRuntime_recordForEvents(compositionState), eventId);
+	compositionState->runtimeState->getScheduler().eventFinishedReported(ZelRuntime_recordForEvents(compositionState), compositionState->event, eventId);
 	sink->eventFinished(compositionState->compositionIdentifier, eventId);
 }
 

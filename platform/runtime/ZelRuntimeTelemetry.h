@@ -63,6 +63,11 @@ private:
 
 extern "C" {
 
+/// True while the state's runtime state has the null sink (or there is none):
+/// every report below would be dropped and no port data is wanted, so a
+/// caller may skip them, and the summaries they would need, altogether.
+bool zelIsTelemetryQuiet(CompositionState *compositionState);
+
 /// Each reports to the sink of the state's runtime state; a NULL state or
 /// runtime state reports nothing (and zelShouldSendPortDataTelemetry gives false).
 bool zelShouldSendPortDataTelemetry(CompositionState *compositionState, const char *portIdentifier);

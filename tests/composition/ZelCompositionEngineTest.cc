@@ -48,20 +48,25 @@ TEST(ZelCompositionEngineTest, GraphsRunToTheirValuesEventsAndTelemetry)
 		{"loop run: the feedback node runs again and feeds its receiver", [] { Top__TestFlow__S7__fired(1); },
 		 {{"MT:b", 3}, {"MT:sum", 4}, {"B:a", 4}, {"B:sum", 2}, {"C:sum", 3}}, {{"MT", 2}, {"B", 1}, {"C", 1}}, 1},
 	};
+	// With nobody listening, the reports are skipped and the same values must arrive.
+	for (bool listening : {true, false})
 	for (const FlowCase &c : cases)
 	{
-		SCOPED_TRACE(c.name);
+		SCOPED_TRACE(std::string(c.name) + (listening ? "" : " (nobody listening)"));
 		size_t baseline = ZelHeap_getRegisteredCount();
 		{
-			FlowComposition flow;
+			FlowComposition flow(listening);
 			size_t before = ZelHeap_getRegisteredCount();
 			c.fire();
 			ASSERT_TRUE(flow.settle());
 			for (const auto &[port, value] : c.values)
 				EXPECT_EQ(flow.real(port.c_str()), value) << port;
-			std::vector<std::string> records = flow.sink->records();
-			EXPECT_EQ(startedNodes(records), c.started);
-			EXPECT_EQ(countPrefix(records, "eventFinished Top "), c.events);
+			if (listening)
+			{
+				std::vector<std::string> records = flow.sink->records();
+				EXPECT_EQ(startedNodes(records), c.started);
+				EXPECT_EQ(countPrefix(records, "eventFinished Top "), c.events);
+			}
 			EXPECT_TRUE(FlowComposition::eventually([&] { return flow.heldNodes().empty(); }));
 			EXPECT_TRUE(FlowComposition::eventually([&] { return ZelHeap_getRegisteredCount() == before; }))
 				<< ZelHeap_getRegisteredCount() << " values registered, " << before << " before the event";
@@ -98,6 +103,23 @@ TEST(ZelCompositionEngineTest, TelemetrySummariesFollowWhatIsWatched)
 	auto finished = std::find(r.begin(), r.end(), "finished Top A1");
 	EXPECT_LT(started, finished);
 	EXPECT_NE(finished, r.end());
+}
+
+TEST(ZelCompositionEngineTest, EventsQueuedBehindAHeldNodeApplyInFireOrder)
+{
+	FlowComposition flow(false);
+	// A1 (node 1) is held by an event of the test's own, so every event fired at S1 waits.
+	uint64_t holder = zelGetNextEventId(flow.state);
+	zelLockNode(flow.state, 1, holder);
+	for (int i = 1; i <= 50; ++i)
+		Top__TestFlow__S1__fired(i);
+	EXPECT_TRUE(FlowComposition::eventually([&] { return zelGetNodeLockWaitingCount(flow.state, 1) == 1; }));
+	EXPECT_EQ(flow.real("L1:value"), 0.5);
+	zelUnlockNode(flow.state, 1);
+	ASSERT_TRUE(flow.settle());
+	// The last event fired is the last to pass its value on.
+	EXPECT_EQ(flow.real("A1:sum"), 51);
+	EXPECT_EQ(flow.real("L1:value"), 51);
 }
 
 TEST(ZelCompositionEngineTest, PausedCompositionDropsEventsWithoutRunningNodes)

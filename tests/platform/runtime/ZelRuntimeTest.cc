@@ -563,38 +563,58 @@ protected:
 
 TEST_F(ZelRuntimeSchedulingTest, ChainsStartOnlyAfterTheChainsTheyWaitForPerCompositionAndEvent)
 {
-	// Event 100 of "Top" has four chains: 0 inline, 1 and 2 wait for 0, 3 waits for 1 and 2.
-	// "Top/Sub" runs an event with the same id whose chain 0 must not count for "Top".
-	uint64_t id = 100;
-	zelScheduleTriggerWorker(top, queue, nullptr, [](void *) {}, 1, 3, id, 4);
-	zelScheduleTriggerWorker(sub, queue, nullptr, [](void *) {}, -1, -1, id, 1);
-	ChainContext c1{&run, "Top 1"}, c2{&run, "Top 2"}, c3{&run, "Top 3"}, s0{&run, "Sub 0"};
+	// The event's record kept by the runtime, then in the block of a state made for the event.
+	struct EventState
+	{
+		CompositionState state;
+		alignas(ZelRuntimeEventRecord) unsigned char record[sizeof(ZelRuntimeEventRecord)];
+	} block{{&runtime, "Top", nullptr, nullptr}, {}};
+	ZelRuntime_attachEventRecord(&block.state, block.record);
+	for (CompositionState *state : {top, &block.state})
+	{
+		// Event `id` of "Top" has four chains: 0 inline, 1 and 2 wait for 0, 3 waits for 1 and 2.
+		// "Top/Sub" runs an event with the same id whose chain 0 must not count for "Top".
+		uint64_t id = state == top ? 100 : 200;
+		std::string finishedTop = "eventFinished Top " + std::to_string(id);
+		SCOPED_TRACE(finishedTop);
+		run.started.clear();
+		zelScheduleTriggerWorker(state, queue, nullptr, [](void *) {}, 1, 3, id, 4);
+		zelScheduleTriggerWorker(sub, queue, nullptr, [](void *) {}, -1, -1, id, 1);
+		ChainContext c1{&run, "Top 1"}, c2{&run, "Top 2"}, c3{&run, "Top 3"}, s0{&run, "Sub 0"};
 
-	zelGrantThreadsToChain(top, 1, 1, id, 0);
-	// Chain 3 is scheduled before chain 2 exists.
-	zelScheduleChainWorker(top, queue, &c3, recordChain, 1, 1, id, 3, upstreamOf({1, 2}), 2);
-	zelScheduleChainWorker(top, queue, &c1, recordChain, 1, 1, id, 1, upstreamOf({0}), 1);
-	zelScheduleChainWorker(sub, queue, &s0, recordChain, 1, 1, id, 0, upstreamOf({}), 0);
-	ASSERT_TRUE(run.waitFor(1));
-	EXPECT_EQ(run.snapshot(), std::vector<std::string>{"Sub 0"});
+		zelGrantThreadsToChain(state, 1, 1, id, 0);
+		// Chain 3 is scheduled before chain 2 exists.
+		zelScheduleChainWorker(state, queue, &c3, recordChain, 1, 1, id, 3, upstreamOf({1, 2}), 2);
+		zelScheduleChainWorker(state, queue, &c1, recordChain, 1, 1, id, 1, upstreamOf({0}), 1);
+		zelScheduleChainWorker(sub, queue, &s0, recordChain, 1, 1, id, 0, upstreamOf({}), 0);
+		ASSERT_TRUE(run.waitFor(1));
+		EXPECT_EQ(run.snapshot(), std::vector<std::string>{"Sub 0"});
 
-	zelReturnThreadsForChainWorker(sub, id, 0);
-	EXPECT_EQ(countRecords("eventFinished Top/Sub 100"), 1u);
-	zelReturnThreadsForChainWorker(top, id, 0);
-	ASSERT_TRUE(run.waitFor(2));
-	zelScheduleChainWorker(top, queue, &c2, recordChain, 1, 1, id, 2, upstreamOf({0}), 1);
-	ASSERT_TRUE(run.waitFor(3));
-	zelReturnThreadsForChainWorker(top, id, 1);
-	ZelDispatch_sync(queue, [] {});
-	EXPECT_EQ(run.snapshot().size(), 3u);  // chain 3 still waits for chain 2
-	zelReturnThreadsForChainWorker(top, id, 2);
-	ASSERT_TRUE(run.waitFor(4));
-	EXPECT_EQ(run.snapshot().back(), "Top 3");
-	EXPECT_EQ(countRecords("eventFinished Top 100"), 0u);
-	EXPECT_EQ(runtime.getScheduler().getEventsInFlight(), 1u);
-	zelReturnThreadsForChainWorker(top, id, 3);
-	EXPECT_EQ(countRecords("eventFinished Top 100"), 1u);
-	EXPECT_EQ(runtime.getScheduler().getEventsInFlight(), 0u);
+		zelReturnThreadsForChainWorker(sub, id, 0);
+		EXPECT_EQ(countRecords("eventFinished Top/Sub " + std::to_string(id)), 1u);
+		zelReturnThreadsForChainWorker(state, id, 0);
+		ASSERT_TRUE(run.waitFor(2));
+		zelScheduleChainWorker(state, queue, &c2, recordChain, 1, 1, id, 2, upstreamOf({0}), 1);
+		ASSERT_TRUE(run.waitFor(3));
+		zelReturnThreadsForChainWorker(state, id, 1);
+		ZelDispatch_sync(queue, [] {});
+		EXPECT_EQ(run.snapshot().size(), 3u);  // chain 3 still waits for chain 2
+		zelReturnThreadsForChainWorker(state, id, 2);
+		ASSERT_TRUE(run.waitFor(4));
+		EXPECT_EQ(run.snapshot().back(), "Top 3");
+		EXPECT_EQ(countRecords(finishedTop), 0u);
+		EXPECT_EQ(runtime.getScheduler().getEventsInFlight(), 1u);
+		zelReturnThreadsForChainWorker(state, id, 3);
+		EXPECT_EQ(countRecords(finishedTop), 1u);
+		EXPECT_EQ(runtime.getScheduler().getEventsInFlight(), 0u);
+
+		// Once ended, the event is gone: a late return finds nothing to end.
+		LogCapture log;
+		zelReturnThreadsForChainWorker(state, id, 0);
+		EXPECT_TRUE(log.contains("isn't running"));
+		EXPECT_EQ(countRecords(finishedTop), 1u);
+	}
+	ZelRuntime_detachEventRecord(&block.state);
 }
 
 TEST_F(ZelRuntimeSchedulingTest, EventsWithoutChainsAndPausedEventsEndOnceAtTheTriggerWorkersReturn)
