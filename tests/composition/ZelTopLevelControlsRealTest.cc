@@ -136,8 +136,10 @@ TEST_F(RealControls, EveryPressKeepsThePauseStateAndTheButtonsLabelInAgreement)
 		return json("Switch8:value") == (paused ? "true" : "false") &&
 			   json("SelectInput14:out") == (paused ? "\"PLAY\"" : "\"PAUSE\"");
 	};
-	quiet(label);
-	EXPECT_TRUE(agree(false)) << "launch";
+	// The launch sets the label once its widgets report: on a loaded machine that can come
+	// after the first half-second of quiet, so it is awaited, then let settle.
+	setByLaunch({label});
+	EXPECT_TRUE(pumpUntil([&] { return agree(false); }, patience)) << "launch";
 	for (const auto &p : presses)
 	{
 		EXPECT_TRUE(fire(p.press, {p.last})) << p.press << " ran no " << p.last;
