@@ -1,5 +1,7 @@
 #include "ZelPlaybackStatistics.h"
 
+#include "ZelOpeningTrace.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -171,6 +173,7 @@ void ZelPlaybackStatistics_frameDrawn(uint64_t frame)
 	{
 		double seconds = std::chrono::duration<double>(Clock::now() - s.clipOpenedAt).count();
 		s.clipWaiting = false;
+		zel::video::traceOpening("first-drawn", s.clipPlayer);
 		++s.clipsShown;
 		s.firstFrameSum += seconds;
 		s.firstFrameMax = std::max(s.firstFrameMax, seconds);

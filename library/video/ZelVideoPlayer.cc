@@ -6,6 +6,7 @@
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
 #include "ZelModuleLog.h"
+#include "ZelOpeningTrace.h"
 #include "ZelPlaybackStatistics.h"
 #include "ZelReal.h"
 #include "ZelTypeConvention.h"
@@ -254,6 +255,7 @@ void ZelVideoPlayer::applyStoredRequests()
 	_SetPlaybackRate(rateOnReady);
 	if (seekOnReady > -1 && !_Seek(seekOnReady))
 		ZEL_LOG_AS("OnDecoderPlaybackReady", "Error: Couldn't seek.");
+	zel::video::traceOpening("ready", this);
 	if (playOnReady)
 		_Play(ZelDispatch_now());
 	isReady = true;
@@ -393,6 +395,8 @@ void ZelVideoPlayer::sendVideoFrame()
 	{
 		if (ZelVideoDelegate delegate = videoDelegate)
 		{
+			if (!lastVideoSentTime)
+				zel::video::traceOpening("first-delivered", this);
 			lastVideoSentTime = ZelDispatch_now();
 			ZelPlaybackStatistics_frameDelivered(this, sent.image, sent.timestamp);
 			delegate(sent);
@@ -404,6 +408,8 @@ void ZelVideoPlayer::sendVideoFrame()
 	double delay;
 	if (decoder->NextVideoFrame(&next) && next.image)
 	{
+		if (!lastVideoSentTime)
+			zel::video::traceOpening("first-decoded", this);
 		setPendingVideoFrame(next);
 		delay = (next.timestamp - playbackStartTimestamp) / playbackRate;
 		lastFrameDelta = next.timestamp - currentTimestamp;

@@ -3,6 +3,7 @@
 
 #include "ZelModuleLog.h"
 #include "ZelRuntimeWithdrawnEvents.h"
+#include "ZelOpeningTrace.h"
 #include "ZelPlaybackStatistics.h"
 
 #include <mutex>
@@ -65,6 +66,7 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 		return Opening::none;
 	// A clip change is timed from here: letting the old movie go is part of it.
 	ZelPlaybackStatisticsClock::time_point openingStarted = ZelPlaybackStatisticsClock::now();
+	zel::video::traceOpening("node-opening", record);
 	ZelRetain(url);
 	ZelRelease(record->movieUrl);
 	record->movieUrl = url;
@@ -86,6 +88,7 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 		zel::node::video::logUnopenedMovie(url, ZEL_FILE_STEM, "setVideoPath");
 		return opening;
 	}
+	zel::video::traceOpening("node-made", player);
 	ZelPlaybackStatistics_movieOpened(player, openingStarted);
 	zel::node::video::openedMovie(url);
 	ZelRetain(player);
