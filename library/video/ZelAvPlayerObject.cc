@@ -24,8 +24,10 @@
 namespace {
 /// Seconds after which a replaced range reader is cancelled and freed.
 constexpr double retireDelay = 0.2;
-/// Frames primed into the queue when loading ends.
-constexpr int primedFrames = 3;
+/// Frames primed into the queue when loading ends: the first picture only.
+/// The movie counts as loaded once it is there; the frames after it are read
+/// as they are asked for, while the first one is on its way to the screen.
+constexpr int primedFrames = 1;
 /// Frame durations per backward window.
 constexpr float backwardWindowFrames = 10;
 }
@@ -161,7 +163,7 @@ void ZelAvPlayerObject::loadCompleted(bool loaded, const std::string &error)
 		zel::video::traceOpening("reader-made", this);
 		if (ready)
 		{
-			// Prime the queue. A movie shorter than the primed frames plays what it has.
+			// Prime the queue.
 			for (int i = 0; i < primedFrames; ++i)
 			{
 				if (!copyNextVideoSampleBuffer())
