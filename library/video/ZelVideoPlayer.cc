@@ -324,6 +324,7 @@ void ZelVideoPlayer::_Play(ZelDispatchTime start)
 	stopTimer(*videoTimer);
 	stopTimer(*audioTimer);
 	isPlaying = true;
+	endDue = false;
 	playbackStartTime = start;
 	playbackStartTimestamp = decoder->GetLastDecodedVideoTimeStamp();
 	currentTimestamp = playbackStartTimestamp.load();
@@ -391,6 +392,7 @@ void ZelVideoPlayer::sendVideoFrame()
 		sent = pendingVideoFrame;
 		pendingVideoFrame = {nullptr, -1, 0};
 	}
+	bool handedOut = sent.image != nullptr;
 	if (sent.image)
 	{
 		if (ZelVideoDelegate delegate = videoDelegate)
@@ -406,7 +408,15 @@ void ZelVideoPlayer::sendVideoFrame()
 
 	ZelVideoFrame next{nullptr, -1, 0};
 	double delay;
-	if (decoder->NextVideoFrame(&next) && next.image)
+	if (endDue)
+	{
+		// The last frame has had its time: the movie ends now.
+		endDue = false;
+		if (!isPlaying || !endOfPlayback())
+			return;
+		delay = 0;
+	}
+	else if (decoder->NextVideoFrame(&next) && next.image)
 	{
 		if (!lastVideoSentTime)
 			zel::video::traceOpening("first-decoded", this);
@@ -414,6 +424,18 @@ void ZelVideoPlayer::sendVideoFrame()
 		delay = (next.timestamp - playbackStartTimestamp) / playbackRate;
 		lastFrameDelta = next.timestamp - currentTimestamp;
 		currentTimestamp = next.timestamp;
+	}
+	else if (handedOut && sent.duration > 0)
+	{
+		if (next.image)
+			ZelRelease(next.image);
+		if (!isPlaying)
+			return;
+		// The frame just handed out was the last: it shows for its duration before
+		// the movie ends (ending at once would take it off the screen at once, and
+		// the next movie's first frame would meet it still on its way there).
+		endDue = true;
+		delay = (sent.timestamp - playbackStartTimestamp) / playbackRate + sent.duration / std::fabs(playbackRate);
 	}
 	else
 	{

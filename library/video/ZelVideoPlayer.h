@@ -134,6 +134,7 @@ private:
 	std::unique_ptr<Timer> videoTimer;
 	std::unique_ptr<Timer> audioTimer;
 	ZelDispatchTime lastVideoSentTime = 0;  ///< 0: none
+	bool endDue = false;                    ///< the last frame is out: the run ends at the video timer's next tick
 	std::mutex frameMutex;                  ///< guards pendingVideoFrame against readers outside the run
 	ZelVideoFrame pendingVideoFrame{nullptr, -1, 0};
 	ZelAudioFrame pendingAudioFrame{nullptr, -1};
