@@ -79,6 +79,7 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 		ZelVideo_pause(old);
 		ZelRelease(old);
 	}
+	zel::video::traceOpening("node-released", record);
 	zelWithdrawTriggerEvents(finished);
 	ZelVideo player = ZelVideo_make(url, zel::node::video::decoderPreference(record->optimization, record->playbackRate,
 																			 record->loopType));
