@@ -26,10 +26,14 @@ void logSeekFailure(const char *function)
 }
 
 /// Seeks the open movie, logging a failed seek. Without an open movie there is
-/// nothing to seek and nothing failed: no line.
+/// nothing to seek and nothing failed: no line. A movie still loading keeps
+/// the seek until it is ready and says itself if it fails then.
 void seekOpenMovie(Record *record, double seconds, const char *function)
 {
-	if (record->player && !ZelVideo_seekToSecond(record->player, seconds))
+	if (!record->player)
+		return;
+	bool ready = ZelVideo_isReady(record->player);
+	if (!ZelVideo_seekToSecond(record->player, seconds) && ready)
 		logSeekFailure(function);
 }
 
@@ -188,10 +192,14 @@ ZelVideoOptimization zel::node::video::decoderPreference(ZelVideoOptimization op
 /// mirrored pass that runs backwards.
 static void zel_video_play_setTime(Record *record, ZelReal seconds)
 {
-	double duration = zel::node::video::finiteSeconds(ZelVideo_getDuration(record->player));
+	double time = zel::node::video::finiteSeconds(seconds);
+	// The duration waits for a new movie to be ready, and this event holds its
+	// locks meanwhile: it is asked for only when folding needs it. Without a
+	// loop a time stays as it is, and the start is the start of every pass.
+	bool folds = record->loopType != ZelLoopType_None && time != 0;
+	double duration = folds ? zel::node::video::finiteSeconds(ZelVideo_getDuration(record->player)) : 0;
 	int32_t direction = 1;
-	double folded = zel::node::video::finiteSeconds(
-		ZelVideo_validateTimestamp(zel::node::video::finiteSeconds(seconds), duration, record->loopType, &direction));
+	double folded = zel::node::video::finiteSeconds(ZelVideo_validateTimestamp(time, duration, record->loopType, &direction));
 	record->lastSetTime = folded;
 	seekOpenMovie(record, folded, "zel_video_play_setTime");
 	ZelVideo_setPlaybackRate(record->player, record->playbackRate * direction);
