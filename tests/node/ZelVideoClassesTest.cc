@@ -638,5 +638,11 @@ TEST_F(VideoClasses, InfoReadsTheDurationAndLeavesItForNoMovie)
 	zel_video_info__nodeEvent(movie().c_str(), &duration);
 	EXPECT_NEAR(duration, 1, 0.05);
 	EXPECT_EQ(probe.added(), 0u) << "the player is destroyed";
+
+	// A file that states a duration but is no movie to play (sound only) gives 0, as a player would.
+	std::string sound = TestMovies::make("info-sound.m4a", TestMovies::tone(2) + " -c:a aac");
+	LogCapture log;
+	zel_video_info__nodeEvent(sound.c_str(), &duration);
+	EXPECT_EQ(duration, 0);
 }
 }
