@@ -9,8 +9,9 @@
  * on the GPU, ZelHapFrame.h; other codecs as BGRA pixels) forwards at any rate
  * or backwards in windows of ten frame durations, audio in buffers of
  * ZelAudioSamples_bufferSize samples per channel at ZelAudioSamples_sampleRate
- * (only at rate 1), and seeks by reading a new time range. Forward play keeps
- * up to three decoded frames; a replaced range reader is cancelled and freed
+ * (only at rate 1), and seeks by reading a new time range. The load reports
+ * ready once the first frame is decoded; forward play decodes each later
+ * frame when it is asked for. A replaced range reader is cancelled and freed
  * 0.2 s later on the default-priority global queue.
  *
  * Ownership: make returns a reference the caller gives back with release;

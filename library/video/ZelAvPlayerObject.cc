@@ -7,6 +7,7 @@
 #include "ZelList_ZelAudioSamples.h"
 #include "ZelModuleLog.h"
 #include "ZelMovieReader.h"
+#include "ZelOpeningTrace.h"
 #include "ZelOsStatus.h"
 #include "ZelReal.h"
 #include "ZelRuntimeCompositionState.h"
@@ -23,8 +24,10 @@
 namespace {
 /// Seconds after which a replaced range reader is cancelled and freed.
 constexpr double retireDelay = 0.2;
-/// Frames primed into the queue when loading ends.
-constexpr int primedFrames = 3;
+/// Frames primed into the queue when loading ends: the first picture only.
+/// The movie counts as loaded once it is there; the frames after it are read
+/// as they are asked for, while the first one is on its way to the screen.
+constexpr int primedFrames = 1;
 /// Frame durations per backward window.
 constexpr float backwardWindowFrames = 10;
 }
@@ -119,6 +122,7 @@ bool ZelAvPlayerObject::setURL(const char *url)
 		ZEL_LOG("%s", error.c_str());
 		return false;
 	}
+	zel::video::traceOpening("asset-opened", this);
 	const ZelMovieAssetInfo &info = ZelMovieAsset_getInfo(asset);
 	if (!info.videoTracks.empty())
 	{
@@ -151,18 +155,23 @@ bool ZelAvPlayerObject::setURL(const char *url)
 void ZelAvPlayerObject::loadCompleted(bool loaded, const std::string &error)
 {
 	bool ready = false;
+	zel::video::traceOpening("load-checked", this);
 	{
 		std::lock_guard<std::recursive_mutex> lock(mutex);
 		if (!loaded)
 			ZEL_LOG("AVFoundation failed loading asset.%s%s", error.empty() ? "" : " ", error.c_str());
 		else
 			ready = setAssetReaderTimeRange(0, getDuration());
+		zel::video::traceOpening("reader-made", this);
 		if (ready)
 		{
-			// Prime the queue. A movie shorter than the primed frames plays what it has.
+			// Prime the queue.
 			for (int i = 0; i < primedFrames; ++i)
+			{
 				if (!copyNextVideoSampleBuffer())
 					break;
+				zel::video::traceOpening("primed", this);
+			}
 			if (videoQueue.empty())
 			{
 				ZEL_LOG("AvFoundation successfully loaded but failed to extract a video buffer.");

@@ -1,5 +1,7 @@
 #include "ZelPlaybackStatistics.h"
 
+#include "ZelOpeningTrace.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -179,6 +181,9 @@ void ZelPlaybackStatistics_frameDrawn(uint64_t frame)
 	{
 		double seconds = std::chrono::duration<double>(Clock::now() - s.clipOpenedAt).count();
 		s.clipWaiting = false;
+		zel::video::traceOpening("first-drawn", s.clipPlayer);
+		// Above 0 when the movie's first frames were handed out but never drawn.
+		zel::video::traceOpening("first-drawn-frames-skipped", reinterpret_cast<void *>(uintptr_t(frame - s.clipFirstFrame)));
 		++s.clipsShown;
 		s.firstFrameSum += seconds;
 		s.firstFrameMax = std::max(s.firstFrameMax, seconds);

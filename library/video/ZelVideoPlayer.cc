@@ -6,6 +6,7 @@
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
 #include "ZelModuleLog.h"
+#include "ZelOpeningTrace.h"
 #include "ZelPlaybackStatistics.h"
 #include "ZelReal.h"
 #include "ZelTypeConvention.h"
@@ -264,6 +265,7 @@ void ZelVideoPlayer::applyStoredRequests()
 	_SetPlaybackRate(rateOnReady);
 	if (seekOnReady > -1 && !_Seek(seekOnReady))
 		ZEL_LOG_AS("OnDecoderPlaybackReady", "Error: Couldn't seek.");
+	zel::video::traceOpening("ready", this);
 	if (playOnReady)
 		_Play(ZelDispatch_now());
 	isReady = true;
@@ -332,6 +334,7 @@ void ZelVideoPlayer::_Play(ZelDispatchTime start)
 	stopTimer(*videoTimer);
 	stopTimer(*audioTimer);
 	isPlaying = true;
+	endDue = false;
 	playbackStartTime = start;
 	playbackStartTimestamp = decoder->GetLastDecodedVideoTimeStamp();
 	currentTimestamp = playbackStartTimestamp.load();
@@ -402,10 +405,13 @@ void ZelVideoPlayer::sendVideoFrame()
 		sent = pendingVideoFrame;
 		pendingVideoFrame = {nullptr, -1, 0};
 	}
+	bool handedOut = sent.image != nullptr;
 	if (sent.image)
 	{
 		if (ZelVideoDelegate delegate = videoDelegate)
 		{
+			if (!lastVideoSentTime)
+				zel::video::traceOpening("first-delivered", this);
 			lastVideoSentTime = ZelDispatch_now();
 			ZelPlaybackStatistics_frameDelivered(this, sent.image, sent.timestamp);
 			delegate(sent);
@@ -416,28 +422,53 @@ void ZelVideoPlayer::sendVideoFrame()
 
 	ZelVideoFrame next{nullptr, -1, 0};
 	double delay = 0;
-	double peeked;
-	bool decoded;
-	if (decoder->PeekVideoFrameTime(&peeked))
-		decoded = nextFrameForRefresh(peeked, &next, &delay);
-	else
+	if (endDue)
 	{
-		decoded = decoder->NextVideoFrame(&next) && next.image;
-		delay = (next.timestamp - playbackStartTimestamp) / playbackRate;
-	}
-	if (decoded)
-	{
-		setPendingVideoFrame(next);
-		lastFrameDelta = next.timestamp - currentTimestamp;
-		currentTimestamp = next.timestamp;
-	}
-	else
-	{
-		if (next.image)
-			ZelRelease(next.image);
+		// The last frame has had its time: the movie ends now.
+		endDue = false;
 		if (!isPlaying || !endOfPlayback())
 			return;
 		delay = 0;
+	}
+	else
+	{
+		double peeked;
+		bool decoded;
+		if (decoder->PeekVideoFrameTime(&peeked))
+			decoded = nextFrameForRefresh(peeked, &next, &delay);
+		else
+		{
+			decoded = decoder->NextVideoFrame(&next) && next.image;
+			delay = (next.timestamp - playbackStartTimestamp) / playbackRate;
+		}
+		if (decoded)
+		{
+			if (!lastVideoSentTime)
+				zel::video::traceOpening("first-decoded", this);
+			setPendingVideoFrame(next);
+			lastFrameDelta = next.timestamp - currentTimestamp;
+			currentTimestamp = next.timestamp;
+		}
+		else if (handedOut && sent.duration > 0)
+		{
+			if (next.image)
+				ZelRelease(next.image);
+			if (!isPlaying)
+				return;
+			// The frame just handed out was the last: it shows for its duration before
+			// the movie ends (ending at once would take it off the screen at once, and
+			// the next movie's first frame would meet it still on its way there).
+			endDue = true;
+			delay = (sent.timestamp - playbackStartTimestamp) / playbackRate + sent.duration / std::fabs(playbackRate);
+		}
+		else
+		{
+			if (next.image)
+				ZelRelease(next.image);
+			if (!isPlaying || !endOfPlayback())
+				return;
+			delay = 0;
+		}
 	}
 	if (isPlaying && std::fabs(playbackRate) > 0.0001)
 		ZelDispatchTimer_setTimer(videoTimer->source, ZelDispatch_time(playbackStartTime, nanoseconds(delay)), 0, 0);

@@ -155,6 +155,7 @@ private:
 	double refreshSeconds = 1. / 60;
 	double pendingRefresh = 0;  ///< k of the refresh the pending frame waits for
 	double servedRefresh = -1;  ///< k of the refresh that last got a frame; -1: none in this run
+	bool endDue = false;                    ///< the last frame is out: the run ends at the video timer's next tick
 	std::mutex frameMutex;                  ///< guards pendingVideoFrame against readers outside the run
 	ZelVideoFrame pendingVideoFrame{nullptr, -1, 0};
 	ZelAudioFrame pendingAudioFrame{nullptr, -1};

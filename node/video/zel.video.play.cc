@@ -4,6 +4,7 @@
 #include "ZelDisplayRefresh.h"
 #include "ZelModuleLog.h"
 #include "ZelRuntimeWithdrawnEvents.h"
+#include "ZelOpeningTrace.h"
 #include "ZelPlaybackStatistics.h"
 
 #include <mutex>
@@ -26,10 +27,14 @@ void logSeekFailure(const char *function)
 }
 
 /// Seeks the open movie, logging a failed seek. Without an open movie there is
-/// nothing to seek and nothing failed: no line.
+/// nothing to seek and nothing failed: no line. A movie still loading keeps
+/// the seek until it is ready and says itself if it fails then.
 void seekOpenMovie(Record *record, double seconds, const char *function)
 {
-	if (record->player && !ZelVideo_seekToSecond(record->player, seconds))
+	if (!record->player)
+		return;
+	bool ready = ZelVideo_isReady(record->player);
+	if (!ZelVideo_seekToSecond(record->player, seconds) && ready)
 		logSeekFailure(function);
 }
 
@@ -66,6 +71,7 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 		return Opening::none;
 	// A clip change is timed from here: letting the old movie go is part of it.
 	ZelPlaybackStatisticsClock::time_point openingStarted = ZelPlaybackStatisticsClock::now();
+	zel::video::traceOpening("node-opening", record);
 	ZelRetain(url);
 	ZelRelease(record->movieUrl);
 	record->movieUrl = url;
@@ -78,6 +84,7 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 		ZelVideo_pause(old);
 		ZelRelease(old);
 	}
+	zel::video::traceOpening("node-released", record);
 	zelWithdrawTriggerEvents(finished);
 	// Frames are handed out on the display's refreshes.
 	ZelVideoPlayer::SetRefreshRate(ZelDisplayRefresh_getRate());
@@ -89,6 +96,7 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 		zel::node::video::logUnopenedMovie(url, ZEL_FILE_STEM, "setVideoPath");
 		return opening;
 	}
+	zel::video::traceOpening("node-made", player);
 	ZelPlaybackStatistics_movieOpened(player, openingStarted);
 	zel::node::video::openedMovie(url);
 	ZelRetain(player);
@@ -187,10 +195,14 @@ ZelVideoOptimization zel::node::video::decoderPreference(ZelVideoOptimization op
 /// mirrored pass that runs backwards.
 static void zel_video_play_setTime(Record *record, ZelReal seconds)
 {
-	double duration = zel::node::video::finiteSeconds(ZelVideo_getDuration(record->player));
+	double time = zel::node::video::finiteSeconds(seconds);
+	// The duration waits for a new movie to be ready, and this event holds its
+	// locks meanwhile: it is asked for only when folding needs it. Without a
+	// loop a time stays as it is, and the start is the start of every pass.
+	bool folds = record->loopType != ZelLoopType_None && time != 0;
+	double duration = folds ? zel::node::video::finiteSeconds(ZelVideo_getDuration(record->player)) : 0;
 	int32_t direction = 1;
-	double folded = zel::node::video::finiteSeconds(
-		ZelVideo_validateTimestamp(zel::node::video::finiteSeconds(seconds), duration, record->loopType, &direction));
+	double folded = zel::node::video::finiteSeconds(ZelVideo_validateTimestamp(time, duration, record->loopType, &direction));
 	record->lastSetTime = folded;
 	seekOpenMovie(record, folded, "zel_video_play_setTime");
 	ZelVideo_setPlaybackRate(record->player, record->playbackRate * direction);

@@ -1,7 +1,9 @@
 // The Linux back end: each reader output opens the file with a demuxer of its
 // own, seeks to the range's start and decodes with the system's media
 // libraries; pictures become BGRA rows bottom first, sound 48 kHz interleaved
-// floats. Hap tracks hand out their packets as stored.
+// floats. Hap tracks hand out their packets as stored. The asset reads into
+// the movie once to learn its streams; readers and the load's check read only
+// its header and take the rest from the asset.
 
 #include "ZelMovieReaderInternal.h"
 
@@ -24,6 +26,11 @@ using zel::media::rangeTolerance;
 namespace {
 
 constexpr int outputRate = 48000;
+/// Frame threads of a video decoder. Each one delays the first picture by a
+/// frame (the decoder fills every thread before it hands one out), and each
+/// takes a while to start; four decode 1080p H.264 at several times the
+/// fastest playback rate.
+constexpr int videoThreads = 4;
 
 std::string errorText(int code)
 {
@@ -59,8 +66,8 @@ std::string pathOfFileUrl(const std::string &url)
 	return path;
 }
 
-/// Opens `url`, or the path of a "file:" URL; the input is read as far as needed to know its streams.
-AVFormatContext *openInput(const std::string &url, std::string *error)
+/// Opens `url`, or the path of a "file:" URL, reading only its header.
+AVFormatContext *openHeader(const std::string &url, std::string *error)
 {
 	std::string path = pathOfFileUrl(url);
 	AVFormatContext *format = nullptr;
@@ -70,14 +77,28 @@ AVFormatContext *openInput(const std::string &url, std::string *error)
 		*error = "couldn't open \"" + url + "\": " + errorText(result);
 		return nullptr;
 	}
-	result = avformat_find_stream_info(format, nullptr);
+	return format;
+}
+
+/// Reads an opened input as far as needed to know its streams (their codecs'
+/// details, the start time); false, with the input closed, when it can't.
+bool probe(AVFormatContext **format, const std::string &url, std::string *error)
+{
+	int result = avformat_find_stream_info(*format, nullptr);
 	if (result < 0)
 	{
 		*error = "couldn't read the streams of \"" + url + "\": " + errorText(result);
-		avformat_close_input(&format);
-		return nullptr;
+		avformat_close_input(format);
+		return false;
 	}
-	return format;
+	return true;
+}
+
+/// Opens `url`, or the path of a "file:" URL; the input is read as far as needed to know its streams.
+AVFormatContext *openInput(const std::string &url, std::string *error)
+{
+	AVFormatContext *format = openHeader(url, error);
+	return format && probe(&format, url, error) ? format : nullptr;
 }
 
 double startOffset(AVFormatContext *format)
@@ -137,6 +158,44 @@ struct PacketDeleter
 };
 typedef std::unique_ptr<AVFrame, FrameDeleter> Frame;
 typedef std::unique_ptr<AVPacket, PacketDeleter> Packet;
+struct ParametersDeleter
+{
+	void operator()(AVCodecParameters *parameters) const { avcodec_parameters_free(&parameters); }
+};
+
+/// What probing a movie found out, so that its readers need not probe it again.
+struct Probed
+{
+	std::vector<std::unique_ptr<AVCodecParameters, ParametersDeleter>> parameters;  ///< per stream
+	std::vector<AVRational> timeBases;                                              ///< per stream
+	double offset = 0;                                                              ///< the start time, seconds
+
+	explicit Probed(AVFormatContext *format) : offset(startOffset(format))
+	{
+		for (unsigned i = 0; i < format->nb_streams; ++i)
+		{
+			parameters.emplace_back(avcodec_parameters_alloc());
+			if (parameters.back() && avcodec_parameters_copy(parameters.back().get(), format->streams[i]->codecpar) < 0)
+				parameters.back().reset();
+			timeBases.push_back(format->streams[i]->time_base);
+		}
+	}
+
+	/// Gives stream `index` of `format`, opened from the same movie and not
+	/// probed, what probing found; false when the header read does not match
+	/// (streams found only while reading, a file changed since), and the input
+	/// must be probed after all.
+	bool lendTo(AVFormatContext *format, int index) const
+	{
+		if ((format->ctx_flags & AVFMTCTX_NOHEADER) || format->nb_streams != parameters.size() || index < 0 || index >= int(format->nb_streams)
+			|| !parameters[size_t(index)])
+			return false;
+		AVStream *stream = format->streams[index];
+		const AVCodecParameters *known = parameters[size_t(index)].get();
+		return stream->codecpar->codec_type == known->codec_type && stream->codecpar->codec_id == known->codec_id
+			&& av_cmp_q(stream->time_base, timeBases[size_t(index)]) == 0 && avcodec_parameters_copy(stream->codecpar, known) >= 0;
+	}
+};
 
 /// One output's demuxer and decoder for one stream, positioned at a time.
 class Track
@@ -149,11 +208,16 @@ public:
 			avformat_close_input(&format);
 	}
 
-	/// Opens `url` for stream `streamIndex`, decoding unless `stored`, and seeks to `start` (movie seconds).
-	bool open(const std::string &url, int index, bool stored, double start, std::string *error)
+	/// Opens `url` for stream `streamIndex`, decoding unless `stored`, and
+	/// seeks to `start` (movie seconds). What `probed` knows of the movie
+	/// spares reading into it before the first packet.
+	bool open(const std::string &url, const Probed &probed, int index, bool stored, double start, std::string *error)
 	{
-		format = openInput(url, error);
+		format = openHeader(url, error);
 		if (!format)
+			return false;
+		bool known = probed.lendTo(format, index);
+		if (!known && !probe(&format, url, error))
 			return false;
 		if (index >= int(format->nb_streams))
 		{
@@ -164,7 +228,7 @@ public:
 		for (unsigned i = 0; i < format->nb_streams; ++i)
 			format->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 		stream = format->streams[index];
-		offset = startOffset(format);
+		offset = known ? probed.offset : startOffset(format);
 		if (!stored)
 		{
 			const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -174,7 +238,7 @@ public:
 				*error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
 				return false;
 			}
-			codec->thread_count = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : 1;
+			codec->thread_count = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? videoThreads : 1;
 			int result = avcodec_open2(codec, decoder, nullptr);
 			if (result < 0)
 			{
@@ -272,14 +336,14 @@ public:
 		swr_free(&resampler);
 	}
 
-	bool open(const std::string &url, int videoIndex, bool storedVideo, int audioIndex, std::string *error)
+	bool open(const std::string &url, const Probed &probed, int videoIndex, bool storedVideo, int audioIndex, std::string *error)
 	{
 		stored = storedVideo;
-		if (!video.open(url, videoIndex, stored, start, error))
+		if (!video.open(url, probed, videoIndex, stored, start, error))
 			return false;
 		if (audioIndex < 0)
 			audioEnded = true;
-		else if (!audio.open(url, audioIndex, false, start, error) || !openResampler(error))
+		else if (!audio.open(url, probed, audioIndex, false, start, error) || !openResampler(error))
 			return false;
 		return true;
 	}
@@ -561,13 +625,16 @@ public:
 				longest = std::max(longest, format->streams[i]->duration * av_q2d(format->streams[i]->time_base));
 		info.duration = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration / double(AV_TIME_BASE) : longest;
 		storedVideo = !videoStreams.empty() && isStoredHap(format->streams[videoStreams[0]]->codecpar);
+		probed = std::make_unique<Probed>(format);
 		avformat_close_input(&format);
 		return true;
 	}
 
+	/// The movie was probed when it opened: reading its header again tells
+	/// whether it is still there and still a movie.
 	bool check(std::string *error) override
 	{
-		AVFormatContext *format = openInput(url, error);
+		AVFormatContext *format = openHeader(url, error);
 		if (!format)
 			return false;
 		avformat_close_input(&format);
@@ -577,7 +644,7 @@ public:
 	ZelMovieReader makeReader(double start, double duration, int audioTrack, std::string *error) override
 	{
 		auto *reader = new LinuxReader(this, start, duration, info.duration);
-		if (!reader->open(url, videoStreams[0], storedVideo, audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], error))
+		if (!reader->open(url, *probed, videoStreams[0], storedVideo, audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], error))
 		{
 			delete reader;
 			return nullptr;
@@ -589,6 +656,7 @@ private:
 	std::string url;
 	std::vector<int> videoStreams, audioStreams;
 	bool storedVideo = false;
+	std::unique_ptr<Probed> probed;
 };
 
 }

@@ -226,6 +226,42 @@ TEST_F(VideoClasses, AUrlEventOpensSeeksAndPlaysWhatPlayAskedFor)
 	EXPECT_EQ(lines(log, "Couldn't seek"), 0u);
 }
 
+// A url event opens the movie and returns without waiting for it to load
+// (the locks of the event stay held no longer): the seek and the play wait in
+// the player, which applies them once the movie is ready. Whatever the loop
+// type, the first frame is the one at the time set, and the movie plays
+// forwards from there.
+TEST_F(VideoClasses, AUrlEventAtTheStartPlaysFromTheFirstFrameForEveryLoopType)
+{
+	struct Case
+	{
+		ZelLoopType loop;
+		double time;
+	} cases[] = {{ZelLoopType_None, 0}, {ZelLoopType_None, 0.5}, {ZelLoopType_Loop, 0}, {ZelLoopType_Mirror, 0}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(std::to_string(int(c.loop)) + " at " + std::to_string(c.time));
+		reset();
+		LogCapture log;
+		PlayNode node;
+		node.start();
+		node.fire({.play = true});
+		node.loop = c.loop;
+		node.setTime = c.time;
+		node.setUrl(movie());
+		node.fire({.setTime = true, .url = true});
+		ASSERT_NE(node.player(), nullptr);
+		ASSERT_TRUE(Frames::waitFor(4));
+		std::vector<ZelVideoFrame> frames = Frames::values();
+		EXPECT_NEAR(frames[0].timestamp, c.time, 1e-3);
+		for (size_t i = 1; i < 4; ++i)
+			EXPECT_GT(frames[i].timestamp, frames[i - 1].timestamp) << "forwards";
+		node.fire({.pause = true});
+		node.stop();
+		EXPECT_EQ(lines(log, "Couldn't seek"), 0u);
+	}
+}
+
 // Pause stops every trigger (and a second pause, or a play while playing,
 // changes nothing); trigger stop silences the node, events after it change
 // nothing, values set from outside meanwhile are only stored; trigger start
@@ -602,5 +638,11 @@ TEST_F(VideoClasses, InfoReadsTheDurationAndLeavesItForNoMovie)
 	zel_video_info__nodeEvent(movie().c_str(), &duration);
 	EXPECT_NEAR(duration, 1, 0.05);
 	EXPECT_EQ(probe.added(), 0u) << "the player is destroyed";
+
+	// A file that states a duration but is no movie to play (sound only) gives 0, as a player would.
+	std::string sound = TestMovies::make("info-sound.m4a", TestMovies::tone(2) + " -c:a aac");
+	LogCapture log;
+	zel_video_info__nodeEvent(sound.c_str(), &duration);
+	EXPECT_EQ(duration, 0);
 }
 }

@@ -1,5 +1,5 @@
 // The video player over a scripted decoder: when frames are handed over at
-// rates 1, 2 and -1; loop, mirror and none; requests kept until readiness and
+// rates 1, 2 and -1, the end a frame after the last; loop, mirror and none; requests kept until readiness and
 // applied once, in order; destruction during a run; stop against the end of
 // playback; folding a time into the movie.
 
@@ -164,6 +164,7 @@ struct Received
 	std::vector<ZelDispatchTime> times;  ///< when each was handed over
 	std::vector<int> audioChannels;      ///< channels of each audio list
 	int finished = 0;
+	ZelDispatchTime finishedAt = 0;  ///< when the last end was told
 
 	void clear()
 	{
@@ -172,6 +173,7 @@ struct Received
 		times.clear();
 		audioChannels.clear();
 		finished = 0;
+		finishedAt = 0;
 	}
 	size_t frames()
 	{
@@ -210,8 +212,10 @@ void onAudio(ZelList_ZelAudioSamples channels)
 }
 void onFinished()
 {
+	ZelDispatchTime now = ZelDispatch_now();
 	std::lock_guard lock(received.mutex);
 	++received.finished;
+	received.finishedAt = now;
 }
 
 /// Waits up to 5 s for `condition`.
@@ -295,6 +299,10 @@ TEST_F(VideoPlayer, handsFramesOverAtTheirTimesForEachRate)
 				EXPECT_GT(actual, expected - 0.001) << "frame " << i;
 				EXPECT_LT(actual, expected + 0.08) << "frame " << i;  // a busy machine may be late
 			}
+			// The last frame shows for its duration before the movie ends.
+			ASSERT_FALSE(received.timestamps.empty());
+			double lastEnds = (received.timestamps.back() - received.timestamps[0]) / c.rate + 1 / fps / std::fabs(c.rate);
+			EXPECT_GT(static_cast<double>(received.finishedAt - start) / 1e9, lastEnds - 0.001);
 			if (c.rate == 1)
 				EXPECT_GE(received.audioChannels.size(), 5u);
 			else

@@ -156,6 +156,54 @@ TEST(MovieReader, ARangeStartsWithTheFrameShowingAtItsStartAndEndsBeforeItsEnd)
 	ZelMovieAsset_release(asset);
 }
 
+TEST(MovieReader, MoviesWhoseTimesDoNotStartAtZeroReadFromZeroInEveryContainer)
+{
+	// Readers open the movie again without reading into it: what they take
+	// over from the asset (the start time above all) must give the same times
+	// as reading the input through, also where the streams are found only by
+	// reading (MPEG-TS).
+	const std::string av = TestMovies::picture("64x48", 1) + " " + TestMovies::tone(1);
+	struct Case
+	{
+		const char *name;
+		std::string arguments;
+		int audioTrack;
+		std::vector<double> starts;  ///< MPEG-TS seeks by byte position, which lands wherever
+	} cases[] = {
+		{"late.mkv", av + " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a pcm_s16le -shortest -output_ts_offset 1.5", 0, {0, 0.5}},
+		{"late.ts", TestMovies::picture("64x48", 1) + " -c:v libx264 -pix_fmt yuv420p -g 10", -1, {0}},
+		{"late.avi", av + " -c:v mpeg4 -q:v 2 -g 10 -c:a pcm_s16le -shortest", 0, {0, 0.5}},
+		{"late.mov", av + " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a pcm_f32le -shortest", 0, {0, 0.5}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		ZelMovieAsset asset = ZelMovieAsset_open(TestMovies::make(std::string("reader-") + c.name, c.arguments).c_str(), nullptr);
+		ASSERT_TRUE(asset);
+		for (double start : c.starts)
+		{
+			SCOPED_TRACE(start);
+			ZelMovieReader reader = ZelMovieReader_make(asset, start, -1, c.audioTrack, nullptr);
+			ASSERT_TRUE(reader);
+			Read read;
+			readAll(reader, &read);
+			int first = int(std::lround(start * 30));
+			ASSERT_EQ(read.frames.size(), size_t(30 - first));
+			EXPECT_NEAR(read.frames.front().time, start, 1e-3);
+			EXPECT_NEAR(pixelAt(read.frames.front(), 32, 30)[1], greyOf(first), 6);
+			EXPECT_NEAR(read.frames.back().time, 29 / 30., 1e-3);
+			EXPECT_NEAR(pixelAt(read.frames.back(), 32, 30)[1], greyOf(29), 6);
+			if (c.audioTrack >= 0)
+			{
+				ASSERT_FALSE(read.chunks.empty());
+				EXPECT_NEAR(read.chunks.front().time, start, 1e-3) << "the sound starts with the picture";
+			}
+			ZelMovieReader_release(reader);
+		}
+		ZelMovieAsset_release(asset);
+	}
+}
+
 TEST(MovieReader, HapSamplesComeAsStored)
 {
 	std::string path = TestMovies::make("reader-hap.mov", TestMovies::picture("64x48", 0.2) + " -c:v hap -format hap_q");

@@ -1,0 +1,194 @@
+// A clip change through the video player: 1-second 1080p30 H.264 movies with
+// AAC sound opened one after another as the movie node opens them (make, the
+// duration, a seek to the start, the delegates, play), each timed from the
+// making of its player to its first frame handed to the delegate, the old
+// player let go first. The baseline, in the same run, is FFmpeg alone opening
+// the same file: open, probe, a decoder with its default threads, the first
+// frame decoded.
+//
+// Counters: first_frame_ms and first_frame_ms_max (over the clip changes),
+// cpu_ms (process CPU per change) and bare_first_frame_ms (the baseline).
+
+#include "ZelVideoPlayer.h"
+
+#include "ZelGlContext.h"
+#include "ZelHeap.h"
+
+#include "BenchMovies.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sys/resource.h>
+#include <vector>
+
+namespace
+{
+typedef std::chrono::steady_clock Clock;
+
+double processCpuSeconds()
+{
+	rusage usage{};
+	getrusage(RUSAGE_SELF, &usage);
+	return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+		+ static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/// Ten 1-second clips, made once; empty when they couldn't be made.
+const std::vector<std::string> &clips()
+{
+	static std::vector<std::string> made = [] {
+		std::vector<std::string> paths;
+		char pattern[] = "/tmp/qoba-bench-clips-XXXXXX";
+		if (!mkdtemp(pattern))
+			return paths;
+		std::string folder = pattern;
+		static std::string removal = "rm -rf '" + folder + "'";
+		atexit([] { (void)std::system(removal.c_str()); });
+		for (int i = 0; i < 10; ++i)
+		{
+			std::string clip = folder + "/clip-" + std::to_string(i) + ".mp4";
+			std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=1920x1080:r=30:d=1,hue=h="
+				+ std::to_string(i * 36) + " -f lavfi -i sine=frequency=" + std::to_string(200 + 40 * i)
+				+ ":sample_rate=48000:duration=1 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -ac 2 -shortest '" + clip + "'";
+			if (std::system(command.c_str()) != 0)
+				return std::vector<std::string>();
+			paths.push_back(clip);
+		}
+		return paths;
+	}();
+	return made;
+}
+
+/// FFmpeg alone: open, probe, a decoder with its default threads, the first frame decoded.
+void bareFirstFrame(const std::string &path)
+{
+	AVFormatContext *format = nullptr;
+	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+		return;
+	avformat_find_stream_info(format, nullptr);
+	int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+	const AVCodec *codec = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
+	AVCodecContext *context = avcodec_alloc_context3(codec);
+	avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
+	context->thread_count = 0;
+	context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+	avcodec_open2(context, codec, nullptr);
+	AVPacket *packet = av_packet_alloc();
+	AVFrame *frame = av_frame_alloc();
+	bool got = false;
+	while (!got)
+	{
+		bool ended = av_read_frame(format, packet) < 0;
+		if (!ended && packet->stream_index != stream)
+		{
+			av_packet_unref(packet);
+			continue;
+		}
+		avcodec_send_packet(context, ended ? nullptr : packet);
+		av_packet_unref(packet);
+		got = avcodec_receive_frame(context, frame) == 0;
+		if (ended)
+			break;
+	}
+	benchmark::DoNotOptimize(frame->data[0]);
+	av_frame_free(&frame);
+	av_packet_free(&packet);
+	avcodec_free_context(&context);
+	avformat_close_input(&format);
+}
+
+struct FirstFrame
+{
+	std::mutex mutex;
+	std::condition_variable arrived;
+	bool got = false;
+	Clock::time_point at;
+};
+FirstFrame first;
+
+void onFrame(ZelVideoFrame)
+{
+	std::lock_guard lock(first.mutex);
+	if (!first.got)
+	{
+		first.got = true;
+		first.at = Clock::now();
+		first.arrived.notify_all();
+	}
+}
+
+double median(std::vector<double> values)
+{
+	if (values.empty())
+		return 0;
+	std::sort(values.begin(), values.end());
+	return values[values.size() / 2];
+}
+}
+
+static void BM_ClipChangeToFirstFrame(benchmark::State &state)
+{
+	const std::vector<std::string> &movies = clips();
+	if (movies.empty() || !ZelGlContext_getShared())
+	{
+		state.SkipWithError(movies.empty() ? "couldn't make the clips" : "no OpenGL context");
+		return;
+	}
+	std::vector<double> firstFrames, bare;
+	double cpuSeconds = 0;
+	ZelVideo playing = nullptr;
+	size_t next = 0;
+	for (auto _ : state)
+	{
+		const std::string &movie = movies[next++ % movies.size()];
+		Clock::time_point bareStart = Clock::now();
+		bareFirstFrame(movie);
+		bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - bareStart).count());
+
+		{
+			std::lock_guard lock(first.mutex);
+			first.got = false;
+		}
+		double cpuStart = processCpuSeconds();
+		Clock::time_point start = Clock::now();
+		if (playing)
+		{
+			ZelVideo_setVideoDelegate(playing, nullptr);
+			ZelVideo_pause(playing);
+			ZelRelease(playing);
+		}
+		playing = ZelVideo_make(movie.c_str(), ZelVideoOptimization_Forward);
+		if (!playing)
+		{
+			state.SkipWithError("the player couldn't open a clip");
+			return;
+		}
+		ZelRetain(playing);
+		benchmark::DoNotOptimize(ZelVideo_getDuration(playing));
+		ZelVideo_seekToSecond(playing, 0);
+		ZelVideo_setVideoDelegate(playing, onFrame);
+		ZelVideo_play(playing);
+		{
+			std::unique_lock lock(first.mutex);
+			if (!first.arrived.wait_for(lock, std::chrono::seconds(10), [] { return first.got; }))
+			{
+				state.SkipWithError("no first frame");
+				break;
+			}
+			firstFrames.push_back(std::chrono::duration<double, std::milli>(first.at - start).count());
+		}
+		cpuSeconds += processCpuSeconds() - cpuStart;
+	}
+	if (playing)
+	{
+		ZelVideo_setVideoDelegate(playing, nullptr);
+		ZelRelease(playing);
+	}
+	state.counters["first_frame_ms"] = median(firstFrames);
+	state.counters["first_frame_ms_max"] = firstFrames.empty() ? 0 : *std::max_element(firstFrames.begin(), firstFrames.end());
+	state.counters["cpu_ms"] = firstFrames.empty() ? 0 : 1000 * cpuSeconds / static_cast<double>(firstFrames.size());
+	state.counters["bare_first_frame_ms"] = median(bare);
+}
+BENCHMARK(BM_ClipChangeToFirstFrame)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
