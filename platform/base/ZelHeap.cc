@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -208,6 +210,7 @@ using zel::heap::chunkSize;
 using zel::heap::freeMark;
 using zel::heap::headerOf;
 using zel::heap::liveMark;
+using zel::heap::uncountedMark;
 using Header = zel::heap::BlockHeader;
 
 constexpr unsigned smallestShift = 5, largestShift = 12;
@@ -219,7 +222,9 @@ constinit std::atomic<size_t> chunksCarved{0};
 struct Depot
 {
 	std::mutex mutex;
-	std::vector<Header *> batches[sizeCount];  ///< chains of `batch` free blocks
+	/// Chains of free blocks with their lengths (`batch`, or fewer from a thread that ended):
+	/// the length is kept, since walking a chain freed on another thread costs a cache miss a block.
+	std::vector<std::pair<Header *, size_t>> batches[sizeCount];
 };
 
 Depot &depot()
@@ -264,11 +269,12 @@ struct ThreadBlocks
 			{
 				// Whole chains of up to `batch` blocks.
 				Header *chain = sizes[i].first, *last = chain;
-				for (size_t n = 1; n < batch && last->next; ++n)
+				size_t length = 1;
+				for (; length < batch && last->next; ++length)
 					last = last->next;
 				sizes[i].first = last->next;
 				last->next = nullptr;
-				shared.batches[i].push_back(chain);
+				shared.batches[i].emplace_back(chain, length);
 			}
 	}
 };
@@ -304,11 +310,8 @@ Header *takeBlock(size_t index)
 		std::lock_guard<std::mutex> lock(shared.mutex);
 		if (!shared.batches[index].empty())
 		{
-			blocks.first = shared.batches[index].back();
+			std::tie(blocks.first, blocks.count) = shared.batches[index].back();
 			shared.batches[index].pop_back();
-			blocks.count = 0;
-			for (Header *h = blocks.first; h; h = h->next)
-				++blocks.count;
 		}
 	}
 	if (Header *header = blocks.first)
@@ -355,7 +358,20 @@ void giveBlock(Header *header, size_t index)
 	blocks.count -= batch;
 	Depot &shared = depot();
 	std::lock_guard<std::mutex> lock(shared.mutex);
-	shared.batches[index].push_back(chain);
+	shared.batches[index].emplace_back(chain, batch);
+}
+
+/// An unpoisoned block for a value of `size` bytes, or NULL when the value is
+/// too large for one or the range is used up.
+Header *takeBlockFor(size_t size)
+{
+	size_t index = 0;
+	while (index < sizeCount && (size_t(1) << (index + smallestShift)) - sizeof(Header) < size)
+		++index;
+	Header *header = index < sizeCount ? takeBlock(index) : nullptr;
+	if (header)
+		unpoison(header, size_t(1) << (index + smallestShift));
+	return header;
 }
 
 size_t sizeIndexOf(const Header *header)
@@ -553,19 +569,14 @@ extern "C" int ZelHeap_getReferenceCount(const void *heapPointer)
 
 extern "C" void *ZelAllocateF(size_t size, ZelDeallocateFunction finalize, const char *file, unsigned int line, const char *function, const char *pointerName)
 {
-	size_t index = 0;
-	while (index < sizeCount && (size_t(1) << (index + smallestShift)) - sizeof(Header) < size)
-		++index;
-	if (index < sizeCount)
-		if (Header *header = takeBlock(index))
-		{
-			unpoison(header, size_t(1) << (index + smallestShift));
-			header->count.store(0, std::memory_order_relaxed);
-			header->finalize = finalize;
-			header->state.store(liveMark, std::memory_order_release);
-			countRegistered(1);
-			return valueOf(header);
-		}
+	if (Header *header = takeBlockFor(size))
+	{
+		header->count.store(0, std::memory_order_relaxed);
+		header->finalize = finalize;
+		header->state.store(liveMark, std::memory_order_release);
+		countRegistered(1);
+		return valueOf(header);
+	}
 	Header *header = size <= SIZE_MAX - sizeof(Header) ? static_cast<Header *>(malloc(sizeof(Header) + size)) : nullptr;
 	if (!header)
 	{
@@ -573,11 +584,34 @@ extern "C" void *ZelAllocateF(size_t size, ZelDeallocateFunction finalize, const
 			   pointerName ? pointerName : "", file ? file : "", line, function ? function : "");
 		return nullptr;
 	}
-	// Not a block (the chunk headers say so): counted in the side table.
+	// Not a block (the chunk table says so): counted in the side table.
 	header->state.store(0, std::memory_order_relaxed);
 	header->count.store(0, std::memory_order_relaxed);
 	header->finalize = finalize;
 	void *value = valueOf(header);
 	add(value, freeLarge, false, file, line, function, pointerName);
 	return value;
+}
+
+void *zel::heap::allocateUncounted(size_t size)
+{
+	Header *header = takeBlockFor(size);
+	if (!header)
+		return malloc(size);
+	header->state.store(uncountedMark, std::memory_order_relaxed);
+	return valueOf(header);
+}
+
+void zel::heap::freeUncounted(void *value)
+{
+	Header *header = headerOf(value);
+	if (!header)
+	{
+		free(value);
+		return;
+	}
+	header->state.store(freeMark, std::memory_order_relaxed);
+	size_t index = sizeIndexOf(header);
+	poison(header, size_t(1) << (index + smallestShift));
+	giveBlock(header, index);
 }

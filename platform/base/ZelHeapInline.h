@@ -38,6 +38,7 @@ static_assert(sizeof(BlockHeader) == 16, "values stay 16-byte aligned");
 
 inline constexpr uint32_t liveMark = 0x5a454c31;
 inline constexpr uint32_t freeMark = 0x5a454c30;
+inline constexpr uint32_t uncountedMark = 0x5a454c32;
 inline constexpr unsigned chunkShift = 20;
 inline constexpr size_t chunkSize = size_t(1) << chunkShift;
 inline constexpr size_t arenaSize = size_t(1) << 34;
@@ -61,10 +62,17 @@ ZEL_HEAP_NO_ACCESS inline BlockHeader *headerOf(const void *pointer)
 	return reinterpret_cast<BlockHeader *>(reinterpret_cast<uintptr_t>(pointer) - sizeof(BlockHeader));
 }
 
+/// Memory for the program's own bookkeeping from the same blocks (reused per
+/// thread, without a lock most of the time): not counted, and refused by
+/// retain and release. malloc'ed when `size` is over a block's; never NULL
+/// unless malloc fails. Freed with freeUncounted, on any thread.
+void *allocateUncounted(size_t size);
+void freeUncounted(void *value);
+
 /// ZelRetain for anything but a live value of the heap's own.
-int retainOther(const void *pointer);
+ZEL_HEAP_NO_ACCESS int retainOther(const void *pointer);
 /// ZelRelease for anything but a live value of the heap's own.
-int releaseOther(const void *pointer);
+ZEL_HEAP_NO_ACCESS int releaseOther(const void *pointer);
 /// The rest of a release of a live value of the heap's own whose count was
 /// `was` (at most 1) before the release took one off: frees it at 1, refuses it below.
 int releaseLast(BlockHeader *header, const void *pointer, int was);

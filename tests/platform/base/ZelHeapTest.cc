@@ -340,6 +340,38 @@ TEST_F(ZelHeapTest, PointersIntoAllocatedValuesAreNotRegistered)
 	}
 }
 
+// The program's own bookkeeping memory: not counted, refused by retain and
+// release, distinct while held and reused once freed, larger sizes included.
+TEST_F(ZelHeapTest, UncountedMemoryIsRefusedByCountingAndReused)
+{
+	size_t before = ZelHeap_getRegisteredCount();
+	std::vector<unsigned char *> held;
+	for (size_t size : {size_t(1), size_t(96), size_t(4080), size_t(5000)})
+	{
+		SCOPED_TRACE(size);
+		auto *memory = static_cast<unsigned char *>(zel::heap::allocateUncounted(size));
+		ASSERT_NE(nullptr, memory);
+		EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(memory) % 16);
+		memset(memory, static_cast<int>(size & 0xff), size);
+		LogCapture log;
+		EXPECT_EQ(-1, ZelRetain(memory));
+		EXPECT_EQ(-1, ZelRelease(memory));
+		EXPECT_EQ(-1, ZelHeap_getReferenceCount(memory));
+		EXPECT_EQ(2u, log.lines().size());
+		held.push_back(memory);
+	}
+	EXPECT_EQ(before, ZelHeap_getRegisteredCount());
+	EXPECT_EQ(0x01, held[0][0]);
+	EXPECT_EQ(0x60, held[1][95]) << "distinct memory for each";
+	unsigned char *freed = held[1];
+	for (unsigned char *memory : held)
+		zel::heap::freeUncounted(memory);
+	// This thread's freed block of that size comes back first.
+	void *again = zel::heap::allocateUncounted(96);
+	EXPECT_EQ(freed, again);
+	zel::heap::freeUncounted(again);
+}
+
 // Many live values of mixed sizes never overlap, keep their own counts, and
 // memory freed in between is reused without disturbing the others.
 TEST_F(ZelHeapTest, ManyAllocatedValuesKeepTheirContentsAndCounts)
