@@ -246,6 +246,43 @@ TEST(ZelDispatchSync, RunsInlineAfterEarlierBlocksAndHoldsLaterOnesOff)
 	}
 }
 
+// A sync caller waiting among blocks the queue has already taken in one go:
+// it runs after those before it and before those after it, and none is lost
+// or run twice when the queue passes to it and back.
+TEST(ZelDispatchSync, WaitingAmongQueuedBlocksKeepsTheirOrder)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.sync.order"));
+	Countdown firstMayFinish;
+	ZelDispatch_async(queue.get(), [&] { firstMayFinish.wait(); });
+	std::vector<int> ran; // Guarded by the queue.
+	auto submit = [&](int from, int to) {
+		for (int i = from; i < to; ++i)
+			ZelDispatch_async(queue.get(), [&ran, i] { ran.push_back(i); });
+	};
+	submit(0, 10);
+	std::atomic<bool> syncing{false};
+	std::thread syncer([&] {
+		syncing = true;
+		ZelDispatch_sync(queue.get(), [&] { ran.push_back(-1); });
+	});
+	while (!syncing)
+		std::this_thread::yield();
+	std::this_thread::sleep_for(50ms); // Lets the syncer take its place before the next blocks.
+	submit(10, 60);
+	firstMayFinish.countDown();
+	syncer.join();
+	flush(queue.get());
+
+	std::vector<int> expected;
+	for (int i = 0; i < 60; ++i)
+	{
+		if (i == 10)
+			expected.push_back(-1);
+		expected.push_back(i);
+	}
+	EXPECT_EQ(ran, expected);
+}
+
 TEST(ZelDispatchSync, OntoAQueueTheThreadIsAlreadyRunningDoesNotDeadlock)
 {
 	Owned<ZelDispatchQueue> outer(ZelDispatch_createSerialQueue("test.outer"));
