@@ -25,7 +25,8 @@
  *
  * Pool. One pool of threads serves two run queues (high priority first,
  * then default). An idle thread is woken only for work that no thread
- * already woken (and not yet running) will take. A run-queue item is either a block of a global queue or a
+ * already woken (and not yet running) will take, and the thread woken is the
+ * one that went idle last. A run-queue item is either a block of a global queue or a
  * serial queue to drain. Whenever an item is queued and there are fewer idle
  * threads than queued items, a thread is started (up to kMaxPoolThreads), so
  * blocked threads never starve queued work. Idle threads retire after
@@ -285,14 +286,25 @@ struct PoolItem
 	Task block;
 };
 
+/// Where one idle pool thread waits. Never freed: a retiring thread leaves
+/// it for the next thread, so a late notify never meets a destroyed one.
+struct IdleWaiter
+{
+	std::condition_variable wake;
+	bool woken = false; ///< Under the pool's mutex.
+};
+
 struct Pool
 {
 	std::mutex mutex;
-	std::condition_variable workAvailable;
 	std::deque<PoolItem> runQueues[2]; ///< Indexed by priority; high is served first.
 	size_t threads = 0;                ///< Started and not retired.
-	size_t idle = 0;                   ///< Waiting on workAvailable.
-	size_t waking = 0;                 ///< Idle threads signalled and not yet awake.
+	/// Idle threads not yet woken, the most recently idle last: that one is
+	/// woken first (its cache and its core are still warm) and the others
+	/// retire when they have been idle long enough.
+	std::vector<IdleWaiter *> idle;
+	size_t waking = 0;                 ///< Idle threads woken and not yet awake.
+	std::vector<IdleWaiter *> spareWaiters;
 };
 
 Pool &pool()
@@ -319,6 +331,9 @@ void poolThreadMain()
 	setThreadName("zel-pool");
 	Pool &p = pool();
 	std::unique_lock lock(p.mutex);
+	IdleWaiter *waiter = p.spareWaiters.empty() ? new IdleWaiter : p.spareWaiters.back();
+	if (!p.spareWaiters.empty())
+		p.spareWaiters.pop_back();
 	for (;;)
 	{
 		std::deque<PoolItem> *source = !p.runQueues[1].empty() ? &p.runQueues[1] : !p.runQueues[0].empty() ? &p.runQueues[0] : nullptr;
@@ -332,26 +347,23 @@ void poolThreadMain()
 			lock.lock();
 			continue;
 		}
-		++p.idle;
+		IdleWaiter &self = *waiter;
+		self.woken = false;
+		p.idle.push_back(&self);
 		auto retireAt = std::chrono::steady_clock::now() + kIdleRetireTime;
-		bool hasWork = false;
-		while (!hasWork)
-		{
-			bool timedOut = p.workAvailable.wait_until(lock, retireAt) == std::cv_status::timeout;
-			// Every return counts as the wake-up a submitter asked for, found work or not.
-			if (p.waking > 0)
-				--p.waking;
-			hasWork = !p.runQueues[0].empty() || !p.runQueues[1].empty();
-			if (timedOut)
-				break;
-		}
-		--p.idle;
-		if (!hasWork)
-		{
-			// Nothing is queued (checked under the lock), so no item counts on this thread.
-			--p.threads;
-			return;
-		}
+		while (!self.woken)
+			if (self.wake.wait_until(lock, retireAt) == std::cv_status::timeout && !self.woken)
+			{
+				p.idle.erase(std::find(p.idle.begin(), p.idle.end(), &self));
+				if (!p.runQueues[0].empty() || !p.runQueues[1].empty())
+					break; // Work nobody was woken for: this thread takes it.
+				// Nothing is queued (checked under the lock), so no item counts on this thread.
+				--p.threads;
+				p.spareWaiters.push_back(waiter);
+				return;
+			}
+		if (self.woken)
+			--p.waking;
 	}
 }
 
@@ -361,25 +373,29 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNe
 {
 	Pool &p = pool();
 	bool spawn = false;
-	bool wake = false;
+	IdleWaiter *wake = nullptr;
 	{
 		std::lock_guard lock(p.mutex);
 		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
 		size_t queued = p.runQueues[0].size() + p.runQueues[1].size();
 		// An idle thread is woken only for work that no thread already woken will take.
 		size_t serving = p.waking + (callerServesNext ? 1 : 0);
-		wake = p.idle > p.waking && queued > serving;
-		if (wake)
+		if (!p.idle.empty() && queued > serving)
+		{
+			wake = p.idle.back();
+			p.idle.pop_back();
+			wake->woken = true;
 			++p.waking;
-		if (queued > p.idle + (callerServesNext ? 1 : 0) && p.threads < kMaxPoolThreads)
+		}
+		if (queued > p.idle.size() + p.waking + (callerServesNext ? 1 : 0) && p.threads < kMaxPoolThreads)
 		{
 			++p.threads;
 			spawn = true;
 		}
 	}
-	// Outside the lock, so the woken thread does not block on it at once (the pool is never freed).
+	// Outside the lock, so the woken thread does not block on it at once (waiters are never freed).
 	if (wake)
-		p.workAvailable.notify_one();
+		wake->wake.notify_one();
 	if (!spawn)
 		return;
 	try

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -330,6 +331,43 @@ TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
 	EXPECT_TRUE(allStarted);
 	EXPECT_GE(threadsWhileBlocked, size_t(kBlocked));
 	EXPECT_TRUE(ranWhileBlocked);
+}
+
+// Once a burst has left many idle threads, work that comes one piece at a
+// time goes to the thread that went idle last, not round all of them.
+TEST(ZelDispatchPool, TheMostRecentlyIdleThreadServesTheNextWork)
+{
+	constexpr int kBurst = 16;
+	Countdown started(kBurst);
+	Countdown finished(kBurst);
+	std::latch release(1);
+	for (int i = 0; i < kBurst; ++i)
+		ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [&] {
+			started.countDown();
+			release.wait();
+			finished.countDown();
+		});
+	bool allStarted = started.wait();
+	release.count_down();
+	ASSERT_TRUE(finished.wait());
+	ASSERT_TRUE(allStarted);
+	std::this_thread::sleep_for(20ms); // Every burst thread is idle now.
+
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.warm"));
+	std::vector<std::thread::id> ranOn;
+	for (int i = 0; i < 20; ++i)
+	{
+		Countdown ran;
+		ZelDispatch_async(queue.get(), [&] {
+			ranOn.push_back(std::this_thread::get_id());
+			ran.countDown();
+		});
+		ASSERT_TRUE(ran.wait());
+		std::this_thread::sleep_for(2ms); // Long enough for the queue's thread to go idle again.
+	}
+	std::sort(ranOn.begin(), ranOn.end());
+	size_t threads = static_cast<size_t>(std::unique(ranOn.begin(), ranOn.end()) - ranOn.begin());
+	EXPECT_LE(threads, 3u) << "one thread, give or take one that was busy going idle";
 }
 
 TEST(ZelDispatchPool, ApplyRunsEveryIterationOnceAndNests)
