@@ -306,19 +306,43 @@ TEST(ZelDispatchSync, OntoAQueueTheThreadIsAlreadyRunningDoesNotDeadlock)
 
 // ------------------------------------------------------------------ pool
 
+namespace
+{
+
+/// Blocks on the global queues that each wait until released, keeping as many pool threads busy.
+class BlockedBurst
+{
+public:
+	explicit BlockedBurst(int count) : started(count), finished(count)
+	{
+		for (int i = 0; i < count; ++i)
+			ZelDispatch_async(ZelDispatch_getGlobalQueue(i % 3 ? ZelDispatchPriority_Default : ZelDispatchPriority_High), [this] {
+				started.countDown();
+				release.wait();
+				finished.countDown();
+			});
+	}
+	bool waitUntilStarted() { return started.wait(); }
+	/// Lets every block end and waits for them (they use this object).
+	bool finish()
+	{
+		release.count_down();
+		return finished.wait();
+	}
+
+private:
+	Countdown started;
+	Countdown finished;
+	std::latch release{1};
+};
+
+} // namespace
+
 TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
 {
 	constexpr int kBlocked = 300;
-	Countdown started(kBlocked);
-	Countdown finished(kBlocked);
-	std::latch release(1);
-	for (int i = 0; i < kBlocked; ++i)
-		ZelDispatch_async(ZelDispatch_getGlobalQueue(i % 3 ? ZelDispatchPriority_Default : ZelDispatchPriority_High), [&] {
-			started.countDown();
-			release.wait();
-			finished.countDown();
-		});
-	bool allStarted = started.wait();
+	BlockedBurst burst(kBlocked);
+	bool allStarted = burst.waitUntilStarted();
 	size_t threadsWhileBlocked = ZelDispatch_getPoolThreadCount();
 
 	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.one-more"));
@@ -326,8 +350,7 @@ TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
 	ZelDispatch_async(queue.get(), [&] { oneMoreRan.countDown(); });
 	bool ranWhileBlocked = oneMoreRan.wait();
 
-	release.count_down();
-	ASSERT_TRUE(finished.wait()); // Before any assertion returns: the blocks use this frame.
+	ASSERT_TRUE(burst.finish()); // Before any assertion returns: the blocks use this frame.
 	EXPECT_TRUE(allStarted);
 	EXPECT_GE(threadsWhileBlocked, size_t(kBlocked));
 	EXPECT_TRUE(ranWhileBlocked);
@@ -337,20 +360,12 @@ TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
 // time goes to the thread that went idle last, not round all of them.
 TEST(ZelDispatchPool, TheMostRecentlyIdleThreadServesTheNextWork)
 {
-	constexpr int kBurst = 16;
-	Countdown started(kBurst);
-	Countdown finished(kBurst);
-	std::latch release(1);
-	for (int i = 0; i < kBurst; ++i)
-		ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [&] {
-			started.countDown();
-			release.wait();
-			finished.countDown();
-		});
-	bool allStarted = started.wait();
-	release.count_down();
-	ASSERT_TRUE(finished.wait());
-	ASSERT_TRUE(allStarted);
+	{
+		BlockedBurst burst(16);
+		bool allStarted = burst.waitUntilStarted();
+		ASSERT_TRUE(burst.finish());
+		ASSERT_TRUE(allStarted);
+	}
 	std::this_thread::sleep_for(20ms); // Every burst thread is idle now.
 
 	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.warm"));
