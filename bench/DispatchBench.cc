@@ -1,11 +1,15 @@
 // Dispatch: serial queues, beside the plain form of the same thing measured
 // in the same run (one thread draining a std::deque under a mutex and a
 // condition variable), before and after a burst has left idle pool threads.
+// The serial-queue runs measure the plain queue again right after themselves
+// ("baseline/s") and print their ratio to it ("x_baseline"), so the two are
+// compared under the same load of a shared machine.
 
 #include "ZelDispatch.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -62,7 +66,20 @@ private:
 	std::thread worker;
 };
 
-/// Batches of blocks through `async`; the last block of each batch signals the benchmark thread.
+/// One batch of blocks through `async`; the last block signals `done`.
+template <class Async>
+void runBatch(int64_t batch, int64_t &counter, ZelDispatchSemaphore done, Async &async)
+{
+	for (int64_t i = 1; i < batch; ++i)
+		async([&counter] { ++counter; });
+	async([&counter, done] {
+		++counter;
+		ZelDispatchSemaphore_signal(done);
+	});
+	ZelDispatchSemaphore_wait(done, ZelDispatchTimeForever);
+}
+
+/// Batches of blocks through `async`, as many as the benchmark asks for.
 template <class Async>
 void runBatches(benchmark::State &state, Async async)
 {
@@ -70,18 +87,29 @@ void runBatches(benchmark::State &state, Async async)
 	ZelDispatchSemaphore done = ZelDispatchSemaphore_create(0);
 	int64_t counter = 0; // Touched only by the queue's blocks.
 	for (auto _ : state)
-	{
-		for (int64_t i = 1; i < batch; ++i)
-			async([&counter] { ++counter; });
-		async([&counter, done] {
-			++counter;
-			ZelDispatchSemaphore_signal(done);
-		});
-		ZelDispatchSemaphore_wait(done, ZelDispatchTimeForever);
-	}
+		runBatch(batch, counter, done, async);
 	benchmark::DoNotOptimize(counter);
 	state.SetItemsProcessed(state.iterations() * batch);
 	ZelDispatch_release(done);
+}
+
+/// Blocks per second through the baseline queue, the same batches as the
+/// benchmark just ran, measured right after it (so under the same load).
+double baselineRate(const benchmark::State &state)
+{
+	const int64_t batch = state.range(0);
+	const int64_t batches = std::max<int64_t>(1, std::min<int64_t>(state.iterations(), 2000000 / batch));
+	MutexCondvarQueue queue;
+	auto async = [&queue](std::function<void()> block) { queue.async(std::move(block)); };
+	ZelDispatchSemaphore done = ZelDispatchSemaphore_create(0);
+	int64_t counter = 0;
+	auto start = std::chrono::steady_clock::now();
+	for (int64_t i = 0; i < batches; ++i)
+		runBatch(batch, counter, done, async);
+	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	benchmark::DoNotOptimize(counter);
+	ZelDispatch_release(done);
+	return static_cast<double>(batches * batch) / seconds;
 }
 
 void BM_MutexCondvarQueueAsync(benchmark::State &state)
@@ -95,8 +123,14 @@ BENCHMARK(BM_MutexCondvarQueueAsync)->Arg(1)->Arg(1000)->UseRealTime();
 void BM_DispatchSerialQueueAsync(benchmark::State &state)
 {
 	ZelDispatchQueue queue = ZelDispatch_createSerialQueue("bench.serial");
+	auto start = std::chrono::steady_clock::now();
 	runBatches(state, [queue](ZelDispatchBlock block) { ZelDispatch_async(queue, std::move(block)); });
+	double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	ZelDispatch_release(queue);
+	double rate = static_cast<double>(state.iterations() * state.range(0)) / seconds;
+	double baseline = baselineRate(state);
+	state.counters["baseline/s"] = baseline;
+	state.counters["x_baseline"] = rate / baseline;
 }
 BENCHMARK(BM_DispatchSerialQueueAsync)->Arg(1)->Arg(1000)->UseRealTime();
 

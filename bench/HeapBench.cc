@@ -4,6 +4,7 @@
 // ratio "x_atomic" on one thread).
 
 #include "ZelHeap.h"
+#include "ZelHeapInline.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,38 +18,47 @@ namespace
 
 std::atomic<int> plainCounter{1};
 
-/// Increment/decrement pairs per second on a plain atomic, on one thread, measured once per process.
+/// Increment/decrement pairs per second on a plain atomic, on one thread.
+double measureAtomicPairRate()
+{
+	constexpr int pairs = 20000000;
+	auto start = std::chrono::steady_clock::now();
+	for (int i = 0; i < pairs; ++i)
+	{
+		plainCounter.fetch_add(1, std::memory_order_relaxed);
+		plainCounter.fetch_sub(1, std::memory_order_acq_rel);
+	}
+	return pairs / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// The rate measured once per process, for the runs on several threads.
 double atomicPairRate()
 {
-	static double rate = [] {
-		constexpr int pairs = 20000000;
-		auto start = std::chrono::steady_clock::now();
-		for (int i = 0; i < pairs; ++i)
-		{
-			plainCounter.fetch_add(1, std::memory_order_relaxed);
-			plainCounter.fetch_sub(1, std::memory_order_acq_rel);
-		}
-		return pairs / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	}();
+	static double rate = measureAtomicPairRate();
 	return rate;
 }
 
+/// On one thread the baseline is measured again right after the run, so that
+/// the ratio compares the two under the same load of a shared machine.
 void reportAgainstAtomic(benchmark::State &state)
 {
 	state.SetItemsProcessed(state.iterations());
-	double baseline = atomicPairRate();
+	double baseline = state.threads() == 1 ? measureAtomicPairRate() : atomicPairRate();
 	state.counters["baseline/s"] = benchmark::Counter(baseline, benchmark::Counter::kAvgThreads);
 	if (state.threads() == 1)
 		state.counters["x_atomic"] = benchmark::Counter(static_cast<double>(state.iterations()) / baseline, benchmark::Counter::kIsRate);
 }
 
+/// Pairs through `Retain` and `Release`: the exported functions, or the
+/// inline ones hot code inside the program uses.
+template <int (*Retain)(const void *) = ZelRetain, int (*Release)(const void *) = ZelRelease>
 void retainReleasePairs(benchmark::State &state, void *value)
 {
 	atomicPairRate();
 	for (auto _ : state)
 	{
-		ZelRetain(value);
-		ZelRelease(value);
+		Retain(value);
+		Release(value);
 	}
 	reportAgainstAtomic(state);
 }
@@ -79,16 +89,27 @@ void RetainReleasePair(benchmark::State &state)
 BENCHMARK(RetainReleasePair)->Threads(1)->Threads(8);
 
 /// The same pairs on a value the heap allocated (its count in a header word).
-void RetainReleasePairAllocated(benchmark::State &state)
+void *allocatedValue()
 {
 	static void *value = [] {
 		void *p = ZelAllocate(16, nullptr);
 		ZelRetain(p);
 		return p;
 	}();
-	retainReleasePairs(state, value);
+	return value;
+}
+
+void RetainReleasePairAllocated(benchmark::State &state)
+{
+	retainReleasePairs(state, allocatedValue());
 }
 BENCHMARK(RetainReleasePairAllocated)->Threads(1)->Threads(8);
+
+void RetainReleasePairAllocatedInline(benchmark::State &state)
+{
+	retainReleasePairs<zel::heap::retain, zel::heap::release>(state, allocatedValue());
+}
+BENCHMARK(RetainReleasePairAllocatedInline)->Threads(1)->Threads(8);
 
 void RetainReleaseManyValues(benchmark::State &state)
 {

@@ -1,4 +1,5 @@
 #include "ZelDispatch.h"
+#include "ZelHeapInline.h"
 
 #include <pthread.h>
 
@@ -8,10 +9,12 @@
 #include <climits>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -22,21 +25,30 @@
  *
  * Pool. One pool of threads serves two run queues (high priority first,
  * then default). An idle thread is woken only for work that no thread
- * already woken (and not yet running) will take. A run-queue item is either a block of a global queue or a
+ * already woken (and not yet running) will take, and the thread woken is the
+ * one that went idle last. A run-queue item is either a block of a global queue or a
  * serial queue to drain. Whenever an item is queued and there are fewer idle
  * threads than queued items, a thread is started (up to kMaxPoolThreads), so
  * blocked threads never starve queued work. Idle threads retire after
  * kIdleRetireTime.
  *
- * Serial queues. A serial queue has at most one owner at a time (`owned`):
- * either its drain item in the pool (queued or running) or a thread inside
- * ZelDispatch_sync. Invariant: when `owned` is false, `items` is empty. The
- * owner holds one reference on the queue, taken when `owned` becomes true and
- * dropped when it becomes false; that is how a queue with pending blocks keeps
- * itself alive. A sync caller that finds the queue owned appends a barrier
- * item; when the drainer reaches it, ownership passes to the sync caller,
- * which runs its block inline and then hands the queue back to the pool (or
- * frees it when empty).
+ * Serial queues. A serial queue has at most one owner at a time: either its
+ * drain item in the pool (queued or running) or a thread inside
+ * ZelDispatch_sync. Submitters push their items onto `pushed`, a lock-free
+ * stack whose value also says who owns the queue: NULL when nobody does (and
+ * so nothing is waiting), `ownedAndEmpty` when the owner has taken every item
+ * pushed, or the newest item, the chain ending in one of those two. A push
+ * onto NULL makes the pusher the owner. The owner takes the whole stack at
+ * once, reverses it into `backlog` (its own list, in submission order) and
+ * runs it; it gives the queue up only by turning `ownedAndEmpty` back into
+ * NULL, which fails while anything new was pushed. The owner holds one
+ * reference on the queue, taken when it becomes the owner and dropped when it
+ * gives the queue up; that is how a queue with pending blocks keeps itself
+ * alive. A sync caller that finds the queue owned pushes a barrier item; when
+ * the drainer reaches it, ownership (and the backlog) passes to the sync
+ * caller, which runs its block inline and then hands the queue back to the
+ * pool (or frees it when empty). Items come from the heap's per-thread
+ * blocks, not from malloc.
  *
  * Timers. One scheduler thread keeps an ordered map of deadlines. An entry is
  * either an `after` block (holding a queue reference) or a timer fire
@@ -57,6 +69,8 @@ namespace
 
 constexpr size_t kMaxPoolThreads = 1024;
 constexpr std::chrono::seconds kIdleRetireTime{5};
+/// How long a serial queue's drainer waits for more work before it gives the queue up.
+constexpr std::chrono::microseconds kDrainerLinger{5};
 
 enum class QueueType
 {
@@ -110,6 +124,15 @@ struct QueueItem
 	SyncWaiter *waiter = nullptr;
 };
 
+/// A serial queue's entry, linked into its stack or backlog.
+struct SerialItem
+{
+	SerialItem *next = nullptr;
+	QueueItem item;
+};
+
+SerialItem *const ownedAndEmpty = reinterpret_cast<SerialItem *>(uintptr_t(1));
+
 } // namespace
 
 struct ZelDispatchQueueInternal : ZelDispatchObjectInternal
@@ -123,10 +146,14 @@ struct ZelDispatchQueueInternal : ZelDispatchObjectInternal
 	const std::string label;
 	const ZelDispatchPriority priority;
 
-	std::mutex mutex;             ///< Guards items and owned.
-	std::deque<QueueItem> items;  ///< Serial and main queues.
-	bool owned = false;           ///< Serial queues: see the overview.
-	std::condition_variable posted; ///< Main queue: signalled on every post.
+	// Main queue.
+	std::mutex mutex;             ///< Guards items.
+	std::deque<QueueItem> items;
+	std::condition_variable posted; ///< Signalled on every post.
+
+	// Serial queues: see the overview.
+	std::atomic<SerialItem *> pushed{nullptr};
+	SerialItem *backlog = nullptr; ///< Only the owner touches it.
 };
 
 struct ZelDispatchGroupInternal : ZelDispatchObjectInternal
@@ -259,14 +286,25 @@ struct PoolItem
 	Task block;
 };
 
+/// Where one idle pool thread waits. Never freed: a retiring thread leaves
+/// it for the next thread, so a late notify never meets a destroyed one.
+struct IdleWaiter
+{
+	std::condition_variable wake;
+	bool woken = false; ///< Under the pool's mutex.
+};
+
 struct Pool
 {
 	std::mutex mutex;
-	std::condition_variable workAvailable;
 	std::deque<PoolItem> runQueues[2]; ///< Indexed by priority; high is served first.
 	size_t threads = 0;                ///< Started and not retired.
-	size_t idle = 0;                   ///< Waiting on workAvailable.
-	size_t waking = 0;                 ///< Idle threads signalled and not yet awake.
+	/// Idle threads not yet woken, the most recently idle last: that one is
+	/// woken first (its cache and its core are still warm) and the others
+	/// retire when they have been idle long enough.
+	std::vector<IdleWaiter *> idle;
+	size_t waking = 0;                 ///< Idle threads woken and not yet awake.
+	std::vector<IdleWaiter *> spareWaiters;
 };
 
 Pool &pool()
@@ -293,6 +331,9 @@ void poolThreadMain()
 	setThreadName("zel-pool");
 	Pool &p = pool();
 	std::unique_lock lock(p.mutex);
+	IdleWaiter *waiter = p.spareWaiters.empty() ? new IdleWaiter : p.spareWaiters.back();
+	if (!p.spareWaiters.empty())
+		p.spareWaiters.pop_back();
 	for (;;)
 	{
 		std::deque<PoolItem> *source = !p.runQueues[1].empty() ? &p.runQueues[1] : !p.runQueues[0].empty() ? &p.runQueues[0] : nullptr;
@@ -306,26 +347,23 @@ void poolThreadMain()
 			lock.lock();
 			continue;
 		}
-		++p.idle;
+		IdleWaiter &self = *waiter;
+		self.woken = false;
+		p.idle.push_back(&self);
 		auto retireAt = std::chrono::steady_clock::now() + kIdleRetireTime;
-		bool hasWork = false;
-		while (!hasWork)
-		{
-			bool timedOut = p.workAvailable.wait_until(lock, retireAt) == std::cv_status::timeout;
-			// Every return counts as the wake-up a submitter asked for, found work or not.
-			if (p.waking > 0)
-				--p.waking;
-			hasWork = !p.runQueues[0].empty() || !p.runQueues[1].empty();
-			if (timedOut)
-				break;
-		}
-		--p.idle;
-		if (!hasWork)
-		{
-			// Nothing is queued (checked under the lock), so no item counts on this thread.
-			--p.threads;
-			return;
-		}
+		while (!self.woken)
+			if (self.wake.wait_until(lock, retireAt) == std::cv_status::timeout && !self.woken)
+			{
+				p.idle.erase(std::find(p.idle.begin(), p.idle.end(), &self));
+				if (!p.runQueues[0].empty() || !p.runQueues[1].empty())
+					break; // Work nobody was woken for: this thread takes it.
+				// Nothing is queued (checked under the lock), so no item counts on this thread.
+				--p.threads;
+				p.spareWaiters.push_back(waiter);
+				return;
+			}
+		if (self.woken)
+			--p.waking;
 	}
 }
 
@@ -335,25 +373,29 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNe
 {
 	Pool &p = pool();
 	bool spawn = false;
-	bool wake = false;
+	IdleWaiter *wake = nullptr;
 	{
 		std::lock_guard lock(p.mutex);
 		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
 		size_t queued = p.runQueues[0].size() + p.runQueues[1].size();
 		// An idle thread is woken only for work that no thread already woken will take.
 		size_t serving = p.waking + (callerServesNext ? 1 : 0);
-		wake = p.idle > p.waking && queued > serving;
-		if (wake)
+		if (!p.idle.empty() && queued > serving)
+		{
+			wake = p.idle.back();
+			p.idle.pop_back();
+			wake->woken = true;
 			++p.waking;
-		if (queued > p.idle + (callerServesNext ? 1 : 0) && p.threads < kMaxPoolThreads)
+		}
+		if (queued > p.idle.size() + p.waking + (callerServesNext ? 1 : 0) && p.threads < kMaxPoolThreads)
 		{
 			++p.threads;
 			spawn = true;
 		}
 	}
-	// Outside the lock, so the woken thread does not block on it at once (the pool is never freed).
+	// Outside the lock, so the woken thread does not block on it at once (waiters are never freed).
 	if (wake)
-		p.workAvailable.notify_one();
+		wake->wake.notify_one();
 	if (!spawn)
 		return;
 	try
@@ -370,21 +412,93 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNe
 
 // ---------------------------------------------------------------- serial queues
 
+SerialItem *makeSerialItem(QueueItem item)
+{
+	return new (zel::heap::allocateUncounted(sizeof(SerialItem))) SerialItem{nullptr, std::move(item)};
+}
+
+void freeSerialItem(SerialItem *item)
+{
+	item->~SerialItem();
+	zel::heap::freeUncounted(item);
+}
+
+/// Pushes `item` onto an owned queue and returns true; or, when nobody owns
+/// the queue, makes the caller its owner and returns false: then `item` is
+/// pushed when `pushWhenUnowned` is set, or left alone.
+bool pushSerialItem(ZelDispatchQueueInternal *queue, SerialItem *item, bool pushWhenUnowned)
+{
+	SerialItem *top = queue->pushed.load(std::memory_order_relaxed);
+	for (;;)
+	{
+		bool owned = top != nullptr;
+		SerialItem *next = owned || pushWhenUnowned ? item : ownedAndEmpty;
+		item->next = top;
+		if (queue->pushed.compare_exchange_weak(top, next, std::memory_order_acq_rel, std::memory_order_relaxed))
+			return owned;
+	}
+}
+
+/// The owner's next item in submission order, or NULL when none is waiting.
+SerialItem *takeSerialItem(ZelDispatchQueueInternal *queue)
+{
+	if (!queue->backlog)
+	{
+		SerialItem *top = queue->pushed.exchange(ownedAndEmpty, std::memory_order_acquire);
+		SerialItem *ordered = nullptr;
+		while (top != nullptr && top != ownedAndEmpty)
+		{
+			SerialItem *older = top->next;
+			top->next = ordered;
+			ordered = top;
+			top = older;
+		}
+		queue->backlog = ordered;
+	}
+	SerialItem *item = queue->backlog;
+	if (item)
+		queue->backlog = item->next;
+	return item;
+}
+
+/// Waits a little for a block when the queue has just run dry: a submitter
+/// in the middle of a burst is usually about to push the next one, and
+/// keeping the queue costs less than handing it back and waking a thread for
+/// it again. True when something was pushed.
+bool lingerForSerialItem(ZelDispatchQueueInternal *queue)
+{
+	auto until = std::chrono::steady_clock::now() + kDrainerLinger;
+	// Looks less and less often, to leave the line to the submitters.
+	for (unsigned pauses = 1;; pauses = std::min(2 * pauses, 64u))
+	{
+		if (queue->pushed.load(std::memory_order_relaxed) != ownedAndEmpty)
+			return true;
+		for (unsigned i = 0; i < pauses; ++i)
+		{
+#if defined(__x86_64__) || defined(__i386__)
+			__builtin_ia32_pause();
+#endif
+		}
+		if (std::chrono::steady_clock::now() >= until)
+			return false;
+	}
+}
+
+/// The owner gives the queue up when nothing is waiting; false when items are.
+bool tryReleaseOwnership(ZelDispatchQueueInternal *queue)
+{
+	SerialItem *expected = ownedAndEmpty;
+	return !queue->backlog && queue->pushed.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel, std::memory_order_relaxed);
+}
+
 /// Gives up ownership of a serial queue: hands it to the pool when blocks
 /// are waiting, otherwise marks it free and drops the owner's reference.
 void relinquishSerialQueue(ZelDispatchQueueInternal *queue, bool fromDrainer)
 {
-	bool blocksWaiting;
-	{
-		std::lock_guard lock(queue->mutex);
-		blocksWaiting = !queue->items.empty();
-		if (!blocksWaiting)
-			queue->owned = false;
-	}
-	if (blocksWaiting)
-		poolSubmit(queue->priority, PoolItem{queue, {}}, fromDrainer); // Still owned: the owner's reference moves to the new drain item.
-	else
+	if (tryReleaseOwnership(queue))
 		ZelDispatch_release(queue);
+	else
+		poolSubmit(queue->priority, PoolItem{queue, {}}, fromDrainer); // Still owned: the owner's reference moves to the new drain item.
 }
 
 void drainSerialQueue(ZelDispatchQueueInternal *queue)
@@ -395,26 +509,23 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 	// pool grows for any other work that waits meanwhile.
 	for (;;)
 	{
-		QueueItem item;
+		SerialItem *item = takeSerialItem(queue);
+		if (!item)
 		{
-			std::unique_lock lock(queue->mutex);
-			if (queue->items.empty())
-			{
-				queue->owned = false;
-				lock.unlock();
-				ZelDispatch_release(queue); // The owner's reference; may free the queue.
-				return;
-			}
-			item = std::move(queue->items.front());
-			queue->items.pop_front();
-		}
-		if (item.waiter)
-		{
-			// Ownership (and the owner's reference) passes to the sync caller.
-			item.waiter->signal();
+			if (lingerForSerialItem(queue) || !tryReleaseOwnership(queue))
+				continue; // Pushed meanwhile.
+			ZelDispatch_release(queue); // The owner's reference; may free the queue.
 			return;
 		}
-		item.block();
+		if (SyncWaiter *waiter = item->item.waiter)
+		{
+			freeSerialItem(item);
+			// Ownership (and the owner's reference) passes to the sync caller.
+			waiter->signal();
+			return;
+		}
+		item->item.block();
+		freeSerialItem(item); // The block's captures die before the next block runs, as they did before.
 	}
 }
 
@@ -431,22 +542,14 @@ void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBloc
 	}
 
 	SyncWaiter waiter;
-	bool mustWait = false;
-	{
-		std::lock_guard lock(queue->mutex);
-		if (queue->owned)
-		{
-			queue->items.push_back(QueueItem{{}, &waiter});
-			mustWait = true;
-		}
-		else
-		{
-			queue->owned = true;
-			ZelDispatch_retain(queue);
-		}
-	}
-	if (mustWait)
+	SerialItem *barrier = makeSerialItem(QueueItem{{}, &waiter});
+	if (pushSerialItem(queue, barrier, false))
 		waiter.wait();
+	else
+	{
+		freeSerialItem(barrier);
+		ZelDispatch_retain(queue);
+	}
 
 	struct Relinquish
 	{
@@ -859,21 +962,12 @@ void submit(ZelDispatchQueueInternal *q, Task block)
 		postToMainQueue(q, std::move(block));
 		return;
 	case QueueType::Serial:
-	{
-		bool schedule = false;
+		if (!pushSerialItem(q, makeSerialItem(QueueItem{std::move(block), nullptr}), true))
 		{
-			std::lock_guard lock(q->mutex);
-			q->items.push_back(QueueItem{std::move(block), nullptr});
-			if (!q->owned)
-			{
-				q->owned = schedule = true;
-				ZelDispatch_retain(q); // The owner's reference.
-			}
-		}
-		if (schedule)
+			ZelDispatch_retain(q); // The owner's reference.
 			poolSubmit(q->priority, PoolItem{q, {}});
+		}
 		return;
-	}
 	}
 }
 

@@ -1,4 +1,5 @@
 #include "ZelHeap.h"
+#include "ZelHeapInline.h"
 
 #include "ZelLog.h"
 
@@ -6,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -189,14 +192,11 @@ void forget(Shard &shard, Slot *slot)
 }
 
 /*
- * Values the heap allocates (ZelAllocate). They live in one range of
- * addresses reserved at the first allocation and mapped for good (without
- * reserving memory: pages are made as they are touched), carved into chunks
- * of 1 MiB, each holding blocks of one power-of-two size. A block is a
- * 16-byte header (state, count, finaliser) followed by the value. A pointer
- * is the heap's own when it lies in a carved chunk at the start of a block's
- * value; its header then says whether the value is live. A retain or release
- * of such a value is a range check, two loads and one atomic operation.
+ * Values the heap allocates (ZelAllocate); the layout and the fast path of
+ * retain and release are in ZelHeapInline.h. The range is reserved at the
+ * first allocation and mapped for good (without reserving memory: pages are
+ * made as they are touched); a chunk is carved for one block size when a
+ * thread needs one, its blocks from its first byte on.
  *
  * Freed blocks go to a list per thread and size, and from there in batches
  * to a depot per size that all threads share (one lock per batch). Chunks
@@ -205,41 +205,26 @@ void forget(Shard &shard, Slot *slot)
  * and registered in the side table.
  */
 
-struct Header
-{
-	std::atomic<uint32_t> state;
-	std::atomic<int> count;
-	/// The finaliser while the value is live; the next free block while it is free.
-	union
-	{
-		ZelDeallocateFunction finalize;
-		Header *next;
-	};
-};
-static_assert(sizeof(Header) == 16, "values stay 16-byte aligned");
+using zel::heap::arenaSize;
+using zel::heap::chunkSize;
+using zel::heap::freeMark;
+using zel::heap::headerOf;
+using zel::heap::liveMark;
+using zel::heap::uncountedMark;
+using Header = zel::heap::BlockHeader;
 
-constexpr uint32_t liveMark = 0x5a454c31;
-constexpr uint32_t freeMark = 0x5a454c30;
-constexpr size_t chunkSize = size_t(1) << 20;
-constexpr size_t arenaSize = size_t(1) << 34;
-/// The chunk's own header: the block size's log2 (0 while the chunk is not carved).
-constexpr size_t chunkHeaderSize = 64;
 constexpr unsigned smallestShift = 5, largestShift = 12;
 constexpr size_t sizeCount = largestShift - smallestShift + 1;
 constexpr size_t batch = 32;
 
-struct ChunkHeader
-{
-	std::atomic<uint32_t> shift;
-};
-
-constinit std::atomic<uintptr_t> arenaBase{0};
 constinit std::atomic<size_t> chunksCarved{0};
 
 struct Depot
 {
 	std::mutex mutex;
-	std::vector<Header *> batches[sizeCount];  ///< chains of `batch` free blocks
+	/// Chains of free blocks with their lengths (`batch`, or fewer from a thread that ended):
+	/// the length is kept, since walking a chain freed on another thread costs a cache miss a block.
+	std::vector<std::pair<Header *, size_t>> batches[sizeCount];
 };
 
 Depot &depot()
@@ -254,25 +239,10 @@ uintptr_t arena()
 		// One chunk more than the range, which starts at the first chunk boundary inside.
 		void *range = mmap(nullptr, arenaSize + chunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
 		uintptr_t at = range == MAP_FAILED ? 0 : (reinterpret_cast<uintptr_t>(range) + chunkSize - 1) & ~(chunkSize - 1);
-		arenaBase.store(at, std::memory_order_release);
+		zel::heap::arenaBase.store(at, std::memory_order_release);
 		return at;
 	}();
 	return base;
-}
-
-/// The header of the heap's own value at `pointer`, or NULL when the pointer isn't one.
-ZEL_HEAP_NO_ACCESS Header *headerOf(const void *pointer)
-{
-	uintptr_t at = reinterpret_cast<uintptr_t>(pointer);
-	uintptr_t base = arenaBase.load(std::memory_order_relaxed);
-	if (!base || at - base >= arenaSize)
-		return nullptr;
-	uintptr_t chunk = at & ~(chunkSize - 1);
-	uint32_t shift = reinterpret_cast<ChunkHeader *>(chunk)->shift.load(std::memory_order_acquire);
-	uintptr_t offset = at - chunk;
-	if (!shift || offset < chunkHeaderSize + sizeof(Header) || ((offset - chunkHeaderSize - sizeof(Header)) & ((uintptr_t(1) << shift) - 1)))
-		return nullptr;
-	return reinterpret_cast<Header *>(at - sizeof(Header));
 }
 
 void *valueOf(Header *header)
@@ -299,11 +269,12 @@ struct ThreadBlocks
 			{
 				// Whole chains of up to `batch` blocks.
 				Header *chain = sizes[i].first, *last = chain;
-				for (size_t n = 1; n < batch && last->next; ++n)
+				size_t length = 1;
+				for (; length < batch && last->next; ++length)
 					last = last->next;
 				sizes[i].first = last->next;
 				last->next = nullptr;
-				shared.batches[i].push_back(chain);
+				shared.batches[i].emplace_back(chain, length);
 			}
 	}
 };
@@ -339,11 +310,8 @@ Header *takeBlock(size_t index)
 		std::lock_guard<std::mutex> lock(shared.mutex);
 		if (!shared.batches[index].empty())
 		{
-			blocks.first = shared.batches[index].back();
+			std::tie(blocks.first, blocks.count) = shared.batches[index].back();
 			shared.batches[index].pop_back();
-			blocks.count = 0;
-			for (Header *h = blocks.first; h; h = h->next)
-				++blocks.count;
 		}
 	}
 	if (Header *header = blocks.first)
@@ -360,12 +328,12 @@ Header *takeBlock(size_t index)
 		if (chunk >= arenaSize / chunkSize)
 			return nullptr;
 		uintptr_t at = base + chunk * chunkSize;
-		reinterpret_cast<ChunkHeader *>(at)->shift.store(static_cast<uint32_t>(index + smallestShift), std::memory_order_release);
+		zel::heap::chunkShifts[chunk].store(static_cast<uint8_t>(index + smallestShift), std::memory_order_release);
 #if defined(__SANITIZE_ADDRESS__)
 		// Values may hold the only pointer to malloc'ed memory.
 		__lsan_register_root_region(reinterpret_cast<void *>(at), chunkSize);
 #endif
-		blocks.carve = at + chunkHeaderSize;
+		blocks.carve = at;
 		blocks.carveEnd = at + chunkSize;
 	}
 	Header *header = reinterpret_cast<Header *>(blocks.carve);
@@ -390,13 +358,26 @@ void giveBlock(Header *header, size_t index)
 	blocks.count -= batch;
 	Depot &shared = depot();
 	std::lock_guard<std::mutex> lock(shared.mutex);
-	shared.batches[index].push_back(chain);
+	shared.batches[index].emplace_back(chain, batch);
+}
+
+/// An unpoisoned block for a value of `size` bytes, or NULL when the value is
+/// too large for one or the range is used up.
+Header *takeBlockFor(size_t size)
+{
+	size_t index = 0;
+	while (index < sizeCount && (size_t(1) << (index + smallestShift)) - sizeof(Header) < size)
+		++index;
+	Header *header = index < sizeCount ? takeBlock(index) : nullptr;
+	if (header)
+		unpoison(header, size_t(1) << (index + smallestShift));
+	return header;
 }
 
 size_t sizeIndexOf(const Header *header)
 {
-	uintptr_t chunk = reinterpret_cast<uintptr_t>(header) & ~(chunkSize - 1);
-	return reinterpret_cast<ChunkHeader *>(chunk)->shift.load(std::memory_order_relaxed) - smallestShift;
+	uintptr_t chunk = (reinterpret_cast<uintptr_t>(header) - zel::heap::arenaBase.load(std::memory_order_relaxed)) / chunkSize;
+	return zel::heap::chunkShifts[chunk].load(std::memory_order_relaxed) - smallestShift;
 }
 
 /// The side table's deallocator of values too large for a block.
@@ -407,42 +388,6 @@ void freeLarge(void *value)
 		header->finalize(value);
 	free(header);
 }
-
-/// Takes one reference off `count` (NULL for a value that isn't registered).
-/// Returns the new count; 0 for the last reference, whose caller frees the
-/// value; -1 (logged, nothing changed) for a refused release.
-int dropReference(std::atomic<int> *count, const void *value)
-{
-	const char *problem = "it isn't registered";
-	if (count)
-	{
-		int was = count->fetch_sub(1, std::memory_order_acq_rel);
-		if (was > 0)
-			return was - 1;
-		// A release without a reference: undone, and refused.
-		count->fetch_add(1, std::memory_order_relaxed);
-		problem = "its reference count is already 0";
-	}
-	ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Couldn't release %p because %s.", value, problem);
-	return -1;
-}
-
-/// Releases one of the heap's own values; see ZelRelease.
-int releaseOwn(Header *header, const void *value)
-{
-	int count = dropReference(header->state.load(std::memory_order_acquire) == liveMark ? &header->count : nullptr, value);
-	if (count != 0)
-		return count;
-	header->state.store(freeMark, std::memory_order_release);
-	countRegistered(-1);
-	if (ZelDeallocateFunction finalize = header->finalize)
-		finalize(valueOf(header));
-	size_t index = sizeIndexOf(header);
-	poison(header, size_t(1) << (index + smallestShift));
-	giveBlock(header, index);
-	return 0;
-}
-
 
 ZEL_HEAP_NO_ACCESS int add(const void *pointer, ZelDeallocateFunction deallocate, bool singleton, const char *file, unsigned int line, const char *function, const char *pointerName)
 {
@@ -494,6 +439,93 @@ ZEL_HEAP_NO_ACCESS Slot *lookUp(const void *pointer)
 	return lookUp(pointer, hashOf(pointer));
 }
 
+void refuseRelease(const void *value, const char *problem)
+{
+	ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Couldn't release %p because %s.", value, problem);
+}
+
+/// Takes one reference off `count` (NULL for a value that isn't registered).
+/// Returns the new count; 0 for the last reference, whose caller frees the
+/// value; -1 (logged, nothing changed) for a refused release.
+int dropReference(std::atomic<int> *count, const void *value)
+{
+	const char *problem = "it isn't registered";
+	if (count)
+	{
+		int was = count->fetch_sub(1, std::memory_order_acq_rel);
+		if (was > 0)
+			return was - 1;
+		// A release without a reference: undone, and refused.
+		count->fetch_add(1, std::memory_order_relaxed);
+		problem = "its reference count is already 0";
+	}
+	refuseRelease(value, problem);
+	return -1;
+}
+
+}
+
+namespace zel::heap
+{
+
+constinit std::atomic<uintptr_t> arenaBase{0};
+constinit std::atomic<uint8_t> chunkShifts[chunkCount] = {};
+
+int releaseLast(BlockHeader *header, const void *pointer, int was)
+{
+	if (was <= 0)
+	{
+		// A release without a reference: undone, and refused.
+		header->count.fetch_add(1, std::memory_order_relaxed);
+		refuseRelease(pointer, "its reference count is already 0");
+		return -1;
+	}
+	header->state.store(freeMark, std::memory_order_release);
+	countRegistered(-1);
+	if (ZelDeallocateFunction finalize = header->finalize)
+		finalize(valueOf(header));
+	size_t index = sizeIndexOf(header);
+	poison(header, size_t(1) << (index + smallestShift));
+	giveBlock(header, index);
+	return 0;
+}
+
+int retainOther(const void *pointer)
+{
+	if (!pointer)
+		return -1;
+	if (!headerOf(pointer))
+		if (Slot *slot = lookUp(pointer))
+			return slot->count.fetch_add(1, std::memory_order_relaxed) + 1;
+	ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Couldn't retain %p because it isn't registered.", pointer);
+	return -1;
+}
+
+int releaseOther(const void *pointer)
+{
+	if (!pointer)
+		return -1;
+	// A block of the heap's own that isn't live is refused like any unregistered pointer.
+	uint64_t hash = hashOf(pointer);
+	Shard &shard = shardOf(hash);
+	Slot *slot = headerOf(pointer) ? nullptr : lookUp(pointer, hash);
+	if (slot && slot->singleton)
+		return slot->count.load(std::memory_order_relaxed);
+	int count = dropReference(slot ? &slot->count : nullptr, pointer);
+	if (count != 0)
+		return count;
+	// The last reference: forget the value before freeing it, since its
+	// address may be reused at once and the deallocator may release other values.
+	ZelDeallocateFunction deallocate = slot->deallocate;
+	{
+		std::lock_guard<std::mutex> lock(shard.mutex);
+		forget(shard, slot);
+		countRegistered(-1);
+	}
+	if (deallocate)
+		deallocate(const_cast<void *>(pointer));
+	return 0;
+}
 
 }
 
@@ -509,44 +541,12 @@ extern "C" int ZelRegisterSingletonF(const void *heapPointer, const char *file, 
 
 extern "C" int ZelRetain(const void *heapPointer)
 {
-	if (!heapPointer)
-		return -1;
-	if (Header *own = headerOf(heapPointer))
-	{
-		if (own->state.load(std::memory_order_acquire) == liveMark)
-			return own->count.fetch_add(1, std::memory_order_relaxed) + 1;
-	}
-	else if (Slot *slot = lookUp(heapPointer))
-		return slot->count.fetch_add(1, std::memory_order_relaxed) + 1;
-	ZelLog(ZelLog_moduleName(), "ZelHeap", __LINE__, __func__, "Error: Couldn't retain %p because it isn't registered.", heapPointer);
-	return -1;
+	return zel::heap::retain(heapPointer);
 }
 
 extern "C" int ZelRelease(const void *heapPointer)
 {
-	if (!heapPointer)
-		return -1;
-	if (Header *own = headerOf(heapPointer))
-		return releaseOwn(own, heapPointer);
-	uint64_t hash = hashOf(heapPointer);
-	Shard &shard = shardOf(hash);
-	Slot *slot = lookUp(heapPointer, hash);
-	if (slot && slot->singleton)
-		return slot->count.load(std::memory_order_relaxed);
-	int count = dropReference(slot ? &slot->count : nullptr, heapPointer);
-	if (count != 0)
-		return count;
-	// The last reference: forget the value before freeing it, since its
-	// address may be reused at once and the deallocator may release other values.
-	ZelDeallocateFunction deallocate = slot->deallocate;
-	{
-		std::lock_guard<std::mutex> lock(shard.mutex);
-		forget(shard, slot);
-		countRegistered(-1);
-	}
-	if (deallocate)
-		deallocate(const_cast<void *>(heapPointer));
-	return 0;
+	return zel::heap::release(heapPointer);
 }
 
 extern "C" size_t ZelHeap_getRegisteredCount(void)
@@ -569,19 +569,14 @@ extern "C" int ZelHeap_getReferenceCount(const void *heapPointer)
 
 extern "C" void *ZelAllocateF(size_t size, ZelDeallocateFunction finalize, const char *file, unsigned int line, const char *function, const char *pointerName)
 {
-	size_t index = 0;
-	while (index < sizeCount && (size_t(1) << (index + smallestShift)) - sizeof(Header) < size)
-		++index;
-	if (index < sizeCount)
-		if (Header *header = takeBlock(index))
-		{
-			unpoison(header, size_t(1) << (index + smallestShift));
-			header->count.store(0, std::memory_order_relaxed);
-			header->finalize = finalize;
-			header->state.store(liveMark, std::memory_order_release);
-			countRegistered(1);
-			return valueOf(header);
-		}
+	if (Header *header = takeBlockFor(size))
+	{
+		header->count.store(0, std::memory_order_relaxed);
+		header->finalize = finalize;
+		header->state.store(liveMark, std::memory_order_release);
+		countRegistered(1);
+		return valueOf(header);
+	}
 	Header *header = size <= SIZE_MAX - sizeof(Header) ? static_cast<Header *>(malloc(sizeof(Header) + size)) : nullptr;
 	if (!header)
 	{
@@ -589,11 +584,34 @@ extern "C" void *ZelAllocateF(size_t size, ZelDeallocateFunction finalize, const
 			   pointerName ? pointerName : "", file ? file : "", line, function ? function : "");
 		return nullptr;
 	}
-	// Not a block (the chunk headers say so): counted in the side table.
+	// Not a block (the chunk table says so): counted in the side table.
 	header->state.store(0, std::memory_order_relaxed);
 	header->count.store(0, std::memory_order_relaxed);
 	header->finalize = finalize;
 	void *value = valueOf(header);
 	add(value, freeLarge, false, file, line, function, pointerName);
 	return value;
+}
+
+void *zel::heap::allocateUncounted(size_t size)
+{
+	Header *header = takeBlockFor(size);
+	if (!header)
+		return malloc(size);
+	header->state.store(uncountedMark, std::memory_order_relaxed);
+	return valueOf(header);
+}
+
+void zel::heap::freeUncounted(void *value)
+{
+	Header *header = headerOf(value);
+	if (!header)
+	{
+		free(value);
+		return;
+	}
+	header->state.store(freeMark, std::memory_order_relaxed);
+	size_t index = sizeIndexOf(header);
+	poison(header, size_t(1) << (index + smallestShift));
+	giveBlock(header, index);
 }

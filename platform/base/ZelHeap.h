@@ -16,7 +16,9 @@
  * Values the heap allocates itself (ZelAllocate) keep their count in a
  * header word in front of the value instead: retain and release recognise
  * them by their address, without a lookup or a lock, and the heap reuses
- * their memory. They behave as registered values in every other way.
+ * their memory. They behave as registered values in every other way. Hot
+ * code inside the program retains and releases them without a call through
+ * the inline forms in ZelHeapInline.h.
  *
  * NULL is ignored everywhere. Retaining or releasing a pointer that is not
  * registered logs one error line and changes nothing. All functions may be

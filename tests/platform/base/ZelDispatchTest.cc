@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -246,6 +247,43 @@ TEST(ZelDispatchSync, RunsInlineAfterEarlierBlocksAndHoldsLaterOnesOff)
 	}
 }
 
+// A sync caller waiting among blocks the queue has already taken in one go:
+// it runs after those before it and before those after it, and none is lost
+// or run twice when the queue passes to it and back.
+TEST(ZelDispatchSync, WaitingAmongQueuedBlocksKeepsTheirOrder)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.sync.order"));
+	Countdown firstMayFinish;
+	ZelDispatch_async(queue.get(), [&] { firstMayFinish.wait(); });
+	std::vector<int> ran; // Guarded by the queue.
+	auto submit = [&](int from, int to) {
+		for (int i = from; i < to; ++i)
+			ZelDispatch_async(queue.get(), [&ran, i] { ran.push_back(i); });
+	};
+	submit(0, 10);
+	std::atomic<bool> syncing{false};
+	std::thread syncer([&] {
+		syncing = true;
+		ZelDispatch_sync(queue.get(), [&] { ran.push_back(-1); });
+	});
+	while (!syncing)
+		std::this_thread::yield();
+	std::this_thread::sleep_for(50ms); // Lets the syncer take its place before the next blocks.
+	submit(10, 60);
+	firstMayFinish.countDown();
+	syncer.join();
+	flush(queue.get());
+
+	std::vector<int> expected;
+	for (int i = 0; i < 60; ++i)
+	{
+		if (i == 10)
+			expected.push_back(-1);
+		expected.push_back(i);
+	}
+	EXPECT_EQ(ran, expected);
+}
+
 TEST(ZelDispatchSync, OntoAQueueTheThreadIsAlreadyRunningDoesNotDeadlock)
 {
 	Owned<ZelDispatchQueue> outer(ZelDispatch_createSerialQueue("test.outer"));
@@ -268,19 +306,43 @@ TEST(ZelDispatchSync, OntoAQueueTheThreadIsAlreadyRunningDoesNotDeadlock)
 
 // ------------------------------------------------------------------ pool
 
+namespace
+{
+
+/// Blocks on the global queues that each wait until released, keeping as many pool threads busy.
+class BlockedBurst
+{
+public:
+	explicit BlockedBurst(int count) : started(count), finished(count)
+	{
+		for (int i = 0; i < count; ++i)
+			ZelDispatch_async(ZelDispatch_getGlobalQueue(i % 3 ? ZelDispatchPriority_Default : ZelDispatchPriority_High), [this] {
+				started.countDown();
+				release.wait();
+				finished.countDown();
+			});
+	}
+	bool waitUntilStarted() { return started.wait(); }
+	/// Lets every block end and waits for them (they use this object).
+	bool finish()
+	{
+		release.count_down();
+		return finished.wait();
+	}
+
+private:
+	Countdown started;
+	Countdown finished;
+	std::latch release{1};
+};
+
+} // namespace
+
 TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
 {
 	constexpr int kBlocked = 300;
-	Countdown started(kBlocked);
-	Countdown finished(kBlocked);
-	std::latch release(1);
-	for (int i = 0; i < kBlocked; ++i)
-		ZelDispatch_async(ZelDispatch_getGlobalQueue(i % 3 ? ZelDispatchPriority_Default : ZelDispatchPriority_High), [&] {
-			started.countDown();
-			release.wait();
-			finished.countDown();
-		});
-	bool allStarted = started.wait();
+	BlockedBurst burst(kBlocked);
+	bool allStarted = burst.waitUntilStarted();
 	size_t threadsWhileBlocked = ZelDispatch_getPoolThreadCount();
 
 	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.one-more"));
@@ -288,11 +350,40 @@ TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
 	ZelDispatch_async(queue.get(), [&] { oneMoreRan.countDown(); });
 	bool ranWhileBlocked = oneMoreRan.wait();
 
-	release.count_down();
-	ASSERT_TRUE(finished.wait()); // Before any assertion returns: the blocks use this frame.
+	ASSERT_TRUE(burst.finish()); // Before any assertion returns: the blocks use this frame.
 	EXPECT_TRUE(allStarted);
 	EXPECT_GE(threadsWhileBlocked, size_t(kBlocked));
 	EXPECT_TRUE(ranWhileBlocked);
+}
+
+// Once a burst has left many idle threads, work that comes one piece at a
+// time goes to the thread that went idle last, not round all of them.
+TEST(ZelDispatchPool, TheMostRecentlyIdleThreadServesTheNextWork)
+{
+	{
+		BlockedBurst burst(24);
+		bool allStarted = burst.waitUntilStarted();
+		ASSERT_TRUE(burst.finish());
+		ASSERT_TRUE(allStarted);
+	}
+	std::this_thread::sleep_for(20ms); // Every burst thread is idle now.
+
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.warm"));
+	std::vector<std::thread::id> ranOn;
+	for (int i = 0; i < 20; ++i)
+	{
+		Countdown ran;
+		ZelDispatch_async(queue.get(), [&] {
+			ranOn.push_back(std::this_thread::get_id());
+			ran.countDown();
+		});
+		ASSERT_TRUE(ran.wait());
+		std::this_thread::sleep_for(10ms); // Long enough for the queue's thread to go idle again, mostly.
+	}
+	std::sort(ranOn.begin(), ranOn.end());
+	size_t threads = static_cast<size_t>(std::unique(ranOn.begin(), ranOn.end()) - ranOn.begin());
+	// Woken in turn, the 24 idle threads would serve a block each.
+	EXPECT_LE(threads, 6u) << "one thread, give or take a few that were slow to go idle under load";
 }
 
 TEST(ZelDispatchPool, ApplyRunsEveryIterationOnceAndNests)

@@ -1,4 +1,5 @@
 #include "ZelHeap.h"
+#include "ZelHeapInline.h"
 #include "ZelLog.h"
 
 #include "LogCapture.h"
@@ -193,7 +194,8 @@ TEST_F(ZelHeapTest, ManyValuesKeepTheirOwnCountsThroughGrowthAndReuse)
 // longer: the check holds for any hash.
 TEST_F(ZelHeapTest, EntriesSharingAProbeRunSurviveRemovalsAroundThem)
 {
-	auto placeOf = [](uintptr_t address) {
+	auto placeOf = [](uintptr_t address)
+	{
 		uint64_t hash = (address >> 4) * UINT64_C(0x9E3779B97F4A7C15);
 		return std::pair<uint64_t, uint64_t>(hash >> 58, (hash >> 20) & 255);
 	};
@@ -266,58 +268,108 @@ void recordFinalize(void *value)
 }
 }
 
+// The exported functions and the inline ones hot code uses.
+struct CountingFunctions
+{
+	const char *name;
+	int (*retain)(const void *);
+	int (*release)(const void *);
+};
+const CountingFunctions countingFunctions[] = {
+	{"exported", ZelRetain, ZelRelease},
+	{"inline", [](const void *p) { return zel::heap::retain(p); }, [](const void *p) { return zel::heap::release(p); }},
+};
+
 // Values the heap allocates behave as registered ones, in a block (small) or in the side table (large).
 TEST_F(ZelHeapTest, AllocatedValuesAreCountedAndFinalizedOnceThenRefused)
 {
-	for (size_t size : {size_t(0), size_t(1), size_t(16), size_t(17), size_t(4080), size_t(4081), size_t(100000)})
-	{
-		SCOPED_TRACE(size);
-		finalized = Finalized();
-		size_t before = ZelHeap_getRegisteredCount();
-		unsigned char *value = static_cast<unsigned char *>(ZelAllocate(size, recordFinalize));
-		ASSERT_NE(nullptr, value);
-		EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(value) % 16);
-		memset(value, 0xab, size ? size : 1);
-		EXPECT_EQ(before + 1, ZelHeap_getRegisteredCount());
-		EXPECT_EQ(0, ZelHeap_getReferenceCount(value));
+	for (const CountingFunctions &functions : countingFunctions)
+		for (size_t size : {size_t(0), size_t(1), size_t(16), size_t(17), size_t(4080), size_t(4081), size_t(100000)})
 		{
-			LogCapture log;
-			EXPECT_EQ(-1, ZelRegister(value, countingFree));
-			EXPECT_EQ(-1, ZelRelease(value));  // below 0
-			EXPECT_EQ(2u, log.lines().size());
-		}
-		EXPECT_EQ(1, ZelRetain(value));
-		EXPECT_EQ(2, ZelRetain(value));
-		EXPECT_EQ(1, ZelRelease(value));
-		EXPECT_EQ(0, finalized.count);
-		EXPECT_EQ(0, ZelRelease(value));
-		EXPECT_EQ(1, finalized.count);
-		EXPECT_EQ(0xab, finalized.firstByte) << "the finaliser sees the value before its memory goes";
-		EXPECT_EQ(before, ZelHeap_getRegisteredCount());
-		EXPECT_EQ(0, freedCount);
-		if (size <= 4080)
-		{
-			// Small values' memory stays the heap's: a late call is refused, not a crash.
-			LogCapture log;
-			EXPECT_EQ(-1, ZelHeap_getReferenceCount(value));
-			EXPECT_EQ(-1, ZelRetain(value));
-			EXPECT_EQ(-1, ZelRelease(value));
-			EXPECT_EQ(2u, log.lines().size());
+			SCOPED_TRACE(functions.name);
+			SCOPED_TRACE(size);
+			finalized = Finalized();
+			size_t before = ZelHeap_getRegisteredCount();
+			unsigned char *value = static_cast<unsigned char *>(ZelAllocate(size, recordFinalize));
+			ASSERT_NE(nullptr, value);
+			EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(value) % 16);
+			memset(value, 0xab, size ? size : 1);
+			EXPECT_EQ(before + 1, ZelHeap_getRegisteredCount());
+			EXPECT_EQ(0, ZelHeap_getReferenceCount(value));
+			{
+				LogCapture log;
+				EXPECT_EQ(-1, ZelRegister(value, countingFree));
+				EXPECT_EQ(-1, functions.release(value)); // below 0
+				EXPECT_EQ(2u, log.lines().size());
+			}
+			EXPECT_EQ(1, functions.retain(value));
+			EXPECT_EQ(2, functions.retain(value));
+			EXPECT_EQ(1, functions.release(value));
+			EXPECT_EQ(0, finalized.count);
+			EXPECT_EQ(0, functions.release(value));
 			EXPECT_EQ(1, finalized.count);
+			EXPECT_EQ(0xab, finalized.firstByte) << "the finaliser sees the value before its memory goes";
+			EXPECT_EQ(before, ZelHeap_getRegisteredCount());
+			EXPECT_EQ(0, freedCount);
+			if (size <= 4080)
+			{
+				// Small values' memory stays the heap's: a late call is refused, not a crash.
+				LogCapture log;
+				EXPECT_EQ(-1, ZelHeap_getReferenceCount(value));
+				EXPECT_EQ(-1, functions.retain(value));
+				EXPECT_EQ(-1, functions.release(value));
+				EXPECT_EQ(2u, log.lines().size());
+				EXPECT_EQ(1, finalized.count);
+			}
 		}
-	}
 }
 
 TEST_F(ZelHeapTest, PointersIntoAllocatedValuesAreNotRegistered)
 {
-	unsigned char *value = static_cast<unsigned char *>(ZelAllocate(64, nullptr));
-	ZelRetain(value);
-	LogCapture log;
-	for (unsigned char *inside : {value + 1, value + 16, value + 48, value - 16})
-		EXPECT_EQ(-1, ZelRetain(inside));
-	EXPECT_EQ(4u, log.lines().size());
-	EXPECT_EQ(1, ZelHeap_getReferenceCount(value));
-	EXPECT_EQ(0, ZelRelease(value));
+	for (const CountingFunctions &functions : countingFunctions)
+	{
+		SCOPED_TRACE(functions.name);
+		unsigned char *value = static_cast<unsigned char *>(ZelAllocate(64, nullptr));
+		functions.retain(value);
+		LogCapture log;
+		for (unsigned char *inside : {value + 1, value + 16, value + 48, value - 16})
+			EXPECT_EQ(-1, functions.retain(inside));
+		EXPECT_EQ(4u, log.lines().size());
+		EXPECT_EQ(1, ZelHeap_getReferenceCount(value));
+		EXPECT_EQ(0, functions.release(value));
+	}
+}
+
+// The program's own bookkeeping memory: not counted, refused by retain and
+// release, distinct while held and reused once freed, larger sizes included.
+TEST_F(ZelHeapTest, UncountedMemoryIsRefusedByCountingAndReused)
+{
+	size_t before = ZelHeap_getRegisteredCount();
+	std::vector<unsigned char *> held;
+	for (size_t size : {size_t(1), size_t(96), size_t(4080), size_t(5000)})
+	{
+		SCOPED_TRACE(size);
+		auto *memory = static_cast<unsigned char *>(zel::heap::allocateUncounted(size));
+		ASSERT_NE(nullptr, memory);
+		EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(memory) % 16);
+		memset(memory, static_cast<int>(size & 0xff), size);
+		LogCapture log;
+		EXPECT_EQ(-1, ZelRetain(memory));
+		EXPECT_EQ(-1, ZelRelease(memory));
+		EXPECT_EQ(-1, ZelHeap_getReferenceCount(memory));
+		EXPECT_EQ(2u, log.lines().size());
+		held.push_back(memory);
+	}
+	EXPECT_EQ(before, ZelHeap_getRegisteredCount());
+	EXPECT_EQ(0x01, held[0][0]);
+	EXPECT_EQ(0x60, held[1][95]) << "distinct memory for each";
+	unsigned char *freed = held[1];
+	for (unsigned char *memory : held)
+		zel::heap::freeUncounted(memory);
+	// This thread's freed block of that size comes back first.
+	void *again = zel::heap::allocateUncounted(96);
+	EXPECT_EQ(freed, again);
+	zel::heap::freeUncounted(again);
 }
 
 // Many live values of mixed sizes never overlap, keep their own counts, and
