@@ -10,6 +10,11 @@
 //   BM_SceneViewerFrameWithNewVideoImage: a changed video image each frame,
 //     uploaded and set in a new root, against a bare quad whose texture is
 //     re-uploaded each frame.
+//   BM_SceneControlsFrameMultisampled: the overlay alone in a 960x540 window
+//     (the control window's size) with 4 samples, as the control window
+//     renders each frame, against the same frame single-sampled in the same
+//     run: process CPU per frame (every thread of the software renderer
+//     counted) for both, "samples" the count the render used.
 //
 // QOBA_SCENE_BENCH_SNAPSHOT=file.ppm writes the viewer frame there (to look at it).
 
@@ -27,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -195,9 +201,9 @@ void writeSnapshot(ZelSceneRenderer renderer)
 }
 
 /// One frame into a pooled surface, finished on the GPU, the surface given back.
-bool renderFrame(ZelSceneRenderer renderer)
+bool renderFrame(ZelSceneRenderer renderer, int32_t multisample = 0)
 {
-	ZelIoSurfacePoolHandle surface = ZelSceneRenderer_renderToIOSurface(renderer, ZelImageColorDepth_8, 0, false);
+	ZelIoSurfacePoolHandle surface = ZelSceneRenderer_renderToIOSurface(renderer, ZelImageColorDepth_8, multisample, false);
 	if (!surface)
 		return false;
 	ZelGlContext_perform([](ZelGlContext) { glFinish(); });
@@ -271,3 +277,48 @@ static void BM_SceneViewerFrameWithNewVideoImage(benchmark::State &state)
 		ZelSceneObject_release(layer);
 }
 BENCHMARK(BM_SceneViewerFrameWithNewVideoImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SceneControlsFrameMultisampled(benchmark::State &state)
+{
+	if (!ZelGlContext_getShared())
+	{
+		state.SkipWithError("no OpenGL context");
+		return;
+	}
+	std::vector<ZelSceneObject> overlay = makeOverlay();
+	ZelList_ZelSceneObject children = ZelListCreate_ZelSceneObject();
+	for (ZelSceneObject layer : overlay)
+		ZelListAppendValue_ZelSceneObject(children, layer);
+	ZelSceneObject root = ZelSceneObject_makeGroup(children, ZelTransform_makeIdentity());
+	ZelSceneObject_retain(root);
+	ZelSceneRenderer renderer = ZelSceneRenderer_make(1);
+	ZelRetain(renderer);
+	ZelSceneRenderer_regenerateProjectionMatrix(renderer, 960, 540);
+	ZelSceneRenderer_setRootSceneObject(renderer, root);
+	auto processCpuMilliseconds = [] {
+		timespec t{};
+		clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+		return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+	};
+	renderFrame(renderer, 0);
+	const int baselineFrames = 30;
+	double start = processCpuMilliseconds();
+	for (int i = 0; i < baselineFrames; ++i)
+		renderFrame(renderer, 0);
+	double singleSampled = (processCpuMilliseconds() - start) / baselineFrames;
+	renderFrame(renderer, 4);
+	int32_t samples = ZelSceneRenderer_getLastSampleCount(renderer);
+	start = processCpuMilliseconds();
+	for (auto _ : state)
+		if (!renderFrame(renderer, 4))
+		{
+			state.SkipWithError("render failed");
+			break;
+		}
+	state.counters["process_cpu_ms_per_frame"] = (processCpuMilliseconds() - start) / double(state.iterations());
+	state.counters["single_sampled_process_cpu_ms_per_frame"] = singleSampled;
+	state.counters["samples"] = samples;
+	ZelRelease(renderer);
+	ZelSceneObject_release(root);
+}
+BENCHMARK(BM_SceneControlsFrameMultisampled)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,8 @@
 // One frame of a 1920x1080 window through the drawing layer (prepare, copy from
 // the shared surface, swap) beside a bare swap of the same window (make its
 // context current, clear, swap): the baseline, measured in the same run.
-// items_per_second is frames per second. Needs an X display.
+// items_per_second is frames per second; process_cpu_ms_per_frame the CPU time
+// of all the process's threads per frame. Needs an X display.
 
 #include "ZelApp.h"
 #include "ZelDispatch.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -34,6 +36,14 @@ struct BenchWindow : ZelGraphicsLayerWindow
 	ZelPlatformRect getContentRectWhenWindowed(void) override { return {}; }
 	ZelDisplayRefresh_RequestedFrameTrigger getRequestedFrame(void) override { return nullptr; }
 };
+
+/// CPU time of every thread of the process (the software renderer works on threads of its own).
+double processCpuMilliseconds(void)
+{
+	timespec t{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+	return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 struct Frames
 {
@@ -102,6 +112,7 @@ static void BM_WindowBareSwap1920x1080(benchmark::State &state)
 		state.SkipWithError("needs an X display");
 		return;
 	}
+	double cpu = processCpuMilliseconds();
 	for (auto _ : state)
 	{
 		ZelWindowPlatform_makeContextCurrent(s->window.platform);
@@ -110,6 +121,7 @@ static void BM_WindowBareSwap1920x1080(benchmark::State &state)
 		ZelWindowPlatform_swapBuffers(s->window.platform);
 		ZelWindowPlatform_releaseContext(s->window.platform);
 	}
+	state.counters["process_cpu_ms_per_frame"] = (processCpuMilliseconds() - cpu) / double(state.iterations());
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WindowBareSwap1920x1080)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -123,8 +135,10 @@ static void BM_WindowFrameThroughDrawingLayer1920x1080(benchmark::State &state)
 		return;
 	}
 	uint64_t before = s->layer->getFramesDrawn();
+	double cpu = processCpuMilliseconds();
 	for (auto _ : state)
 		s->layer->display();
+	state.counters["process_cpu_ms_per_frame"] = (processCpuMilliseconds() - cpu) / double(state.iterations());
 	if (s->layer->getFramesDrawn() - before != uint64_t(state.iterations()))
 		state.SkipWithError("a display drew no frame");
 	state.SetItemsProcessed(state.iterations());

@@ -184,6 +184,13 @@ void ZelGraphicsLayer::makeGlObjects(void)
 	receiveTextureUniform = glGetUniformLocation(program, "t");
 	receiveTextureOffsetUniform = glGetUniformLocation(program, "textureOrigin");
 	glUseProgram(program);
+	// A window with alpha gets the shader's alpha of 1; one without takes a plain copy.
+	GLint alphaBits = 1;
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+	while (glGetError() != GL_NO_ERROR) {}
+	copiesByBlit = alphaBits == 0;
+	glGenFramebuffers(1, &readFramebuffer);
 	if (position >= 0)
 	{
 		glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 8, nullptr);
@@ -204,6 +211,8 @@ void ZelGraphicsLayer::deleteGlObjects(void)
 	glDeleteBuffers(1, &vertexBuffer);
 	ZelGlPool_logVRAMFreed(sizeof triangle);
 	glDeleteVertexArrays(1, &vertexArray);
+	glDeleteFramebuffers(1, &readFramebuffer);
+	readFramebuffer = 0;
 	glObjectsMade = false;
 }
 
@@ -251,22 +260,38 @@ void ZelGraphicsLayer::frameBlock(void)
 		ZelWindowPlatform_releaseContext(platformWindow);
 		return;
 	}
-	glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-	glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-	glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-	glUniform1i(receiveTextureUniform, 0);
 	uint64_t bytes = uint64_t(width) * height * 4;
 	ZelGlPool_logVRAMAllocated(bytes);
 
-	glUniform2f(receiveTextureOffsetUniform, float(viewport.x), float(viewport.y));
-	glViewport(zel::type::saturateToInt32(viewport.x), zel::type::saturateToInt32(viewport.y), zel::type::saturateToInt32(viewport.width), zel::type::saturateToInt32(viewport.height));
 	if (!(viewport == layerRect))
 	{
 		// The letterbox bars.
 		glClearColor(0, 0, 0, 1);
 		glClear(GL_COLOR_BUFFER_BIT);
 	}
-	glDrawArrays(GL_TRIANGLES, 0, 3);
+	if (copiesByBlit && double(width) == viewport.width && double(height) == viewport.height)
+	{
+		// The surface fills the viewport exactly and the window keeps no alpha:
+		// a plain copy, which costs a software renderer about a third less than
+		// drawing the surface through the shader.
+		GLint x = zel::type::saturateToInt32(viewport.x), y = zel::type::saturateToInt32(viewport.y);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+		glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
+		glBlitFramebuffer(0, 0, width, height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+		glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, 0, 0);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	}
+	else
+	{
+		// Outside the surface the border shows: black, and opaque like the rest.
+		glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+		glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+		glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+		glUniform1i(receiveTextureUniform, 0);
+		glUniform2f(receiveTextureOffsetUniform, float(viewport.x), float(viewport.y));
+		glViewport(zel::type::saturateToInt32(viewport.x), zel::type::saturateToInt32(viewport.y), zel::type::saturateToInt32(viewport.width), zel::type::saturateToInt32(viewport.height));
+		glDrawArrays(GL_TRIANGLES, 0, 3);
+	}
 	glBindTexture(GL_TEXTURE_RECTANGLE, 0);
 	ZelGlPool_logVRAMFreed(bytes);
 	glFlush();

@@ -154,6 +154,8 @@ private:
 	ZelDisplayRefresh displayRefresh = nullptr;
 	bool glObjectsMade = false;  ///< draw queue only
 	unsigned int vertexArray = 0, vertexBuffer = 0, vertexShader = 0, fragmentShader = 0, program = 0;
+	unsigned int readFramebuffer = 0;
+	bool copiesByBlit = false;  ///< the window's framebuffer has no alpha: frames are copied, not drawn
 	int receiveTextureUniform = -1;
 	int receiveTextureOffsetUniform = -1;
 	bool firstFrame = true;

@@ -436,10 +436,10 @@ private:
 		std::vector<EGLConfig> configs(std::max(count, 0));
 		eglGetConfigs(display, configs.data(), count, &count);
 		EGLConfig chosen = nullptr;
-		EGLint chosenDepth = 0;
+		EGLint chosenDepth = 0, chosenAlpha = 0;
 		for (EGLConfig config : configs)
 		{
-			EGLint id = 0, surfaceType = 0, renderable = 0, red = 0, green = 0, blue = 0, depth = 0;
+			EGLint id = 0, surfaceType = 0, renderable = 0, red = 0, green = 0, blue = 0, depth = 0, alpha = 0;
 			eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &id);
 			eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &surfaceType);
 			eglGetConfigAttrib(display, config, EGL_RENDERABLE_TYPE, &renderable);
@@ -447,13 +447,17 @@ private:
 			eglGetConfigAttrib(display, config, EGL_GREEN_SIZE, &green);
 			eglGetConfigAttrib(display, config, EGL_BLUE_SIZE, &blue);
 			eglGetConfigAttrib(display, config, EGL_DEPTH_SIZE, &depth);
+			eglGetConfigAttrib(display, config, EGL_ALPHA_SIZE, &alpha);
 			if (VisualID(id) != visual || !(surfaceType & EGL_WINDOW_BIT) || !(renderable & EGL_OPENGL_BIT) || red != 8 || green != 8 || blue != 8)
 				continue;
-			// The copy to the screen needs no depth buffer: prefer the smallest.
-			if (!chosen || depth < chosenDepth)
+			// The copy to the screen needs no depth buffer and, where the visual
+			// shows none, no alpha: prefer the smallest of each (alpha first), so
+			// that frames reach the window by a plain copy.
+			if (!chosen || alpha < chosenAlpha || (alpha == chosenAlpha && depth < chosenDepth))
 			{
 				chosen = config;
 				chosenDepth = depth;
+				chosenAlpha = alpha;
 			}
 		}
 		if (!chosen)

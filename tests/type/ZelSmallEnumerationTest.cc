@@ -122,8 +122,15 @@ TEST(ZelNumberFormat, FormatsInEnUs)
 
 TEST(ZelNumberFormat, FollowsTheUserLocale)
 {
-	zel::locale::ScopedUserLocale locale("de_DE");
-	EXPECT_EQ(takeNewText(ZelNumberFormat_format(ZelNumberFormat_Decimal, 1, 2, 2, true, 1234.5)), "1.234,50");
+	// Each change of locale on one thread, both ways, in every style.
+	EXPECT_EQ(takeNewText(ZelNumberFormat_format(ZelNumberFormat_Decimal, 1, 2, 2, true, 1234.5)), "1,234.50");
+	{
+		zel::locale::ScopedUserLocale locale("de_DE");
+		EXPECT_EQ(takeNewText(ZelNumberFormat_format(ZelNumberFormat_Decimal, 1, 2, 2, true, 1234.5)), "1.234,50");
+		EXPECT_EQ(takeNewText(ZelNumberFormat_format(ZelNumberFormat_Currency, 1, 2, 2, true, 1234.5)), "1.234,50\u00a0\u20ac");
+	}
+	EXPECT_EQ(takeNewText(ZelNumberFormat_format(ZelNumberFormat_Decimal, 1, 2, 2, true, 1234.5)), "1,234.50");
+	EXPECT_EQ(takeNewText(ZelNumberFormat_format(ZelNumberFormat_Currency, 1, 2, 2, true, 1234.5)), "$1,234.50");
 }
 
 TEST(ZelRelativeTime, Summaries)

@@ -7,7 +7,9 @@
 #include <unicode/unum.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -23,6 +25,77 @@ int32_t formatterCount(int64_t count)
 	int32_t low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(count)));
 	return low < 0 ? 0 : low;
 }
+
+/// What a formatter is made for.
+struct FormatterKey
+{
+	UNumberFormatStyle style;
+	std::string localeName;
+	int32_t minimumIntegerDigits, minimumFractionDigits, maximumFractionDigits;
+	bool grouping;
+	bool operator==(const FormatterKey &other) const
+	{
+		return style == other.style && localeName == other.localeName && minimumIntegerDigits == other.minimumIntegerDigits &&
+			   minimumFractionDigits == other.minimumFractionDigits && maximumFractionDigits == other.maximumFractionDigits &&
+			   grouping == other.grouping;
+	}
+};
+
+/// The formatters this thread made, the most recently used last: making one,
+/// or changing one of its attributes, costs ICU many times the formatting, and
+/// the overlay and the control window format their times every frame with a
+/// few fixed settings.
+class FormatterCache
+{
+public:
+	~FormatterCache()
+	{
+		for (Entry &entry : entries)
+			unum_close(entry.formatter);
+	}
+
+	/// The formatter (owned by the cache) made for `key`; NULL, logged, when ICU makes none.
+	UNumberFormat *get(const FormatterKey &key)
+	{
+		for (size_t i = 0; i < entries.size(); ++i)
+			if (entries[i].key == key)
+			{
+				std::rotate(entries.begin() + i, entries.begin() + i + 1, entries.end());
+				return entries.back().formatter;
+			}
+		UErrorCode status = U_ZERO_ERROR;
+		UNumberFormat *formatter = unum_open(key.style, nullptr, 0, key.localeName.c_str(), nullptr, &status);
+		if (U_FAILURE(status) || !formatter)
+		{
+			ZEL_LOG_ERROR("Couldn't make a number formatter for locale %s: %s.", key.localeName.c_str(), u_errorName(status));
+			if (formatter)
+				unum_close(formatter);
+			return nullptr;
+		}
+		unum_setAttribute(formatter, UNUM_MIN_INTEGER_DIGITS, key.minimumIntegerDigits);
+		unum_setAttribute(formatter, UNUM_MIN_FRACTION_DIGITS, key.minimumFractionDigits);
+		unum_setAttribute(formatter, UNUM_MAX_FRACTION_DIGITS, key.maximumFractionDigits);
+		unum_setAttribute(formatter, UNUM_GROUPING_USED, key.grouping ? 1 : 0);
+		if (entries.size() >= maximumEntries)
+		{
+			unum_close(entries.front().formatter);
+			entries.erase(entries.begin());
+		}
+		entries.push_back({key, formatter});
+		return formatter;
+	}
+
+private:
+	static constexpr size_t maximumEntries = 16;
+	struct Entry
+	{
+		FormatterKey key;
+		UNumberFormat *formatter;
+	};
+	std::vector<Entry> entries;
+};
+
+thread_local FormatterCache formatters;
 }
 
 ZEL_ENUMERATION_DEFINE(ZelNumberFormat, zel::type::Enumeration(numberFormats, ZelNumberFormat_Decimal))
@@ -42,20 +115,11 @@ extern "C" ZelText ZelNumberFormat_format(ZelNumberFormat format, int64_t minimu
 	std::string localeName;
 	zel::locale::performWithUserLocale([&](const zel::locale::Locale &locale) { localeName = locale.icu.getName(); });
 
-	UErrorCode status = U_ZERO_ERROR;
-	UNumberFormat *formatter = unum_open(style, nullptr, 0, localeName.c_str(), nullptr, &status);
-	if (U_FAILURE(status) || !formatter)
-	{
-		ZEL_LOG_ERROR("Couldn't make a number formatter for locale %s: %s.", localeName.c_str(), u_errorName(status));
-		if (formatter)
-			unum_close(formatter);
+	UNumberFormat *formatter = formatters.get({style, localeName, formatterCount(minimumIntegerDigits), formatterCount(minimumDecimalPlaces),
+		formatterCount(decimalPlaces), showThousandSeparator});
+	if (!formatter)
 		return ZelText_make("");
-	}
-	unum_setAttribute(formatter, UNUM_MIN_INTEGER_DIGITS, formatterCount(minimumIntegerDigits));
-	unum_setAttribute(formatter, UNUM_MIN_FRACTION_DIGITS, formatterCount(minimumDecimalPlaces));
-	unum_setAttribute(formatter, UNUM_MAX_FRACTION_DIGITS, formatterCount(decimalPlaces));
-	unum_setAttribute(formatter, UNUM_GROUPING_USED, showThousandSeparator ? 1 : 0);
-
+	UErrorCode status = U_ZERO_ERROR;
 	UChar buffer[256];
 	int32_t length = unum_formatDouble(formatter, value, buffer, 256, nullptr, &status);
 	icu::UnicodeString formatted;
@@ -68,7 +132,6 @@ extern "C" ZelText ZelNumberFormat_format(ZelNumberFormat format, int64_t minimu
 	}
 	else
 		formatted = icu::UnicodeString(buffer, length);
-	unum_close(formatter);
 	if (U_FAILURE(status))
 	{
 		ZEL_LOG_ERROR("Couldn't format the number %g: %s.", value, u_errorName(status));

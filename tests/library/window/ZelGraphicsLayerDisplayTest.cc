@@ -23,6 +23,8 @@ struct GradientRenderer
 {
 	uint32_t width = 0, height = 0;
 	int draws = 0;
+	uint32_t shrinkWidth = 0, shrinkHeight = 0;  ///< the surface is this much smaller than the view
+	uint32_t alpha = 0xFF;                       ///< the surface's alpha everywhere
 };
 
 void onResize(void *user, uint32_t w, uint32_t h)
@@ -35,19 +37,20 @@ ZelIoSurfacePoolHandle onDraw(void *user)
 {
 	GradientRenderer *r = static_cast<GradientRenderer *>(user);
 	++r->draws;
-	std::vector<uint32_t> pixels(size_t(r->width) * r->height);
-	for (uint32_t y = 0; y < r->height; ++y)
-		for (uint32_t x = 0; x < r->width; ++x)
-			pixels[y * r->width + x] = 0xFF000000u | gradient(x, y);  // BGRA bytes, little-endian
+	uint32_t width = r->width - r->shrinkWidth, height = r->height - r->shrinkHeight;
+	std::vector<uint32_t> pixels(size_t(width) * height);
+	for (uint32_t y = 0; y < height; ++y)
+		for (uint32_t x = 0; x < width; ++x)
+			pixels[y * width + x] = (r->alpha << 24) | gradient(x, y);  // BGRA bytes, little-endian
 	ZelIoSurfacePoolHandle surface = nullptr;
 	ZelGlContext_perform([&](ZelGlContext context) {
 		GLuint texture = 0;
-		surface = ZelIoSurfacePool_use(context, uint16_t(r->width), uint16_t(r->height), &texture);
+		surface = ZelIoSurfacePool_use(context, uint16_t(width), uint16_t(height), &texture);
 		if (!surface)
 			return;
 		glBindTexture(GL_TEXTURE_RECTANGLE, texture);
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-		glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, r->width, r->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+		glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
 		glBindTexture(GL_TEXTURE_RECTANGLE, 0);
 		ZelIoSurfacePool_fence(surface);
 	});
@@ -102,6 +105,45 @@ TEST_F(LayerOnDisplay, ShowsTheFrameExactly)
 	EXPECT_EQ(pixels[width - 1], gradient(width - 1, height - 1));
 	EXPECT_TRUE(matches(pixels)) << "every pixel of the window shows the frame's pixel";
 	screenshot();
+}
+
+// A surface that fills the window is copied; one that doesn't (a renderer a
+// resize behind) is drawn with black around it. Either way every pixel shows
+// opaque, whatever alpha the surface holds.
+TEST_F(LayerOnDisplay, ShowsSurfacesOfEveryFitAndAlphaOpaque)
+{
+	const int left = 30, top = 40, width = 320, height = 200;
+	open(left, top, width, height);
+	struct Case
+	{
+		uint32_t shrinkWidth, shrinkHeight, alpha;
+	};
+	for (const Case &c : {Case{0, 0, 0x00}, Case{0, 0, 0x80}, Case{24, 0, 0xFF}, Case{0, 10, 0x00}, Case{24, 10, 0x80}})
+	{
+		SCOPED_TRACE(testing::Message() << "surface " << c.shrinkWidth << "x" << c.shrinkHeight << " smaller, alpha " << c.alpha);
+		renderer.shrinkWidth = c.shrinkWidth;
+		renderer.shrinkHeight = c.shrinkHeight;
+		renderer.alpha = c.alpha;
+		layer->display();
+		const int shownWidth = width - int(c.shrinkWidth), shownHeight = height - int(c.shrinkHeight);
+		// Surface pixel (0, 0) is the window's bottom-left pixel; black where the surface doesn't reach.
+		auto expected = [&](int row, int column) {
+			int y = height - 1 - row;
+			return column < shownWidth && y < shownHeight ? gradient(column, y) : 0u;
+		};
+		auto matches = [&](const std::vector<uint32_t> &pixels) {
+			for (int row = 0; row < height; ++row)
+				for (int column = 0; column < width; ++column)
+					if (pixels[size_t(row) * width + column] != expected(row, column))
+						return false;
+			return true;
+		};
+		std::vector<uint32_t> pixels = screen(left, top, width, height, matches);
+		EXPECT_EQ(pixels[size_t(height - 1) * width], gradient(0, 0));
+		EXPECT_EQ(pixels[0], expected(0, 0));
+		EXPECT_EQ(pixels[width - 1], expected(0, width - 1));
+		EXPECT_TRUE(matches(pixels));
+	}
 }
 
 TEST_F(LayerOnDisplay, LetterboxesA4To3LockInFullScreen)
