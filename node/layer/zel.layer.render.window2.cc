@@ -97,6 +97,7 @@ void zel_layer_render_window_init(void *userData, float backingScaleFactor)
 {
 	RenderWindow *record = recordOf(userData);
 	record->sceneRenderer = ZelSceneRenderer_make(backingScaleFactor);
+	ZelSceneRenderer_setAlignsToPixels(record->sceneRenderer, true);
 	ZelRetain(record->sceneRenderer);
 }
 
@@ -110,6 +111,7 @@ void zel_layer_render_window_updateBacking(void *userData, float backingScaleFac
 		ZelSceneObject root = ZelSceneRenderer_getRootSceneObject(record->sceneRenderer, &present);
 		ZelRelease(record->sceneRenderer);
 		record->sceneRenderer = ZelSceneRenderer_make(backingScaleFactor);
+		ZelSceneRenderer_setAlignsToPixels(record->sceneRenderer, true);
 		ZelRetain(record->sceneRenderer);
 		if (present)
 			ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, root);
