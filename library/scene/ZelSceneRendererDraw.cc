@@ -661,7 +661,7 @@ Placement placeOnPixels(ZelSceneRenderer renderer, ZelMesh mesh, const float *mo
 
 /// With the renderer aligning to pixels, moves `modelview` so that an upright
 /// rectangle's edges fall on the nearest pixel boundaries (an edge exactly
-/// halfway goes up and right, as rounding does). Left as it is: any other
+/// halfway goes away from the viewport's lower-left corner). Left as it is: any other
 /// placement, a rectangle that would shrink to nothing, one not square to the
 /// camera, and cameras under which a scene axis doesn't map to a screen axis
 /// alone (turned or fisheye).
