@@ -471,6 +471,33 @@ void ZelMesh_release(ZelMesh mesh)
 	ZelRelease(mesh);
 }
 
+namespace
+{
+/// Whether two arrays hold the same `bytes` (both absent counts as the same).
+bool sameArray(const void *a, const void *b, uint64_t bytes)
+{
+	if (!a || !b)
+		return a == b;
+	return memcmp(a, b, bytes) == 0;
+}
+}
+
+bool ZelMesh_drawsSameAs(ZelMesh a, ZelMesh b)
+{
+	if (a == b)
+		return true;
+	if (!a || !b)
+		return false;
+	std::scoped_lock guards(*a->readBackLock, *b->readBackLock);
+	if (!a->positions || !b->positions || readBackNeeded(a) || readBackNeeded(b))
+		return false;
+	uint64_t n = a->vertexCount;
+	return n == b->vertexCount && a->elementCount == b->elementCount && a->elementAssemblyMethod == b->elementAssemblyMethod &&
+		   a->primitiveSize == b->primitiveSize && a->faceCulling == b->faceCulling && sameArray(a->positions, b->positions, 12 * n) &&
+		   sameArray(a->normals, b->normals, 12 * n) && sameArray(a->textureCoordinates, b->textureCoordinates, 8 * n) &&
+		   sameArray(a->colors, b->colors, 16 * n) && sameArray(a->elements, b->elements, 4 * uint64_t(a->elementCount));
+}
+
 void ZelMesh_getCPUBuffers(ZelMesh mesh, uint32_t *vertexCount, float **positions, float **normals, float **textureCoordinates, float **colors, uint32_t *elementCount, uint32_t **elements)
 {
 	if (!mesh)

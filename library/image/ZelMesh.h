@@ -104,6 +104,11 @@ ZelMesh ZelMesh_makePlane(int64_t columns, int64_t rows);
 ZelMesh ZelMesh_make_ZelPoint2d(ZelList_ZelPoint2d positions, ZelList_ZelColor colors, ZelMesh_ElementAssemblyMethod elementAssemblyMethod, double primitiveSize);
 ZelMesh ZelMesh_make_ZelPoint3d(ZelList_ZelPoint3d positions, ZelList_ZelColor colors, ZelMesh_ElementAssemblyMethod elementAssemblyMethod, double primitiveSize);
 ZelMesh ZelMesh_copy(ZelMesh mesh);
+/// Whether the two meshes draw the same: one mesh, or meshes whose CPU arrays
+/// hold the same values with the same assembly, primitive size and face
+/// culling. Meshes that live on the GPU alone are the same only as one mesh
+/// (nothing is read back).
+bool ZelMesh_drawsSameAs(ZelMesh a, ZelMesh b);
 ZelMesh ZelMesh_copyShallow(ZelMesh mesh);
 void ZelMesh_free(void *mesh);
 void ZelMesh_retain(ZelMesh mesh);

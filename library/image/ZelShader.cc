@@ -69,6 +69,23 @@ bool isEmptyText(const char *text)
 	return !text || !*text;
 }
 
+bool sameText(const char *a, const char *b)
+{
+	return a == b || (a && b && strcmp(a, b) == 0);
+}
+
+/// Whether a source reads what activation sets anew each time: the time since
+/// the last activation, the date, the frame index, or the buffers drawn over.
+bool changesByItself(const char *source)
+{
+	if (!source)
+		return false;
+	for (const char *name : {"TIMEDELTA", "DATE", "FRAMEINDEX", "colorBuffer", "depthBuffer"})
+		if (strstr(source, name))
+			return true;
+	return false;
+}
+
 /// A retained copy of `text`; for a permanent shader, a copy that is never freed.
 ZelText keptText(const char *text, bool permanent)
 {
@@ -243,8 +260,51 @@ void ZelShader_addSource(ZelShader shader, ZelMesh_ElementAssemblyMethod method,
 			replaceText(slot.geometrySource, geometrySource, shader->permanent, released);
 		if (!isEmptyText(fragmentSource))
 			replaceText(slot.fragmentSource, fragmentSource, shader->permanent, released);
+		for (const char *source : {vertexSource, geometrySource, fragmentSource})
+			shader->changesByItself = shader->changesByItself || changesByItself(source);
 	}
 	releaseAll(released);
+}
+
+bool ZelShader_drawsSameAs(ZelShader a, ZelShader b)
+{
+	if (!a || !b)
+		return a == b;
+	if (a == b)
+	{
+		std::lock_guard<std::mutex> guard(*a->accessSemaphore);
+		return !a->changesByItself;
+	}
+	std::scoped_lock guards(*a->accessSemaphore, *b->accessSemaphore);
+	if (a->changesByItself || b->changesByItself || a->boundsScale != b->boundsScale || a->transparent != b->transparent ||
+		a->alphaToCoverage != b->alphaToCoverage || a->uniformEntryCount != b->uniformEntryCount)
+		return false;
+	for (ZelMesh_ElementAssemblyMethod method : {ZelMesh_Points, ZelMesh_IndividualLines, ZelMesh_IndividualTriangles})
+	{
+		const ZelShaderProgramSlot &x = slotFor(a, method), &y = slotFor(b, method);
+		if (!sameText(x.vertexSource, y.vertexSource) || !sameText(x.geometrySource, y.geometrySource) ||
+			!sameText(x.fragmentSource, y.fragmentSource) || x.expectedOutputPrimitiveCount != y.expectedOutputPrimitiveCount ||
+			x.mayChangeOutputPrimitiveCount != y.mayChangeOutputPrimitiveCount)
+			return false;
+	}
+	// Uniforms set in the same order sit at the same index; values are zero-filled before they are set.
+	for (uint32_t i = 0; i < a->uniformEntryCount; ++i)
+	{
+		const ZelShaderUniformEntry &x = a->uniformEntries[i];
+		const ZelShaderUniformEntry *y = &b->uniformEntries[i];
+		if (strcmp(x.name, y->name) != 0)
+		{
+			y = nullptr;
+			for (uint32_t j = 0; j < b->uniformEntryCount && !y; ++j)
+				if (strcmp(x.name, b->uniformEntries[j].name) == 0)
+					y = &b->uniformEntries[j];
+			if (!y)
+				return false;
+		}
+		if (!sameText(x.type, y->type) || memcmp(&x.value, &y->value, sizeof x.value) != 0)
+			return false;
+	}
+	return true;
 }
 
 ZelShader ZelShader_makeFromFile(const ZelShaderFile &file)

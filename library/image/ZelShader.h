@@ -96,6 +96,7 @@ struct _ZelShader
 	double previousActivationTime;
 	std::mutex *accessSemaphore;
 	bool permanent;  ///< the default shader: the record and its texts are never freed
+	bool changesByItself;  ///< a source reads the time, the date, the frame index or the buffer drawn over
 };
 typedef struct _ZelShader *ZelShader;
 
@@ -111,6 +112,12 @@ void ZelShader_free(void *shader);
 /// when the fragment source mentions "fragmentVertexColor"); empty geometry or
 /// fragment sources keep the slot's earlier ones.
 void ZelShader_addSource(ZelShader shader, ZelMesh_ElementAssemblyMethod method, const char *vertexSource, const char *geometrySource, const char *fragmentSource);
+
+/// Whether the two shaders draw the same: the same sources, settings and
+/// uniform values (references, such as images, by identity), and neither
+/// changes its drawing by itself (TIMEDELTA, DATE, FRAMEINDEX, colorBuffer or
+/// depthBuffer in a source). NULL draws the same as NULL only.
+bool ZelShader_drawsSameAs(ZelShader a, ZelShader b);
 
 void ZelShader_setExpectedOutputPrimitiveCount(ZelShader shader, ZelMesh_ElementAssemblyMethod method, uint32_t count);
 uint32_t ZelShader_getExpectedOutputPrimitiveCount(ZelShader shader, ZelMesh_ElementAssemblyMethod method);

@@ -218,6 +218,12 @@ bool ZelSceneObject_find(ZelSceneObject object, ZelText name, ZelList_ZelSceneOb
 bool ZelSceneObject_findById(ZelSceneObject object, uint64_t id, ZelList_ZelSceneObject ancestors, ZelSceneObject *found);
 bool ZelSceneObject_findWithType(ZelSceneObject object, ZelSceneObjectSubType type, ZelList_ZelSceneObject ancestors, ZelSceneObject *found);
 ZelSceneObject ZelSceneObject_copy(ZelSceneObject object);
+/// Whether the two trees draw the same in any renderer: the same shape, and
+/// object by object the same kind, transform, mesh (ZelMesh_drawsSameAs), shader
+/// (ZelShader_drawsSameAs), blend mode, real-size settings, text and font,
+/// camera and light numbers. Names and ids, which draw nothing, may differ.
+/// Cheap next to a render: it reads no pixels and shares nothing with the GL.
+bool ZelSceneObject_drawsSameAs(ZelSceneObject a, ZelSceneObject b);
 void ZelSceneObject_setFaceCulling(ZelSceneObject object, ZelMesh_FaceCulling faceCulling);
 void ZelSceneObject_setBlendMode(ZelSceneObject object, ZelBlendMode blendMode);
 void ZelSceneObject_transform(ZelSceneObject object, ZelTransform transform);

@@ -1,10 +1,12 @@
 // Operations on a scene object and everything under it: the walk, searches,
-// copy, whole-tree setters, transform operations, bounds, counts, flattening.
+// copy, the comparison of what two trees draw, whole-tree setters, transform operations, bounds, counts, flattening.
 
 #include "ZelSceneObject.h"
 
 #include "ZelList_ZelColor.h"
 #include "ZelList_ZelSceneObject.h"
+#include "ZelMesh.h"
+#include "ZelShader.h"
 
 #include <cmath>
 #include <cstddef>
@@ -198,6 +200,77 @@ extern "C" bool ZelSceneObject_findWithType(ZelSceneObject object, ZelSceneObjec
 	return findRecursive(object, [&](ZelSceneObject o) { return o->type == type; }, ancestors, found);
 }
 
+namespace
+{
+/// Where the part that only some kinds use starts in an object, and its length.
+constexpr size_t kindPartOffset = offsetof(_ZelSceneObject, lightColor);
+constexpr size_t kindPartSize = sizeof(_ZelSceneObject) - kindPartOffset;
+
+/// Whether the kind part of `type` holds numbers alone: cameras and lights.
+bool holdsNumbersOnly(ZelSceneObjectSubType type)
+{
+	switch (type)
+	{
+	case ZelSceneObjectSubType_PerspectiveCamera:
+	case ZelSceneObjectSubType_StereoCamera:
+	case ZelSceneObjectSubType_OrthographicCamera:
+	case ZelSceneObjectSubType_FisheyeCamera:
+	case ZelSceneObjectSubType_AmbientLight:
+	case ZelSceneObjectSubType_PointLight:
+	case ZelSceneObjectSubType_Spotlight: return true;
+	default: return false;
+	}
+}
+
+bool sameText(ZelText a, ZelText b)
+{
+	return a == b || (a && b && strcmp(a, b) == 0);
+}
+
+bool sameMatrix(ZelTransform a, ZelTransform b)
+{
+	float x[16], y[16];
+	ZelTransform_getMatrix(a, x);
+	ZelTransform_getMatrix(b, y);
+	return memcmp(x, y, sizeof x) == 0;
+}
+
+/// What only some kinds hold: children, text, camera and light numbers.
+bool sameKindPart(ZelSceneObject a, ZelSceneObject b)
+{
+	if (holdsNumbersOnly(a->type))
+		return memcmp((const char *)a + kindPartOffset, (const char *)b + kindPartOffset, kindPartSize) == 0;
+	switch (a->type)
+	{
+	case ZelSceneObjectSubType_Group:
+	{
+		uint64_t count = ZelListGetCount_ZelSceneObject(a->childObjects);
+		if (count != ZelListGetCount_ZelSceneObject(b->childObjects))
+			return false;
+		for (uint64_t i = 1; i <= count; ++i)
+			if (!ZelSceneObject_drawsSameAs(ZelListGetValue_ZelSceneObject(a->childObjects, i),
+											ZelListGetValue_ZelSceneObject(b->childObjects, i)))
+				return false;
+		return true;
+	}
+	case ZelSceneObjectSubType_Text:
+		return sameText(a->text, b->text) && ZelFont_areEqual(a->textFont, b->textFont) && a->textScaleWithScene == b->textScaleWithScene &&
+			   memcmp(&a->textWrapWidth, &b->textWrapWidth, sizeof a->textWrapWidth) == 0;
+	default:
+		return true;
+	}
+}
+}
+
+extern "C" bool ZelSceneObject_drawsSameAs(ZelSceneObject a, ZelSceneObject b)
+{
+	if (!a || !b)
+		return a == b;
+	return a->type == b->type && ZelMesh_drawsSameAs(a->mesh, b->mesh) && a->isRealSize == b->isRealSize &&
+		   a->preservePhysicalSize == b->preservePhysicalSize && a->blendMode == b->blendMode && sameMatrix(a->transform, b->transform) &&
+		   ZelShader_drawsSameAs(a->shader, b->shader) && sameKindPart(a, b);
+}
+
 extern "C" ZelSceneObject ZelSceneObject_copy(ZelSceneObject object)
 {
 	if (!object)
@@ -225,19 +298,6 @@ extern "C" ZelSceneObject ZelSceneObject_copy(ZelSceneObject object)
 			copy->childObjects = children;
 		}
 		break;
-	case ZelSceneObjectSubType_PerspectiveCamera:
-	case ZelSceneObjectSubType_StereoCamera:
-	case ZelSceneObjectSubType_OrthographicCamera:
-	case ZelSceneObjectSubType_FisheyeCamera:
-	case ZelSceneObjectSubType_AmbientLight:
-	case ZelSceneObjectSubType_PointLight:
-	case ZelSceneObjectSubType_Spotlight:
-	{
-		// Camera and light numbers hold no references: the whole kind part is copied.
-		const size_t kindPart = offsetof(_ZelSceneObject, lightColor);
-		memcpy((char *)copy + kindPart, (const char *)object + kindPart, sizeof(_ZelSceneObject) - kindPart);
-		break;
-	}
 	case ZelSceneObjectSubType_Text:
 		ZelText_retain(object->text);
 		copy->text = object->text;
@@ -247,6 +307,9 @@ extern "C" ZelSceneObject ZelSceneObject_copy(ZelSceneObject object)
 		copy->textWrapWidth = object->textWrapWidth;
 		break;
 	default:
+		// Camera and light numbers hold no references: the whole kind part is copied.
+		if (holdsNumbersOnly(object->type))
+			memcpy((char *)copy + kindPartOffset, (const char *)object + kindPartOffset, kindPartSize);
 		break;
 	}
 	return copy;

@@ -183,6 +183,11 @@ extern "C" void ZelSceneRenderer_regenerateProjectionMatrix(ZelSceneRenderer ren
 	zel::scene::regenerateProjectionMatrixInternal(renderer);
 }
 
+extern "C" void ZelSceneRenderer_setAlignsToPixels(ZelSceneRenderer renderer, bool aligns)
+{
+	renderer->alignsToPixels = aligns;
+}
+
 extern "C" void ZelSceneRenderer_getProjectionMatrix(ZelSceneRenderer renderer, float *matrix)
 {
 	std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);

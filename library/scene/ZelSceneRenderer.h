@@ -63,6 +63,12 @@ void ZelSceneRenderer_regenerateProjectionMatrix(ZelSceneRenderer renderer, uint
 /// The projection matrix (16 floats, column-major) as last built; for tests and diagnostics.
 void ZelSceneRenderer_getProjectionMatrix(ZelSceneRenderer renderer, float *matrix);
 
+/// Whether upright rectangles (quads drawn unturned under a camera that
+/// neither turns nor foreshortens) are drawn with each edge moved to the
+/// nearest pixel boundary: at most half a pixel, so that a window of such
+/// objects needs no multisampling. Off by default.
+void ZelSceneRenderer_setAlignsToPixels(ZelSceneRenderer renderer, bool aligns);
+
 /// One frame of the adopted tree into the bound framebuffer. Called by a
 /// render, inside a ZelGlContext_perform block, with the renderer's lock held.
 void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext context);

@@ -330,6 +330,8 @@ void prepareText(ZelSceneRenderer renderer, ZelSceneObject object, ZelShader sha
 	ZelImage_release(image);  // the shader holds it now
 }
 
+void alignToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *modelview);
+
 /// The matrix a real-size object (or text) is drawn with: upright, the image's pixel size, on whole pixels.
 void realSizeMatrix(ZelSceneRenderer renderer, ZelSceneObject object, ZelMesh mesh, ZelImage image, const float *matrix, float *billboard)
 {
@@ -391,7 +393,10 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 			glUniformMatrix4fv(l, 1, GL_FALSE, billboard);
 		}
 		else
+		{
+			alignToPixels(renderer, mesh, matrix);
 			glUniformMatrix4fv(l, 1, GL_FALSE, matrix);
+		}
 	}
 	if (GLint l = location("cameraMatrixInverse"); l != -1)
 		glUniformMatrix4fv(l, 1, GL_FALSE, renderer->cameraMatrixInverse);
@@ -566,6 +571,157 @@ void adoptPendingRoot(ZelSceneRenderer renderer, ZelGlContext context)
 
 namespace
 {
+/// Where a mesh lands in the viewport: `Rectangle` for two triangles that
+/// make an upright rectangle on the screen (each triangle on three of its
+/// corners, the two leaving out opposite corners), `Empty` for a mesh of six
+/// indices that covers no area, `Other` for anything else (another mesh, a
+/// vertex behind the camera or clipped by depth).
+enum class Placement
+{
+	Other,
+	Empty,
+	Rectangle
+};
+
+/// A placed mesh's extent in pixels, and whether every vertex falls on a pixel boundary.
+struct PixelExtent
+{
+	double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+	bool onGrid = true;
+};
+
+/// Pixel positions closer than this are the same boundary.
+constexpr double pixelTolerance = 1e-3;
+
+bool near(double a, double b)
+{
+	return std::fabs(a - b) < pixelTolerance;
+}
+
+/// Places `mesh` drawn with `modelview` as the vertex stage does: projection x
+/// inverse camera x modelview, then the viewport.
+Placement placeOnPixels(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelview, PixelExtent &extent)
+{
+	if (!mesh || ZelMesh_getGlMode(mesh) != GL_TRIANGLES)
+		return Placement::Other;
+	uint32_t vertexCount = 0, elementCount = 0;
+	float *positions = nullptr, *normals, *coordinates, *colors;
+	uint32_t *elements = nullptr;
+	ZelMesh_getCPUBuffers(mesh, &vertexCount, &positions, &normals, &coordinates, &colors, &elementCount, &elements);
+	uint32_t indexCount = elements ? elementCount : vertexCount;
+	if (!positions || vertexCount == 0 || indexCount != 6)
+		return Placement::Other;
+
+	float view[16], mvp[16];
+	ZelTransform_multiplyMatrices4x4(modelview, renderer->cameraMatrixInverse, view);
+	ZelTransform_multiplyMatrices4x4(view, renderer->projectionMatrix, mvp);
+	std::vector<std::pair<double, double>> pixels(vertexCount);
+	for (uint32_t v = 0; v < vertexCount; ++v)
+	{
+		const float *p = positions + 3 * v;
+		double clip[4];
+		for (int r = 0; r < 4; ++r)
+			clip[r] = (double)mvp[r] * p[0] + (double)mvp[4 + r] * p[1] + (double)mvp[8 + r] * p[2] + (double)mvp[12 + r];
+		if (!(clip[3] > 0) || std::fabs(clip[2]) > clip[3])
+			return Placement::Other;
+		double x = (clip[0] / clip[3] + 1) / 2 * renderer->viewportWidth;
+		double y = (clip[1] / clip[3] + 1) / 2 * renderer->viewportHeight;
+		extent.onGrid = extent.onGrid && near(x, std::round(x)) && near(y, std::round(y));
+		pixels[v] = {x, y};
+		extent.minX = std::min(extent.minX, x), extent.maxX = std::max(extent.maxX, x);
+		extent.minY = std::min(extent.minY, y), extent.maxY = std::max(extent.maxY, y);
+	}
+	if (near(extent.minX, extent.maxX) || near(extent.minY, extent.maxY))
+		return Placement::Empty;
+
+	int leftOut[2];
+	for (int t = 0; t < 2; ++t)
+	{
+		int cornerSum = 0, cornerSeen = 0;
+		for (int k = 0; k < 3; ++k)
+		{
+			uint32_t index = elements ? elements[3 * t + k] : uint32_t(3 * t + k);
+			if (index >= vertexCount)
+				return Placement::Other;
+			auto [x, y] = pixels[index];
+			bool left = near(x, extent.minX), right = near(x, extent.maxX);
+			bool bottom = near(y, extent.minY), top = near(y, extent.maxY);
+			if ((!left && !right) || (!bottom && !top))
+				return Placement::Other;
+			int corner = (right ? 1 : 0) + (top ? 2 : 0);
+			if (cornerSeen & (1 << corner))
+				return Placement::Other;
+			cornerSeen |= 1 << corner;
+			cornerSum += corner;
+		}
+		leftOut[t] = 6 - cornerSum;
+	}
+	return leftOut[0] + leftOut[1] == 3 ? Placement::Rectangle : Placement::Other;
+}
+
+/// With the renderer aligning to pixels, moves `modelview` so that an upright
+/// rectangle's edges fall on the nearest pixel boundaries (an edge exactly
+/// halfway goes away from the viewport's lower-left corner). Left as it is: any other
+/// placement, a rectangle that would shrink to nothing, one not square to the
+/// camera, and cameras under which a scene axis doesn't map to a screen axis
+/// alone (turned or fisheye).
+void alignToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *modelview)
+{
+	if (!renderer->alignsToPixels.load(std::memory_order_relaxed) || ZelSceneObject_getType(renderer->camera) == ZelSceneObjectSubType_FisheyeCamera)
+		return;
+	PixelExtent extent;
+	if (placeOnPixels(renderer, mesh, modelview, extent) != Placement::Rectangle || extent.onGrid)
+		return;
+	// The scene to clip map (column-major): x from x and z, y from y and z, w from z alone.
+	float toClip[16];
+	ZelTransform_multiplyMatrices4x4(renderer->cameraMatrixInverse, renderer->projectionMatrix, toClip);
+	const float *m = toClip;
+	if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[0] == 0 || m[5] == 0)
+		return;
+	// Every vertex at one depth, where pixels follow the scene by a scale and an offset per axis.
+	uint32_t vertexCount = 0, elementCount = 0;
+	float *positions = nullptr, *normals, *coordinates, *colors;
+	uint32_t *elements = nullptr;
+	ZelMesh_getCPUBuffers(mesh, &vertexCount, &positions, &normals, &coordinates, &colors, &elementCount, &elements);
+	double depth = 0;
+	for (uint32_t v = 0; v < vertexCount; ++v)
+	{
+		const float *p = positions + 3 * v;
+		double z = (double)modelview[2] * p[0] + (double)modelview[6] * p[1] + (double)modelview[10] * p[2] + (double)modelview[14];
+		if (v == 0)
+			depth = z;
+		else if (std::fabs(z - depth) > 1e-6 * std::max(1., std::fabs(depth)))
+			return;
+	}
+	double w = (double)m[11] * depth + m[15];
+	if (!(w > 0))
+		return;
+	// Per axis, pixel = scale · scene + offset; the edges move by pixel' = s · pixel + t.
+	double moved[2][2];  // [axis][scene scale, scene offset]
+	const double sizes[2] = {(double)renderer->viewportWidth, (double)renderer->viewportHeight};
+	const double lows[2] = {extent.minX, extent.minY}, highs[2] = {extent.maxX, extent.maxY};
+	for (int axis = 0; axis < 2; ++axis)
+	{
+		double scale = m[axis * 5] / w * sizes[axis] / 2;
+		double offset = (((double)m[8 + axis] * depth + m[12 + axis]) / w + 1) * sizes[axis] / 2;
+		double low = std::round(lows[axis]), high = std::round(highs[axis]);
+		if (low == high)
+			return;
+		double s = (high - low) / (highs[axis] - lows[axis]);
+		double t = low - s * lows[axis];
+		moved[axis][0] = s;
+		moved[axis][1] = (t + (s - 1) * offset) / scale;
+	}
+	float correction[16] = {};
+	correction[0] = (float)moved[0][0];
+	correction[5] = (float)moved[1][0];
+	correction[10] = 1;
+	correction[15] = 1;
+	correction[12] = (float)moved[0][1];
+	correction[13] = (float)moved[1][1];
+	ZelTransform_multiplyMatrices4x4(modelview, correction, modelview);
+}
+
 /// Whether the entry's object, as it is drawn, covers whole pixels only: a
 /// rectangle of two triangles whose corners fall on pixel boundaries, upright
 /// on the screen. Such a rectangle covers every sample of a pixel or none, so
@@ -594,62 +750,11 @@ bool coversWholePixels(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRen
 		realSizeMatrix(renderer, object, mesh, image, modelview, placed);
 		ZelTransform_copyMatrix4x4(placed, modelview);
 	}
-	uint32_t vertexCount = 0, elementCount = 0;
-	float *positions = nullptr, *normals, *coordinates, *colors;
-	uint32_t *elements = nullptr;
-	ZelMesh_getCPUBuffers(mesh, &vertexCount, &positions, &normals, &coordinates, &colors, &elementCount, &elements);
-	uint32_t indexCount = elements ? elementCount : vertexCount;
-	if (!positions || vertexCount == 0 || indexCount != 6)
-		return false;
-
-	// Each vertex in pixels, placed as the vertex stage does: projection x inverse camera x modelview.
-	float view[16], mvp[16];
-	ZelTransform_multiplyMatrices4x4(modelview, renderer->cameraMatrixInverse, view);
-	ZelTransform_multiplyMatrices4x4(view, renderer->projectionMatrix, mvp);
-	std::vector<std::pair<double, double>> pixels(vertexCount);
-	double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-	for (uint32_t v = 0; v < vertexCount; ++v)
-	{
-		const float *p = positions + 3 * v;
-		double clip[4];
-		for (int r = 0; r < 4; ++r)
-			clip[r] = (double)mvp[r] * p[0] + (double)mvp[4 + r] * p[1] + (double)mvp[8 + r] * p[2] + (double)mvp[12 + r];
-		if (!(clip[3] > 0) || std::fabs(clip[2]) > clip[3])
-			return false;  // behind the camera or clipped by depth
-		double x = (clip[0] / clip[3] + 1) / 2 * renderer->viewportWidth;
-		double y = (clip[1] / clip[3] + 1) / 2 * renderer->viewportHeight;
-		const double tolerance = 1e-3;
-		if (!(std::fabs(x - std::round(x)) < tolerance && std::fabs(y - std::round(y)) < tolerance))
-			return false;
-		pixels[v] = {std::round(x), std::round(y)};
-		minX = std::min(minX, pixels[v].first), maxX = std::max(maxX, pixels[v].first);
-		minY = std::min(minY, pixels[v].second), maxY = std::max(maxY, pixels[v].second);
-	}
-	if (minX == maxX || minY == maxY)
-		return true;  // covers nothing either way
-
-	// Two triangles, each on three corners of the rectangle, leaving out opposite corners.
-	int leftOut[2];
-	for (int t = 0; t < 2; ++t)
-	{
-		int cornerSum = 0, cornerSeen = 0;
-		for (int k = 0; k < 3; ++k)
-		{
-			uint32_t index = elements ? elements[3 * t + k] : uint32_t(3 * t + k);
-			if (index >= vertexCount)
-				return false;
-			auto [x, y] = pixels[index];
-			if ((x != minX && x != maxX) || (y != minY && y != maxY))
-				return false;
-			int corner = (x == maxX ? 1 : 0) + (y == maxY ? 2 : 0);
-			if (cornerSeen & (1 << corner))
-				return false;
-			cornerSeen |= 1 << corner;
-			cornerSum += corner;
-		}
-		leftOut[t] = 6 - cornerSum;
-	}
-	return leftOut[0] + leftOut[1] == 3;
+	else
+		alignToPixels(renderer, mesh, modelview);
+	PixelExtent extent;
+	Placement placement = placeOnPixels(renderer, mesh, modelview, extent);
+	return placement != Placement::Other && extent.onGrid;
 }
 }
 

@@ -46,6 +46,8 @@ struct RenderWindow
 	ZelMouse presses;
 	ZelMouse releases;
 	std::atomic<uint64_t> layersFrame;        ///< the newest movie frame the root holds (playback statistics); 0 none
+	ZelSceneObject shownRoot;                 ///< retained; the root of the last drawing asked for; events only
+	int32_t shownMultisampling;               ///< the multisampling it was asked with
 };
 
 // ---------------------------------------------------------------- the window's own reports
@@ -97,6 +99,7 @@ void zel_layer_render_window_init(void *userData, float backingScaleFactor)
 {
 	RenderWindow *record = recordOf(userData);
 	record->sceneRenderer = ZelSceneRenderer_make(backingScaleFactor);
+	ZelSceneRenderer_setAlignsToPixels(record->sceneRenderer, true);
 	ZelRetain(record->sceneRenderer);
 }
 
@@ -110,6 +113,7 @@ void zel_layer_render_window_updateBacking(void *userData, float backingScaleFac
 		ZelSceneObject root = ZelSceneRenderer_getRootSceneObject(record->sceneRenderer, &present);
 		ZelRelease(record->sceneRenderer);
 		record->sceneRenderer = ZelSceneRenderer_make(backingScaleFactor);
+		ZelSceneRenderer_setAlignsToPixels(record->sceneRenderer, true);
 		ZelRetain(record->sceneRenderer);
 		if (present)
 			ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, root);
@@ -234,6 +238,8 @@ ZelList_ZelSceneObject childrenOf(ZelList_ZelLayer layers)
 void releaseDrawingState(RenderWindow *record)
 {
 	ZelRelease(record->rememberedInteractions);
+	ZelSceneObject_release(record->shownRoot);
+	record->shownRoot = nullptr;
 	ZelRelease(record->sceneRenderer);
 	ZelDispatch_release(record->rendererQueue);
 	record->rememberedInteractions = nullptr;
@@ -308,8 +314,19 @@ extern "C" void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList
 			ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, group);
 		record->layersFrame = movieFrame;
 	});
-	if (record->window)
-		ZelWindowOpenGl_redraw(record->window);
+	// A drawing like the one last asked for (the same layers again, or layers
+	// remade with the same values) is not asked for again: the window shows it.
+	// The renderer still takes the new root, which its next drawing adopts.
+	if (!record->shownRoot || record->shownMultisampling != record->multisampling.load() ||
+		!ZelSceneObject_drawsSameAs(record->shownRoot, group))
+	{
+		ZelSceneObject_retain(group);
+		ZelSceneObject_release(record->shownRoot);
+		record->shownRoot = group;
+		record->shownMultisampling = record->multisampling.load();
+		if (record->window)
+			ZelWindowOpenGl_redraw(record->window);
+	}
 
 	// Examined whether or not the description came with this event.
 	ZelList_ZelWindowProperty interactionProperties = ZelWindowProperty_getPropertiesWithType(properties, ZelWindowPropertyType_Interaction);

@@ -256,6 +256,54 @@ TEST_F(WindowClasses, RenderWindowOpensDrawsEachEventReportsAndCloses)
 	EXPECT_FALSE(hasWindowTitled("Render node")) << "fini closes the window";
 }
 
+TEST_F(WindowClasses, RenderWindowDrawsAgainOnlyWhenWhatItShowsChanges)
+{
+	open(control);
+	ASSERT_TRUE(control.window);
+	// Blue left of `split` pixels, green right of it, in a window 240 wide (2 units).
+	const int left = 60, top = 70, width = 240, height = 120;
+	auto halves = [&](int split) {
+		float edge = -1 + 2.f * split / width;
+		return layersOf({colour(0, 0, 1, (edge - 1) / 2, edge + 1), colour(0, 1, 0, (edge + 1) / 2, 1 - edge)});
+	};
+	ZelList_ZelLayer first = halves(width / 2);
+	place(control, left, top, width, height, "Redraws", first);
+	ASSERT_TRUE(shows(left, top, width, height, 0x0000FF, 0x00FF00, width / 2));
+	pumpFor(0.3);
+	ZelGraphicsLayer *layer = control.graphicsWindow()->getLayer().get();
+	const uint64_t framesBefore = layer->getFramesDrawn();
+	const size_t rendersBefore = control.renders();
+
+	// The same list again and lists remade with the same values: reported, not drawn.
+	render(control, first, nullptr, false);
+	std::vector<ZelList_ZelLayer> remade;
+	for (int i = 0; i < 3; ++i)
+	{
+		remade.push_back(halves(width / 2));
+		render(control, remade.back(), nullptr, false);
+	}
+	pumpFor(0.5);
+	EXPECT_EQ(layer->getFramesDrawn(), framesBefore) << "nothing visible changed";
+	EXPECT_EQ(control.renders(), rendersBefore + 4) << "every event still reports";
+
+	// The edge a pixel further right: drawn, and shown.
+	ZelList_ZelLayer moved = halves(width / 2 + 1);
+	render(control, moved, nullptr, false);
+	EXPECT_TRUE(shows(left, top, width, height, 0x0000FF, 0x00FF00, width / 2 + 1));
+	EXPECT_GT(layer->getFramesDrawn(), framesBefore);
+
+	// Back to the first list: it differs from the drawing asked for last, so it is drawn.
+	const uint64_t framesMoved = layer->getFramesDrawn();
+	render(control, first, nullptr, false);
+	EXPECT_TRUE(shows(left, top, width, height, 0x0000FF, 0x00FF00, width / 2));
+	EXPECT_GT(layer->getFramesDrawn(), framesMoved);
+
+	for (ZelList_ZelLayer list : remade)
+		ZelList_ZelLayer_release(list);
+	ZelList_ZelLayer_release(first);
+	ZelList_ZelLayer_release(moved);
+}
+
 TEST_F(WindowClasses, RenderWindowReportsThePointerUntilADescriptionBringsInteractions)
 {
 	open(viewer);

@@ -22,6 +22,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,12 +51,15 @@ struct Difference
 	int largest = 0;
 };
 
-// A channel may differ by this much (the edges of antialiased glyphs and
-// rounded corners), and this share of the pixels (52 of the 960x540) may
-// differ by more (a glyph edge placed a pixel apart). The palette is dark and
-// close-toned: without its "Shuffle playlist" toggle the frame differs from
-// the reference by more than 16 in some 700 pixels, but by more than 48 in
-// only 73. Runs on one machine give the same frame to the bit.
+// Widgets are drawn with their edges on whole pixels, so an edge may lie up to
+// half a pixel from where the reference (drawn multisampled, edges where the
+// layout put them) has it: a pixel is compared with the range of the other
+// frame's pixels around it. A channel may lie this far outside that range (the
+// edges of antialiased glyphs and rounded corners), and this share of the
+// pixels (52 of the 960x540) further (a glyph edge placed a pixel apart). The
+// palette is dark and close-toned, yet without its "Shuffle playlist" toggle
+// and label the frame still differs from the reference by more than 16 in some
+// 700 pixels. Runs on one machine give the same frame to the bit.
 constexpr int channelTolerance = 16;
 constexpr double differingShare = 0.0001;
 
@@ -124,6 +128,33 @@ bool onTimeline(size_t p, int width)
 	return x >= 38 && x < 562 && y >= 186 && y < 210;
 }
 
+/// How far channel `c` of the pixel at byte `p` of `frame` lies outside the
+/// range of `other`'s pixels around the same place (it and its neighbours).
+int outsideNeighbours(const Frame &frame, const Frame &other, size_t p, int c)
+{
+	const int pixel = int(p / 3), x = pixel % frame.width, y = pixel / frame.width;
+	int low = 255, high = 0;
+	for (int ny = std::max(0, y - 1); ny <= std::min(frame.height - 1, y + 1); ++ny)
+		for (int nx = std::max(0, x - 1); nx <= std::min(frame.width - 1, x + 1); ++nx)
+		{
+			int value = other.rgb[(size_t(ny) * frame.width + nx) * 3 + c];
+			low = std::min(low, value), high = std::max(high, value);
+		}
+	int value = frame.rgb[p + c];
+	return value < low ? low - value : value > high ? value - high : 0;
+}
+
+/// How far two frames differ at the pixel at byte `p`, allowing for edges
+/// that moved by less than a pixel: each channel of either frame lies within
+/// the range the other frame has around that place, or is this far out.
+int pixelDistance(const Frame &actual, const Frame &reference, size_t p)
+{
+	int most = 0;
+	for (int c = 0; c < 3; ++c)
+		most = std::max({most, outsideNeighbours(actual, reference, p, c), outsideNeighbours(reference, actual, p, c)});
+	return most;
+}
+
 Difference compare(const Frame &actual, const Frame &reference)
 {
 	Difference d;
@@ -131,9 +162,7 @@ Difference compare(const Frame &actual, const Frame &reference)
 	{
 		if (onTimeline(p, actual.width))
 			continue;
-		int most = 0;
-		for (int c = 0; c < 3; ++c)
-			most = std::max(most, std::abs(int(actual.rgb[p + c]) - int(reference.rgb[p + c])));
+		int most = pixelDistance(actual, reference, p);
 		d.largest = std::max(d.largest, most);
 		d.pixels += most > channelTolerance ? 1 : 0;
 	}
@@ -152,9 +181,7 @@ Frame differenceImage(const Frame &actual, const Frame &reference)
 	Frame out = actual;
 	for (size_t p = 0; p + 2 < out.rgb.size(); p += 3)
 	{
-		int most = 0;
-		for (int c = 0; c < 3; ++c)
-			most = std::max(most, std::abs(int(actual.rgb[p + c]) - int(reference.rgb[p + c])));
+		int most = pixelDistance(actual, reference, p);
 		uint8_t grey = uint8_t((actual.rgb[p] + actual.rgb[p + 1] + actual.rgb[p + 2]) / 12);
 		if (onTimeline(p, actual.width))
 			most = 0;

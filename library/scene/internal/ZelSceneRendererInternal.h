@@ -70,6 +70,7 @@ struct ZelSceneRendererInternal
 	GLuint outputFramebuffer = 0;
 	GLuint resolveFramebuffer = 0;
 	std::atomic<int32_t> lastSampleCount{0};  ///< the samples of the last render (0 without multisampling)
+	std::atomic<bool> alignsToPixels{false};  ///< upright rectangles are drawn with their edges on whole pixels
 };
 
 namespace zel::scene

@@ -5,8 +5,12 @@
 
 #include "ZelHeap.h"
 #include "ZelList_ZelSceneObject.h"
+#include "ZelImage.h"
+#include "ZelLayer.h"
 #include "ZelList_ZelText.h"
+#include "ZelSceneText.h"
 #include "ZelShaderBuiltins.h"
+#include "ZelMesh.h"
 
 #include <gtest/gtest.h>
 
@@ -518,4 +522,107 @@ TEST_F(ZelSceneObjectTest, Summaries)
 	summary = take(ZelSceneObject_getSummary(camera));
 	EXPECT_EQ(summary.rfind("<div>Camera-perspective named \"default camera\"</div>", 0), 0u) << summary;
 	EXPECT_NE(summary.find("<div>90° field of view</div>"), std::string::npos) << summary;
+}
+
+namespace
+{
+/// A small control panel: a rounded button with its label, a colour swatch, a
+/// mesh of its own and a camera, named `name` (names draw nothing), changed by `change`.
+enum class Change
+{
+	None,
+	Renamed,
+	ButtonColour,
+	SwatchMovedATenThousandth,
+	LabelText,
+	LabelSize,
+	MeshVertex,
+	BlendMode,
+	CameraField,
+	SwatchDropped,
+	SwatchFirst,
+	RealSize,
+};
+
+ZelSceneObject panel(Change change)
+{
+	const char *name = change == Change::Renamed ? "Other" : "Button";
+	ZelSceneObject button = ZelLayer_makeRoundedRectangle(ZelText_make(name), ZelColor{0.2f, change == Change::ButtonColour ? 0.7f : 0.8f, 0.6f, 1},
+														  ZelPoint2d{0.1f, 0.2f}, 0, 0.5, 0.2, 1, 0.5);
+	ZelFont font = ZelFont_make(nullptr, change == Change::LabelSize ? 13 : 12, 0, ZelColor{1, 1, 1, 1}, ZelHorizontalAlignment_Center, 1, 1);
+	ZelSceneObject label =
+		ZelSceneText_make(ZelText_make(change == Change::LabelText ? "PLAY" : "PAUSE"), font, 0, INFINITY, ZelAnchor_makeCentered());
+	ZelSceneObject swatch = ZelLayer_makeColor(nullptr, ZelColor{1, 0, 0, 1},
+											   ZelPoint2d{change == Change::SwatchMovedATenThousandth ? -0.4999f : -0.5f, 0}, 0, 0.1, 0.1);
+	if (change == Change::BlendMode)
+		ZelSceneObject_setBlendMode(swatch, ZelBlendMode_Multiply);
+	if (change == Change::RealSize)
+		ZelSceneObject_setRealSize(swatch, true);
+	ZelMesh mesh = triangles(2);
+	if (change == Change::MeshVertex)
+		mesh->positions[4] = 0.5f;
+	ZelSceneObject own = ZelSceneObject_makeMesh(mesh, ZelShader_makeUnlitColorShader(ZelColor{0, 0, 1, 1}), ZelTransform_makeIdentity());
+	ZelSceneObject camera = ZelSceneObject_makeOrthographicCamera(ZelText_make(name), ZelTransform_makeIdentity(),
+																  change == Change::CameraField ? 3 : 2, 0, 10);
+	std::vector<ZelSceneObject> children{button, label, swatch, own, camera};
+	if (change == Change::SwatchDropped)
+		children.erase(children.begin() + 2);
+	if (change == Change::SwatchFirst)
+		std::rotate(children.begin(), children.begin() + 2, children.begin() + 3);
+	return group(name, children);
+}
+}
+
+TEST_F(ZelSceneObjectTest, DrawsSameAsComparesWhatADrawingShowsNotIdentity)
+{
+	Held reference(panel(Change::None));
+	struct Case
+	{
+		const char *what;
+		Change change;
+		bool same;
+	};
+	const Case cases[] = {
+		{"remade with the same values", Change::None, true},
+		{"other names and ids", Change::Renamed, true},
+		{"a colour", Change::ButtonColour, false},
+		{"a position, by a ten-thousandth", Change::SwatchMovedATenThousandth, false},
+		{"a label's text", Change::LabelText, false},
+		{"a label's size", Change::LabelSize, false},
+		{"a vertex of a mesh", Change::MeshVertex, false},
+		{"a blend mode", Change::BlendMode, false},
+		{"a camera's width", Change::CameraField, false},
+		{"a layer fewer", Change::SwatchDropped, false},
+		{"the layers' order", Change::SwatchFirst, false},
+		{"real size", Change::RealSize, false},
+	};
+	for (const Case &c : cases)
+	{
+		Held other(panel(c.change));
+		EXPECT_EQ(ZelSceneObject_drawsSameAs(reference, other), c.same) << c.what;
+		EXPECT_EQ(ZelSceneObject_drawsSameAs(other, reference), c.same) << c.what << ", the other way round";
+	}
+	Held copy(ZelSceneObject_copy(reference));
+	EXPECT_TRUE(ZelSceneObject_drawsSameAs(reference, copy)) << "a copy shares meshes and shaders";
+	EXPECT_TRUE(ZelSceneObject_drawsSameAs(reference, reference));
+	EXPECT_TRUE(ZelSceneObject_drawsSameAs(nullptr, nullptr));
+	EXPECT_FALSE(ZelSceneObject_drawsSameAs(reference, nullptr));
+
+	// A shader that reads the time since it last ran draws anew each time, even as the very same layer.
+	ZelShader ticking = ZelShader_make("ticking");
+	ZelShader_addSource(ticking, ZelMesh_IndividualTriangles, nullptr, nullptr,
+						"#version 120\nuniform float TIMEDELTA;\nvoid main() { gl_FragColor = vec4(TIMEDELTA); }\n");
+	Held clock(ZelSceneObject_makeQuad(ticking, ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 0), 1, 1));
+	EXPECT_FALSE(ZelSceneObject_drawsSameAs(clock, clock));
+	Held clockCopy(ZelSceneObject_copy(clock));
+	EXPECT_FALSE(ZelSceneObject_drawsSameAs(clock, clockCopy));
+
+	// Images are compared by identity.
+	ZelImage red = ZelImage_makeColorImage(ZelColor{1, 0, 0, 1}, 2, 2);
+	ZelImage alsoRed = ZelImage_makeColorImage(ZelColor{1, 0, 0, 1}, 2, 2);
+	Held first(ZelSceneObject_makeImage(red, ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 0), 1, 0, 1));
+	Held again(ZelSceneObject_makeImage(red, ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 0), 1, 0, 1));
+	Held another(ZelSceneObject_makeImage(alsoRed, ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 0), 1, 0, 1));
+	EXPECT_TRUE(ZelSceneObject_drawsSameAs(first, again));
+	EXPECT_FALSE(ZelSceneObject_drawsSameAs(first, another));
 }

@@ -579,3 +579,117 @@ TEST_F(ZelSceneRendererTest, MultisamplingOnlyWhereItChangesPixels)
 	HeldImage heldColour(colour), heldDepth(depth);
 	EXPECT_EQ(ZelSceneRenderer_getLastSampleCount(depthRenderer), 4);
 }
+
+namespace
+{
+/// Whether every channel of every pixel of `a` lies within the range of the
+/// pixels around the same place in `b` (the pixel and its eight neighbours),
+/// give or take `slack`: what an edge moved by less than a pixel leaves.
+bool withinNeighbours(const Pixels &a, const Pixels &b, float slack)
+{
+	if (a.rgba.empty() || a.width != b.width || a.height != b.height)
+		return false;
+	for (uint32_t y = 0; y < a.height; ++y)
+		for (uint32_t x = 0; x < a.width; ++x)
+			for (int c = 0; c < 4; ++c)
+			{
+				float low = 1, high = 0;
+				for (uint32_t ny = y ? y - 1 : 0; ny <= std::min(y + 1, a.height - 1); ++ny)
+					for (uint32_t nx = x ? x - 1 : 0; nx <= std::min(x + 1, a.width - 1); ++nx)
+						low = std::min(low, b.at(nx, ny, c)), high = std::max(high, b.at(nx, ny, c));
+				if (a.at(x, y, c) < low - slack || a.at(x, y, c) > high + slack)
+					return false;
+			}
+	return true;
+}
+
+/// Renders `root` into a `width` x `width` / 2 image with 4 samples asked.
+Pixels renderAligned(ZelSceneObject root, bool aligns, int32_t *samples, uint32_t width = 16)
+{
+	HeldRenderer renderer(makeRenderer(root, width, width / 2));
+	ZelSceneRenderer_setAlignsToPixels(renderer, aligns);
+	ZelImage rendered = nullptr;
+	ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 4, nullptr, false);
+	*samples = ZelSceneRenderer_getLastSampleCount(renderer);
+	if (!rendered)
+		return Pixels(nullptr);
+	HeldImage image(rendered);
+	return Pixels(image);
+}
+}
+
+TEST_F(ZelSceneRendererTest, AlignedRectanglesLandOnWholePixelsAndNeedNoMultisampling)
+{
+	// A white quad from 3.3 to 9.6 pixels across and 2.2 to 5.7 up: aligned,
+	// its edges go to the nearest boundaries (3 to 10, 2 to 6).
+	auto offGrid = [] { return colorQuad(ZelColor{1, 1, 1, 1}, -0.19375f, -0.00625f, 0, 0.7875f, 0.4375f); };
+	{
+		HeldObject root(group({offGrid()}));
+		int32_t samples = -1;
+		Pixels aligned = renderAligned(root, true, &samples);
+		ASSERT_FALSE(aligned.rgba.empty());
+		EXPECT_EQ(samples, 0);
+		for (uint32_t y = 0; y < 8; ++y)
+			for (uint32_t x = 0; x < 16; ++x)
+			{
+				bool inside = x >= 3 && x < 10 && y >= 2 && y < 6;
+				EXPECT_NEAR(aligned.at(x, y, 0), inside ? 1 : 0, 1.f / 255) << "(" << x << ", " << y << ")";
+			}
+		Pixels unaligned = renderAligned(root, false, &samples);
+		EXPECT_EQ(samples, 4) << "off by default";
+		EXPECT_GT(unaligned.at(9, 3, 0), 0.4f);
+		EXPECT_LT(unaligned.at(9, 3, 0), 0.8f);
+	}
+
+	// What stays off the grid, and so multisampled, while aligning.
+	struct Case
+	{
+		const char *name;
+		ZelSceneObject (*layer)();
+	};
+	const Case unalignable[] = {
+		{"turned quad", [] {
+			 return ZelSceneObject_makeQuad(ZelShader_makeUnlitColorShader(ZelColor{1, 1, 1, 1}), ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 30), 0.5, 0.5);
+		 }},
+		{"quad narrower than a pixel", [] { return colorQuad(ZelColor{1, 1, 1, 1}, 0.0125f, 0, 0, 0.05f, 0.5f); }},
+		{"quad tilted away from the camera", [] {
+			 return ZelSceneObject_makeQuad(ZelShader_makeUnlitColorShader(ZelColor{1, 1, 1, 1}), ZelPoint3d_make(0.01f, 0, 0), ZelPoint3d_make(0, 40, 0), 0.5, 0.5);
+		 }},
+	};
+	for (const Case &c : unalignable)
+	{
+		HeldObject root(group({c.layer()}));
+		int32_t samples = -1;
+		Pixels pixels = renderAligned(root, true, &samples);
+		EXPECT_FALSE(pixels.rgba.empty()) << c.name;
+		EXPECT_EQ(samples, 4) << c.name;
+	}
+
+	// Widgets' layers (rounded rectangles, a border around a fill, a label)
+	// off the grid, 96 pixels wide: aligned and drawn once a pixel, they
+	// differ from the multisampled drawing by less than a pixel's shift (the
+	// slack is for the antialiased edges of the shapes, which move).
+	auto widget = [] {
+		ZelFont font = ZelFont_make(nullptr, 12, 0, ZelColor{1, 1, 1, 1}, ZelHorizontalAlignment_Center, 1, 1);
+		return std::vector<ZelSceneObject>{
+			ZelLayer_makeRoundedRectangle(ZelText_make("Border"), ZelColor{0.2f, 0.8f, 0.6f, 1}, ZelPoint2d{0.03f, 0.01f}, 0, 1.37f, 0.61f, 1, 0.5f),
+			ZelLayer_makeRoundedRectangle(ZelText_make("Fill"), ZelColor{0, 0, 0, 1}, ZelPoint2d{0.03f, 0.01f}, 0, 1.13f, 0.37f, 1, 0.4f),
+			colorQuad(ZelColor{0.9f, 0.5f, 0.1f, 1}, -0.71f, 0.33f, 0, 0.27f, 0.19f),
+			ZelSceneText_make(ZelText_make("ok"), font, 0, INFINITY, ZelAnchor_makeCentered()),
+		};
+	};
+	HeldObject alignedRoot(group(widget())), unalignedRoot(group(widget()));
+	int32_t alignedSamples = -1, unalignedSamples = -1;
+	Pixels aligned = renderAligned(alignedRoot, true, &alignedSamples, 96);
+	Pixels multisampled = renderAligned(unalignedRoot, false, &unalignedSamples, 96);
+	EXPECT_EQ(alignedSamples, 0);
+	EXPECT_EQ(unalignedSamples, 4);
+	EXPECT_TRUE(withinNeighbours(aligned, multisampled, 16.f / 255));
+	EXPECT_TRUE(withinNeighbours(multisampled, aligned, 16.f / 255));
+	// ... and the comparison sees a shift of a whole pixel.
+	HeldObject shiftedRoot(group({colorQuad(ZelColor{1, 1, 1, 1}, -0.19375f + 0.25f, -0.00625f, 0, 0.7875f, 0.4375f)}));
+	HeldObject offGridRoot(group({offGrid()}));
+	Pixels shifted = renderAligned(shiftedRoot, true, &alignedSamples);
+	Pixels original = renderAligned(offGridRoot, true, &alignedSamples);
+	EXPECT_FALSE(withinNeighbours(shifted, original, 16.f / 255));
+}
