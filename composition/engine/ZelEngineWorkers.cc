@@ -4,6 +4,7 @@
 #include "ZelEngineNode.h"
 
 #include "ZelDispatch.h"
+#include "ZelHeapInline.h"
 #include "ZelModuleLog.h"
 #include "ZelRuntimeNodeLocks.h"
 #include "ZelRuntimeRegistry.h"
@@ -162,7 +163,7 @@ void lockSet(CompositionState *state, const uint64_t *nodes, size_t count, uint6
 void schedule(CompositionState *state, void *context, const ScheduledChain *chains, size_t count, uint64_t eventId)
 {
 	for (size_t i = 0; i < count; ++i)
-		ZelRetain(context);
+		zel::heap::retain(context);
 	for (size_t i = 0; i < count; ++i)
 	{
 		const ScheduledChain &chain = chains[i];
@@ -200,7 +201,7 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	state->compositionIdentifier = composition.identifier;
 	state->record = nullptr;
 	ZelRuntime_attachEventRecord(state, block->eventRecord);
-	ZelRetain(state);
+	zel::heap::retain(state);
 	PortContext *port = ZelRuntime_portContext(ZelRuntime_nodeContext(state, trigger.node), trigger.port);
 
 	if (trigger.mode == TriggerMode::DropThrottled && ZelDispatchSemaphore_wait(zelGetPortContextTriggerSemaphore(port), ZelDispatchTimeNow) != 0)
@@ -211,7 +212,7 @@ void fireTrigger(const Trigger &trigger, const void *value)
 			type.release(value);
 		}
 		zelSendEventDropped(state, portIdentifierOf(composition, trigger.node, trigger.port));
-		ZelRelease(state);
+		zel::heap::release(state);
 		return;
 	}
 
@@ -272,7 +273,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 			ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
 		leaveTriggerWorkers(group, box->queuedAt);
 		zelReturnThreadsForTriggerWorker(state, eventId);
-		ZelRelease(state); // The context goes with the state (see EventBlock).
+		zel::heap::release(state); // The context goes with the state (see EventBlock).
 	};
 
 	bool inLine = joinsFireLine(composition, trigger, port);
@@ -341,13 +342,13 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		ChainWorkerContext *context = &block->head;
 		context->compositionState = state;
 		context->eventIdBox = &block->eventId;
-		ZelRetain(state);
-		ZelRetain(context);
+		zel::heap::retain(state);
+		zel::heap::retain(context);
 		zelGrantThreadsToChain(state, 1, 1, eventId, trigger.inlineChain->index);
 		schedule(state, context, trigger.roots, trigger.rootCount, eventId);
 		runChain(context, *trigger.inlineChain);
 	}
-	ZelRelease(state); // The context goes with the state (see EventBlock).
+	zel::heap::release(state); // The context goes with the state (see EventBlock).
 }
 
 namespace
@@ -375,14 +376,14 @@ void runChain(void *chainWorkerContext, const Chain &chain)
 {
 	ChainWorkerContext *context = static_cast<ChainWorkerContext *>(chainWorkerContext);
 	runChainSteps(context, chain);
-	ZelRelease(context);
+	zel::heap::release(context);
 }
 
 void freeChainWorkerContext(void *chainWorkerContext)
 {
 	ChainWorkerContext *context = static_cast<ChainWorkerContext *>(chainWorkerContext);
 	// The box is part of the context's block, which the heap takes back (see runTriggerWorker).
-	ZelRelease(context->compositionState);
+	zel::heap::release(context->compositionState);
 }
 
 }
