@@ -5,6 +5,9 @@
  * properties that reach it, keeps a default pointer interaction from three
  * mouse listeners, and reports every render and every change of that
  * interaction by firing its updated-window trigger with new rendered layers.
+ * A render whose report would queue behind the last one, still waiting to be
+ * handed on and holding a render alone, goes into that report instead (the
+ * newest layers win); reports with interactions are always fired, in order.
  * Entry points follow the node-class contract (ZelNodeClass.h); the slot
  * holds a counted block.
  *

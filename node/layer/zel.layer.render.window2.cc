@@ -2,6 +2,7 @@
 
 #include "ZelDispatch.h"
 #include "ZelGraphicsWindow.h"
+#include "ZelHeap.h"
 #include "ZelLayer.h"
 #include "ZelList_ZelInteraction.h"
 #include "ZelList_ZelSceneObject.h"
@@ -48,6 +49,8 @@ struct RenderWindow
 	std::atomic<uint64_t> layersFrame;        ///< the newest movie frame the root holds (playback statistics); 0 none
 	ZelSceneObject shownRoot;                 ///< retained; the root of the last drawing asked for; events only
 	int32_t shownMultisampling;               ///< the multisampling it was asked with
+	std::mutex reportsMutex;                  ///< held while a render or an interaction is reported
+	ZelRenderedLayers openReport;             ///< retained; the last report fired, while it holds a render alone (reportsMutex)
 };
 
 // ---------------------------------------------------------------- the window's own reports
@@ -68,6 +71,72 @@ void fire(UpdatedWindowTrigger trigger, ZelRenderedLayers rendered)
 	ZelRenderedLayers_retain(rendered);
 	if (trigger)
 		trigger(rendered);
+	ZelRenderedLayers_release(rendered);
+}
+
+// ---------------------------------------------------------------- renders and interactions
+
+// Every render is reported, and the timeline alone renders the control window at
+// the frame rate. The events fired at a node take their locks in the order they
+// were fired, so while the listeners are held (a clip change holds the buttons)
+// a queue of render reports would form, and a press would wait behind all of it.
+// So a render that finds the last report still waiting to be handed on, and that
+// report a render alone, puts its root into it instead of firing another: the
+// listeners get the newest layers once. A report carrying interactions is never
+// folded into and always fired; it closes the open report, so no later render
+// overtakes it and interactions keep their order.
+
+/// Whether `report` is still on its way: held by this node and by its fired
+/// event alone. The event's trigger takes one reference when fired; handing
+/// the report on stores it in the trigger port and in each listener's input,
+/// all with the node's lock held. So asked with the node's lock held (as an
+/// event function is), the answer holds until the lock is let go. (A trigger
+/// function that keeps the report and hands it on nowhere looks the same: the
+/// renders then go into the report it keeps.)
+bool stillWaiting(ZelRenderedLayers report)
+{
+	return ZelHeap_getReferenceCount(report) == 2;
+}
+
+/// Fires a report that carries interactions: it is never folded into. Gives
+/// back the open report it closed (retained) for the caller to release once it
+/// holds no lock: a release may free layers, and freeing never waits here.
+ZelRenderedLayers fireInteractions(RenderWindow *record, UpdatedWindowTrigger trigger, ZelRenderedLayers rendered)
+{
+	std::lock_guard<std::mutex> lock(record->reportsMutex);
+	ZelRenderedLayers closed = record->openReport;
+	record->openReport = nullptr;
+	fire(trigger, rendered);
+	return closed;
+}
+
+/// Reports a render (`rendered` new, count 0, holding a root and the window
+/// alone): folded into the open report while that one waits, else fired and
+/// kept open. Called with the node's lock held.
+void fireRender(RenderWindow *record, UpdatedWindowTrigger trigger, ZelRenderedLayers rendered)
+{
+	ZelRenderedLayers_retain(rendered);
+	ZelSceneObject replaced = nullptr;  // released, as the report closed, with no lock held
+	ZelRenderedLayers closed = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(record->reportsMutex);
+		ZelRenderedLayers open = record->openReport;
+		if (open && stillWaiting(open))
+		{
+			replaced = ZelRenderedLayers_getRootSceneObject(open);
+			ZelSceneObject_retain(replaced);
+			ZelRenderedLayers_setRootSceneObject(open, ZelRenderedLayers_getRootSceneObject(rendered));
+		}
+		else
+		{
+			closed = open;
+			record->openReport = rendered;
+			ZelRenderedLayers_retain(rendered);
+			fire(trigger, rendered);
+		}
+	}
+	ZelSceneObject_release(replaced);
+	ZelRenderedLayers_release(closed);
 	ZelRenderedLayers_release(rendered);
 }
 
@@ -167,6 +236,7 @@ uint64_t newestMovieFrame(ZelSceneObject object)
 /// renderer are touched nowhere else.
 void updateDefaultInteraction(RenderWindow *record, UpdatedWindowTrigger updatedWindow, ZelPoint2d position, std::optional<bool> pressed)
 {
+	ZelRenderedLayers closed = nullptr;
 	ZelDispatch_sync(record->rendererQueue, [&] {
 		ZelInteraction &interaction = record->defaultInteraction;
 		if (!ZelInteraction_update(position, pressed.value_or(interaction.isPressed), &interaction))
@@ -182,8 +252,9 @@ void updateDefaultInteraction(RenderWindow *record, UpdatedWindowTrigger updated
 		if (present)
 			ZelRenderedLayers_setRootSceneObject(rendered, root);
 		ZelSceneObject_release(root);
-		fire(updatedWindow, rendered);
+		closed = fireInteractions(record, updatedWindow, rendered);
 	});
+	ZelRenderedLayers_release(closed);
 }
 
 /// The position (1-based) of the first interaction with this identifier, or -1.
@@ -240,9 +311,11 @@ void releaseDrawingState(RenderWindow *record)
 	ZelRelease(record->rememberedInteractions);
 	ZelSceneObject_release(record->shownRoot);
 	record->shownRoot = nullptr;
+	ZelRenderedLayers_release(record->openReport);
 	ZelRelease(record->sceneRenderer);
 	ZelDispatch_release(record->rendererQueue);
 	record->rememberedInteractions = nullptr;
+	record->openReport = nullptr;
 	record->sceneRenderer = nullptr;
 	record->rendererQueue = nullptr;
 }
@@ -346,7 +419,10 @@ extern "C" void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList
 	if (interactions)
 		ZelRenderedLayers_setInteractions(rendered, interactions);
 	ZelSceneObject_release(group);
-	fire(updatedWindow, rendered);
+	if (interactions)
+		ZelRenderedLayers_release(fireInteractions(record, updatedWindow, rendered));
+	else
+		fireRender(record, updatedWindow, rendered);
 }
 
 extern "C" void zel_layer_render_window2__nodeInstanceTriggerStop(void **slot)

@@ -582,4 +582,43 @@ TEST_F(RealPointer, TwoClicksOnAToggleApplyInClickOrderWhileANodeIsHeld)
 	stop();
 }
 
+// A click while another event holds a node that the control window's reports need (a clip change
+// holds the buttons): renders keep coming meanwhile, each with a report for the same listeners.
+// They go into the report still waiting, so once the node is let go the click's press reaches its
+// button behind a few window reports, not behind one report per render.
+TEST_F(RealPointer, AClickWaitsBehindNoQueueOfRendersWhileTheWindowsListenersAreHeld)
+{
+	start();
+	ASSERT_FALSE(HasFatalFailure());
+	const std::string reports = "output Top RenderLayersToWindow2:updatedWindow ";
+	const std::string pressed = "output Top MakeActionButton3:pressed ";
+	const int presses = settled("MakeActionButton3:pressed");
+	ASSERT_EQ(json("Switch8:value"), "false");
+	onWorker([&] { zelLockNode(state, qoba_top::MakeActionButton4__node, zelGetNextEventId(state)); });
+	const size_t held = runtime->sink->records().size();
+	// Renders of the control window: its timeline's layer, again and again.
+	const int renders = 40;
+	for (int i = 0; i < renders; ++i)
+		ASSERT_TRUE(fire("MakeLONGTIMELINESlider2:updatedLayer", {"RenderLayersToWindow2"})) << "render " << i;
+	ASSERT_TRUE(ZelXDrive_click(x, control, pauseButton.across, pauseButton.down));
+	pumpFor(0.5);
+	EXPECT_EQ(fired("MakeActionButton3:pressed"), presses) << "the press waits for the held node";
+	onWorker([&] { zelUnlockNode(state, qoba_top::MakeActionButton4__node); });
+	ASSERT_TRUE(pumpUntil([&] { return fired("MakeActionButton3:pressed") > presses; }, patience)) << "the click never acted";
+
+	// The window's reports handed on from the hold to the press: the one that waited, the
+	// pointer's move, press and release, the renders of the looks they give the button, and
+	// perhaps a render from elsewhere; not one per render made while the node was held.
+	const std::vector<std::string> records = runtime->sink->records();
+	int before = 0;
+	for (size_t i = held; i < records.size() && records[i].rfind(pressed, 0) != 0; ++i)
+		before += records[i].rfind(reports, 0) == 0;
+	EXPECT_LE(before, 12) << "window reports before the press, after " << renders << " renders";
+	EXPECT_GE(before, 2) << "the waiting report and the press";
+	EXPECT_TRUE(pumpUntil([&] { return json("Switch8:value") == "true"; }, patience)) << "the click paused";
+	EXPECT_EQ(settled("MakeActionButton3:pressed"), presses + 1);
+	moveAway();
+	stop();
+}
+
 }  // namespace

@@ -42,6 +42,20 @@ struct RenderNode
 	using Reports = Recorder<Tag, ZelRenderedLayers, ZelRenderedLayers_retain, ZelRenderedLayers_release>;
 	std::optional<HeapSlot> slot;
 	ZelWindowReference window = nullptr;
+	/// False: each report is handed on at once, and what is recorded is what a listener takes of
+	/// it (a copy). True: the reports themselves are kept, as events that wait keep them.
+	static inline bool waiting = false;
+
+	/// The node's trigger function.
+	static void fire(ZelRenderedLayers report)
+	{
+		if (waiting)
+			return Reports::fire(report);
+		ZelRenderedLayers taken = ZelRenderedLayers_makeEmpty();
+		bool sizeChanged = false;
+		ZelRenderedLayers_update(taken, report, &sizeChanged);
+		Reports::fire(taken);
+	}
 
 	static std::vector<ZelRenderedLayers> reports() { return Reports::values(); }
 	static ZelRenderedLayers lastReport() { return Reports::values().back(); }
@@ -145,7 +159,7 @@ protected:
 		RenderNode<Tag>::Reports::reset();
 		onWorker([&] {
 			node.slot.emplace(zel_layer_render_window2__nodeInstanceInit);
-			node.slot->call([](void **s) { zel_layer_render_window2__nodeInstanceTriggerStart(s, RenderNode<Tag>::Reports::fire); });
+			node.slot->call([](void **s) { zel_layer_render_window2__nodeInstanceTriggerStart(s, RenderNode<Tag>::fire); });
 		});
 		ASSERT_GE(node.reports().size(), 1u);
 		ASSERT_TRUE(ZelRenderedLayers_getWindow(node.reports()[0], &node.window));
@@ -156,7 +170,7 @@ protected:
 	{
 		onWorker([&] {
 			node.slot->call([&](void **s) {
-				zel_layer_render_window2__nodeInstanceEvent(s, layers, ZelMultisample_4, windowDescription, descriptionEvent, RenderNode<Tag>::Reports::fire);
+				zel_layer_render_window2__nodeInstanceEvent(s, layers, ZelMultisample_4, windowDescription, descriptionEvent, RenderNode<Tag>::fire);
 			});
 		});
 	}
@@ -172,6 +186,7 @@ protected:
 		EXPECT_TRUE(pumpUntil([&] { return references(record) == -1; }, 5)) << "the record goes once the window has closed";
 		node.slot.reset();
 		RenderNode<Tag>::Reports::reset();
+		RenderNode<Tag>::waiting = false;
 		node.window = nullptr;
 	}
 	/// A window of the node at (left, top) of the screen, `width` x `height`, titled.
@@ -379,6 +394,75 @@ TEST_F(WindowClasses, RenderWindowReportsThePointerUntilADescriptionBringsIntera
 	ZelWindowPlatform_dispatchEvent(inputEvent(ZelPlatformEvent_LeftMouseUp, platform, 30, 30));
 	EXPECT_EQ(viewer.pointerReports().size(), before);
 	ZelList_ZelLayer_release(red);
+}
+
+// Reports kept as fired events keep them while they wait: a render whose report would queue
+// behind a waiting render puts its layers into that report instead; a report that has been
+// handed on (a listener holds it too), or that an interaction report followed, is left as it
+// is; reports with interactions are always new.
+TEST_F(WindowClasses, ARenderGoesIntoTheRenderReportStillWaitingAndNeverIntoAnInteraction)
+{
+	RenderNode<ControlTag>::waiting = true;
+	open(control);
+	ZelList_ZelLayer red = layersOf({colour(1, 0, 0, 0, 2)});
+	ZelList_ZelLayer halves = layersOf({colour(0, 0, 1, -0.5f, 1), colour(0, 1, 0, 0.5f, 1)});
+	place(control, 40, 50, 240, 160, "Waiting", red);
+	ASSERT_TRUE(pumpUntil([&] { return control.graphicsWindow()->getLayer()->getFramesDrawn() > 0; }));
+	auto children = [](ZelRenderedLayers r) { return ZelListGetCount_ZelSceneObject(ZelSceneObject_getChildObjects(ZelRenderedLayers_getRootSceneObject(r))); };
+	auto renderReports = [&] {
+		std::vector<ZelRenderedLayers> found;
+		for (ZelRenderedLayers r : control.reports())
+			if (ZelRenderedLayers_getRootSceneObject(r) && r->hasWindow)
+				found.push_back(r);
+		return found;
+	};
+	ASSERT_EQ(renderReports().size(), 1u);
+	const ZelRenderedLayers first = renderReports()[0];
+
+	// Two more renders while the first report waits: still one report, with the newest layers.
+	render(control, halves, nullptr, false);
+	EXPECT_EQ(renderReports().size(), 1u);
+	EXPECT_EQ(children(first), 2u);
+	render(control, nullptr, nullptr, false);
+	EXPECT_EQ(renderReports().size(), 1u);
+	EXPECT_EQ(children(first), 0u) << "the newest layers win";
+
+	// The pointer moves: its report comes after the waiting one, and the next render is a new
+	// report, so it does not overtake the pointer's.
+	size_t pointer = control.pointerReports().size();
+	ZelWindowPlatform_dispatchEvent(inputEvent(ZelPlatformEvent_MouseMoved, control.platform(), 60, 80));
+	ASSERT_EQ(control.pointerReports().size(), pointer + 1);
+	render(control, red, nullptr, false);
+	ASSERT_EQ(renderReports().size(), 2u);
+	EXPECT_EQ(children(first), 0u);
+	const ZelRenderedLayers second = renderReports()[1];
+	EXPECT_EQ(children(second), 1u);
+
+	// Handed on (a listener's input holds it as well): the next render is a new report.
+	ZelRenderedLayers_retain(second);
+	render(control, halves, nullptr, false);
+	ASSERT_EQ(renderReports().size(), 3u);
+	EXPECT_EQ(children(second), 1u);
+	EXPECT_EQ(children(renderReports()[2]), 2u);
+	ZelRenderedLayers_release(second);
+
+	// Interactions from a description: a report of their own, never folded into, not even by the
+	// render after them; and a render after that waits for the next again.
+	ZelWindowDescription withInteraction = description("[]", {ZelInteraction_make()});
+	render(control, red, withInteraction, true);
+	ZelWindowDescription_release(withInteraction);
+	ASSERT_EQ(renderReports().size(), 4u);
+	const ZelRenderedLayers interactions = renderReports()[3];
+	ASSERT_EQ(ZelListGetCount_ZelInteraction(ZelRenderedLayers_getInteractions(interactions)), 1u);
+	render(control, halves, nullptr, false);
+	render(control, nullptr, nullptr, false);
+	ASSERT_EQ(renderReports().size(), 5u);
+	EXPECT_EQ(children(interactions), 1u);
+	EXPECT_EQ(children(renderReports()[4]), 0u);
+	EXPECT_FALSE(ZelRenderedLayers_getInteractions(renderReports()[4]));
+
+	ZelList_ZelLayer_release(red);
+	ZelList_ZelLayer_release(halves);
 }
 
 TEST_F(WindowClasses, KeyboardAndMouseRestartOnlyOnARealChangeAndNeverAfterStop)
