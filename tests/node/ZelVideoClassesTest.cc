@@ -589,10 +589,12 @@ TEST_F(VideoClasses, AReplacedMoviesEndIsWithdrawnAndNoneComesLater)
 		node.start();
 		node.fire({.play = true});
 		settle(round * 15);
-		size_t ended = Ends::count();
 		node.setTime = 0;
 		node.fire({.setTime = true, .url = true});
 		EXPECT_EQ(Ends::withdrawals(), 1u);
+		// Counted from here: an end the old player reported while the url event ran
+		// is one the withdrawal takes back (this recorder counts it as it comes).
+		size_t ended = Ends::count();
 		settle(300);
 		EXPECT_EQ(Ends::count(), ended) << "no end from the replaced player";
 		node.stop();
