@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -32,8 +33,9 @@ inline const std::string &benchmarkMovie()
 	return path;
 }
 
-/// FFmpeg alone: every frame of the first video stream, decoded with the decoder's threading. Returns the frame count.
-inline int64_t bareDecode(const std::string &path)
+/// FFmpeg alone: the frames of the first video stream, decoded with the decoder's threading, up
+/// to `upTo` of them (every one by default). Returns the frame count.
+inline int64_t bareDecode(const std::string &path, int64_t upTo = std::numeric_limits<int64_t>::max())
 {
 	AVFormatContext *format = nullptr;
 	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
@@ -41,6 +43,11 @@ inline int64_t bareDecode(const std::string &path)
 	avformat_find_stream_info(format, nullptr);
 	int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
 	const AVCodec *codec = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
+	if (!codec)
+	{
+		avformat_close_input(&format);
+		return 0;
+	}
 	AVCodecContext *context = avcodec_alloc_context3(codec);
 	avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
 	context->thread_count = 0;
@@ -50,7 +57,7 @@ inline int64_t bareDecode(const std::string &path)
 	AVFrame *frame = av_frame_alloc();
 	int64_t frames = 0;
 	bool ended = false;
-	while (!ended)
+	while (!ended && frames < upTo)
 	{
 		int read = av_read_frame(format, packet);
 		if (read < 0)
@@ -62,7 +69,7 @@ inline int64_t bareDecode(const std::string &path)
 		}
 		avcodec_send_packet(context, ended ? nullptr : packet);
 		av_packet_unref(packet);
-		while (avcodec_receive_frame(context, frame) == 0)
+		while (frames < upTo && avcodec_receive_frame(context, frame) == 0)
 		{
 			benchmark::DoNotOptimize(frame->data[0]);
 			++frames;

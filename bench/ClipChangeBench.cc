@@ -64,39 +64,7 @@ const std::vector<std::string> &clips()
 /// FFmpeg alone: open, probe, a decoder with its default threads, the first frame decoded.
 void bareFirstFrame(const std::string &path)
 {
-	AVFormatContext *format = nullptr;
-	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
-		return;
-	avformat_find_stream_info(format, nullptr);
-	int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-	const AVCodec *codec = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
-	AVCodecContext *context = avcodec_alloc_context3(codec);
-	avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-	context->thread_count = 0;
-	context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-	avcodec_open2(context, codec, nullptr);
-	AVPacket *packet = av_packet_alloc();
-	AVFrame *frame = av_frame_alloc();
-	bool got = false;
-	while (!got)
-	{
-		bool ended = av_read_frame(format, packet) < 0;
-		if (!ended && packet->stream_index != stream)
-		{
-			av_packet_unref(packet);
-			continue;
-		}
-		avcodec_send_packet(context, ended ? nullptr : packet);
-		av_packet_unref(packet);
-		got = avcodec_receive_frame(context, frame) == 0;
-		if (ended)
-			break;
-	}
-	benchmark::DoNotOptimize(frame->data[0]);
-	av_frame_free(&frame);
-	av_packet_free(&packet);
-	avcodec_free_context(&context);
-	avformat_close_input(&format);
+	bench::bareDecode(path, 1);
 }
 
 struct FirstFrame
