@@ -33,9 +33,19 @@ inline const std::string &benchmarkMovie()
 	return path;
 }
 
-/// FFmpeg alone: the frames of the first video stream, decoded with the decoder's threading, up
-/// to `upTo` of them (every one by default). Returns the frame count.
-inline int64_t bareDecode(const std::string &path, int64_t upTo = std::numeric_limits<int64_t>::max())
+/// The threads of a bare decode: a count and kinds of threading given to the
+/// codec context (by default FFmpeg's automatic count of frame and slice
+/// threads), or the context's own settings left as they are.
+struct DecodingThreads
+{
+	int count = 0;
+	int types = FF_THREAD_FRAME | FF_THREAD_SLICE;
+	bool contextDefaults = false;
+};
+
+/// FFmpeg alone: the frames of the first video stream, decoded with `threads`,
+/// up to `upTo` of them (every one by default). Returns the frame count.
+inline int64_t bareDecode(const std::string &path, int64_t upTo = std::numeric_limits<int64_t>::max(), DecodingThreads threads = {})
 {
 	AVFormatContext *format = nullptr;
 	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
@@ -50,8 +60,11 @@ inline int64_t bareDecode(const std::string &path, int64_t upTo = std::numeric_l
 	}
 	AVCodecContext *context = avcodec_alloc_context3(codec);
 	avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-	context->thread_count = 0;
-	context->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+	if (!threads.contextDefaults)
+	{
+		context->thread_count = threads.count;
+		context->thread_type = threads.types;
+	}
 	avcodec_open2(context, codec, nullptr);
 	AVPacket *packet = av_packet_alloc();
 	AVFrame *frame = av_frame_alloc();

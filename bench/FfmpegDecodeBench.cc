@@ -1,11 +1,18 @@
 // Decoding a 20 s 1080p30 H.264 movie to GPU images through ZelFfmpegDecoder,
-// beside FFmpeg's bare decoding of the same file (same threads, no images) in
-// the same run. The movie is made at run time in a temporary folder.
+// beside FFmpeg's bare decoding of the same file (no images) in the same run,
+// twice: with the decoder's own threads (ZelFfmpegDecoder::VideoThreadCount
+// and VideoThreadTypes) and with the codec context's defaults left as they
+// are. The movie is made at run time in a temporary folder.
 //
-// Counters: fps (frames per second to images), bare_fps (FFmpeg alone) and
-// ratio (fps / bare_fps; the goal is at least 0.8). BM_FfmpegDecoderToImages
-// converts as the program does; BM_FfmpegDecoderToImagesConvertedOn/0 forces
-// the conversion of YUV frames onto the processor, /1 onto the GPU.
+// Counters: fps (frames per second to images); bare_fps and ratio (fps /
+// bare_fps, the goal is at least 0.8) against the bare decode with the
+// decoder's threads; bare_fps_default and ratio_default against the one with
+// the context's defaults, whose thread count is default_threads; cpu_ms,
+// bare_cpu_ms and bare_cpu_ms_default, the process's processor time per
+// frame of each (every thread: FFmpeg's, the pool's, the GL's).
+// BM_FfmpegDecoderToImages converts as the program does;
+// BM_FfmpegDecoderToImagesConvertedOn/0 forces the conversion of YUV frames
+// onto the processor, /1 onto the GPU.
 
 #include "ZelFfmpegDecoder.h"
 #include "ZelFfmpegFrameConverter.h"
@@ -16,9 +23,65 @@
 #include "BenchMovies.h"
 
 #include <chrono>
+#include <ctime>
+#include <functional>
 
 using bench::bareDecode;
 using bench::benchmarkMovie;
+
+namespace
+{
+/// Wall and processor seconds and frames of one kind of run, summed over the iterations.
+struct Run
+{
+	double seconds = 0, processorSeconds = 0, frames = 0;
+
+	void add(const std::function<int64_t()> &decode)
+	{
+		timespec processorStart{}, processorEnd{};
+		clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processorStart);
+		auto start = std::chrono::steady_clock::now();
+		frames += static_cast<double>(decode());
+		seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &processorEnd);
+		processorSeconds += static_cast<double>(processorEnd.tv_sec - processorStart.tv_sec) + static_cast<double>(processorEnd.tv_nsec - processorStart.tv_nsec) * 1e-9;
+	}
+	double fps() const { return seconds > 0 ? frames / seconds : 0; }
+	double processorMsPerFrame() const { return frames > 0 ? processorSeconds * 1000 / frames : 0; }
+};
+
+/// The frames of the movie as images through the decoder, each waited for on the GPU; -1 when the movie doesn't open.
+int64_t decodeThroughDecoder(const std::string &movie)
+{
+	ZelFfmpegDecoder *decoder = ZelFfmpegDecoder::Create(movie.c_str());
+	if (!decoder)
+		return -1;
+	int64_t frames = 0;
+	ZelVideoFrame frame{};
+	if (decoder->SeekToSecond(0, &frame))
+	{
+		++frames;
+		ZelRelease(frame.image);
+	}
+	while (decoder->NextVideoFrame(&frame))
+	{
+		++frames;
+		// Wait for the upload, as a consumer of the image would.
+		ZelGlContext_perform([](ZelGlContext) { glFinish(); });
+		ZelRelease(frame.image);
+	}
+	delete decoder;
+	return frames;
+}
+
+int contextDefaultThreads()
+{
+	AVCodecContext *context = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
+	int threads = context ? context->thread_count : -1;
+	avcodec_free_context(&context);
+	return threads;
+}
+}
 
 static void decodeToImages(benchmark::State &state)
 {
@@ -28,45 +91,39 @@ static void decodeToImages(benchmark::State &state)
 		state.SkipWithError(movie.empty() ? "couldn't make the movie" : "no OpenGL context");
 		return;
 	}
-	double bareSeconds = 0, bareFrames = 0;
-	int64_t frames = 0;
+	const bench::DecodingThreads decodersThreads{ZelFfmpegDecoder::VideoThreadCount(), ZelFfmpegDecoder::VideoThreadTypes(), false};
+	const bench::DecodingThreads contextDefaults{0, 0, true};
+	Run ours, bare, bareDefault;
+	bool opened = true;
 	for (auto _ : state)
 	{
-		// The baseline, timed on its own with the timer paused.
+		// The baselines, timed on their own with the library's timer paused.
 		state.PauseTiming();
-		auto bareStart = std::chrono::steady_clock::now();
-		bareFrames += static_cast<double>(bareDecode(movie));
-		bareSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - bareStart).count();
+		bare.add([&] { return bareDecode(movie, std::numeric_limits<int64_t>::max(), decodersThreads); });
+		bareDefault.add([&] { return bareDecode(movie, std::numeric_limits<int64_t>::max(), contextDefaults); });
 		state.ResumeTiming();
-
-		ZelFfmpegDecoder *decoder = ZelFfmpegDecoder::Create(movie.c_str());
-		if (!decoder)
-		{
-			state.SkipWithError("the decoder couldn't open the movie");
-			return;
-		}
-		ZelVideoFrame frame{};
-		if (decoder->SeekToSecond(0, &frame))
-		{
-			++frames;
-			ZelRelease(frame.image);
-		}
-		while (decoder->NextVideoFrame(&frame))
-		{
-			++frames;
-			// Wait for the upload, as a consumer of the image would.
-			ZelGlContext_perform([](ZelGlContext) { glFinish(); });
-			ZelRelease(frame.image);
-		}
-		delete decoder;
+		ours.add([&] {
+			int64_t frames = decodeThroughDecoder(movie);
+			opened = opened && frames >= 0;
+			return std::max<int64_t>(frames, 0);
+		});
 	}
-	state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-	double bareFps = bareSeconds > 0 ? bareFrames / bareSeconds : 0;
-	state.counters["bare_fps"] = bareFps;
-	state.SetItemsProcessed(frames);
-	state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
-	// fps is a rate the library computes afterwards; give the ratio from the same figures.
-	state.counters["ratio"] = benchmark::Counter(bareFps > 0 ? static_cast<double>(frames) / bareFps : 0, benchmark::Counter::kIsRate);
+	if (!opened)
+	{
+		state.SkipWithError("the decoder couldn't open the movie");
+		return;
+	}
+	state.SetItemsProcessed(static_cast<int64_t>(ours.frames));
+	state.counters["frames"] = ours.frames / static_cast<double>(state.iterations());
+	state.counters["fps"] = ours.fps();
+	state.counters["bare_fps"] = bare.fps();
+	state.counters["ratio"] = bare.fps() > 0 ? ours.fps() / bare.fps() : 0;
+	state.counters["bare_fps_default"] = bareDefault.fps();
+	state.counters["ratio_default"] = bareDefault.fps() > 0 ? ours.fps() / bareDefault.fps() : 0;
+	state.counters["default_threads"] = contextDefaultThreads();
+	state.counters["cpu_ms"] = ours.processorMsPerFrame();
+	state.counters["bare_cpu_ms"] = bare.processorMsPerFrame();
+	state.counters["bare_cpu_ms_default"] = bareDefault.processorMsPerFrame();
 }
 
 static void BM_FfmpegDecoderToImages(benchmark::State &state)

@@ -363,8 +363,8 @@ bool ZelFfmpegDecoder::State::initializeVideo()
 	lastDecodedPts = lastVideoPts = 0;
 	lastVideoTimestamp = toSeconds(videoStream, 0);
 	// Frame threads: FFmpeg decodes the next frames on its own threads while we convert this one.
-	videoCodecContext->thread_count = 0;
-	videoCodecContext->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+	videoCodecContext->thread_count = VideoThreadCount();
+	videoCodecContext->thread_type = VideoThreadTypes();
 	videoCodecContext->pkt_timebase = videoStream->time_base;
 	if (avcodec_open2(videoCodecContext, codec, nullptr) < 0)
 	{
@@ -1194,6 +1194,16 @@ bool ZelFfmpegDecoder::ContainsAudio()
 {
 	std::lock_guard<std::recursive_mutex> guard(lock);
 	return state->containsAudio();
+}
+
+int ZelFfmpegDecoder::VideoThreadCount()
+{
+	return 0;
+}
+
+int ZelFfmpegDecoder::VideoThreadTypes()
+{
+	return FF_THREAD_FRAME | FF_THREAD_SLICE;
 }
 
 // ---------------------------------------------------------------------------

@@ -60,6 +60,12 @@ public:
 	/// True when the movie has audio that this decoder delivers.
 	bool ContainsAudio();
 
+	/// The video decoder's threads as given to FFmpeg (0: one per processor
+	/// and one more, at most 16, FFmpeg's automatic count) and its kinds of
+	/// threading (FFmpeg's FF_THREAD_* flags).
+	static int VideoThreadCount();
+	static int VideoThreadTypes();
+
 	struct State;
 
 private:
