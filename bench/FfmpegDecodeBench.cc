@@ -142,8 +142,11 @@ static void BM_FfmpegDecoderToImagesConvertedOn(benchmark::State &state)
 }
 BENCHMARK(BM_FfmpegDecoderToImagesConvertedOn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// One 1080p yuv420p frame converted to an image again and again on one
-// thread: /0 by the scaler and an RGBA upload, /1 by the GL pass.
+// One 1080p yuv420p frame converted to an image again and again: /0 by the
+// scaler and an RGBA upload, /1 by the GL pass; on one thread, and for the
+// scaler also on 2 to 8 threads at once, each with its own frame, as the
+// decoder's conversions run (items_per_second is then the sum of the
+// threads': how far frame conversions scale beside each other).
 static void BM_FfmpegFrameToImage(benchmark::State &state)
 {
 	using zel::video::FrameConverter;
@@ -166,7 +169,8 @@ static void BM_FfmpegFrameToImage(benchmark::State &state)
 		for (int row = 0; row < (plane ? 540 : 1080); ++row)
 			for (int x = 0; x < frame->linesize[plane]; ++x)
 				frame->data[plane][row * frame->linesize[plane] + x] = static_cast<uint8_t>(row * 3 + x * 7 + plane * 50);
-	FrameConverter::SetYuvConversion(state.range(0) ? zel::video::YuvConversion::Gpu : zel::video::YuvConversion::Cpu);
+	if (state.thread_index() == 0)
+		FrameConverter::SetYuvConversion(state.range(0) ? zel::video::YuvConversion::Gpu : zel::video::YuvConversion::Cpu);
 	zel::video::Scalers scalers;
 	auto buffers = std::make_shared<zel::video::PixelBuffers>();
 	for (auto _ : state)
@@ -175,8 +179,10 @@ static void BM_FfmpegFrameToImage(benchmark::State &state)
 		ZelRetain(image);
 		ZelRelease(image);
 	}
-	FrameConverter::SetYuvConversion(zel::video::YuvConversion::Automatic);
+	if (state.thread_index() == 0)
+		FrameConverter::SetYuvConversion(zel::video::YuvConversion::Automatic);
 	av_frame_free(&frame);
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->ThreadRange(2, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
