@@ -1,5 +1,7 @@
 #include "ZelEngineWorkers.h"
 
+#include "ZelEngineAccess.h"
+
 #include "ZelEngineGraph.h"
 #include "ZelEngineNode.h"
 
@@ -150,14 +152,6 @@ void leaveTriggerWorkers(ZelDispatchGroup group, PortContext *port)
 {
 	if (!port || port->triggerWorkersQueued.fetch_sub(1, std::memory_order_acq_rel) == 1)
 		ZelDispatchGroup_leave(group);
-}
-
-void lockSet(CompositionState *state, const uint64_t *nodes, size_t count, uint64_t eventId)
-{
-	if (count == 1)
-		zelLockNode(state, nodes[0], eventId);
-	else if (count > 1)
-		zelLockNodes(state, nodes, count, eventId);
 }
 
 void schedule(CompositionState *state, void *context, const ScheduledChain *chains, size_t count, uint64_t eventId)
@@ -316,7 +310,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		   trigger.cables, trigger.cableCount);
 
 	if (trigger.unlockTriggerNode)
-		zelUnlockNode(state, trigger.node);
+		unlockNode(state, trigger.node);
 	if (trigger.mode == TriggerMode::DropThrottled)
 		ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
 	leaveTriggerWorkers(group, box->queuedAt);
@@ -364,8 +358,7 @@ void runChainSteps(ChainWorkerContext *context, const Chain &chain)
 		bool ran = step.execute(state, eventId, chain.index);
 		lockSet(state, step.locks, step.lockCount, eventId);
 		step.transmit(state, ran);
-		for (size_t u = 0; u < step.unlockCount; ++u)
-			zelUnlockNode(state, step.unlocks[u]);
+		unlockSet(state, step.unlocks, step.unlockCount);
 	}
 	schedule(state, context, chain.schedules, chain.scheduleCount, eventId);
 	zelReturnThreadsForChainWorker(state, eventId, chain.index);
