@@ -116,6 +116,18 @@ void finalizeEventBlock(void *block)
 /// Where the value copy starts inside the block (aligned as the heap aligns).
 constexpr size_t valueOffset = (sizeof(EventBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
+/// The runtime's record of the composition an entry fired into last on this
+/// thread. A record stays at its address for as long as its registry lives,
+/// and a registry's serial is unique in the process, so a new event's state
+/// can start with it instead of looking its identifier up.
+struct LastRecord
+{
+	uint64_t registrySerial = 0;
+	const Composition *composition = nullptr;
+	ZelCompositionRecord *record = nullptr;
+};
+thread_local LastRecord lastRecord;
+
 /// The chain-worker context of an event with its event-id box in one block.
 struct ChainContextBlock
 {
@@ -193,10 +205,19 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	CompositionState *state = &block->state;
 	state->runtimeState = runtimeState;
 	state->compositionIdentifier = composition.identifier;
-	state->record = nullptr;
+	uint64_t registrySerial = runtimeState->getRegistry().serial;
+	LastRecord &last = lastRecord;
+	bool known = last.registrySerial == registrySerial && last.composition == &composition;
+	state->record = known ? last.record : nullptr;
 	ZelRuntime_attachEventRecord(state, block->eventRecord);
 	zel::heap::retain(state);
 	PortContext *port = ZelRuntime_portContext(ZelRuntime_nodeContext(state, trigger.node), trigger.port);
+	if (!known)
+	{
+		// Found (and kept in the state) by the lookup above, when the composition is registered.
+		if (ZelCompositionRecord *found = std::atomic_ref<ZelCompositionRecord *>(state->record).load(std::memory_order_acquire))
+			last = LastRecord{registrySerial, &composition, found};
+	}
 
 	if (trigger.mode == TriggerMode::DropThrottled && ZelDispatchSemaphore_wait(zelGetPortContextTriggerSemaphore(port), ZelDispatchTimeNow) != 0)
 	{
