@@ -245,7 +245,7 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	if (hasValue)
 	{
 		context->dataCopy = reinterpret_cast<unsigned char *>(block) + valueOffset;
-		memcpy(context->dataCopy, value, type.size);
+		copyValue(context->dataCopy, value, type.size);
 		type.retain(context->dataCopy);
 	}
 	// The events fired at one node take their locks in the order they were
@@ -322,7 +322,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		// The entry's reference passes to the port.
 		type.release(portData);
 		if (copy)
-			memcpy(portData, copy, type.size);
+			copyValue(portData, copy, type.size);
 		else
 			memset(portData, 0, type.size);
 	}
