@@ -1,6 +1,9 @@
 #include "ZelEngineNode.h"
 
+#include "ZelEngineAccess.h"
+
 #include "ZelModuleLog.h"
+#include "ZelRuntimeOutputEvents.h"
 #include "ZelRuntimeRegistry.h"
 #include "ZelRuntimeTelemetry.h"
 
@@ -13,13 +16,27 @@ namespace zel::engine
 
 NodeRun::NodeRun(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex)
 	: compositionState(compositionState), composition(composition), node(composition.nodes[nodeIndex]),
-	  nodeContext(ZelRuntime_nodeContext(compositionState, nodeIndex)), quiet(zelIsTelemetryQuiet(compositionState))
+	  nodeContext(ZelRuntime_nodeContext(compositionState, nodeIndex)), quiet(telemetryQuiet(compositionState))
 {
-}
-
-bool NodeRun::hit()
-{
-	return nodeContext && zelEventHitAnyInputPort(nodeContext);
+	if (!nodeContext)
+		return;
+	size_t count = nodeContext->portCount;
+	PortContext *const *ports = nodeContext->ports;
+	heldCount = count < heldPorts ? count : heldPorts;
+	zel::runtime::InputHits hits;
+	for (size_t i = 0; i < count; ++i)
+	{
+		PortContext *port = ports[i];
+		if (i < heldPorts)
+			portData[i] = port ? port->data : nullptr;
+		if (port && port->eventBlocking >= 0 && port->event.load(std::memory_order_relaxed))
+		{
+			anyHit = true;
+			hits.add(port->eventBlocking, true);
+		}
+	}
+	throughNone = hits.throughNone;
+	throughDoor = hits.throughDoor;
 }
 
 void NodeRun::started()
@@ -28,14 +45,19 @@ void NodeRun::started()
 		zelSendNodeExecutionStarted(compositionState, node.identifier);
 }
 
-void *NodeRun::data(uint64_t port)
+PortContext *NodeRun::portContext(uint64_t port)
 {
-	return zelGetPortContextData(ZelRuntime_portContext(nodeContext, port));
+	return ZelRuntime_portContext(nodeContext, port);
+}
+
+void *NodeRun::dataBeyondHeld(uint64_t port)
+{
+	return zelGetPortContextData(portContext(port));
 }
 
 bool NodeRun::inEvent(uint64_t port)
 {
-	return zelGetPortContextEvent(ZelRuntime_portContext(nodeContext, port));
+	return zelGetPortContextEvent(portContext(port));
 }
 
 void *NodeRun::saveOutput(uint64_t port)
@@ -67,26 +89,30 @@ void *NodeRun::saveInstance()
 
 void NodeRun::setOutEvent(uint64_t port, bool event)
 {
-	zelSetPortContextEvent(ZelRuntime_portContext(nodeContext, port), event);
+	zelSetPortContextEvent(portContext(port), event);
 }
 
 const void *NodeRun::triggerFunction(uint64_t port)
 {
-	return zelGetPortContextTriggerFunction(ZelRuntime_portContext(nodeContext, port));
+	return zelGetPortContextTriggerFunction(portContext(port));
 }
 
 bool NodeRun::finish(bool report)
 {
+	// A value the class left as it was keeps its reference (a retain and a
+	// release of the same value would cancel out).
+	const TypeOps *released[maxOutputs];
 	for (size_t i = 0; i < savedCount; ++i)
 	{
 		const TypeOps &type = composition.types[node.nodeClass->ports[saved[i].port].typeIndex];
-		type.retain(data(saved[i].port));
+		void *now = data(saved[i].port);
+		released[i] = sameValue(now, saved[i].bytes, type.size) ? nullptr : &type;
+		if (released[i])
+			type.retain(now);
 	}
 	for (size_t i = 0; i < savedCount; ++i)
-	{
-		const TypeOps &type = composition.types[node.nodeClass->ports[saved[i].port].typeIndex];
-		type.release(saved[i].bytes);
-	}
+		if (released[i])
+			released[i]->release(saved[i].bytes);
 	if (instanceSaved)
 	{
 		void *newInstance;
@@ -94,7 +120,14 @@ bool NodeRun::finish(bool report)
 		ZelRetain(newInstance);
 		ZelRelease(oldInstance);
 	}
-	zelSetOutputEventsAfterNodeExecution(nodeContext);
+	if (nodeContext)
+	{
+		// The outputs' events (zelSetOutputEventsAfterNodeExecution), from the inputs read at the start.
+		zel::runtime::InputHits hits{throughNone, throughDoor};
+		for (size_t i = 0; i < nodeContext->portCount; ++i)
+			if (PortContext *port = nodeContext->ports[i]; port && port->eventBlocking < 0)
+				port->event.store(zel::runtime::outputCarriesEvent(hits, port->event.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+	}
 	if (report && !quiet)
 		zelSendNodeExecutionFinished(compositionState, node.identifier);
 	return true;
@@ -124,33 +157,28 @@ void reportInput(CompositionState *compositionState, const Composition &composit
 namespace
 {
 /// One cable's delivery: a data cable stores the value (retain new, release
-/// old), and the input gets the event. Returns the input.
+/// old; nothing when the input holds that value already), and the input gets
+/// the event. Returns the input.
 PortContext *deliver(CompositionState *compositionState, const TypeOps &type, void *value, bool hasData, const Cable &cable)
 {
 	PortContext *input = ZelRuntime_portContext(ZelRuntime_nodeContext(compositionState, cable.node), cable.port);
-	if (cable.carriesData && hasData)
+	if (!input)
+		return nullptr;  // logged by the lookup
+	void *inputData = input->data;
+	if (cable.carriesData && hasData && inputData && !sameValue(inputData, value, type.size))
 	{
-		void *inputData = zelGetPortContextData(input);
 		type.retain(value);
 		type.release(inputData);
-		memcpy(inputData, value, type.size);
+		copyValue(inputData, value, type.size);
 	}
-	zelSetPortContextEvent(input, true);
+	input->event.store(true, std::memory_order_relaxed);
 	return input;
 }
-}
 
-void fanOut(CompositionState *compositionState, const Composition &composition, const char *sourceIdentifier, const TypeOps &type,
-			void *value, const Cable *cables, size_t cableCount)
+void fanOutReported(CompositionState *compositionState, const Composition &composition, const char *sourceIdentifier, const TypeOps &type,
+					void *value, const Cable *cables, size_t cableCount)
 {
 	bool hasData = type.size > 0 && value;
-	if (zelIsTelemetryQuiet(compositionState))
-	{
-		// The same deliveries without the reports, which nobody would receive.
-		for (size_t c = 0; c < cableCount; ++c)
-			deliver(compositionState, type, value, hasData, cables[c]);
-		return;
-	}
 	constexpr size_t inlineAnswers = 16;
 	bool answersInline[inlineAnswers];
 	std::unique_ptr<bool[]> answersHeap;
@@ -175,22 +203,47 @@ void fanOut(CompositionState *compositionState, const Composition &composition, 
 	free(summary);
 }
 
+/// The deliveries without the reports, which nobody would receive.
+void fanOutQuiet(CompositionState *compositionState, const TypeOps &type, void *value, const Cable *cables, size_t cableCount)
+{
+	bool hasData = type.size > 0 && value;
+	for (size_t c = 0; c < cableCount; ++c)
+		deliver(compositionState, type, value, hasData, cables[c]);
+}
+}
+
+void fanOut(CompositionState *compositionState, const Composition &composition, const char *sourceIdentifier, const TypeOps &type,
+			void *value, const Cable *cables, size_t cableCount)
+{
+	if (telemetryQuiet(compositionState))
+		fanOutQuiet(compositionState, type, value, cables, cableCount);
+	else
+		fanOutReported(compositionState, composition, sourceIdentifier, type, value, cables, cableCount);
+}
+
 void transmit(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex, bool ran)
 {
 	if (!ran)
 		return;
 	const Node &node = composition.nodes[nodeIndex];
 	NodeContext *nodeContext = ZelRuntime_nodeContext(compositionState, nodeIndex);
+	if (!nodeContext)
+		return;
+	bool quiet = telemetryQuiet(compositionState);
 	for (size_t o = 0; o < node.outputCount; ++o)
 	{
 		const Output &output = node.outputs[o];
-		PortContext *outputContext = zelGetNodeContextPortContext(nodeContext, output.port);
-		if (!zelGetPortContextEvent(outputContext))
+		PortContext *outputContext = ZelRuntime_portContext(nodeContext, output.port);
+		if (!outputContext || !outputContext->event.load(std::memory_order_relaxed))
 			continue;
-		fanOut(compositionState, composition, portIdentifierOf(composition, nodeIndex, output.port),
-			   typeOf(composition, nodeIndex, output.port), zelGetPortContextData(outputContext), output.cables, output.cableCount);
+		const TypeOps &type = typeOf(composition, nodeIndex, output.port);
+		if (quiet)
+			fanOutQuiet(compositionState, type, outputContext->data, output.cables, output.cableCount);
+		else
+			fanOutReported(compositionState, composition, portIdentifierOf(composition, nodeIndex, output.port), type, outputContext->data,
+						   output.cables, output.cableCount);
 	}
-	zelResetNodeContextEvents(nodeContext);
+	ZelRuntime_resetEvents(nodeContext);
 }
 
 void transmitUnlocked(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex, bool ran)

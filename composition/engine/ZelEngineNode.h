@@ -67,12 +67,14 @@ constexpr bool entryIs<R (*)(Ps...), ER(Es...)> = parameterIs<R, ER> && (paramet
 class NodeRun
 {
 public:
+	/// Finds the node's context and reads its ports once: their buffers and
+	/// whether any input has the event.
 	NodeRun(CompositionState *compositionState, const Composition &composition, uint64_t nodeIndex);
 	NodeRun(const NodeRun &) = delete;
 	NodeRun &operator=(const NodeRun &) = delete;
 
 	/// Whether any input has the event. False ends the execute (nothing else is called).
-	bool hit();
+	bool hit() const { return anyHit; }
 	/// Reports the start; called once after a hit.
 	void started();
 
@@ -89,7 +91,13 @@ public:
 	template <class T>
 	T *out(uint64_t port)
 	{
-		return static_cast<T *>(saveOutput(port));
+		void *buffer = data(port);
+		if (sizeof(T) > maxValueSize || savedCount == maxOutputs)
+			return static_cast<T *>(saveOutput(port));
+		Saved &slot = saved[savedCount++];
+		slot.port = port;
+		memcpy(slot.bytes, buffer, sizeof(T));
+		return static_cast<T *>(buffer);
 	}
 	void setOutEvent(uint64_t port, bool event);
 
@@ -120,10 +128,15 @@ public:
 	bool finish(bool report = true);
 
 private:
-	void *data(uint64_t port);
+	/// Ports whose buffers the constructor keeps at hand (every class's so far).
+	static constexpr size_t heldPorts = 32;
+
+	void *data(uint64_t port) { return port < heldCount ? portData[port] : dataBeyondHeld(port); }
+	void *dataBeyondHeld(uint64_t port);
 	void *saveOutput(uint64_t port);
 	void *saveInstance();
 	const void *triggerFunction(uint64_t port);
+	PortContext *portContext(uint64_t port);
 
 	struct Saved
 	{
@@ -135,12 +148,20 @@ private:
 	const Composition &composition;
 	const Node &node;
 	NodeContext *nodeContext;
-	Saved saved[maxOutputs];
-	size_t savedCount = 0;
-	void *oldInstance = nullptr;
-	bool instanceSaved = false;
+	bool anyHit = false;
+	/// Through which kinds of input the event came (read with the ports: only
+	/// the event that holds the node's lock sets its inputs' events).
+	bool throughNone = false;
+	bool throughDoor = false;
 	/// Nothing listens (zelIsTelemetryQuiet): the reports are skipped.
 	bool quiet;
+	bool instanceSaved = false;
+	size_t savedCount = 0;
+	void *oldInstance = nullptr;
+	/// The buffers of the first `heldCount` ports (NULL for event-only ports).
+	size_t heldCount = 0;
+	void *portData[heldPorts];
+	Saved saved[maxOutputs];
 };
 
 /// The transmit of node `nodeIndex` (nothing when `ran` is false).

@@ -1,5 +1,7 @@
 #include "ZelEngineSubcomposition.h"
 
+#include "ZelEngineAccess.h"
+
 #include "ZelEngineGraph.h"
 #include "ZelEnginePortValues.h"
 #include "ZelEngineWorkers.h"
@@ -83,15 +85,6 @@ void finishRun(void *context)
 PortContext *portOf(CompositionState *state, uint64_t node, uint64_t port)
 {
 	return zelGetNodeContextPortContext(zelGetNodeContext(state, node), port);
-}
-
-
-void lockSet(CompositionState *state, const uint64_t *nodes, size_t count, uint64_t eventId)
-{
-	if (count == 1)
-		zelLockNode(state, nodes[0], eventId);
-	else if (count > 1)
-		zelLockNodes(state, nodes, count, eventId);
 }
 
 }

@@ -1,5 +1,7 @@
 #include "ZelEngineWorkers.h"
 
+#include "ZelEngineAccess.h"
+
 #include "ZelEngineGraph.h"
 #include "ZelEngineNode.h"
 
@@ -114,6 +116,18 @@ void finalizeEventBlock(void *block)
 /// Where the value copy starts inside the block (aligned as the heap aligns).
 constexpr size_t valueOffset = (sizeof(EventBlock) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
+/// The runtime's record of the composition an entry fired into last on this
+/// thread. A record stays at its address for as long as its registry lives,
+/// and a registry's serial is unique in the process, so a new event's state
+/// can start with it instead of looking its identifier up.
+struct LastRecord
+{
+	uint64_t registrySerial = 0;
+	const Composition *composition = nullptr;
+	ZelCompositionRecord *record = nullptr;
+};
+thread_local LastRecord lastRecord;
+
 /// The chain-worker context of an event with its event-id box in one block.
 struct ChainContextBlock
 {
@@ -150,14 +164,6 @@ void leaveTriggerWorkers(ZelDispatchGroup group, PortContext *port)
 {
 	if (!port || port->triggerWorkersQueued.fetch_sub(1, std::memory_order_acq_rel) == 1)
 		ZelDispatchGroup_leave(group);
-}
-
-void lockSet(CompositionState *state, const uint64_t *nodes, size_t count, uint64_t eventId)
-{
-	if (count == 1)
-		zelLockNode(state, nodes[0], eventId);
-	else if (count > 1)
-		zelLockNodes(state, nodes, count, eventId);
 }
 
 void schedule(CompositionState *state, void *context, const ScheduledChain *chains, size_t count, uint64_t eventId)
@@ -199,10 +205,19 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	CompositionState *state = &block->state;
 	state->runtimeState = runtimeState;
 	state->compositionIdentifier = composition.identifier;
-	state->record = nullptr;
+	uint64_t registrySerial = runtimeState->getRegistry().serial;
+	LastRecord &last = lastRecord;
+	bool known = last.registrySerial == registrySerial && last.composition == &composition;
+	state->record = known ? last.record : nullptr;
 	ZelRuntime_attachEventRecord(state, block->eventRecord);
 	zel::heap::retain(state);
 	PortContext *port = ZelRuntime_portContext(ZelRuntime_nodeContext(state, trigger.node), trigger.port);
+	if (!known)
+	{
+		// Found (and kept in the state) by the lookup above, when the composition is registered.
+		if (ZelCompositionRecord *found = std::atomic_ref<ZelCompositionRecord *>(state->record).load(std::memory_order_acquire))
+			last = LastRecord{registrySerial, &composition, found};
+	}
 
 	if (trigger.mode == TriggerMode::DropThrottled && ZelDispatchSemaphore_wait(zelGetPortContextTriggerSemaphore(port), ZelDispatchTimeNow) != 0)
 	{
@@ -230,7 +245,7 @@ void fireTrigger(const Trigger &trigger, const void *value)
 	if (hasValue)
 	{
 		context->dataCopy = reinterpret_cast<unsigned char *>(block) + valueOffset;
-		memcpy(context->dataCopy, value, type.size);
+		copyValue(context->dataCopy, value, type.size);
 		type.retain(context->dataCopy);
 	}
 	// The events fired at one node take their locks in the order they were
@@ -307,7 +322,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		// The entry's reference passes to the port.
 		type.release(portData);
 		if (copy)
-			memcpy(portData, copy, type.size);
+			copyValue(portData, copy, type.size);
 		else
 			memset(portData, 0, type.size);
 	}
@@ -316,7 +331,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		   trigger.cables, trigger.cableCount);
 
 	if (trigger.unlockTriggerNode)
-		zelUnlockNode(state, trigger.node);
+		unlockNode(state, trigger.node);
 	if (trigger.mode == TriggerMode::DropThrottled)
 		ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
 	leaveTriggerWorkers(group, box->queuedAt);
@@ -364,8 +379,7 @@ void runChainSteps(ChainWorkerContext *context, const Chain &chain)
 		bool ran = step.execute(state, eventId, chain.index);
 		lockSet(state, step.locks, step.lockCount, eventId);
 		step.transmit(state, ran);
-		for (size_t u = 0; u < step.unlockCount; ++u)
-			zelUnlockNode(state, step.unlocks[u]);
+		unlockSet(state, step.unlocks, step.unlockCount);
 	}
 	schedule(state, context, chain.schedules, chain.scheduleCount, eventId);
 	zelReturnThreadsForChainWorker(state, eventId, chain.index);

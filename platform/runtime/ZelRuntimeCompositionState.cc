@@ -15,7 +15,21 @@
 
 namespace
 {
-thread_local std::vector<CompositionState *> currentStates;
+/// The thread's stack of current states: the first levels in place (plain
+/// thread-local data, reached without a call), deeper ones in a vector.
+struct CurrentStates
+{
+	static constexpr size_t inPlace = 16;
+	CompositionState *states[inPlace];
+	size_t depth;
+};
+thread_local CurrentStates currentStates;
+thread_local std::vector<CompositionState *> deeperStates;
+
+__attribute__((noinline)) void pushDeeper(CompositionState *compositionState)
+{
+	deeperStates.push_back(compositionState);
+}
 }
 
 extern "C" {
@@ -64,22 +78,32 @@ char *zelConcatenateStrings2(const char *first, const char *second)
 
 void zelAddCompositionStateToThreadLocalStorage(CompositionState *compositionState)
 {
-	currentStates.push_back(compositionState);
+	CurrentStates &current = currentStates;
+	if (current.depth < CurrentStates::inPlace)
+		current.states[current.depth] = compositionState;
+	else
+		pushDeeper(compositionState);
+	++current.depth;
 }
 
 void zelRemoveCompositionStateFromThreadLocalStorage(void)
 {
-	if (currentStates.empty())
+	CurrentStates &current = currentStates;
+	if (current.depth == 0)
 	{
 		RUNTIME_LOG("Error: No composition state is current on this thread.");
 		return;
 	}
-	currentStates.pop_back();
+	if (--current.depth >= CurrentStates::inPlace)
+		deeperStates.pop_back();
 }
 
 CompositionState *zelGetCurrentCompositionStateFromThreadLocalStorage(void)
 {
-	return currentStates.empty() ? nullptr : currentStates.back();
+	const CurrentStates &current = currentStates;
+	if (current.depth == 0)
+		return nullptr;
+	return current.depth <= CurrentStates::inPlace ? current.states[current.depth - 1] : deeperStates.back();
 }
 
 CompositionState *zelCopyCompositionStateFromThreadLocalStorage(void)

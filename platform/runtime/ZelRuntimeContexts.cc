@@ -384,11 +384,8 @@ void zelSetPortContextEvent(PortContext *portContext, bool event)
 
 void zelResetNodeContextEvents(NodeContext *nodeContext)
 {
-	if (!nodeContext)
-		return;
-	for (size_t i = 0; i < nodeContext->portCount; ++i)
-		if (nodeContext->ports[i])
-			nodeContext->ports[i]->event.store(false, std::memory_order_relaxed);
+	if (nodeContext)
+		ZelRuntime_resetEvents(nodeContext);
 }
 
 bool zelEventHitAnyInputPort(NodeContext *nodeContext)

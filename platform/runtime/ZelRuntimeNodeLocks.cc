@@ -27,11 +27,9 @@ ZelNodeLock *lockOf(ZelCompositionRecord *record, uint64_t nodeIndex, const char
 void lockOne(ZelNodeLock &node, uint64_t eventId)
 {
 	constexpr uint64_t flag = ZelNodeLock::waitingFlag;
-	uint64_t word = node.word.load(std::memory_order_acquire);
-	if ((word & ~flag) == eventId)
+	if (node.tryLock(eventId))
 		return;
-	if (word == 0 && node.word.compare_exchange_strong(word, eventId, std::memory_order_acquire))
-		return;
+	uint64_t word;
 	std::unique_lock<std::mutex> lock(node.mutex);
 	for (;;)
 	{
@@ -55,10 +53,8 @@ void lockOne(ZelNodeLock &node, uint64_t eventId)
 
 void unlockOne(ZelNodeLock &node)
 {
-	uint64_t word = node.word.load(std::memory_order_relaxed);
-	while (!(word & ZelNodeLock::waitingFlag))
-		if (node.word.compare_exchange_weak(word, 0, std::memory_order_release, std::memory_order_relaxed))
-			return;
+	if (node.tryUnlock())
+		return;
 	std::lock_guard<std::mutex> lock(node.mutex);
 	ZelNodeLock::Waiter *next = node.first;
 	if (!next)

@@ -120,6 +120,27 @@ struct alignas(64) ZelNodeLock
 	size_t fireHead = 0;
 	size_t fireWaiters = 0;
 	std::condition_variable fireTurn;
+
+	/// The lock's uncontended cases, without the mutex: true when `eventId`
+	/// (not 0) holds the node already or took it free; false when the caller
+	/// must take the full path (zelLockNode).
+	bool tryLock(uint64_t eventId)
+	{
+		uint64_t held = word.load(std::memory_order_acquire);
+		if ((held & ~waitingFlag) == eventId)
+			return eventId != 0;
+		return held == 0 && eventId != 0 && word.compare_exchange_strong(held, eventId, std::memory_order_acquire);
+	}
+	/// The unlock's case where nobody waits: true once the node is free;
+	/// false when a request waits (the caller takes the full path, zelUnlockNode).
+	bool tryUnlock()
+	{
+		uint64_t held = word.load(std::memory_order_relaxed);
+		while (!(held & waitingFlag))
+			if (word.compare_exchange_weak(held, 0, std::memory_order_release, std::memory_order_relaxed))
+				return true;
+		return false;
+	}
 };
 
 struct ZelCompositionRecord
@@ -220,4 +241,12 @@ inline PortContext *ZelRuntime_portContext(NodeContext *nodeContext, uint64_t po
 	if (nodeContext && portIndex < nodeContext->portCount)
 		return nodeContext->ports[portIndex];
 	return zelGetNodeContextPortContext(nodeContext, portIndex);
+}
+
+/// zelResetNodeContextEvents, inline for the event path.
+inline void ZelRuntime_resetEvents(NodeContext *nodeContext)
+{
+	for (size_t i = 0; i < nodeContext->portCount; ++i)
+		if (PortContext *port = nodeContext->ports[i])
+			port->event.store(false, std::memory_order_relaxed);
 }

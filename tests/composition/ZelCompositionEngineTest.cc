@@ -201,6 +201,38 @@ TEST(ZelCompositionEngineTest, InstanceDatumIsPassedFirstAndItsReferencesMove)
 	EXPECT_TRUE(FlowComposition::eventually([&] { return ZelHeap_getRegisteredCount() == baseline; }));
 }
 
+// K10 passes its input text on as it is, into K11, which does the same: from
+// the second event on, every output and input is given the value it holds.
+// Each of the four ports keeps exactly one reference to the text.
+TEST(ZelCompositionEngineTest, ATextPassedOnUnchangedKeepsOneReferencePerPort)
+{
+	size_t baseline = ZelHeap_getRegisteredCount();
+	{
+		FlowComposition flow;
+		const char *text = flow.text("K10:text");
+		ASSERT_STREQ(text, "same");
+		EXPECT_EQ(ZelHeap_getReferenceCount(text), 1);
+		for (int event = 1; event <= 3; ++event)
+		{
+			SCOPED_TRACE(event);
+			Top__TestFlow__S10__pulsed();
+			ASSERT_TRUE(flow.settle());
+			for (const char *port : {"K10:kept", "K11:text", "K11:kept"})
+				EXPECT_EQ(flow.text(port), text) << port;
+			EXPECT_EQ(ZelHeap_getReferenceCount(text), 4);
+		}
+		// A new text at the start replaces the old one along the chain; the old one goes with its last port.
+		TestFlow__compositionSetPortValue(flow.state, "K10:text", "\"other\"", 1, 0, 0, 1, 1);
+		EXPECT_EQ(ZelHeap_getReferenceCount(text), 3);
+		Top__TestFlow__S10__pulsed();
+		ASSERT_TRUE(flow.settle());
+		const char *other = flow.text("K11:kept");
+		EXPECT_STREQ(other, "other");
+		EXPECT_EQ(ZelHeap_getReferenceCount(other), 4);
+	}
+	EXPECT_TRUE(FlowComposition::eventually([&] { return ZelHeap_getRegisteredCount() == baseline; }));
+}
+
 TEST(ZelCompositionEngineTest, PortValuesSetAndReadByIdentifier)
 {
 	FlowComposition flow;

@@ -60,8 +60,8 @@ TEST(ZelCompositionGeneratorTest, MutatedDescriptionsAreRejectedNamingTheRecord)
 		 "locks S2:fired at=trigger nodes=S2,X,Y,Q9", "locks S2:fired: unknown node \"Q9\""},
 		{"lock count that does not match", "locks S7:fired at=C count=1", "locks S7:fired at=C count=2",
 		 "locks S7:fired: count=2 but the lock set at \"C\" has 1 nodes"},
-		{"node count that does not match", "totals nodes=26", "totals nodes=27", "totals: nodes=27 but the graph gives 26"},
-		{"event count that does not match", "events=10", "events=9", "totals: events=9 but the graph gives 10", "totals nodes=26"},
+		{"node count that does not match", "totals nodes=29", "totals nodes=30", "totals: nodes=30 but the graph gives 29"},
+		{"event count that does not match", "events=11", "events=10", "totals: events=10 but the graph gives 11", "totals nodes=29"},
 		{"chain count that does not match", "trigger S2:fired value=TestReal threads=1..2 chains=3",
 		 "trigger S2:fired value=TestReal threads=1..2 chains=4", "trigger S2:fired: chains=4 but 3 chain records are given"},
 		{"trigger reached again but not said", "trigger S5:fired reached-again", "trigger S5:fired",
@@ -128,9 +128,9 @@ TEST(ZelCompositionGeneratorTest, SignaturesAndEngineLimitsAreCheckedAtTheRecord
 		{"a value wider than the engine holds", "flow.composition", "type 0 TestReal size=8", "type 0 TestReal size=136",
 		 "node 0 S1 test.source: port \"again\" of class \"test.source\" carries TestReal of 136 bytes; the engine holds "
 		 "values of at most 128 bytes", "node 0 S1 test.source"},
-		{"more outputs than the engine saves", "flow.composition", "node 25 I test.remember\n",
-		 "node 25 I test.remember\nnode 26 Wide test.wide\n",
-		 "node 26 Wide test.wide: class \"test.wide\" has 33 data outputs; the engine saves at most 32 per node", "node 26 Wide"},
+		{"more outputs than the engine saves", "flow.composition", "node 28 K11 test.keep\n",
+		 "node 28 K11 test.keep\nnode 29 Wide test.wide\n",
+		 "node 29 Wide test.wide: class \"test.wide\" has 33 data outputs; the engine saves at most 32 per node", "node 29 Wide"},
 	};
 	for (const Case &c : cases)
 	{

@@ -124,6 +124,11 @@ void test_spin__nodeEvent(TestReal value, void (*spunOff)(TestReal))
 
 void test_pulse__nodeEvent(void (*)(void)) {}
 
+void test_keep__nodeEvent(TestText text, TestText *kept)
+{
+	*kept = text;
+}
+
 void test_remember__nodeInstanceEvent(TestText *instance, TestReal value, TestReal *count)
 {
 	std::string seen = *instance ? *instance : "";

@@ -50,6 +50,8 @@ void test_gate__nodeEvent(TestReal value, bool valueEvent, TestReal *passed, boo
 /// Fires `spunOff` with value + 100 while its own event runs.
 void test_spin__nodeEvent(TestReal value, void (*spunOff)(TestReal));
 void test_pulse__nodeEvent(void (*pulsed)(void));
+/// kept = text: the same text, passed on.
+void test_keep__nodeEvent(TestText text, TestText *kept);
 /// Keeps the values seen as a text in its instance datum ("1,2,..."), replacing the datum each run;
 /// count = number of values seen.
 void test_remember__nodeInstanceEvent(TestText *instance, TestReal value, TestReal *count);

@@ -204,8 +204,8 @@ TEST(ZelTopLevelStartupTest, AReachFollowsTheEventRules)
 		SCOPED_TRACE(c.what);
 		GeneratorWorkspace workspace({std::string(QOBA_COMPOSITION_FIXTURES) + "/flow.composition"});
 		std::string path = workspace.path("flow.composition");
-		ASSERT_TRUE(workspace.change("flow.composition", "totals nodes=26 ", "# totals nodes=26 "));
-		zel::test::writeFile(path, readFile(path) + "node 26 N test.add\ncable N:sum H:value data\n" + c.record + "\n");
+		ASSERT_TRUE(workspace.change("flow.composition", "totals nodes=29 ", "# totals nodes=29 "));
+		zel::test::writeFile(path, readFile(path) + "node 29 N test.add\ncable N:sum H:value data\n" + c.record + "\n");
 		GeneratorRun result = workspace.run();
 		if (!c.message)
 		{

@@ -359,6 +359,21 @@ TEST(ZelRuntimeCompositionStateTest, RecordFieldsConcatenationAndCopies)
 	EXPECT_EQ(zelGetCurrentCompositionStateFromThreadLocalStorage(), top);
 	zelRemoveCompositionStateFromThreadLocalStorage();
 	EXPECT_EQ(zelGetCurrentCompositionStateFromThreadLocalStorage(), nullptr);
+	// Deep nesting (subcompositions inside subcompositions) comes back level by level.
+	std::vector<CompositionState *> levels;
+	for (int level = 0; level < 40; ++level)
+	{
+		levels.push_back(zelCreateCompositionState(&runtime, "Top"));
+		zelAddCompositionStateToThreadLocalStorage(levels.back());
+		ASSERT_EQ(zelGetCurrentCompositionStateFromThreadLocalStorage(), levels.back()) << level;
+	}
+	for (int level = 39; level >= 0; --level)
+	{
+		ASSERT_EQ(zelGetCurrentCompositionStateFromThreadLocalStorage(), levels[level]) << level;
+		zelRemoveCompositionStateFromThreadLocalStorage();
+		zelFreeCompositionState(levels[level]);
+	}
+	EXPECT_EQ(zelGetCurrentCompositionStateFromThreadLocalStorage(), nullptr);
 	{
 		LogCapture log;
 		zelRemoveCompositionStateFromThreadLocalStorage();
