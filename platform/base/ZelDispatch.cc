@@ -116,20 +116,30 @@ struct Task
 	void *arguments[3] = {};
 };
 
-/// One entry of a serial or main queue: a task, or (serial only) the place
-/// of a ZelDispatch_sync caller waiting for its turn.
+/// One entry of the main queue.
 struct QueueItem
 {
 	Task block;
-	SyncWaiter *waiter = nullptr;
 };
 
-/// A serial queue's entry, linked into its stack or backlog.
+/// A serial queue's entry, linked into its stack or backlog: a plain
+/// function with its three arguments, or the place of a ZelDispatch_sync
+/// caller waiting for its turn. It fills one cache line with the heap's
+/// header, so the drainer that links the stack in order has the whole entry
+/// at hand (a queue in a burst holds thousands). A block is kept in the same
+/// allocation, after the entry, and run through runStoredBlock.
 struct SerialItem
 {
-	SerialItem *next = nullptr;
-	QueueItem item;
+	SerialItem *next;
+	ZelDispatchFunction function;
+	void *arguments[3];
+	SyncWaiter *waiter;
+
+	void run() const { function(arguments[0], arguments[1], arguments[2]); }
+	ZelDispatchBlock *storedBlock() { return reinterpret_cast<ZelDispatchBlock *>(this + 1); }
 };
+static_assert(sizeof(SerialItem) + 16 <= 64, "an entry and the heap's header share one cache line");
+static_assert(sizeof(SerialItem) % alignof(ZelDispatchBlock) == 0, "a stored block follows the entry");
 
 SerialItem *const ownedAndEmpty = reinterpret_cast<SerialItem *>(uintptr_t(1));
 
@@ -151,9 +161,11 @@ struct ZelDispatchQueueInternal : ZelDispatchObjectInternal
 	std::deque<QueueItem> items;
 	std::condition_variable posted; ///< Signalled on every post.
 
-	// Serial queues: see the overview.
-	std::atomic<SerialItem *> pushed{nullptr};
-	SerialItem *backlog = nullptr; ///< Only the owner touches it.
+	// Serial queues: see the overview. The submitters' word and the owner's
+	// list are on lines of their own: the owner takes an entry off its list
+	// for every block it runs, and would otherwise slow every push.
+	alignas(64) std::atomic<SerialItem *> pushed{nullptr};
+	alignas(64) SerialItem *backlog = nullptr; ///< Only the owner touches it.
 };
 
 struct ZelDispatchGroupInternal : ZelDispatchObjectInternal
@@ -412,14 +424,29 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNe
 
 // ---------------------------------------------------------------- serial queues
 
-SerialItem *makeSerialItem(QueueItem item)
+void runStoredBlock(void *block, void *, void *)
 {
-	return new (zel::heap::allocateUncounted(sizeof(SerialItem))) SerialItem{nullptr, std::move(item)};
+	(*static_cast<ZelDispatchBlock *>(block))();
+}
+
+/// An entry for `task` (or, with a `waiter`, a sync caller's place).
+SerialItem *makeSerialItem(Task task, SyncWaiter *waiter = nullptr)
+{
+	bool stored = !task.function && task.block;
+	void *memory = zel::heap::allocateUncounted(sizeof(SerialItem) + (stored ? sizeof(ZelDispatchBlock) : 0));
+	SerialItem *item = new (memory) SerialItem{nullptr, task.function, {task.arguments[0], task.arguments[1], task.arguments[2]}, waiter};
+	if (stored)
+	{
+		item->function = runStoredBlock;
+		item->arguments[0] = new (item->storedBlock()) ZelDispatchBlock(std::move(task.block));
+	}
+	return item;
 }
 
 void freeSerialItem(SerialItem *item)
 {
-	item->~SerialItem();
+	if (item->function == runStoredBlock)
+		item->storedBlock()->~ZelDispatchBlock();
 	zel::heap::freeUncounted(item);
 }
 
@@ -517,14 +544,14 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 			ZelDispatch_release(queue); // The owner's reference; may free the queue.
 			return;
 		}
-		if (SyncWaiter *waiter = item->item.waiter)
+		if (SyncWaiter *waiter = item->waiter)
 		{
 			freeSerialItem(item);
 			// Ownership (and the owner's reference) passes to the sync caller.
 			waiter->signal();
 			return;
 		}
-		item->item.block();
+		item->run();
 		freeSerialItem(item); // The block's captures die before the next block runs, as they did before.
 	}
 }
@@ -542,7 +569,7 @@ void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBloc
 	}
 
 	SyncWaiter waiter;
-	SerialItem *barrier = makeSerialItem(QueueItem{{}, &waiter});
+	SerialItem *barrier = makeSerialItem(Task(), &waiter);
 	if (pushSerialItem(queue, barrier, false))
 		waiter.wait();
 	else
@@ -585,7 +612,7 @@ void postToMainQueue(ZelDispatchQueueInternal *mainQueue, Task block)
 {
 	{
 		std::lock_guard lock(mainQueue->mutex);
-		mainQueue->items.push_back(QueueItem{std::move(block), nullptr});
+		mainQueue->items.push_back(QueueItem{std::move(block)});
 		mainQueue->posted.notify_all();
 	}
 	std::shared_ptr<std::function<void()>> handler;
@@ -962,7 +989,7 @@ void submit(ZelDispatchQueueInternal *q, Task block)
 		postToMainQueue(q, std::move(block));
 		return;
 	case QueueType::Serial:
-		if (!pushSerialItem(q, makeSerialItem(QueueItem{std::move(block), nullptr}), true))
+		if (!pushSerialItem(q, makeSerialItem(std::move(block)), true))
 		{
 			ZelDispatch_retain(q); // The owner's reference.
 			poolSubmit(q->priority, PoolItem{q, {}});
