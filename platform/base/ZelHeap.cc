@@ -219,18 +219,20 @@ constexpr size_t batch = 32;
 
 constinit std::atomic<size_t> chunksCarved{0};
 
-struct Depot
+/// The shared free blocks of one size, on cache lines of its own: threads
+/// that pass blocks of different sizes to each other don't meet here.
+struct alignas(64) Depot
 {
 	std::mutex mutex;
 	/// Chains of free blocks with their lengths (`batch`, or fewer from a thread that ended):
 	/// the length is kept, since walking a chain freed on another thread costs a cache miss a block.
-	std::vector<std::pair<Header *, size_t>> batches[sizeCount];
+	std::vector<std::pair<Header *, size_t>> batches;
 };
 
-Depot &depot()
+Depot &depot(size_t index)
 {
-	static Depot *shared = new Depot;  // Never freed: threads may end during static destruction.
-	return *shared;
+	static Depot *shared = new Depot[sizeCount];  // Never freed: threads may end during static destruction.
+	return shared[index];
 }
 
 uintptr_t arena()
@@ -262,8 +264,6 @@ struct ThreadBlocks
 	FreeBlocks sizes[sizeCount];
 	~ThreadBlocks()
 	{
-		Depot &shared = depot();
-		std::lock_guard<std::mutex> lock(shared.mutex);
 		for (size_t i = 0; i < sizeCount; ++i)
 			while (sizes[i].first)
 			{
@@ -274,7 +274,9 @@ struct ThreadBlocks
 					last = last->next;
 				sizes[i].first = last->next;
 				last->next = nullptr;
-				shared.batches[i].emplace_back(chain, length);
+				Depot &shared = depot(i);
+				std::lock_guard<std::mutex> lock(shared.mutex);
+				shared.batches.emplace_back(chain, length);
 			}
 	}
 };
@@ -300,24 +302,38 @@ void unpoison(Header *header, size_t size)
 #endif
 }
 
+/// Asks for the first lines of the block the thread hands out next. It was
+/// most often freed on another thread (an event's block goes back on the
+/// thread that ran the event), so reading its link and filling it in would
+/// each wait for its lines to come over; meanwhile the caller fills in the
+/// block it has.
+void prefetchForWriting(const Header *next, size_t size)
+{
+	constexpr size_t line = 64, lines = 4;
+	for (size_t offset = 0; offset < size && offset < lines * line; offset += line)
+		__builtin_prefetch(reinterpret_cast<const unsigned char *>(next) + offset, 1);
+}
+
 /// A free block of 1 << (index + smallestShift) bytes, or NULL when the range is used up.
 Header *takeBlock(size_t index)
 {
 	FreeBlocks &blocks = threadBlocks.sizes[index];
 	if (!blocks.first)
 	{
-		Depot &shared = depot();
+		Depot &shared = depot(index);
 		std::lock_guard<std::mutex> lock(shared.mutex);
-		if (!shared.batches[index].empty())
+		if (!shared.batches.empty())
 		{
-			std::tie(blocks.first, blocks.count) = shared.batches[index].back();
-			shared.batches[index].pop_back();
+			std::tie(blocks.first, blocks.count) = shared.batches.back();
+			shared.batches.pop_back();
 		}
 	}
 	if (Header *header = blocks.first)
 	{
 		blocks.first = header->next;
 		--blocks.count;
+		if (blocks.first)
+			prefetchForWriting(blocks.first, size_t(1) << (index + smallestShift));
 		return header;
 	}
 	size_t size = size_t(1) << (index + smallestShift);
@@ -356,9 +372,9 @@ void giveBlock(Header *header, size_t index)
 	blocks.first = last->next;
 	last->next = nullptr;
 	blocks.count -= batch;
-	Depot &shared = depot();
+	Depot &shared = depot(index);
 	std::lock_guard<std::mutex> lock(shared.mutex);
-	shared.batches[index].emplace_back(chain, batch);
+	shared.batches.emplace_back(chain, batch);
 }
 
 /// An unpoisoned block for a value of `size` bytes, or NULL when the value is
