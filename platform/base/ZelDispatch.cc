@@ -34,21 +34,24 @@
  *
  * Serial queues. A serial queue has at most one owner at a time: either its
  * drain item in the pool (queued or running) or a thread inside
- * ZelDispatch_sync. Submitters push their items onto `pushed`, a lock-free
- * stack whose value also says who owns the queue: NULL when nobody does (and
- * so nothing is waiting), `ownedAndEmpty` when the owner has taken every item
- * pushed, or the newest item, the chain ending in one of those two. A push
- * onto NULL makes the pusher the owner. The owner takes the whole stack at
- * once, reverses it into `backlog` (its own list, in submission order) and
- * runs it; it gives the queue up only by turning `ownedAndEmpty` back into
- * NULL, which fails while anything new was pushed. The owner holds one
- * reference on the queue, taken when it becomes the owner and dropped when it
- * gives the queue up; that is how a queue with pending blocks keeps itself
- * alive. A sync caller that finds the queue owned pushes a barrier item; when
- * the drainer reaches it, ownership (and the backlog) passes to the sync
- * caller, which runs its block inline and then hands the queue back to the
- * pool (or frees it when empty). Items come from the heap's per-thread
- * blocks, not from malloc.
+ * ZelDispatch_sync. The items form a list in submission order, each linked
+ * to the next. `tail` is the newest item, or NULL when nobody owns the queue
+ * (and so nothing is waiting). A submitter swaps its item into `tail`; when
+ * it found NULL it has become the owner, and otherwise it links the item it
+ * found to its own. The owner runs the items along the links; it keeps the
+ * item it has finished with until it knows the next one, since that is
+ * where the next submitter links. With no next item it gives the queue up by
+ * turning `tail` from that item back into NULL, which fails when a submitter
+ * has swapped meanwhile (the owner then waits for the link, which comes at
+ * once). Walking the list in order, the owner fetches the items ahead of the
+ * one it runs, and what they will read. The owner holds one reference on the
+ * queue, taken when it becomes the owner and dropped when it gives the queue
+ * up; that is how a queue with pending blocks keeps itself alive. A sync
+ * caller appends a barrier item (which makes it the owner at once when the
+ * queue was free); when the drainer reaches it, ownership passes to the sync
+ * caller, which runs its block inline and then hands the rest to the pool
+ * (or gives the queue up when nothing follows). Items come from the heap's
+ * per-thread blocks, not from malloc.
  *
  * Timers. One scheduler thread keeps an ordered map of deadlines. An entry is
  * either an `after` block (holding a queue reference) or a timer fire
@@ -122,15 +125,15 @@ struct QueueItem
 	Task block;
 };
 
-/// A serial queue's entry, linked into its stack or backlog: a plain
-/// function with its three arguments, or the place of a ZelDispatch_sync
-/// caller waiting for its turn. It fills one cache line with the heap's
-/// header, so the drainer that links the stack in order has the whole entry
-/// at hand (a queue in a burst holds thousands). A block is kept in the same
-/// allocation, after the entry, and run through runStoredBlock.
+/// A serial queue's entry, linked to the next one: a plain function with its
+/// three arguments, or the place of a ZelDispatch_sync caller waiting for its
+/// turn. It fills one cache line with the heap's header, so one fetch brings
+/// the whole entry to the drainer (a queue in a burst holds thousands). A
+/// block is kept in the same allocation, after the entry, and run through
+/// runStoredBlock.
 struct SerialItem
 {
-	SerialItem *next;
+	std::atomic<SerialItem *> next;
 	ZelDispatchFunction function;
 	void *arguments[3];
 	SyncWaiter *waiter;
@@ -140,8 +143,6 @@ struct SerialItem
 };
 static_assert(sizeof(SerialItem) + 16 <= 64, "an entry and the heap's header share one cache line");
 static_assert(sizeof(SerialItem) % alignof(ZelDispatchBlock) == 0, "a stored block follows the entry");
-
-SerialItem *const ownedAndEmpty = reinterpret_cast<SerialItem *>(uintptr_t(1));
 
 } // namespace
 
@@ -161,11 +162,10 @@ struct ZelDispatchQueueInternal : ZelDispatchObjectInternal
 	std::deque<QueueItem> items;
 	std::condition_variable posted; ///< Signalled on every post.
 
-	// Serial queues: see the overview. The submitters' word and the owner's
-	// list are on lines of their own: the owner takes an entry off its list
-	// for every block it runs, and would otherwise slow every push.
-	alignas(64) std::atomic<SerialItem *> pushed{nullptr};
-	alignas(64) SerialItem *backlog = nullptr; ///< Only the owner touches it.
+	// Serial queues: see the overview. The submitters' word is on a line of its own.
+	alignas(64) std::atomic<SerialItem *> tail{nullptr};
+	/// The first item for a drain item the pool runs; set by the owner that queues it.
+	alignas(64) SerialItem *head = nullptr;
 };
 
 struct ZelDispatchGroupInternal : ZelDispatchObjectInternal
@@ -379,9 +379,8 @@ void poolThreadMain()
 	}
 }
 
-/// Queues an item for the pool. `callerServesNext` is set by a pool thread
-/// that is about to return to the run queue itself, so it counts as idle.
-void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNext = false)
+/// Queues an item for the pool.
+void poolSubmit(ZelDispatchPriority priority, PoolItem item)
 {
 	Pool &p = pool();
 	bool spawn = false;
@@ -391,15 +390,14 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNe
 		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
 		size_t queued = p.runQueues[0].size() + p.runQueues[1].size();
 		// An idle thread is woken only for work that no thread already woken will take.
-		size_t serving = p.waking + (callerServesNext ? 1 : 0);
-		if (!p.idle.empty() && queued > serving)
+		if (!p.idle.empty() && queued > p.waking)
 		{
 			wake = p.idle.back();
 			p.idle.pop_back();
 			wake->woken = true;
 			++p.waking;
 		}
-		if (queued > p.idle.size() + p.waking + (callerServesNext ? 1 : 0) && p.threads < kMaxPoolThreads)
+		if (queued > p.idle.size() + p.waking && p.threads < kMaxPoolThreads)
 		{
 			++p.threads;
 			spawn = true;
@@ -450,82 +448,104 @@ void freeSerialItem(SerialItem *item)
 	zel::heap::freeUncounted(item);
 }
 
-/// Pushes `item` onto an owned queue and returns true; or, when nobody owns
-/// the queue, makes the caller its owner and returns false: then `item` is
-/// pushed when `pushWhenUnowned` is set, or left alone.
-bool pushSerialItem(ZelDispatchQueueInternal *queue, SerialItem *item, bool pushWhenUnowned)
+/// Appends `item` and returns true when the queue has an owner; otherwise
+/// the caller has become its owner, with `item` its first, and gets false.
+bool pushSerialItem(ZelDispatchQueueInternal *queue, SerialItem *item)
 {
-	SerialItem *top = queue->pushed.load(std::memory_order_relaxed);
-	for (;;)
-	{
-		bool owned = top != nullptr;
-		SerialItem *next = owned || pushWhenUnowned ? item : ownedAndEmpty;
-		item->next = top;
-		if (queue->pushed.compare_exchange_weak(top, next, std::memory_order_acq_rel, std::memory_order_relaxed))
-			return owned;
-	}
+	SerialItem *previous = queue->tail.exchange(item, std::memory_order_acq_rel);
+	if (!previous)
+		return false;
+	previous->next.store(item, std::memory_order_release);
+	return true;
 }
 
-/// The owner's next item in submission order, or NULL when none is waiting.
-SerialItem *takeSerialItem(ZelDispatchQueueInternal *queue)
+void pause()
 {
-	if (!queue->backlog)
-	{
-		SerialItem *top = queue->pushed.exchange(ownedAndEmpty, std::memory_order_acquire);
-		SerialItem *ordered = nullptr;
-		while (top != nullptr && top != ownedAndEmpty)
-		{
-			SerialItem *older = top->next;
-			top->next = ordered;
-			ordered = top;
-			top = older;
-		}
-		queue->backlog = ordered;
-	}
-	SerialItem *item = queue->backlog;
-	if (item)
-		queue->backlog = item->next;
-	return item;
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#endif
 }
 
-/// Waits a little for a block when the queue has just run dry: a submitter
-/// in the middle of a burst is usually about to push the next one, and
-/// keeping the queue costs less than handing it back and waking a thread for
-/// it again. True when something was pushed.
-bool lingerForSerialItem(ZelDispatchQueueInternal *queue)
+/// Waits a little for the item after `done` when the queue has just run dry:
+/// a submitter in the middle of a burst is usually about to push the next
+/// one, and keeping the queue costs less than handing it back and waking a
+/// thread for it again. NULL when none came.
+SerialItem *lingerForSerialItem(SerialItem *done)
 {
 	auto until = std::chrono::steady_clock::now() + kDrainerLinger;
 	// Looks less and less often, to leave the line to the submitters.
 	for (unsigned pauses = 1;; pauses = std::min(2 * pauses, 64u))
 	{
-		if (queue->pushed.load(std::memory_order_relaxed) != ownedAndEmpty)
-			return true;
+		if (SerialItem *next = done->next.load(std::memory_order_acquire))
+			return next;
 		for (unsigned i = 0; i < pauses; ++i)
-		{
-#if defined(__x86_64__) || defined(__i386__)
-			__builtin_ia32_pause();
-#endif
-		}
+			pause();
 		if (std::chrono::steady_clock::now() >= until)
-			return false;
+			return nullptr;
 	}
 }
 
-/// The owner gives the queue up when nothing is waiting; false when items are.
-bool tryReleaseOwnership(ZelDispatchQueueInternal *queue)
+/// The item after `done`, once the submitter that has swapped it in links it
+/// (it does so right after the swap).
+SerialItem *awaitSerialLink(SerialItem *done)
 {
-	SerialItem *expected = ownedAndEmpty;
-	return !queue->backlog && queue->pushed.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel, std::memory_order_relaxed);
+	for (unsigned spins = 0;; ++spins)
+	{
+		if (SerialItem *next = done->next.load(std::memory_order_acquire))
+			return next;
+		if (spins < 64)
+			pause();
+		else
+			std::this_thread::yield();
+	}
 }
 
-/// Gives up ownership of a serial queue: hands it to the pool when blocks
-/// are waiting, otherwise marks it free and drops the owner's reference.
-void relinquishSerialQueue(ZelDispatchQueueInternal *queue, bool fromDrainer)
+/// The item after `done` (the newest item the owner has finished with),
+/// which it frees; or NULL once the owner has given the queue up because
+/// nothing follows (after waiting a little for more when `linger`).
+SerialItem *nextSerialItem(ZelDispatchQueueInternal *queue, SerialItem *done, bool linger)
 {
-	if (tryReleaseOwnership(queue))
-		ZelDispatch_release(queue);
+	SerialItem *next = done->next.load(std::memory_order_acquire);
+	if (!next && linger)
+		next = lingerForSerialItem(done);
+	if (!next)
+	{
+		SerialItem *expected = done;
+		if (!queue->tail.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel, std::memory_order_relaxed))
+			next = awaitSerialLink(done);
+	}
+	freeSerialItem(done);
+	return next;
+}
+
+/// Asks for what the drainer reads soon, while `item` runs: the item after
+/// the next one, and what the next one's function is given (the runtime's
+/// workers get their event's context). The next item was asked for in the
+/// same way one item earlier, so reading it here seldom waits.
+void prefetchAfter(const SerialItem *item)
+{
+	const SerialItem *next = item->next.load(std::memory_order_acquire);
+	if (!next)
+		return;
+	if (const SerialItem *later = next->next.load(std::memory_order_acquire))
+		__builtin_prefetch(later);
+	for (void *argument : next->arguments)
+		if (argument)
+			__builtin_prefetch(argument);
+}
+
+/// Gives up ownership of a serial queue after `done` (an item the owner has
+/// finished with): hands the items after it to the pool, or, when there are
+/// none, marks the queue free and drops the owner's reference.
+void relinquishSerialQueue(ZelDispatchQueueInternal *queue, SerialItem *done)
+{
+	if (SerialItem *next = nextSerialItem(queue, done, false))
+	{
+		queue->head = next;
+		poolSubmit(queue->priority, PoolItem{queue, {}}); // The owner's reference moves to the drain item.
+	}
 	else
-		poolSubmit(queue->priority, PoolItem{queue, {}}, fromDrainer); // Still owned: the owner's reference moves to the new drain item.
+		ZelDispatch_release(queue);
 }
 
 void drainSerialQueue(ZelDispatchQueueInternal *queue)
@@ -534,26 +554,25 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 	// The queue keeps its thread while it has work: handing it back to the
 	// pool would cost a wake-up and a thread switch per hand-over, and the
 	// pool grows for any other work that waits meanwhile.
-	for (;;)
+	for (SerialItem *item = queue->head; item;)
 	{
-		SerialItem *item = takeSerialItem(queue);
-		if (!item)
-		{
-			if (lingerForSerialItem(queue) || !tryReleaseOwnership(queue))
-				continue; // Pushed meanwhile.
-			ZelDispatch_release(queue); // The owner's reference; may free the queue.
-			return;
-		}
 		if (SyncWaiter *waiter = item->waiter)
 		{
-			freeSerialItem(item);
-			// Ownership (and the owner's reference) passes to the sync caller.
+			// Ownership (and the owner's reference) passes to the sync caller, which frees its item.
 			waiter->signal();
 			return;
 		}
+		prefetchAfter(item);
 		item->run();
-		freeSerialItem(item); // The block's captures die before the next block runs, as they did before.
+		if (item->function == runStoredBlock)
+		{
+			// The block's captures die before the next block runs, as they did before.
+			item->storedBlock()->~ZelDispatchBlock();
+			item->function = nullptr;
+		}
+		item = nextSerialItem(queue, item, true);
 	}
+	ZelDispatch_release(queue); // The owner's reference; may free the queue.
 }
 
 void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBlock &block)
@@ -570,19 +589,17 @@ void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBloc
 
 	SyncWaiter waiter;
 	SerialItem *barrier = makeSerialItem(Task(), &waiter);
-	if (pushSerialItem(queue, barrier, false))
+	if (pushSerialItem(queue, barrier))
 		waiter.wait();
 	else
-	{
-		freeSerialItem(barrier);
-		ZelDispatch_retain(queue);
-	}
+		ZelDispatch_retain(queue); // The owner's reference.
 
 	struct Relinquish
 	{
 		ZelDispatchQueueInternal *queue;
-		~Relinquish() { relinquishSerialQueue(queue, false); }
-	} relinquish{queue};
+		SerialItem *barrier;
+		~Relinquish() { relinquishSerialQueue(queue, barrier); }
+	} relinquish{queue, barrier};
 	CurrentQueueScope scope(queue);
 	block();
 }
@@ -989,9 +1006,10 @@ void submit(ZelDispatchQueueInternal *q, Task block)
 		postToMainQueue(q, std::move(block));
 		return;
 	case QueueType::Serial:
-		if (!pushSerialItem(q, makeSerialItem(std::move(block)), true))
+		if (SerialItem *item = makeSerialItem(std::move(block)); !pushSerialItem(q, item))
 		{
 			ZelDispatch_retain(q); // The owner's reference.
+			q->head = item;
 			poolSubmit(q->priority, PoolItem{q, {}});
 		}
 		return;
