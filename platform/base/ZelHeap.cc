@@ -74,23 +74,80 @@ constexpr size_t firstSegmentSize = 256;
 // destruction too (detached threads may still release values at exit).
 constinit Shard shards[shardCount];
 
-/// The number of registered values, kept per thread group on cache lines of
-/// their own (only tests and diagnostics read the sum).
-struct alignas(64) CountShard
+/// The number of registered values, kept per thread on a cache line of its
+/// own (only tests and diagnostics read the sum): a thread that allocates
+/// event blocks and one that frees them never write the same line, and a
+/// thread changes its count without a locked instruction. When a thread ends
+/// its count joins `ended`.
+struct alignas(64) ThreadCount
 {
-	std::atomic<long> count{0};
+	std::atomic<long> count{0}; ///< Written by its thread only.
+	ThreadCount *previous = nullptr, *next = nullptr; ///< Under the registry's mutex.
 };
-constexpr size_t countShardCount = 16;
-constinit CountShard registeredCounts[countShardCount];
-constinit std::atomic<size_t> nextCountShard{0};
-constinit thread_local size_t countShardIndex = countShardCount;
+
+struct CountRegistry
+{
+	std::mutex mutex;
+	ThreadCount *live = nullptr;
+	long ended = 0;
+};
+
+CountRegistry &countRegistry()
+{
+	static CountRegistry *registry = new CountRegistry;  // Never freed: threads end during static destruction too.
+	return *registry;
+}
+
+constinit thread_local ThreadCount *threadCount = nullptr;
+constinit thread_local bool threadCountEnded = false;
+
+/// Hands the thread's count over when the thread ends.
+struct ThreadCountOwner
+{
+	~ThreadCountOwner()
+	{
+		CountRegistry &registry = countRegistry();
+		std::lock_guard<std::mutex> lock(registry.mutex);
+		ThreadCount *mine = threadCount;
+		registry.ended += mine->count.load(std::memory_order_relaxed);
+		(mine->previous ? mine->previous->next : registry.live) = mine->next;
+		if (mine->next)
+			mine->next->previous = mine->previous;
+		delete mine;
+		threadCount = nullptr;
+		threadCountEnded = true;
+	}
+};
+
+/// The calling thread's count, made at its first use; NULL once the thread is ending.
+ThreadCount *attachThreadCount()
+{
+	if (threadCountEnded)
+		return nullptr;
+	static thread_local ThreadCountOwner owner;
+	(void)&owner;
+	ThreadCount *mine = new ThreadCount;
+	CountRegistry &registry = countRegistry();
+	std::lock_guard<std::mutex> lock(registry.mutex);
+	mine->next = registry.live;
+	if (registry.live)
+		registry.live->previous = mine;
+	registry.live = mine;
+	return threadCount = mine;
+}
 
 void countRegistered(long change)
 {
-	size_t index = countShardIndex;
-	if (index == countShardCount)
-		index = countShardIndex = nextCountShard.fetch_add(1, std::memory_order_relaxed) % countShardCount;
-	registeredCounts[index].count.fetch_add(change, std::memory_order_relaxed);
+	ThreadCount *mine = threadCount;
+	if (!mine && !(mine = attachThreadCount())) [[unlikely]]
+	{
+		// A value freed by another thread-local's clean-up after this thread's count went.
+		CountRegistry &registry = countRegistry();
+		std::lock_guard<std::mutex> lock(registry.mutex);
+		registry.ended += change;
+		return;
+	}
+	mine->count.store(mine->count.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
 }
 
 ZEL_HEAP_NO_ACCESS uint64_t hashOf(const void *pointer)
@@ -311,7 +368,15 @@ void prefetchForWriting(const Header *next, size_t size)
 {
 	constexpr size_t line = 64, lines = 4;
 	for (size_t offset = 0; offset < size && offset < lines * line; offset += line)
-		__builtin_prefetch(reinterpret_cast<const unsigned char *>(next) + offset, 1);
+	{
+		const unsigned char *at = reinterpret_cast<const unsigned char *>(next) + offset;
+#if defined(__x86_64__)
+		// Asks for the line to write it (the compiler only emits this form when built for CPUs that all have it).
+		asm volatile("prefetchw %0" : : "m"(*at));
+#else
+		__builtin_prefetch(at, 1);
+#endif
+	}
 }
 
 /// A free block of 1 << (index + smallestShift) bytes, or NULL when the range is used up.
@@ -567,9 +632,11 @@ extern "C" int ZelRelease(const void *heapPointer)
 
 extern "C" size_t ZelHeap_getRegisteredCount(void)
 {
-	long total = 0;
-	for (CountShard &shard : registeredCounts)
-		total += shard.count.load(std::memory_order_acquire);
+	CountRegistry &registry = countRegistry();
+	std::lock_guard<std::mutex> lock(registry.mutex);
+	long total = registry.ended;
+	for (ThreadCount *count = registry.live; count; count = count->next)
+		total += count->count.load(std::memory_order_relaxed);
 	return total > 0 ? static_cast<size_t>(total) : 0;
 }
 
