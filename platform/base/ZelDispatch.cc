@@ -34,21 +34,24 @@
  *
  * Serial queues. A serial queue has at most one owner at a time: either its
  * drain item in the pool (queued or running) or a thread inside
- * ZelDispatch_sync. Submitters push their items onto `pushed`, a lock-free
- * stack whose value also says who owns the queue: NULL when nobody does (and
- * so nothing is waiting), `ownedAndEmpty` when the owner has taken every item
- * pushed, or the newest item, the chain ending in one of those two. A push
- * onto NULL makes the pusher the owner. The owner takes the whole stack at
- * once, reverses it into `backlog` (its own list, in submission order) and
- * runs it; it gives the queue up only by turning `ownedAndEmpty` back into
- * NULL, which fails while anything new was pushed. The owner holds one
- * reference on the queue, taken when it becomes the owner and dropped when it
- * gives the queue up; that is how a queue with pending blocks keeps itself
- * alive. A sync caller that finds the queue owned pushes a barrier item; when
- * the drainer reaches it, ownership (and the backlog) passes to the sync
- * caller, which runs its block inline and then hands the queue back to the
- * pool (or frees it when empty). Items come from the heap's per-thread
- * blocks, not from malloc.
+ * ZelDispatch_sync. The items form a list in submission order, each linked
+ * to the next. `tail` is the newest item, or NULL when nobody owns the queue
+ * (and so nothing is waiting). A submitter swaps its item into `tail`; when
+ * it found NULL it has become the owner, and otherwise it links the item it
+ * found to its own. The owner runs the items along the links; it keeps the
+ * item it has finished with until it knows the next one, since that is
+ * where the next submitter links. With no next item it gives the queue up by
+ * turning `tail` from that item back into NULL, which fails when a submitter
+ * has swapped meanwhile (the owner then waits for the link, which comes at
+ * once). Walking the list in order, the owner fetches the items ahead of the
+ * one it runs, and what they will read. The owner holds one reference on the
+ * queue, taken when it becomes the owner and dropped when it gives the queue
+ * up; that is how a queue with pending blocks keeps itself alive. A sync
+ * caller appends a barrier item (which makes it the owner at once when the
+ * queue was free); when the drainer reaches it, ownership passes to the sync
+ * caller, which runs its block inline and then hands the rest to the pool
+ * (or gives the queue up when nothing follows). Items come from the heap's
+ * per-thread blocks, not from malloc.
  *
  * Timers. One scheduler thread keeps an ordered map of deadlines. An entry is
  * either an `after` block (holding a queue reference) or a timer fire
@@ -116,22 +119,30 @@ struct Task
 	void *arguments[3] = {};
 };
 
-/// One entry of a serial or main queue: a task, or (serial only) the place
-/// of a ZelDispatch_sync caller waiting for its turn.
+/// One entry of the main queue.
 struct QueueItem
 {
 	Task block;
-	SyncWaiter *waiter = nullptr;
 };
 
-/// A serial queue's entry, linked into its stack or backlog.
+/// A serial queue's entry, linked to the next one: a plain function with its
+/// three arguments, or the place of a ZelDispatch_sync caller waiting for its
+/// turn. It fills one cache line with the heap's header, so one fetch brings
+/// the whole entry to the drainer (a queue in a burst holds thousands). A
+/// block is kept in the same allocation, after the entry, and run through
+/// runStoredBlock.
 struct SerialItem
 {
-	SerialItem *next = nullptr;
-	QueueItem item;
-};
+	std::atomic<SerialItem *> next;
+	ZelDispatchFunction function;
+	void *arguments[3];
+	SyncWaiter *waiter;
 
-SerialItem *const ownedAndEmpty = reinterpret_cast<SerialItem *>(uintptr_t(1));
+	void run() const { function(arguments[0], arguments[1], arguments[2]); }
+	ZelDispatchBlock *storedBlock() { return reinterpret_cast<ZelDispatchBlock *>(this + 1); }
+};
+static_assert(sizeof(SerialItem) + 16 <= 64, "an entry and the heap's header share one cache line");
+static_assert(sizeof(SerialItem) % alignof(ZelDispatchBlock) == 0, "a stored block follows the entry");
 
 } // namespace
 
@@ -151,9 +162,10 @@ struct ZelDispatchQueueInternal : ZelDispatchObjectInternal
 	std::deque<QueueItem> items;
 	std::condition_variable posted; ///< Signalled on every post.
 
-	// Serial queues: see the overview.
-	std::atomic<SerialItem *> pushed{nullptr};
-	SerialItem *backlog = nullptr; ///< Only the owner touches it.
+	// Serial queues: see the overview. The submitters' word is on a line of its own.
+	alignas(64) std::atomic<SerialItem *> tail{nullptr};
+	/// The first item for a drain item the pool runs; set by the owner that queues it.
+	alignas(64) SerialItem *head = nullptr;
 };
 
 struct ZelDispatchGroupInternal : ZelDispatchObjectInternal
@@ -367,9 +379,8 @@ void poolThreadMain()
 	}
 }
 
-/// Queues an item for the pool. `callerServesNext` is set by a pool thread
-/// that is about to return to the run queue itself, so it counts as idle.
-void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNext = false)
+/// Queues an item for the pool.
+void poolSubmit(ZelDispatchPriority priority, PoolItem item)
 {
 	Pool &p = pool();
 	bool spawn = false;
@@ -379,15 +390,14 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNe
 		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
 		size_t queued = p.runQueues[0].size() + p.runQueues[1].size();
 		// An idle thread is woken only for work that no thread already woken will take.
-		size_t serving = p.waking + (callerServesNext ? 1 : 0);
-		if (!p.idle.empty() && queued > serving)
+		if (!p.idle.empty() && queued > p.waking)
 		{
 			wake = p.idle.back();
 			p.idle.pop_back();
 			wake->woken = true;
 			++p.waking;
 		}
-		if (queued > p.idle.size() + p.waking + (callerServesNext ? 1 : 0) && p.threads < kMaxPoolThreads)
+		if (queued > p.idle.size() + p.waking && p.threads < kMaxPoolThreads)
 		{
 			++p.threads;
 			spawn = true;
@@ -412,93 +422,130 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool callerServesNe
 
 // ---------------------------------------------------------------- serial queues
 
-SerialItem *makeSerialItem(QueueItem item)
+void runStoredBlock(void *block, void *, void *)
 {
-	return new (zel::heap::allocateUncounted(sizeof(SerialItem))) SerialItem{nullptr, std::move(item)};
+	(*static_cast<ZelDispatchBlock *>(block))();
+}
+
+/// An entry for `task` (or, with a `waiter`, a sync caller's place).
+SerialItem *makeSerialItem(Task task, SyncWaiter *waiter = nullptr)
+{
+	bool stored = !task.function && task.block;
+	void *memory = zel::heap::allocateUncounted(sizeof(SerialItem) + (stored ? sizeof(ZelDispatchBlock) : 0));
+	SerialItem *item = new (memory) SerialItem{nullptr, task.function, {task.arguments[0], task.arguments[1], task.arguments[2]}, waiter};
+	if (stored)
+	{
+		item->function = runStoredBlock;
+		item->arguments[0] = new (item->storedBlock()) ZelDispatchBlock(std::move(task.block));
+	}
+	return item;
 }
 
 void freeSerialItem(SerialItem *item)
 {
-	item->~SerialItem();
+	if (item->function == runStoredBlock)
+		item->storedBlock()->~ZelDispatchBlock();
 	zel::heap::freeUncounted(item);
 }
 
-/// Pushes `item` onto an owned queue and returns true; or, when nobody owns
-/// the queue, makes the caller its owner and returns false: then `item` is
-/// pushed when `pushWhenUnowned` is set, or left alone.
-bool pushSerialItem(ZelDispatchQueueInternal *queue, SerialItem *item, bool pushWhenUnowned)
+/// Appends `item` and returns true when the queue has an owner; otherwise
+/// the caller has become its owner, with `item` its first, and gets false.
+bool pushSerialItem(ZelDispatchQueueInternal *queue, SerialItem *item)
 {
-	SerialItem *top = queue->pushed.load(std::memory_order_relaxed);
-	for (;;)
-	{
-		bool owned = top != nullptr;
-		SerialItem *next = owned || pushWhenUnowned ? item : ownedAndEmpty;
-		item->next = top;
-		if (queue->pushed.compare_exchange_weak(top, next, std::memory_order_acq_rel, std::memory_order_relaxed))
-			return owned;
-	}
+	SerialItem *previous = queue->tail.exchange(item, std::memory_order_acq_rel);
+	if (!previous)
+		return false;
+	previous->next.store(item, std::memory_order_release);
+	return true;
 }
 
-/// The owner's next item in submission order, or NULL when none is waiting.
-SerialItem *takeSerialItem(ZelDispatchQueueInternal *queue)
+void pause()
 {
-	if (!queue->backlog)
-	{
-		SerialItem *top = queue->pushed.exchange(ownedAndEmpty, std::memory_order_acquire);
-		SerialItem *ordered = nullptr;
-		while (top != nullptr && top != ownedAndEmpty)
-		{
-			SerialItem *older = top->next;
-			top->next = ordered;
-			ordered = top;
-			top = older;
-		}
-		queue->backlog = ordered;
-	}
-	SerialItem *item = queue->backlog;
-	if (item)
-		queue->backlog = item->next;
-	return item;
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#endif
 }
 
-/// Waits a little for a block when the queue has just run dry: a submitter
-/// in the middle of a burst is usually about to push the next one, and
-/// keeping the queue costs less than handing it back and waking a thread for
-/// it again. True when something was pushed.
-bool lingerForSerialItem(ZelDispatchQueueInternal *queue)
+/// Waits a little for the item after `done` when the queue has just run dry:
+/// a submitter in the middle of a burst is usually about to push the next
+/// one, and keeping the queue costs less than handing it back and waking a
+/// thread for it again. NULL when none came.
+SerialItem *lingerForSerialItem(SerialItem *done)
 {
 	auto until = std::chrono::steady_clock::now() + kDrainerLinger;
 	// Looks less and less often, to leave the line to the submitters.
 	for (unsigned pauses = 1;; pauses = std::min(2 * pauses, 64u))
 	{
-		if (queue->pushed.load(std::memory_order_relaxed) != ownedAndEmpty)
-			return true;
+		if (SerialItem *next = done->next.load(std::memory_order_acquire))
+			return next;
 		for (unsigned i = 0; i < pauses; ++i)
-		{
-#if defined(__x86_64__) || defined(__i386__)
-			__builtin_ia32_pause();
-#endif
-		}
+			pause();
 		if (std::chrono::steady_clock::now() >= until)
-			return false;
+			return nullptr;
 	}
 }
 
-/// The owner gives the queue up when nothing is waiting; false when items are.
-bool tryReleaseOwnership(ZelDispatchQueueInternal *queue)
+/// The item after `done`, once the submitter that has swapped it in links it
+/// (it does so right after the swap).
+SerialItem *awaitSerialLink(SerialItem *done)
 {
-	SerialItem *expected = ownedAndEmpty;
-	return !queue->backlog && queue->pushed.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel, std::memory_order_relaxed);
+	for (unsigned spins = 0;; ++spins)
+	{
+		if (SerialItem *next = done->next.load(std::memory_order_acquire))
+			return next;
+		if (spins < 64)
+			pause();
+		else
+			std::this_thread::yield();
+	}
 }
 
-/// Gives up ownership of a serial queue: hands it to the pool when blocks
-/// are waiting, otherwise marks it free and drops the owner's reference.
-void relinquishSerialQueue(ZelDispatchQueueInternal *queue, bool fromDrainer)
+/// The item after `done` (the newest item the owner has finished with),
+/// which it frees; or NULL once the owner has given the queue up because
+/// nothing follows (after waiting a little for more when `linger`).
+SerialItem *nextSerialItem(ZelDispatchQueueInternal *queue, SerialItem *done, bool linger)
 {
-	if (tryReleaseOwnership(queue))
-		ZelDispatch_release(queue);
+	SerialItem *next = done->next.load(std::memory_order_acquire);
+	if (!next && linger)
+		next = lingerForSerialItem(done);
+	if (!next)
+	{
+		SerialItem *expected = done;
+		if (!queue->tail.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel, std::memory_order_relaxed))
+			next = awaitSerialLink(done);
+	}
+	freeSerialItem(done);
+	return next;
+}
+
+/// Asks for what the drainer reads soon, while `item` runs: the item after
+/// the next one, and what the next one's function is given (the runtime's
+/// workers get their event's context). The next item was asked for in the
+/// same way one item earlier, so reading it here seldom waits.
+void prefetchAfter(const SerialItem *item)
+{
+	const SerialItem *next = item->next.load(std::memory_order_acquire);
+	if (!next)
+		return;
+	if (const SerialItem *later = next->next.load(std::memory_order_acquire))
+		__builtin_prefetch(later);
+	for (void *argument : next->arguments)
+		if (argument)
+			__builtin_prefetch(argument);
+}
+
+/// Gives up ownership of a serial queue after `done` (an item the owner has
+/// finished with): hands the items after it to the pool, or, when there are
+/// none, marks the queue free and drops the owner's reference.
+void relinquishSerialQueue(ZelDispatchQueueInternal *queue, SerialItem *done)
+{
+	if (SerialItem *next = nextSerialItem(queue, done, false))
+	{
+		queue->head = next;
+		poolSubmit(queue->priority, PoolItem{queue, {}}); // The owner's reference moves to the drain item.
+	}
 	else
-		poolSubmit(queue->priority, PoolItem{queue, {}}, fromDrainer); // Still owned: the owner's reference moves to the new drain item.
+		ZelDispatch_release(queue);
 }
 
 void drainSerialQueue(ZelDispatchQueueInternal *queue)
@@ -507,26 +554,25 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 	// The queue keeps its thread while it has work: handing it back to the
 	// pool would cost a wake-up and a thread switch per hand-over, and the
 	// pool grows for any other work that waits meanwhile.
-	for (;;)
+	for (SerialItem *item = queue->head; item;)
 	{
-		SerialItem *item = takeSerialItem(queue);
-		if (!item)
+		if (SyncWaiter *waiter = item->waiter)
 		{
-			if (lingerForSerialItem(queue) || !tryReleaseOwnership(queue))
-				continue; // Pushed meanwhile.
-			ZelDispatch_release(queue); // The owner's reference; may free the queue.
-			return;
-		}
-		if (SyncWaiter *waiter = item->item.waiter)
-		{
-			freeSerialItem(item);
-			// Ownership (and the owner's reference) passes to the sync caller.
+			// Ownership (and the owner's reference) passes to the sync caller, which frees its item.
 			waiter->signal();
 			return;
 		}
-		item->item.block();
-		freeSerialItem(item); // The block's captures die before the next block runs, as they did before.
+		prefetchAfter(item);
+		item->run();
+		if (item->function == runStoredBlock)
+		{
+			// The block's captures die before the next block runs, as they did before.
+			item->storedBlock()->~ZelDispatchBlock();
+			item->function = nullptr;
+		}
+		item = nextSerialItem(queue, item, true);
 	}
+	ZelDispatch_release(queue); // The owner's reference; may free the queue.
 }
 
 void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBlock &block)
@@ -542,20 +588,18 @@ void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBloc
 	}
 
 	SyncWaiter waiter;
-	SerialItem *barrier = makeSerialItem(QueueItem{{}, &waiter});
-	if (pushSerialItem(queue, barrier, false))
+	SerialItem *barrier = makeSerialItem(Task(), &waiter);
+	if (pushSerialItem(queue, barrier))
 		waiter.wait();
 	else
-	{
-		freeSerialItem(barrier);
-		ZelDispatch_retain(queue);
-	}
+		ZelDispatch_retain(queue); // The owner's reference.
 
 	struct Relinquish
 	{
 		ZelDispatchQueueInternal *queue;
-		~Relinquish() { relinquishSerialQueue(queue, false); }
-	} relinquish{queue};
+		SerialItem *barrier;
+		~Relinquish() { relinquishSerialQueue(queue, barrier); }
+	} relinquish{queue, barrier};
 	CurrentQueueScope scope(queue);
 	block();
 }
@@ -585,7 +629,7 @@ void postToMainQueue(ZelDispatchQueueInternal *mainQueue, Task block)
 {
 	{
 		std::lock_guard lock(mainQueue->mutex);
-		mainQueue->items.push_back(QueueItem{std::move(block), nullptr});
+		mainQueue->items.push_back(QueueItem{std::move(block)});
 		mainQueue->posted.notify_all();
 	}
 	std::shared_ptr<std::function<void()>> handler;
@@ -962,9 +1006,10 @@ void submit(ZelDispatchQueueInternal *q, Task block)
 		postToMainQueue(q, std::move(block));
 		return;
 	case QueueType::Serial:
-		if (!pushSerialItem(q, makeSerialItem(QueueItem{std::move(block), nullptr}), true))
+		if (SerialItem *item = makeSerialItem(std::move(block)); !pushSerialItem(q, item))
 		{
 			ZelDispatch_retain(q); // The owner's reference.
+			q->head = item;
 			poolSubmit(q->priority, PoolItem{q, {}});
 		}
 		return;

@@ -74,23 +74,80 @@ constexpr size_t firstSegmentSize = 256;
 // destruction too (detached threads may still release values at exit).
 constinit Shard shards[shardCount];
 
-/// The number of registered values, kept per thread group on cache lines of
-/// their own (only tests and diagnostics read the sum).
-struct alignas(64) CountShard
+/// The number of registered values, kept per thread on a cache line of its
+/// own (only tests and diagnostics read the sum): a thread that allocates
+/// event blocks and one that frees them never write the same line, and a
+/// thread changes its count without a locked instruction. When a thread ends
+/// its count joins `ended`.
+struct alignas(64) ThreadCount
 {
-	std::atomic<long> count{0};
+	std::atomic<long> count{0}; ///< Written by its thread only.
+	ThreadCount *previous = nullptr, *next = nullptr; ///< Under the registry's mutex.
 };
-constexpr size_t countShardCount = 16;
-constinit CountShard registeredCounts[countShardCount];
-constinit std::atomic<size_t> nextCountShard{0};
-constinit thread_local size_t countShardIndex = countShardCount;
+
+struct CountRegistry
+{
+	std::mutex mutex;
+	ThreadCount *live = nullptr;
+	long ended = 0;
+};
+
+CountRegistry &countRegistry()
+{
+	static CountRegistry *registry = new CountRegistry;  // Never freed: threads end during static destruction too.
+	return *registry;
+}
+
+constinit thread_local ThreadCount *threadCount = nullptr;
+constinit thread_local bool threadCountEnded = false;
+
+/// Hands the thread's count over when the thread ends.
+struct ThreadCountOwner
+{
+	~ThreadCountOwner()
+	{
+		CountRegistry &registry = countRegistry();
+		std::lock_guard<std::mutex> lock(registry.mutex);
+		ThreadCount *mine = threadCount;
+		registry.ended += mine->count.load(std::memory_order_relaxed);
+		(mine->previous ? mine->previous->next : registry.live) = mine->next;
+		if (mine->next)
+			mine->next->previous = mine->previous;
+		delete mine;
+		threadCount = nullptr;
+		threadCountEnded = true;
+	}
+};
+
+/// The calling thread's count, made at its first use; NULL once the thread is ending.
+ThreadCount *attachThreadCount()
+{
+	if (threadCountEnded)
+		return nullptr;
+	static thread_local ThreadCountOwner owner;
+	(void)&owner;
+	ThreadCount *mine = new ThreadCount;
+	CountRegistry &registry = countRegistry();
+	std::lock_guard<std::mutex> lock(registry.mutex);
+	mine->next = registry.live;
+	if (registry.live)
+		registry.live->previous = mine;
+	registry.live = mine;
+	return threadCount = mine;
+}
 
 void countRegistered(long change)
 {
-	size_t index = countShardIndex;
-	if (index == countShardCount)
-		index = countShardIndex = nextCountShard.fetch_add(1, std::memory_order_relaxed) % countShardCount;
-	registeredCounts[index].count.fetch_add(change, std::memory_order_relaxed);
+	ThreadCount *mine = threadCount;
+	if (!mine && !(mine = attachThreadCount())) [[unlikely]]
+	{
+		// A value freed by another thread-local's clean-up after this thread's count went.
+		CountRegistry &registry = countRegistry();
+		std::lock_guard<std::mutex> lock(registry.mutex);
+		registry.ended += change;
+		return;
+	}
+	mine->count.store(mine->count.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
 }
 
 ZEL_HEAP_NO_ACCESS uint64_t hashOf(const void *pointer)
@@ -219,18 +276,20 @@ constexpr size_t batch = 32;
 
 constinit std::atomic<size_t> chunksCarved{0};
 
-struct Depot
+/// The shared free blocks of one size, on cache lines of its own: threads
+/// that pass blocks of different sizes to each other don't meet here.
+struct alignas(64) Depot
 {
 	std::mutex mutex;
 	/// Chains of free blocks with their lengths (`batch`, or fewer from a thread that ended):
 	/// the length is kept, since walking a chain freed on another thread costs a cache miss a block.
-	std::vector<std::pair<Header *, size_t>> batches[sizeCount];
+	std::vector<std::pair<Header *, size_t>> batches;
 };
 
-Depot &depot()
+Depot &depot(size_t index)
 {
-	static Depot *shared = new Depot;  // Never freed: threads may end during static destruction.
-	return *shared;
+	static Depot *shared = new Depot[sizeCount];  // Never freed: threads may end during static destruction.
+	return shared[index];
 }
 
 uintptr_t arena()
@@ -262,8 +321,6 @@ struct ThreadBlocks
 	FreeBlocks sizes[sizeCount];
 	~ThreadBlocks()
 	{
-		Depot &shared = depot();
-		std::lock_guard<std::mutex> lock(shared.mutex);
 		for (size_t i = 0; i < sizeCount; ++i)
 			while (sizes[i].first)
 			{
@@ -274,7 +331,9 @@ struct ThreadBlocks
 					last = last->next;
 				sizes[i].first = last->next;
 				last->next = nullptr;
-				shared.batches[i].emplace_back(chain, length);
+				Depot &shared = depot(i);
+				std::lock_guard<std::mutex> lock(shared.mutex);
+				shared.batches.emplace_back(chain, length);
 			}
 	}
 };
@@ -300,24 +359,46 @@ void unpoison(Header *header, size_t size)
 #endif
 }
 
+/// Asks for the first lines of the block the thread hands out next. It was
+/// most often freed on another thread (an event's block goes back on the
+/// thread that ran the event), so reading its link and filling it in would
+/// each wait for its lines to come over; meanwhile the caller fills in the
+/// block it has.
+void prefetchForWriting(const Header *next, size_t size)
+{
+	constexpr size_t line = 64, lines = 4;
+	for (size_t offset = 0; offset < size && offset < lines * line; offset += line)
+	{
+		const unsigned char *at = reinterpret_cast<const unsigned char *>(next) + offset;
+#if defined(__x86_64__)
+		// Asks for the line to write it (the compiler only emits this form when built for CPUs that all have it).
+		asm volatile("prefetchw %0" : : "m"(*at));
+#else
+		__builtin_prefetch(at, 1);
+#endif
+	}
+}
+
 /// A free block of 1 << (index + smallestShift) bytes, or NULL when the range is used up.
 Header *takeBlock(size_t index)
 {
 	FreeBlocks &blocks = threadBlocks.sizes[index];
 	if (!blocks.first)
 	{
-		Depot &shared = depot();
+		Depot &shared = depot(index);
 		std::lock_guard<std::mutex> lock(shared.mutex);
-		if (!shared.batches[index].empty())
+		if (!shared.batches.empty())
 		{
-			std::tie(blocks.first, blocks.count) = shared.batches[index].back();
-			shared.batches[index].pop_back();
+			std::tie(blocks.first, blocks.count) = shared.batches.back();
+			shared.batches.pop_back();
 		}
 	}
 	if (Header *header = blocks.first)
 	{
 		blocks.first = header->next;
 		--blocks.count;
+		if (blocks.first)
+			prefetchForWriting(blocks.first, size_t(1) << (index + smallestShift));
 		return header;
 	}
 	size_t size = size_t(1) << (index + smallestShift);
@@ -356,9 +437,9 @@ void giveBlock(Header *header, size_t index)
 	blocks.first = last->next;
 	last->next = nullptr;
 	blocks.count -= batch;
-	Depot &shared = depot();
+	Depot &shared = depot(index);
 	std::lock_guard<std::mutex> lock(shared.mutex);
-	shared.batches[index].emplace_back(chain, batch);
+	shared.batches.emplace_back(chain, batch);
 }
 
 /// An unpoisoned block for a value of `size` bytes, or NULL when the value is
@@ -551,9 +632,11 @@ extern "C" int ZelRelease(const void *heapPointer)
 
 extern "C" size_t ZelHeap_getRegisteredCount(void)
 {
-	long total = 0;
-	for (CountShard &shard : registeredCounts)
-		total += shard.count.load(std::memory_order_acquire);
+	CountRegistry &registry = countRegistry();
+	std::lock_guard<std::mutex> lock(registry.mutex);
+	long total = registry.ended;
+	for (ThreadCount *count = registry.live; count; count = count->next)
+		total += count->count.load(std::memory_order_relaxed);
 	return total > 0 ? static_cast<size_t>(total) : 0;
 }
 

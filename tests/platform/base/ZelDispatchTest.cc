@@ -190,6 +190,48 @@ TEST(ZelDispatchSerialQueue, ManyQueuesFromManyThreadsKeepPerSubmitterOrder)
 	}
 }
 
+TEST(ZelDispatchSerialQueue, AsyncAndSyncFromManyThreadsRunEachBlockOnceOneAtATimeInOrder)
+{
+	// The queue runs dry now and then (the pauses outlast the drainer's wait
+	// for more), so it is given up and taken again, by submitters and by sync
+	// callers, while other threads submit.
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.mixed"));
+	constexpr int kThreads = 4;
+	constexpr int kPerThread = 3000;
+	std::atomic<int> running{0};
+	std::atomic<int> overlaps{0};
+	std::vector<std::vector<int>> seen(kThreads); // Touched only by the queue's blocks.
+	std::vector<std::thread> threads;
+	for (int t = 0; t < kThreads; ++t)
+		threads.emplace_back([&, t] {
+			for (int i = 0; i < kPerThread; ++i)
+			{
+				auto block = [&, t, i] {
+					if (running.fetch_add(1) != 0)
+						++overlaps;
+					seen[t].push_back(i);
+					running.fetch_sub(1);
+				};
+				if (i % 7 == 3)
+					ZelDispatch_sync(queue.get(), block);
+				else
+					ZelDispatch_async(queue.get(), block);
+				if (i % 50 == t)
+					std::this_thread::sleep_for(30us);
+			}
+		});
+	for (auto &thread : threads)
+		thread.join();
+	flush(queue.get());
+
+	EXPECT_EQ(overlaps.load(), 0);
+	std::vector<int> inOrder(kPerThread);
+	for (int i = 0; i < kPerThread; ++i)
+		inOrder[i] = i;
+	for (int t = 0; t < kThreads; ++t)
+		EXPECT_EQ(seen[t], inOrder) << "thread " << t;
+}
+
 // ------------------------------------------------------------------ sync
 
 TEST(ZelDispatchSync, RunsInlineAfterEarlierBlocksAndHoldsLaterOnesOff)

@@ -151,3 +151,36 @@ TEST(ZelHeapConcurrencyTest, AllocatedValuesFreedOnOtherThreadsAreReusedSafely)
 }
 
 }
+
+// The count of registered values holds what threads that have ended
+// registered and freed, whichever thread frees the values.
+TEST(ZelHeapConcurrencyTest, TheRegisteredCountKeepsWhatEndedThreadsDid)
+{
+	constexpr int threadCount = 6;
+	constexpr int perThread = 500;
+	size_t before = ZelHeap_getRegisteredCount();
+	std::vector<void *> values(threadCount * perThread);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < threadCount; ++t)
+		threads.emplace_back([&values, t] {
+			for (int i = 0; i < perThread; ++i)
+			{
+				// Small values in blocks and large ones in the side table.
+				void *value = ZelAllocate(i % 2 ? 32 : 10000, nullptr);
+				ZelRetain(value);
+				values[t * perThread + i] = value;
+			}
+		});
+	for (std::thread &t : threads)
+		t.join();
+	EXPECT_EQ(before + values.size(), ZelHeap_getRegisteredCount());
+
+	// Released half here and half on threads that end.
+	for (size_t i = 0; i < values.size() / 2; ++i)
+		ZelRelease(values[i]);
+	std::thread([&values] {
+		for (size_t i = values.size() / 2; i < values.size(); ++i)
+			ZelRelease(values[i]);
+	}).join();
+	EXPECT_EQ(before, ZelHeap_getRegisteredCount());
+}
