@@ -10,6 +10,11 @@
 //   BM_SceneViewerFrameWithNewVideoImage: a changed video image each frame,
 //     uploaded and set in a new root, against a bare quad whose texture is
 //     re-uploaded each frame.
+//   BM_SceneViewerWindowFrame: what the viewer window draws while a movie
+//     plays: a new 1920x1080 video image each frame, uploaded and drawn
+//     into a 960x540 surface; process CPU per frame (every thread of the
+//     software renderer counted), beside a bare textured quad of the same
+//     sizes (upload, draw, no blending) measured the same way in the same run.
 //   BM_SceneControlsFrameMultisampled: the overlay alone in a 960x540 window
 //     (the control window's size) with 4 samples, as the control window
 //     renders each frame, against the same frame single-sampled in the same
@@ -101,10 +106,21 @@ ZelSceneObject makeRoot(ZelImage video, const std::vector<ZelSceneObject> &overl
 	return ZelSceneObject_makeGroup(children, ZelTransform_makeIdentity());
 }
 
-/// Frames per second of a bare textured quad of the frame's size drawn with
-/// plain GL into a texture (re-uploading the texture first when `upload`).
-double bareQuadFps(bool upload)
+double processCpuMilliseconds(void)
 {
+	timespec t{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+	return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+/// Frames per second of a bare textured quad of the frame's size drawn with
+/// plain GL into a texture of `targetWidth` x `targetHeight` (the frame's
+/// size when 0), re-uploading the texture first when `upload`; the process
+/// CPU milliseconds per frame in `cpuPerFrame` when given.
+double bareQuadFps(bool upload, uint32_t targetWidth = 0, uint32_t targetHeight = 0, double *cpuPerFrame = nullptr)
+{
+	if (!targetWidth || !targetHeight)
+		targetWidth = frameWidth, targetHeight = frameHeight;
 	double fps = 0;
 	ZelGlContext_perform([&](ZelGlContext context) {
 		const char *vertex = "#version 120\nattribute vec2 position;\nvarying vec2 coordinate;\n"
@@ -130,8 +146,11 @@ double bareQuadFps(bool upload)
 		{
 			glBindTexture(GL_TEXTURE_2D, texture);
 			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-			glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frameWidth, frameHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, frameTemplate().data());
 		}
+		glBindTexture(GL_TEXTURE_2D, textures[0]);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frameWidth, frameHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, frameTemplate().data());
+		glBindTexture(GL_TEXTURE_2D, textures[1]);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, targetWidth, targetHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
 		glGenFramebuffers(1, &framebuffer);
 		glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
 		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
@@ -145,9 +164,12 @@ double bareQuadFps(bool upload)
 		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 		glUseProgram(program);
 		glBindTexture(GL_TEXTURE_2D, textures[0]);
-		glViewport(0, 0, frameWidth, frameHeight);
+		glViewport(0, 0, (GLsizei)targetWidth, (GLsizei)targetHeight);
+		GLboolean blend = glIsEnabled(GL_BLEND);
+		glDisable(GL_BLEND);
 
 		const int frames = 30;
+		double cpuStart = processCpuMilliseconds();
 		auto start = std::chrono::steady_clock::now();
 		for (int i = 0; i < frames; ++i)
 		{
@@ -161,6 +183,10 @@ double bareQuadFps(bool upload)
 			glFinish();
 		}
 		fps = frames / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		if (cpuPerFrame)
+			*cpuPerFrame = (processCpuMilliseconds() - cpuStart) / frames;
+		if (blend)
+			glEnable(GL_BLEND);
 
 		glUseProgram(0);
 		glBindVertexArray(0);
@@ -295,11 +321,6 @@ static void BM_SceneControlsFrameMultisampled(benchmark::State &state)
 	ZelRetain(renderer);
 	ZelSceneRenderer_regenerateProjectionMatrix(renderer, 960, 540);
 	ZelSceneRenderer_setRootSceneObject(renderer, root);
-	auto processCpuMilliseconds = [] {
-		timespec t{};
-		clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-		return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-	};
 	renderFrame(renderer, 0);
 	const int baselineFrames = 30;
 	double start = processCpuMilliseconds();
@@ -322,3 +343,38 @@ static void BM_SceneControlsFrameMultisampled(benchmark::State &state)
 	ZelSceneObject_release(root);
 }
 BENCHMARK(BM_SceneControlsFrameMultisampled)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_SceneViewerWindowFrame(benchmark::State &state)
+{
+	if (!ZelGlContext_getShared())
+	{
+		state.SkipWithError("no OpenGL context");
+		return;
+	}
+	const uint32_t windowWidth = 960, windowHeight = 540;
+	double bareCpu = 0;
+	bareQuadFps(true, windowWidth, windowHeight, &bareCpu);
+	ZelSceneRenderer renderer = ZelSceneRenderer_make(1);
+	ZelRetain(renderer);
+	ZelSceneRenderer_setAlignsToPixels(renderer, true);
+	ZelSceneRenderer_regenerateProjectionMatrix(renderer, windowWidth, windowHeight);
+	unsigned char mark = 0;
+	auto newFrame = [&] { ZelSceneRenderer_setRootSceneObject(renderer, makeRoot(makeVideoImage(mark++), {})); };
+	newFrame();
+	renderFrame(renderer, 4);
+	double start = processCpuMilliseconds();
+	for (auto _ : state)
+	{
+		newFrame();
+		if (!renderFrame(renderer, 4))
+		{
+			state.SkipWithError("render failed");
+			break;
+		}
+	}
+	state.counters["process_cpu_ms_per_frame"] = (processCpuMilliseconds() - start) / double(state.iterations());
+	state.counters["bare_quad_process_cpu_ms_per_frame"] = bareCpu;
+	state.counters["samples"] = ZelSceneRenderer_getLastSampleCount(renderer);
+	ZelRelease(renderer);
+}
+BENCHMARK(BM_SceneViewerWindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

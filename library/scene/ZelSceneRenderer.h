@@ -88,6 +88,10 @@ void ZelSceneRenderer_renderToImage(ZelSceneRenderer renderer, ZelImage *image, 
 /// The samples a pixel had in the last render: 0 when it was not multisampled,
 /// which includes a tree that multisampling would leave unchanged.
 int32_t ZelSceneRenderer_getLastSampleCount(ZelSceneRenderer renderer);
+/// How many times the renderer has given its multisampled buffers storage:
+/// once per size, format and sample count renders change to, not per render.
+/// For tests and diagnostics.
+uint64_t ZelSceneRenderer_getMultisampleStorageCount(ZelSceneRenderer renderer);
 /// Renders into a pooled surface of the viewport's size; NULL on failure (the surface goes back).
 ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRenderer renderer, ZelImageColorDepth imageColorDepth, int32_t multisample,
 														  bool includeDepth);

@@ -64,6 +64,22 @@ bool fitsMemory(ZelSceneRenderer renderer, ZelGlContext context, GLenum internal
 	return true;
 }
 
+/// Gives `renderbuffer` storage of `wanted`, unless it already has it: a
+/// new specification is a new allocation (fresh memory on a software
+/// renderer), so a window rendering at one size every frame keeps its buffer.
+/// A specification the GL refuses leaves the record empty, to be tried again.
+void specifyStorage(ZelSceneRenderer renderer, GLuint renderbuffer, ZelSceneRenderer_MultisampleStorage &storage, const ZelSceneRenderer_MultisampleStorage &wanted)
+{
+	if (storage == wanted)
+		return;
+	glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+	while (glGetError() != GL_NO_ERROR) {}
+	glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted.samples, wanted.internalFormat, (GLsizei)wanted.width, (GLsizei)wanted.height);
+	storage = glGetError() == GL_NO_ERROR ? wanted : ZelSceneRenderer_MultisampleStorage{};
+	glBindRenderbuffer(GL_RENDERBUFFER, 0);
+	++renderer->multisampleStorageCount;
+}
+
 void attachColor(GLenum framebufferTarget, GLenum target, GLuint texture)
 {
 	glFramebufferTexture2D(framebufferTarget, GL_COLOR_ATTACHMENT0, target, texture, 0);
@@ -133,16 +149,13 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 	glBindFramebuffer(GL_FRAMEBUFFER, renderer->outputFramebuffer);
 	if (multisampled)
 	{
-		glBindRenderbuffer(GL_RENDERBUFFER, renderer->multisampleColorRenderbuffer);
-		glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, renderbufferFormat(internalFormat), (GLsizei)w, (GLsizei)h);
+		specifyStorage(renderer, renderer->multisampleColorRenderbuffer, renderer->multisampleColorStorage, {renderbufferFormat(internalFormat), samples, w, h});
 		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderer->multisampleColorRenderbuffer);
 		if (withDepth)
 		{
-			glBindRenderbuffer(GL_RENDERBUFFER, renderer->multisampleDepthRenderbuffer);
-			glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, ZelSceneRenderer_depthInternalFormat, (GLsizei)w, (GLsizei)h);
+			specifyStorage(renderer, renderer->multisampleDepthRenderbuffer, renderer->multisampleDepthStorage, {ZelSceneRenderer_depthInternalFormat, samples, w, h});
 			glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderer->multisampleDepthRenderbuffer);
 		}
-		glBindRenderbuffer(GL_RENDERBUFFER, 0);
 	}
 	else
 	{
@@ -279,4 +292,9 @@ extern "C" ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRen
 extern "C" int32_t ZelSceneRenderer_getLastSampleCount(ZelSceneRenderer renderer)
 {
 	return renderer->lastSampleCount.load();
+}
+
+extern "C" uint64_t ZelSceneRenderer_getMultisampleStorageCount(ZelSceneRenderer renderer)
+{
+	return renderer->multisampleStorageCount.load();
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #define GL_CONTEXT_LOG(...) ZelLog(ZelLog_moduleName(), "ZelGlContext", __LINE__, __func__, __VA_ARGS__)
@@ -203,8 +204,29 @@ int32_t hashRenderer(const std::string &text)
 	return (int32_t)(hash & 0x7fffffff);
 }
 
+/// The software renderer's thread count is read when its screen is made, at
+/// the display's initialisation: applies the rule of the header before that.
+/// True when the count is this program's choice rather than the user's.
+bool limitSoftwareRendererThreads(void)
+{
+	unsigned threads = ZelGlContext_chooseSoftwareRendererThreads(getenv("LP_NUM_THREADS"), std::thread::hardware_concurrency());
+	if (!threads)
+		return false;
+	setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+	return true;
+}
+
+bool isSoftwareRenderer(const std::string &renderer)
+{
+	for (const char *name : {"llvmpipe", "softpipe", "swrast"})
+		if (renderer.find(name) != std::string::npos)
+			return true;
+	return false;
+}
+
 void makeSharedContext(void)
 {
+	bool threadsChosen = limitSoftwareRendererThreads();
 	EGLDisplay display = openX11Display();
 	bool onX11 = display != EGL_NO_DISPLAY;
 	if (!onX11)
@@ -277,6 +299,9 @@ void makeSharedContext(void)
 
 	const char *version = (const char *)glGetString(GL_VERSION);
 	GL_CONTEXT_LOG("Shared OpenGL context: %s, %s, on %s display.", version ? version : "?", shared->renderer.c_str(), onX11 ? "the X11" : "a surfaceless");
+	if (isSoftwareRenderer(shared->renderer) && getenv("LP_NUM_THREADS"))
+		GL_CONTEXT_LOG("Software renderer: LP_NUM_THREADS=%s%s.", getenv("LP_NUM_THREADS"),
+					   threadsChosen ? " (chosen here for a machine of many CPUs; set LP_NUM_THREADS to choose)" : ", as set");
 
 	if (previousContext != EGL_NO_CONTEXT)
 		eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
@@ -285,6 +310,17 @@ void makeSharedContext(void)
 	sharedContext.store(shared);
 }
 
+}
+
+unsigned ZelGlContext_chooseSoftwareRendererThreads(const char *userValue, unsigned cpuCount)
+{
+	if (userValue && *userValue)
+		return 0;
+	return cpuCount > ZelGlContext_softwareRendererThreads ? ZelGlContext_softwareRendererThreads : 0;
+}
+
+namespace
+{
 ZelGlContextInternal *shared(void)
 {
 	std::call_once(sharedContextOnce, makeSharedContext);

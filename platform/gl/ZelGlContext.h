@@ -58,6 +58,19 @@ void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block
 /// runs it; called inside an aside block, it runs at once in the same context.
 void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &block);
 
+/// Rasterizer threads of Mesa's software renderer (llvmpipe), which starts
+/// one per CPU unless LP_NUM_THREADS says otherwise. On a machine of many
+/// CPUs a window-sized frame is split among so many threads that they spend
+/// more time waking and contending than drawing. So, before the first context
+/// is made: when LP_NUM_THREADS is unset (or empty) and the machine has more
+/// CPUs than this, it is set to this; a value the user set is kept. Only the
+/// software renderer reads the variable; a software context logs the count
+/// once, saying who chose it.
+constexpr unsigned ZelGlContext_softwareRendererThreads = 8;
+/// The rule above: the LP_NUM_THREADS value to set for the user's `userValue`
+/// (NULL when unset) on a machine of `cpuCount` CPUs, or 0 to leave it alone.
+unsigned ZelGlContext_chooseSoftwareRendererThreads(const char *userValue, unsigned cpuCount);
+
 /// The shared context's handle, making the context on first use; NULL when it cannot be made.
 ZelGlContext ZelGlContext_getShared(void);
 

@@ -38,6 +38,15 @@ struct ZelSceneRendererGlState
 	bool sampleAlphaToCoverage, sampleAlphaToOne;
 };
 
+/// What a multisampled renderbuffer's storage was last specified as (0 samples: none yet).
+struct ZelSceneRenderer_MultisampleStorage
+{
+	GLenum internalFormat = 0;
+	int32_t samples = 0;
+	uint32_t width = 0, height = 0;
+	bool operator==(const ZelSceneRenderer_MultisampleStorage &other) const = default;
+};
+
 struct ZelSceneRendererInternal
 {
 	std::mutex scenegraphSemaphore;
@@ -67,6 +76,9 @@ struct ZelSceneRendererInternal
 	ZelSceneRendererGlState glState{};
 	GLuint multisampleColorRenderbuffer = 0;
 	GLuint multisampleDepthRenderbuffer = 0;
+	ZelSceneRenderer_MultisampleStorage multisampleColorStorage;  ///< kept across renders of one size, format and sample count
+	ZelSceneRenderer_MultisampleStorage multisampleDepthStorage;
+	std::atomic<uint64_t> multisampleStorageCount{0};  ///< storage specifications made (each one a new allocation in the GL)
 	GLuint outputFramebuffer = 0;
 	GLuint resolveFramebuffer = 0;
 	std::atomic<int32_t> lastSampleCount{0};  ///< the samples of the last render (0 without multisampling)

@@ -580,6 +580,53 @@ TEST_F(ZelSceneRendererTest, MultisamplingOnlyWhereItChangesPixels)
 	EXPECT_EQ(ZelSceneRenderer_getLastSampleCount(depthRenderer), 4);
 }
 
+TEST_F(ZelSceneRendererTest, MultisampledRendersReuseTheirBuffersStorage)
+{
+	// A turned quad needs multisampling. Renders of one size, format and sample
+	// count draw into the storage the first one made, and each shows its own
+	// tree (nothing left over from the render before).
+	auto turned = [](ZelColor color) {
+		return group({ZelSceneObject_makeQuad(ZelShader_makeUnlitColorShader(color), ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 30), 1, 1)});
+	};
+	HeldObject red(turned(ZelColor{1, 0, 0, 1}));
+	HeldRenderer renderer(makeRenderer(red, 8, 8));
+	auto render = [&](ZelImage *depth = nullptr) {
+		ZelImage rendered = nullptr;
+		ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 4, depth, false);
+		EXPECT_EQ(ZelSceneRenderer_getLastSampleCount(renderer), 4);
+		return rendered;
+	};
+	HeldImage first(render());
+	EXPECT_EQ(ZelSceneRenderer_getMultisampleStorageCount(renderer), 1u);
+	HeldImage second(render());
+	EXPECT_TRUE(ZelImage_areEqual(first, second));
+	EXPECT_EQ(ZelSceneRenderer_getMultisampleStorageCount(renderer), 1u) << "same size: the storage is kept";
+
+	HeldObject blue(turned(ZelColor{0, 0, 1, 1}));
+	ZelSceneRenderer_setRootSceneObject(renderer, blue);
+	HeldImage blueImage(render());
+	Pixels bluePixels(blueImage);
+	expectPixel(bluePixels, 4, 4, {0, 0, 1, 1}, "the new tree's centre");
+	expectPixel(bluePixels, 0, 0, {0, 0, 0, 0}, "a corner outside the turned quad");
+	EXPECT_EQ(ZelSceneRenderer_getMultisampleStorageCount(renderer), 1u);
+
+	// A new size gives the colour buffer new storage; a depth image adds the depth buffer's.
+	ZelSceneRenderer_regenerateProjectionMatrix(renderer, 16, 16);
+	HeldImage largerImage(render());
+	Pixels larger(largerImage);
+	ASSERT_EQ(larger.width, 16u);
+	expectPixel(larger, 8, 8, {0, 0, 1, 1}, "centre at the new size");
+	EXPECT_EQ(ZelSceneRenderer_getMultisampleStorageCount(renderer), 2u);
+	ZelImage depth = nullptr;
+	HeldImage withDepth(render(&depth));
+	HeldImage heldDepth(depth);
+	ASSERT_NE(depth, nullptr);
+	EXPECT_EQ(ZelSceneRenderer_getMultisampleStorageCount(renderer), 3u);
+	HeldImage again(render(&depth));
+	HeldImage heldDepthAgain(depth);
+	EXPECT_EQ(ZelSceneRenderer_getMultisampleStorageCount(renderer), 3u);
+}
+
 namespace
 {
 /// Whether every channel of every pixel of `a` lies within the range of the

@@ -5,12 +5,17 @@
 #include "ZelGlPool.h"
 
 #include <EGL/egl.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -279,4 +284,111 @@ TEST(ZelGlContext, RunsAsideBlocksBesideTheSharedContext)
 	EXPECT_EQ(joined, shared);
 	EXPECT_NE(asideHandle, sharedHandle);
 	EXPECT_EQ(memcmp(readBack, pattern, sizeof pattern), 0);
+}
+
+TEST(ZelGlContextSoftwareRendererThreads, RuleKeepsTheUsersValueAndCapsManyCpus)
+{
+	const unsigned cap = ZelGlContext_softwareRendererThreads;
+	const struct
+	{
+		const char *userValue;
+		unsigned cpuCount;
+		unsigned expected;
+	} cases[] = {
+		{nullptr, 32, cap}, {"", 32, cap}, {nullptr, cap + 1, cap},      // unset on many CPUs: capped
+		{nullptr, cap, 0}, {nullptr, 2, 0}, {nullptr, 0, 0},             // few CPUs: the renderer's own count already fits
+		{"3", 32, 0}, {"0", 32, 0}, {"64", 32, 0}, {"many", 32, 0},      // the user's value, whatever it is, is kept
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(ZelGlContext_chooseSoftwareRendererThreads(c.userValue, c.cpuCount), c.expected)
+			<< (c.userValue ? c.userValue : "(unset)") << " on " << c.cpuCount << " CPUs";
+}
+
+namespace
+{
+/// The rasterizer threads of this process (threads named "llvmpipe-N").
+int countRasterizerThreads(void)
+{
+	int count = 0;
+	if (DIR *tasks = opendir("/proc/self/task"))
+	{
+		while (dirent *entry = readdir(tasks))
+		{
+			std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+			std::string name;
+			if (std::getline(comm, name) && name.rfind("llvmpipe-", 0) == 0)
+				++count;
+		}
+		closedir(tasks);
+	}
+	return count;
+}
+
+/// Runs the child test below in a new process of this binary with
+/// LP_NUM_THREADS as given (unset when NULL); its output and log.
+std::string runChild(const char *threads)
+{
+	char path[4096];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+	if (length <= 0)
+		return "";
+	path[length] = '\0';
+	std::string command = threads ? std::string("env LP_NUM_THREADS=") + threads : std::string("env -u LP_NUM_THREADS");
+	command += std::string(" QOBA_GL_THREADS_CHILD=1 '") + path + "' --gtest_filter=ZelGlContextSoftwareRendererThreads.ChildReports 2>&1";
+	std::string output;
+	if (FILE *pipe = popen(command.c_str(), "r"))
+	{
+		char buffer[4096];
+		while (size_t read = fread(buffer, 1, sizeof buffer, pipe))
+			output.append(buffer, read);
+		pclose(pipe);
+	}
+	return output;
+}
+
+std::string field(const std::string &output, const std::string &name)
+{
+	size_t at = output.find(name + "=[");
+	if (at == std::string::npos)
+		return "(missing)";
+	at += name.size() + 2;
+	return output.substr(at, output.find(']', at) - at);
+}
+}
+
+TEST(ZelGlContextSoftwareRendererThreads, ChildReports)
+{
+	if (!getenv("QOBA_GL_THREADS_CHILD"))
+		GTEST_SKIP() << "runs in the child process of the test below";
+	ASSERT_TRUE(haveContext());
+	std::string renderer;
+	ZelGlContext_perform([&](ZelGlContext) { renderer = (const char *)glGetString(GL_RENDERER); });
+	const char *threads = getenv("LP_NUM_THREADS");
+	printf("renderer=[%s] variable=[%s] rasterizers=[%d]\n", renderer.c_str(), threads ? threads : "unset", countRasterizerThreads());
+}
+
+TEST(ZelGlContextSoftwareRendererThreads, SetBeforeTheFirstContextUnlessTheUserDid)
+{
+	ASSERT_TRUE(haveContext());
+	std::string renderer;
+	ZelGlContext_perform([&](ZelGlContext) { renderer = (const char *)glGetString(GL_RENDERER); });
+	if (renderer.find("llvmpipe") == std::string::npos)
+		GTEST_SKIP() << "the rasterizer threads are the software renderer's; this one is " << renderer;
+
+	std::string chosen = runChild(nullptr);
+	unsigned cpus = std::thread::hardware_concurrency();
+	if (cpus > ZelGlContext_softwareRendererThreads)
+	{
+		std::string cap = std::to_string(ZelGlContext_softwareRendererThreads);
+		EXPECT_EQ(field(chosen, "variable"), cap) << chosen;
+		EXPECT_EQ(field(chosen, "rasterizers"), cap) << "the renderer started as many threads";
+		EXPECT_NE(chosen.find("Software renderer: LP_NUM_THREADS=" + cap + " (chosen here"), std::string::npos) << chosen;
+	}
+	else
+		EXPECT_EQ(field(chosen, "variable"), "unset") << chosen;
+
+	std::string users = runChild("3");
+	EXPECT_EQ(field(users, "variable"), "3") << users;
+	EXPECT_EQ(field(users, "rasterizers"), "3") << users;
+	EXPECT_NE(users.find("Software renderer: LP_NUM_THREADS=3, as set"), std::string::npos) << users;
 }
