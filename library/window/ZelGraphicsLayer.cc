@@ -134,24 +134,33 @@ bool ZelGraphicsLayer::draw(void)
 
 void ZelGraphicsLayer::setNeedsDisplay(void)
 {
-	if (displayPosted.exchange(true))
+	if (closed.load() || displayPosted.exchange(true))
 		return;
-	std::weak_ptr<ZelGraphicsLayer> weak = weak_from_this();
-	ZelDispatch_async(ZelDispatch_getMainQueue(), [weak] {
-		if (std::shared_ptr<ZelGraphicsLayer> layer = weak.lock())
-		{
-			layer->displayPosted.store(false);
-			layer->display();
-		}
+	// The block keeps the layer alive until it has run; once the layer is
+	// closed it draws nothing.
+	std::shared_ptr<ZelGraphicsLayer> layer = shared_from_this();
+	ZelDispatch_async(drawQueue, [layer] {
+		layer->displayPosted.store(false);
+		layer->displayOnDrawQueue();
 	});
 }
 
 void ZelGraphicsLayer::display(void)
 {
+	ZelDispatch_sync(drawQueue, [this] { displayOnDrawQueue(); });
+}
+
+void ZelGraphicsLayer::waitForFrames(void)
+{
+	ZelDispatch_sync(drawQueue, [] {});
+}
+
+void ZelGraphicsLayer::displayOnDrawQueue(void)
+{
 	renderScheduled.store(-std::numeric_limits<double>::infinity());
 	if (closed.load())
 		return;
-	ZelDispatch_sync(drawQueue, [this] { frameBlock(); });
+	frameBlock();
 	if (ZelIsDebugEnabled())
 	{
 		++framesRenderedSinceProfileLogged;
@@ -345,6 +354,18 @@ void ZelGraphicsLayer::withShownSurface(const std::function<void(ZelIoSurfacePoo
 
 void ZelGraphicsLayer::viewDidChangeBackingProperties(void)
 {
+	if (!ZelDispatch_isCurrentQueue(drawQueue))
+	{
+		// The renderer's callbacks run on the draw queue only, between frames.
+		if (closed.load())
+			return;
+		std::shared_ptr<ZelGraphicsLayer> layer = shared_from_this();
+		ZelDispatch_async(drawQueue, [layer] {
+			if (!layer->closed.load())
+				layer->viewDidChangeBackingProperties();
+		});
+		return;
+	}
 	ZelPlatformWindowState state = ZelWindowPlatform_getState(window->getPlatformWindow());
 	float newScale = state.backingScaleFactor;
 	float old = window->getBackingScaleFactorCached();

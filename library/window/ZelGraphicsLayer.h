@@ -2,7 +2,7 @@
 /**
  * ZelGraphicsLayer: puts a graphics window's frames on the screen.
  *
- * On each display it asks its owner for a finished frame (a pooled surface,
+ * For each frame it asks its owner for a finished frame (a pooled surface,
  * ZelIoSurfacePool.h, rendered in the shared context), and copies it into the
  * window with one full-viewport triangle, pixel for pixel, in the window's
  * own GL context (ZelWindowPlatform.h), after waiting on the surface's fence.
@@ -13,21 +13,31 @@
  * window's display refresh, and logs a frame rate when debug logging is on.
  *
  * Threads:
- * - make, display, close and the backing change run on the main thread.
- * - draw and setNeedsDisplay may be called from any thread; they only post to the main queue.
- * - A display waits while the frame runs on the layer's draw queue (its
- *   callbacks, the recorder hand-off, the copy and the swap). Nothing on the
- *   draw queue waits for the main thread: the layer reads only cached state of
- *   its window (ZelGraphicsLayerWindow), and window changes it asks for
- *   (scheduleResize) must be posted by the window, not waited for.
- * - The callbacks run on the draw queue, one frame at a time, and leave the
- *   calling thread's current GL context as they found it.
+ * - make and close run on the main thread.
+ * - Each frame runs on the layer's own serial draw queue, one at a time: its
+ *   callbacks, the recorder hand-off, the copy and the swap, in the window's
+ *   own GL context made current there for the frame. Nobody waits for it: a
+ *   redraw request (draw, setNeedsDisplay; any thread) posts the frame to the
+ *   draw queue, so the main queue stays free while the window draws and the
+ *   frames of two windows are drawn at the same time.
+ * - Nothing on the draw queue waits for the main thread: the layer reads only
+ *   cached state of its window (ZelGraphicsLayerWindow), and window changes it
+ *   asks for (scheduleResize) must be posted by the window, not waited for.
+ *   What waits for the draw queue (display, waitForFrames, withShownSurface,
+ *   close) must therefore not be called from it.
+ * - The callbacks run on the draw queue only (the init callback excepted,
+ *   which runs inside make), and leave the calling thread's current GL
+ *   context as they found it. A backing change seen on the main thread is
+ *   handed to the draw queue, so it never overlaps a frame.
  *
- * Ownership: shared (std::shared_ptr); blocks posted to the main queue keep the
- * layer alive until they have run. The layer holds its window without owning
- * it: the window must outlive it or close it first. close gives back the
+ * Ownership: shared (std::shared_ptr); a frame or backing change posted to the
+ * draw queue keeps the layer alive until it has run (the last reference may
+ * thus go on the draw queue). The layer holds its window without owning it:
+ * the window must outlive it or close it first. close waits for the frame in
+ * flight, makes the frames still queued draw nothing, and gives back the
  * surface held, the GL objects of the window's context and the display
- * refresh; the draw queue goes with the layer.
+ * refresh; after it the window may destroy its platform window. The draw queue
+ * goes with the layer.
  */
 
 #include "ZelDisplayRefresh.h"
@@ -113,19 +123,25 @@ public:
 	void disableTriggers(void);
 
 	/// A redraw request (any thread): taken when more than 0.4 seconds passed
-	/// since the last taken one or a display began since; then a display is
-	/// posted to the main queue. Returns whether it was taken.
+	/// since the last taken one or a frame began since; then a frame is posted
+	/// to the draw queue. Returns whether it was taken.
 	bool draw(void);
-	/// Posts a display to the main queue unless one is already posted (any thread): bounds changes.
+	/// Posts a frame to the draw queue unless one is already waiting there or
+	/// the layer is closed (any thread): bounds changes, exposure, new content.
 	void setNeedsDisplay(void);
 	/// Runs `block` on the draw queue with the surface shown now (NULL when
 	/// none), which stays held until `block` returns. Not from the draw queue.
 	void withShownSurface(const std::function<void(ZelIoSurfacePoolHandle)> &block);
-	/// Displays one frame now (main thread).
+	/// Draws one frame on the draw queue and returns once it is shown (any
+	/// thread but the draw queue; nothing when closed).
 	void display(void);
-	/// Reacts to a change of the window's backing scale factor (main thread or the draw queue).
+	/// Returns once every frame posted before the call has run (any thread but the draw queue).
+	void waitForFrames(void);
+	/// Reacts to a change of the window's backing scale factor: at once on the
+	/// draw queue; from any other thread it is posted there.
 	void viewDidChangeBackingProperties(void);
-	/// Draws nothing more; gives back the held surface, the GL objects and the display refresh (main thread).
+	/// Draws nothing more: waits for the frame in flight, then gives back the
+	/// held surface, the GL objects and the display refresh (main thread).
 	void close(void);
 
 	bool isClosed(void) const { return closed.load(); }
@@ -135,6 +151,7 @@ public:
 
 private:
 	ZelGraphicsLayer() = default;
+	void displayOnDrawQueue(void);
 	void frameBlock(void);
 	void prepareFrame(void);
 	void makeGlObjects(void);
@@ -158,9 +175,9 @@ private:
 	bool copiesByBlit = false;  ///< the window's framebuffer has no alpha: frames are copied, not drawn
 	int receiveTextureUniform = -1;
 	int receiveTextureOffsetUniform = -1;
-	bool firstFrame = true;
+	bool firstFrame = true;  ///< draw queue only
 	std::atomic<bool> closed{false};
-	uint64_t framesRenderedSinceProfileLogged = 0;
-	double lastProfileLoggedTime = 0;
+	uint64_t framesRenderedSinceProfileLogged = 0;  ///< draw queue only
+	double lastProfileLoggedTime = 0;  ///< draw queue only
 	std::atomic<uint64_t> framesDrawn{0};
 };

@@ -230,10 +230,8 @@ void ZelGraphicsWindow::enableUpdatedWindowTrigger(ZelGraphicsWindow_WindowTrigg
 {
 	updatedWindow = trigger;
 	fireUpdatedWindow();
-	std::shared_ptr<ZelGraphicsLayer> l;
-	ZelApp_executeOnMainThread([&] { l = layer; });
-	if (l)
-		l->enableTriggers();
+	if (layer)
+		layer->enableTriggers();
 }
 
 void ZelGraphicsWindow::enableShowedWindowTrigger(ZelGraphicsWindow_WindowTrigger showed, ZelDisplayRefresh_RequestedFrameTrigger frame)
@@ -241,18 +239,14 @@ void ZelGraphicsWindow::enableShowedWindowTrigger(ZelGraphicsWindow_WindowTrigge
 	showedWindow = showed;
 	fireShowedWindow();
 	requestedFrame = frame;
-	std::shared_ptr<ZelGraphicsLayer> l;
-	ZelApp_executeOnMainThread([&] { l = layer; });
-	if (l)
-		l->enableTriggers();
+	if (layer)
+		layer->enableTriggers();
 }
 
 void ZelGraphicsWindow::disableTriggers(void)
 {
-	std::shared_ptr<ZelGraphicsLayer> l;
-	ZelApp_executeOnMainThread([&] { l = layer; });
-	if (l)
-		l->disableTriggers();
+	if (layer)
+		layer->disableTriggers();
 	updatedWindow = nullptr;
 	showedWindow = nullptr;
 	requestedFrame = nullptr;
@@ -260,10 +254,8 @@ void ZelGraphicsWindow::disableTriggers(void)
 
 void ZelGraphicsWindow::draw(void)
 {
-	std::shared_ptr<ZelGraphicsLayer> l;
-	ZelApp_executeOnMainThread([&] { l = layer; });
-	if (l)
-		l->draw();
+	if (layer)
+		layer->draw();
 }
 
 // ---------------------------------------------------------------- window events

@@ -109,13 +109,14 @@ public:
 	bool isClosed(void) { return closed.load(); }
 	uint64_t getCompositionUid(void) { return compositionUid; }
 	void setCompositionUid(uint64_t uid) { compositionUid = uid; }
+	/// The drawing layer (any thread; set once, in make).
 	std::shared_ptr<ZelGraphicsLayer> getLayer(void) { return layer; }
 
 	// ---- triggers (any thread; the enable functions fire on the calling thread)
 	void enableUpdatedWindowTrigger(ZelGraphicsWindow_WindowTrigger updatedWindow);
 	void enableShowedWindowTrigger(ZelGraphicsWindow_WindowTrigger showedWindow, ZelDisplayRefresh_RequestedFrameTrigger requestedFrame);
 	void disableTriggers(void);
-	/// Asks the layer for a frame (any thread).
+	/// Asks the layer for a frame (any thread; never waits for the main thread).
 	void draw(void);
 
 	// ---- main thread
@@ -179,6 +180,8 @@ private:
 
 	ZelPlatformWindow platform = nullptr;  ///< main thread; NULL once closed
 	std::unique_ptr<ZelGraphicsView> view;
+	/// Set in make before the window is handed out and kept until it is freed:
+	/// any thread reads it without waiting for the main thread.
 	std::shared_ptr<ZelGraphicsLayer> layer;
 	uint64_t keyMonitor = 0;
 	uint64_t mouseMonitor = 0;

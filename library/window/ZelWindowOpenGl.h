@@ -12,6 +12,8 @@
  * _unlockAspectRatio only post to the main queue (any thread). _destroy,
  * _enableTriggers*, _disableTriggers and _redraw may be called from any
  * thread; the enable functions fire their trigger on the calling thread.
+ * _redraw and the trigger functions never wait for the main thread: the
+ * frame is drawn on the window's own draw queue (ZelGraphicsLayer.h).
  *
  * Failure: nothing is reported; property failures are logged by the window.
  * _make gives NULL when the window system can't make a window (logged).

@@ -3,6 +3,7 @@
 // with a recording telemetry sink, a wait for its events to settle, a poll,
 // the nodes some event still holds, and what the sink recorded.
 
+#include "Eventually.h"
 #include "ZelDispatch.h"
 #include "ZelRuntimeContexts.h"
 #include "ZelRuntimeNodeLocks.h"
@@ -44,14 +45,7 @@ public:
 	/// Polls `condition` until it holds or `seconds` pass.
 	static bool eventually(const std::function<bool()> &condition, double seconds = 20)
 	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-		while (!condition())
-		{
-			if (std::chrono::steady_clock::now() > end)
-				return false;
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		return true;
+		return ::eventually(condition, seconds);
 	}
 
 	/// The nodes of `compositionState`'s first `nodeCount` that some event still holds.

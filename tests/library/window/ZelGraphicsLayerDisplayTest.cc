@@ -8,7 +8,11 @@
 
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -22,7 +26,8 @@ uint32_t gradient(uint32_t x, uint32_t y)
 struct GradientRenderer
 {
 	uint32_t width = 0, height = 0;
-	int draws = 0;
+	std::atomic<int> draws{0};
+	std::function<void()> beforeDraw;            ///< runs first in the draw callback
 	uint32_t shrinkWidth = 0, shrinkHeight = 0;  ///< the surface is this much smaller than the view
 	uint32_t alpha = 0xFF;                       ///< the surface's alpha everywhere
 };
@@ -36,6 +41,8 @@ void onResize(void *user, uint32_t w, uint32_t h)
 ZelIoSurfacePoolHandle onDraw(void *user)
 {
 	GradientRenderer *r = static_cast<GradientRenderer *>(user);
+	if (r->beforeDraw)
+		r->beforeDraw();
 	++r->draws;
 	uint32_t width = r->width - r->shrinkWidth, height = r->height - r->shrinkHeight;
 	std::vector<uint32_t> pixels(size_t(width) * height);
@@ -182,4 +189,32 @@ TEST_F(LayerOnDisplay, LetterboxesA4To3LockInFullScreen)
 	EXPECT_EQ(pixels[screenWidth - 1], 0u);
 	EXPECT_TRUE(matches(pixels)) << "black bars left and right, the picture between";
 	screenshot();
+}
+
+// The window closes while its frame is being drawn and another is queued: the
+// frame in flight ends before close returns, the queued one never touches the
+// window, which is destroyed at once.
+TEST_F(LayerOnDisplay, ClosingWithAFrameInFlightAndOneQueuedIsClean)
+{
+	open(30, 40, 320, 200);
+	std::weak_ptr<ZelGraphicsLayer> weak = layer;
+	std::atomic<bool> entered{false}, sawClosed{false};
+	renderer.beforeDraw = [&] {
+		if (entered.exchange(true))
+			return;
+		// The first frame is held until the window starts closing.
+		for (int i = 0; i < 2000 && !weak.lock()->isClosed(); ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		sawClosed = weak.lock()->isClosed();
+	};
+	layer->setNeedsDisplay();
+	ASSERT_TRUE(pumpUntil([&] { return entered.load(); }));
+	layer->setNeedsDisplay();
+	layer->close();
+	window.close();
+	EXPECT_TRUE(sawClosed.load());
+	EXPECT_EQ(renderer.draws.load(), 1) << "the queued frame drew";
+	EXPECT_EQ(layer->getFramesDrawn(), 1u) << "the frame in flight reached the window before it went";
+	layer.reset();
+	EXPECT_TRUE(weak.expired());
 }

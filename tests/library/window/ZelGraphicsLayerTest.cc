@@ -101,8 +101,6 @@ protected:
 		ZelWindowPlatform_install(false);
 		ZelApp_init(true);
 	}
-	/// Runs the main queue's waiting blocks (displays posted by the layer).
-	void drainMainQueue() { ZelDispatch_drainMainQueue(); }
 };
 }
 
@@ -115,22 +113,27 @@ TEST_F(GraphicsLayer, ThrottlesRedrawRequestsUntilADisplay)
 
 	EXPECT_FALSE(layer->draw()) << "within 0.4 s of the layer's creation";
 	layer->display();
-	EXPECT_TRUE(layer->draw()) << "a display happened since";
-	EXPECT_FALSE(layer->draw()) << "the accepted request hasn't been displayed yet";
-	int draws = renderer.draws;
-	drainMainQueue();
-	EXPECT_EQ(renderer.draws, draws + 1) << "the accepted request displays once";
-	EXPECT_TRUE(layer->draw());
-	drainMainQueue();
+	// Held on the draw queue, the frames asked for can't begin meanwhile.
+	layer->withShownSurface([&](ZelIoSurfacePoolHandle) {
+		EXPECT_TRUE(layer->draw()) << "a display happened since";
+		EXPECT_FALSE(layer->draw()) << "the accepted request hasn't been displayed yet";
+	});
+	layer->waitForFrames();
+	EXPECT_EQ(renderer.draws, 2) << "the accepted request displays once";
+	EXPECT_TRUE(layer->draw()) << "its frame began";
+	layer->waitForFrames();
 
-	// Without a display, the next request waits out the 0.4 s.
+	// A frame that doesn't begin: the next request waits out the 0.4 s.
 	layer->display();
-	EXPECT_TRUE(layer->draw());
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	EXPECT_FALSE(layer->draw());
-	std::this_thread::sleep_for(std::chrono::milliseconds(350));
-	EXPECT_TRUE(layer->draw());
-	drainMainQueue();
+	layer->withShownSurface([&](ZelIoSurfacePoolHandle) {
+		EXPECT_TRUE(layer->draw());
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		EXPECT_FALSE(layer->draw());
+		std::this_thread::sleep_for(std::chrono::milliseconds(350));
+		EXPECT_TRUE(layer->draw());
+	});
+	layer->waitForFrames();
+	EXPECT_EQ(renderer.draws, 5) << "the two requests taken while held made one frame";
 	layer->close();
 }
 
@@ -228,17 +231,4 @@ TEST_F(GraphicsLayer, ItsTriggersDriveTheWindowsRequestedFrame)
 	std::this_thread::sleep_for(std::chrono::milliseconds(60));
 	EXPECT_EQ(refreshes.load(), count) << "no refresh after disable returned";
 	layer->close();
-}
-
-TEST_F(GraphicsLayer, APostedDisplayOutlivesNoLayer)
-{
-	Renderer renderer;
-	{
-		TestWindow window(100, 100);
-		auto layer = ZelGraphicsLayer::make(&window, nullptr, nullptr, 1, onResize, onDraw, &renderer);
-		layer->setNeedsDisplay();
-		layer->close();
-	}
-	drainMainQueue();
-	EXPECT_EQ(renderer.draws, 0);
 }
