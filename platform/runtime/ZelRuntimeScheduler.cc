@@ -338,7 +338,7 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 {
 	if (own)
 	{
-		std::unique_lock<ZelRuntimeRecordLock> ownLock(own->spin);
+		std::unique_lock<ZelRuntimeRecordLock> ownLock(own->guard);
 		if (own->active ? !own->ended && own->eventId == eventId : create)
 		{
 			if (!own->active)

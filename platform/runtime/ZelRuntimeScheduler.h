@@ -163,7 +163,7 @@ struct ZelRuntimeEventRecord
 	bool inBlock = false;
 	bool active = false;
 	/// Guards a record in a block (a table's records are guarded by their shard).
-	ZelRuntimeRecordLock spin;
+	ZelRuntimeRecordLock guard;
 	/// The chains that wait, in the order they were scheduled. They are made
 	/// and freed by the scheduling calls outside the record's lock.
 	ZelRuntimePendingChain *pendingFirst = nullptr;
