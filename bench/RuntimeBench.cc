@@ -1,6 +1,7 @@
-// The runtime library's hot paths: node lock/unlock pairs, and whole events
+// The runtime library's hot paths: node lock/unlock pairs, whole events
 // through a trigger and a three-node chain (entry, trigger worker on the port
-// queue, lock set, chain, end-of-event detection).
+// queue, lock set, chain, end-of-event detection), and wide events whose many
+// chains return at once.
 
 #include "ZelDispatch.h"
 #include "ZelHeap.h"
@@ -13,8 +14,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -139,6 +147,127 @@ void BM_EventsThroughTriggerAndThreeNodeChain(benchmark::State &state)
 	state.SetItemsProcessed(state.iterations() * eventsPerRound);
 }
 BENCHMARK(BM_EventsThroughTriggerAndThreeNodeChain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Wide events, as a display refresh runs them: chain 0 runs inline and
+// schedules `fanOut` chains that wait for it and a join that waits for them
+// all; the chains do a little work each and return at once on the pool's
+// threads. Each event keeps its record in a block of its own, as the engine's
+// events do. The CPU of the whole process per event is the figure; the
+// baseline is the same fan-out and join through bare dispatch and an atomic
+// count, in the same run.
+constexpr uint64_t wideFanOut = 64;
+
+void chainWork()
+{
+	for (int i = 0; i < 200; ++i)
+		benchmark::DoNotOptimize(i);
+}
+
+struct WideEvent
+{
+	CompositionState state{};
+	alignas(ZelRuntimeEventRecord) unsigned char record[sizeof(ZelRuntimeEventRecord)];
+	uint64_t id = 0;
+	struct Chain
+	{
+		WideEvent *event;
+		uint64_t index;
+	} chains[wideFanOut + 2];
+
+	void run(uint64_t chain)
+	{
+		chainWork();
+		zelReturnThreadsForChainWorker(&state, id, chain);
+	}
+	void schedule(uint64_t chain, std::vector<uint64_t> upstream)
+	{
+		uint64_t *array = static_cast<uint64_t *>(malloc(sizeof(uint64_t) * upstream.size()));
+		std::copy(upstream.begin(), upstream.end(), array);
+		zelScheduleChainWorker(&state, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), &chains[chain],
+							   [](void *context) {
+								   Chain *c = static_cast<Chain *>(context);
+								   c->event->run(c->index);
+							   },
+							   1, 1, id, chain, array, upstream.size());
+	}
+	static void triggerWorker(void *context)
+	{
+		WideEvent *e = static_cast<WideEvent *>(context);
+		zelGrantThreadsToChain(&e->state, 1, 1, e->id, 0);
+		std::vector<uint64_t> all;
+		for (uint64_t c = 1; c <= wideFanOut; ++c)
+			all.push_back(c);
+		e->schedule(wideFanOut + 1, all);
+		for (uint64_t c = 1; c <= wideFanOut; ++c)
+			e->schedule(c, {0});
+		e->run(0);
+	}
+};
+
+constexpr int wideEventsPerRound = 50;
+
+void wideBaselineRound()
+{
+	struct Bare
+	{
+		std::atomic<uint64_t> left{wideFanOut};
+		std::atomic<bool> joined{false};
+	};
+	std::vector<std::unique_ptr<Bare>> events;
+	for (int i = 0; i < wideEventsPerRound; ++i)
+		events.push_back(std::make_unique<Bare>());
+	ZelDispatchQueue queue = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+	for (auto &event : events)
+		ZelDispatch_async(queue, [queue, e = event.get()] {
+			chainWork();
+			for (uint64_t c = 1; c <= wideFanOut; ++c)
+				ZelDispatch_async(queue, [queue, e] {
+					chainWork();
+					if (e->left.fetch_sub(1) == 1)
+						ZelDispatch_async(queue, [e] {
+							chainWork();
+							e->joined.store(true, std::memory_order_release);
+						});
+				});
+		});
+	for (auto &event : events)
+		while (!event->joined.load(std::memory_order_acquire))
+			std::this_thread::yield();
+}
+
+void BM_WideEvents(benchmark::State &state)
+{
+	BenchComposition composition;
+	std::vector<std::unique_ptr<WideEvent>> events(wideEventsPerRound);
+	for (auto _ : state)
+	{
+		for (auto &event : events)
+		{
+			event = std::make_unique<WideEvent>();
+			event->state = {&composition.runtime, "Top", nullptr, nullptr};
+			ZelRuntime_attachEventRecord(&event->state, event->record);
+			for (uint64_t c = 0; c < wideFanOut + 2; ++c)
+				event->chains[c] = {event.get(), c};
+			event->id = zelGetNextEventId(composition.top);
+			zelScheduleTriggerWorker(&event->state, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), event.get(),
+									 WideEvent::triggerWorker, 1, 1, event->id, wideFanOut + 2);
+		}
+		composition.runtime.getScheduler().waitUntilNoEventsInFlight(ZelDispatchTimeForever);
+		for (auto &event : events)
+			ZelRuntime_detachEventRecord(&event->state);
+	}
+	state.SetItemsProcessed(state.iterations() * wideEventsPerRound);
+	// The baseline's rate in process CPU, measured the same way.
+	timespec before{}, after{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+	constexpr int baselineRounds = 20;
+	for (int round = 0; round < baselineRounds; ++round)
+		wideBaselineRound();
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+	double seconds = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+	state.counters["baseline/s"] = baselineRounds * wideEventsPerRound / seconds;
+}
+BENCHMARK(BM_WideEvents)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_LockUnlockPairs(benchmark::State &state)
 {

@@ -9,12 +9,46 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #define RUNTIME_LOG(...) ZelLog(ZelLog_moduleName(), "ZelRuntimeScheduler", __LINE__, __func__, __VA_ARGS__)
 
 using PendingChain = ZelRuntimePendingChain;
+
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the record lock sleeps on its state word");
+
+void ZelRuntimeRecordLock::lockContended()
+{
+	// The holder is usually done within a few hundred cycles.
+	for (int spin = 0; spin < 64; ++spin)
+	{
+#if defined(__x86_64__) || defined(__i386__)
+		__builtin_ia32_pause();
+#endif
+		uint32_t expected = unlocked;
+		if (state.load(std::memory_order_relaxed) == unlocked &&
+			state.compare_exchange_weak(expected, locked, std::memory_order_acquire, std::memory_order_relaxed))
+			return;
+	}
+	// Whoever takes the lock from here on marks it as having sleepers, as it
+	// cannot know whether others still sleep; at worst its unlock makes one
+	// futex call for nobody.
+	while (state.exchange(sleepers, std::memory_order_acquire) != unlocked)
+		syscall(SYS_futex, reinterpret_cast<uint32_t *>(&state), FUTEX_WAIT_PRIVATE, uint32_t(sleepers), nullptr, nullptr, 0);
+}
+
+void ZelRuntimeRecordLock::wakeOne()
+{
+	// The word may have been reused by now (the record's block freed): a private
+	// futex call only names the address, and a sleeper there takes the wake as spurious.
+	syscall(SYS_futex, reinterpret_cast<uint32_t *>(&state), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
 
 void ZelRuntimeEventRecord::reset(uint64_t id)
 {
@@ -23,7 +57,60 @@ void ZelRuntimeEventRecord::reset(uint64_t id)
 	chainCount = runningCount = finishedCount = 0;
 	memset(chainStates, 0, sizeof chainStates);
 	moreChainStates.clear();
-	pending.clear();
+	dropPending();
+}
+
+void ZelRuntimeEventRecord::reserveChains(uint64_t count)
+{
+	if (count > inlineChains && count - inlineChains > moreChainStates.size())
+		moreChainStates.resize(count - inlineChains, ChainNone);
+}
+
+void ZelRuntimeEventRecord::appendPending(ZelRuntimePendingChain *chain)
+{
+	chain->next = nullptr;
+	if (pendingLast)
+		pendingLast->next = chain;
+	else
+		pendingFirst = chain;
+	pendingLast = chain;
+	++pendingCount;
+}
+
+ZelRuntimePendingChain *ZelRuntimeEventRecord::takeReady(uint64_t index)
+{
+	ZelRuntimePendingChain *ready = nullptr, *readyLast = nullptr;
+	ZelRuntimePendingChain *previous = nullptr;
+	for (ZelRuntimePendingChain *chain = pendingFirst, *next; chain; chain = next)
+	{
+		next = chain->next;
+		for (uint64_t upstream : chain->upstream)
+			chain->waitingFor -= upstream == index;
+		if (chain->waitingFor)
+		{
+			previous = chain;
+			continue;
+		}
+		(previous ? previous->next : pendingFirst) = next;
+		if (pendingLast == chain)
+			pendingLast = previous;
+		--pendingCount;
+		chain->next = nullptr;
+		(readyLast ? readyLast->next : ready) = chain;
+		readyLast = chain;
+	}
+	return ready;
+}
+
+void ZelRuntimeEventRecord::dropPending()
+{
+	for (ZelRuntimePendingChain *chain = pendingFirst, *next; chain; chain = next)
+	{
+		next = chain->next;
+		delete chain;
+	}
+	pendingFirst = pendingLast = nullptr;
+	pendingCount = 0;
 }
 
 void ZelRuntimeEventRecord::setChain(uint64_t index, uint8_t state)
@@ -121,7 +208,7 @@ ZelRuntimeEventRecord *newEventRecord(uint64_t eventId)
 void recycleEventRecord(ZelRuntimeEventRecord *record)
 {
 	std::vector<ZelRuntimeEventRecord *> &local = freeList.records;
-	record->pending.clear();
+	record->dropPending();
 	local.push_back(record);
 	if (local.size() < 2 * FreeList::batch)
 		return;
@@ -235,7 +322,7 @@ ZelRuntimeEventTable::~ZelRuntimeEventTable()
 struct ZelRuntimeScheduler::Found
 {
 	std::unique_lock<std::mutex> lock;  ///< the shard's, for a record of the table
-	std::unique_lock<ZelRuntimeSpinLock> ownLock;  ///< the record's own, for one in a block
+	std::unique_lock<ZelRuntimeRecordLock> ownLock;  ///< the record's own, for one in a block
 	ZelRuntimeEventRecord *event;
 	void unlock()
 	{
@@ -251,7 +338,7 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 {
 	if (own)
 	{
-		std::unique_lock<ZelRuntimeSpinLock> ownLock(own->spin);
+		std::unique_lock<ZelRuntimeRecordLock> ownLock(own->guard);
 		if (own->active ? !own->ended && own->eventId == eventId : create)
 		{
 			if (!own->active)
@@ -323,31 +410,49 @@ void ZelRuntimeScheduler::decrement(ZelRuntimeShardedCounts::Counter &line)
 void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount,
 												 const void *workerContext)
 {
-	Found found = find(record, own, eventId, true, workerContext);
-	ZelRuntimeEventRecord &event = *found.event;
-	if (event.chainCountKnown && event.chainCount != chainCount)
+	uint64_t before = chainCount;
+	{
+		Found found = find(record, own, eventId, true, workerContext);
+		ZelRuntimeEventRecord &event = *found.event;
+		if (event.chainCountKnown)
+			before = event.chainCount;
+		event.chainCountKnown = true;
+		event.chainCount = chainCount;
+		// No chain of the event runs yet, so nobody waits while this allocates.
+		event.reserveChains(chainCount);
+	}
+	if (before != chainCount)
 		RUNTIME_LOG("Warning: Event %llu of \"%s\" scheduled again with %llu chains (was %llu).", (unsigned long long)eventId,
-					record->identifier.c_str(), (unsigned long long)chainCount, (unsigned long long)event.chainCount);
-	event.chainCountKnown = true;
-	event.chainCount = chainCount;
+					record->identifier.c_str(), (unsigned long long)chainCount, (unsigned long long)before);
 }
 
 void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, ZelDispatchQueue queue, void *context,
 										ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream)
 {
-	bool runNow;
+	// Made before the lock, so that the locked part allocates nothing; dropped after it when the chain runs at once.
+	std::unique_ptr<PendingChain> waiting;
+	if (!upstream.empty())
+		waiting.reset(new PendingChain{nullptr, chainIndex, 0, std::move(upstream), queue, context, worker});
+	bool again;
+	bool runNow = true;
 	{
 		Found found = find(record, own, eventId, true);
 		ZelRuntimeEventRecord &event = *found.event;
-		if (event.chain(chainIndex) != ZelRuntimeEventRecord::ChainNone)
-			RUNTIME_LOG("Warning: Chain %llu of event %llu in \"%s\" scheduled more than once.", (unsigned long long)chainIndex,
-						(unsigned long long)eventId, record->identifier.c_str());
-		runNow = std::all_of(upstream.begin(), upstream.end(), [&](uint64_t u) { return event.isFinished(u); });
-		if (runNow)
-			event.setRunning(chainIndex);
+		again = event.chain(chainIndex) != ZelRuntimeEventRecord::ChainNone;
+		if (waiting)
+			for (uint64_t u : waiting->upstream)
+				waiting->waitingFor += !event.isFinished(u);
+		if (waiting && waiting->waitingFor)
+		{
+			event.appendPending(waiting.release());
+			runNow = false;
+		}
 		else
-			event.pending.push_back(PendingChain{chainIndex, std::move(upstream), queue, context, worker});
+			event.setRunning(chainIndex);
 	}
+	if (again)
+		RUNTIME_LOG("Warning: Chain %llu of event %llu in \"%s\" scheduled more than once.", (unsigned long long)chainIndex,
+					(unsigned long long)eventId, record->identifier.c_str());
 	if (runNow)
 		dispatchWorker(queue, context, worker);
 }
@@ -359,9 +464,11 @@ void ZelRuntimeScheduler::chainGranted(ZelCompositionRecord *record, ZelRuntimeE
 
 void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex)
 {
-	std::vector<PendingChain> ready;
+	PendingChain *ready = nullptr;
 	ZelRuntimeEventRecord *ended = nullptr;
 	bool report = false;
+	size_t leftWaiting = 0;
+	uint64_t chainCount = 0;
 	{
 		Found found = find(record, own, eventId, false);
 		if (!found.event)
@@ -372,21 +479,20 @@ void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, ZelRuntime
 			return;
 		}
 		ZelRuntimeEventRecord &event = *found.event;
+		// A chain that returns twice releases the chains that wait for it once.
+		bool first = !event.isFinished(chainIndex);
 		event.setFinished(chainIndex);
-		for (auto it = event.pending.begin(); it != event.pending.end();)
+		if (first && event.pendingFirst)
 		{
-			if (std::all_of(it->upstream.begin(), it->upstream.end(), [&](uint64_t u) { return event.isFinished(u); }))
-			{
-				event.setRunning(it->chainIndex);
-				ready.push_back(std::move(*it));
-				it = event.pending.erase(it);
-			}
-			else
-				++it;
+			ready = event.takeReady(chainIndex);
+			for (PendingChain *chain = ready; chain; chain = chain->next)
+				event.setRunning(chain->chainIndex);
 		}
-		if (event.chainCountKnown && event.finishedCount >= event.chainCount && !event.pending.empty())
-			RUNTIME_LOG("Error: Event %llu of \"%s\" ran its %llu chains but %zu still wait.", (unsigned long long)eventId,
-						record->identifier.c_str(), (unsigned long long)event.chainCount, event.pending.size());
+		if (event.chainCountKnown && event.finishedCount >= event.chainCount && event.pendingFirst)
+		{
+			leftWaiting = event.pendingCount;
+			chainCount = event.chainCount;
+		}
 		if (event.isDone(false))
 		{
 			event.ended = true;
@@ -394,8 +500,15 @@ void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, ZelRuntime
 			report = !event.finishedReported;
 		}
 	}
-	for (PendingChain &chain : ready)
-		dispatchWorker(chain.queue, chain.context, chain.worker);
+	if (leftWaiting)
+		RUNTIME_LOG("Error: Event %llu of \"%s\" ran its %llu chains but %zu still wait.", (unsigned long long)eventId,
+					record->identifier.c_str(), (unsigned long long)chainCount, leftWaiting);
+	for (PendingChain *chain = ready, *next; chain; chain = next)
+	{
+		next = chain->next;
+		dispatchWorker(chain->queue, chain->context, chain->worker);
+		delete chain;
+	}
 	if (ended)
 		finishEvent(record, ended, report);
 }

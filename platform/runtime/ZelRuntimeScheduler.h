@@ -89,24 +89,49 @@ bool zelWaitWhilePaused(CompositionState *compositionState);
 class ZelRuntimeState;
 struct ZelCompositionRecord;
 
-/// A lock for a few instructions' work: spins, then yields.
-struct ZelRuntimeSpinLock
+/// The lock of an event's record, held for a few instructions at a time. A
+/// thread that finds it held spins a little, then sleeps until the holder lets
+/// go: a holder that is preempted costs the threads that wait for it no CPU.
+class ZelRuntimeRecordLock
 {
-	std::atomic<bool> held{false};
+public:
 	void lock()
 	{
-		for (unsigned spins = 0; held.exchange(true, std::memory_order_acquire); ++spins)
-			while (held.load(std::memory_order_relaxed))
-				if (++spins > 64)
-					std::this_thread::yield();
+		uint32_t expected = unlocked;
+		if (!state.compare_exchange_strong(expected, locked, std::memory_order_acquire, std::memory_order_relaxed))
+			lockContended();
 	}
-	void unlock() { held.store(false, std::memory_order_release); }
+	bool try_lock()
+	{
+		uint32_t expected = unlocked;
+		return state.compare_exchange_strong(expected, locked, std::memory_order_acquire, std::memory_order_relaxed);
+	}
+	void unlock()
+	{
+		if (state.exchange(unlocked, std::memory_order_release) == sleepers)
+			wakeOne();
+	}
+
+private:
+	enum : uint32_t
+	{
+		unlocked = 0,
+		locked = 1,
+		/// Locked, and a thread may sleep on it: its unlock wakes one.
+		sleepers = 2,
+	};
+	std::atomic<uint32_t> state{unlocked};
+	void lockContended();
+	void wakeOne();
 };
 
-/// A chain that waits for others of its event.
+/// A chain that waits for others of its event, in its record's list of waiting chains.
 struct ZelRuntimePendingChain
 {
+	ZelRuntimePendingChain *next;
 	uint64_t chainIndex;
+	/// Entries of `upstream` whose chains have not returned yet.
+	size_t waitingFor;
 	std::vector<uint64_t> upstream;
 	ZelDispatchQueue queue;
 	void *context;
@@ -138,10 +163,25 @@ struct ZelRuntimeEventRecord
 	bool inBlock = false;
 	bool active = false;
 	/// Guards a record in a block (a table's records are guarded by their shard).
-	ZelRuntimeSpinLock spin;
-	std::vector<ZelRuntimePendingChain> pending;
+	ZelRuntimeRecordLock guard;
+	/// The chains that wait, in the order they were scheduled. They are made
+	/// and freed by the scheduling calls outside the record's lock.
+	ZelRuntimePendingChain *pendingFirst = nullptr;
+	ZelRuntimePendingChain *pendingLast = nullptr;
+	size_t pendingCount = 0;
 
+	ZelRuntimeEventRecord() = default;
+	ZelRuntimeEventRecord(const ZelRuntimeEventRecord &) = delete;
+	ZelRuntimeEventRecord &operator=(const ZelRuntimeEventRecord &) = delete;
+	~ZelRuntimeEventRecord() { dropPending(); }
 	void reset(uint64_t id);
+	/// Room for the states of `count` chains, so that marking them allocates nothing.
+	void reserveChains(uint64_t count);
+	void appendPending(ZelRuntimePendingChain *chain);
+	/// Takes the chains that waited for `index` only, which has just returned, out of the list, in their order.
+	ZelRuntimePendingChain *takeReady(uint64_t index);
+	/// Frees the chains that still wait (a record that goes with chains waiting).
+	void dropPending();
 	uint8_t chain(uint64_t index) const
 	{
 		if (index < inlineChains)
@@ -168,7 +208,7 @@ struct ZelRuntimeEventRecord
 	/// True when nothing of the event runs or waits any more.
 	bool isDone(bool triggerWorkerReturned) const
 	{
-		if (runningCount || !pending.empty())
+		if (runningCount || pendingFirst)
 			return false;
 		if (triggerWorkerReturned)
 			return true;

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -210,6 +213,57 @@ TEST_F(ZelRuntimeLockTest, EventsCompetingForOverlappingNodeSetsAllFinish)
 	EXPECT_EQ(violations.load(), 0);
 }
 
+double threadCpuSeconds()
+{
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// An event record's lock: one holder at a time among many threads, and a
+// thread that waits for a holder that takes long sleeps instead of burning CPU.
+TEST(ZelRuntimeRecordLockTest, ExcludesAndSleepsWhileHeldLong)
+{
+	ZelRuntimeRecordLock lock;
+	underWatchdog("record lock", [&] {
+		const int threads = 8, rounds = 20000;
+		long counter = 0;  // plain: a second holder would lose increments (and ThreadSanitizer would report it)
+		std::vector<std::thread> running;
+		for (int t = 0; t < threads; ++t)
+			running.emplace_back([&] {
+				for (int i = 0; i < rounds; ++i)
+				{
+					std::lock_guard<ZelRuntimeRecordLock> held(lock);
+					++counter;
+				}
+			});
+		for (std::thread &thread : running)
+			thread.join();
+		EXPECT_EQ(counter, long(threads) * rounds);
+
+		lock.lock();
+		std::atomic<bool> waiting{false};
+		double waiterCpu = 0;
+		std::thread waiter([&] {
+			double before = threadCpuSeconds();
+			waiting = true;
+			lock.lock();
+			waiterCpu = threadCpuSeconds() - before;
+			lock.unlock();
+		});
+		while (!waiting.load())
+			std::this_thread::yield();
+		std::this_thread::sleep_for(std::chrono::milliseconds(400));
+		EXPECT_FALSE(lock.try_lock());
+		lock.unlock();
+		waiter.join();
+		// A waiter that spun or yielded for the whole time would use most of the 400 ms.
+		EXPECT_LT(waiterCpu, 0.1);
+		EXPECT_TRUE(lock.try_lock());
+		lock.unlock();
+	});
+}
+
 // Scheduling under load: each event runs a diamond 0 -> {1, 2} -> 3. Chain 0
 // runs inline and schedules 1, 2 and 3 (3 waits for 1 and 2, neither of which
 // has run yet). Every chain checks that the chains it waits for are done.
@@ -295,6 +349,133 @@ TEST(ZelRuntimeSchedulingConcurrencyTest, DiamondsRunInOrderAndEveryEventEndsOnc
 			EXPECT_EQ(d.load(), 1);
 	zelFreeCompositionState(top);
 	zelFreeCompositionState(sub);
+}
+
+// Wide events: chain 0 runs inline; chains 1..fanOut wait for 0 and return
+// at once on many threads; the join chain waits for all of them (and is
+// scheduled before any of them exists); the last chain waits for the join,
+// twice, and for chain 1, which has returned by then. Each event's record is
+// kept by the runtime, or in a block of its own (as the engine's events are).
+struct WideEvent
+{
+	static constexpr uint64_t fanOut = 40;
+	static constexpr uint64_t join = fanOut + 1;
+	static constexpr uint64_t last = fanOut + 2;
+	static constexpr uint64_t chainCount = fanOut + 3;
+
+	struct Chain
+	{
+		WideEvent *event;
+		uint64_t index;
+	};
+	CompositionState state{};
+	alignas(ZelRuntimeEventRecord) unsigned char record[sizeof(ZelRuntimeEventRecord)];
+	CompositionState *scheduledOn = nullptr;
+	uint64_t id = 0;
+	Chain chains[chainCount];
+	std::atomic<int> runs[chainCount] = {};
+	std::atomic<int> *violations = nullptr;
+
+	static std::vector<uint64_t> upstreamOf(uint64_t chain)
+	{
+		if (chain == 0)
+			return {};
+		if (chain <= fanOut)
+			return {0};
+		if (chain == join)
+		{
+			std::vector<uint64_t> all;
+			for (uint64_t c = 1; c <= fanOut; ++c)
+				all.push_back(c);
+			return all;
+		}
+		return {join, 1, join};
+	}
+	void run(uint64_t chain)
+	{
+		for (uint64_t u : upstreamOf(chain))
+			if (runs[u].load() != 1)
+				++*violations;
+		if (runs[chain].fetch_add(1) != 0)
+			++*violations;
+		zelReturnThreadsForChainWorker(scheduledOn, id, chain);
+	}
+	void schedule(uint64_t chain)
+	{
+		std::vector<uint64_t> up = upstreamOf(chain);
+		uint64_t *array = static_cast<uint64_t *>(malloc(sizeof(uint64_t) * up.size()));
+		std::copy(up.begin(), up.end(), array);
+		zelScheduleChainWorker(scheduledOn, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), &chains[chain],
+							   [](void *context) {
+								   Chain *c = static_cast<Chain *>(context);
+								   c->event->run(c->index);
+							   },
+							   1, 1, id, chain, array, up.size());
+	}
+	static void triggerWorker(void *context)
+	{
+		WideEvent *e = static_cast<WideEvent *>(context);
+		zelGrantThreadsToChain(e->scheduledOn, 1, 1, e->id, 0);
+		e->schedule(join);
+		for (uint64_t c = 1; c <= fanOut; ++c)
+			e->schedule(c);
+		e->schedule(last);
+		e->run(0);
+	}
+};
+
+TEST(ZelRuntimeSchedulingConcurrencyTest, ManyChainsOfOneEventReturningAtOnceReleaseEachWaitingChainOnceInOrder)
+{
+	for (bool ownRecords : {false, true})
+	{
+		SCOPED_TRACE(ownRecords ? "records in the events' blocks" : "records kept by the runtime");
+		ZelRuntimeState runtime;
+		auto sink = std::make_shared<CountingSink>();
+		runtime.setTelemetrySink(sink);
+		CompositionState *top = zelCreateCompositionState(&runtime, "Top");
+		const int firingThreads = 4, eventsPerThread = 50;
+		std::vector<std::unique_ptr<WideEvent>> events(firingThreads * eventsPerThread);
+		std::atomic<int> violations{0};
+		for (size_t i = 0; i < events.size(); ++i)
+		{
+			WideEvent &e = *(events[i] = std::make_unique<WideEvent>());
+			e.violations = &violations;
+			for (uint64_t c = 0; c < WideEvent::chainCount; ++c)
+				e.chains[c] = {&e, c};
+			if (ownRecords)
+			{
+				e.state = {&runtime, "Top", nullptr, nullptr};
+				ZelRuntime_attachEventRecord(&e.state, e.record);
+			}
+			e.scheduledOn = ownRecords ? &e.state : top;
+		}
+		underWatchdog("wide events", [&] {
+			std::vector<std::thread> firing;
+			for (int t = 0; t < firingThreads; ++t)
+				firing.emplace_back([&, t] {
+					for (int i = 0; i < eventsPerThread; ++i)
+					{
+						WideEvent &e = *events[t * eventsPerThread + i];
+						e.id = zelGetNextEventId(top);
+						zelScheduleTriggerWorker(e.scheduledOn, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), &e,
+												 WideEvent::triggerWorker, 1, 1, e.id, WideEvent::chainCount);
+					}
+				});
+			for (std::thread &thread : firing)
+				thread.join();
+			EXPECT_TRUE(runtime.getScheduler().waitUntilNoEventsInFlight(ZelDispatch_timeAfterSeconds(60)));
+		});
+		EXPECT_EQ(violations.load(), 0);
+		EXPECT_EQ(sink->finished.load(), int(events.size()));
+		for (auto &e : events)
+		{
+			for (auto &runs : e->runs)
+				EXPECT_EQ(runs.load(), 1);
+			if (ownRecords)
+				ZelRuntime_detachEventRecord(&e->state);
+		}
+		zelFreeCompositionState(top);
+	}
 }
 
 // A fake composition driven by the runtime thread. Its trigger fires from a

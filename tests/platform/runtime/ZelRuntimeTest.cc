@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -630,6 +631,30 @@ TEST_F(ZelRuntimeSchedulingTest, ChainsStartOnlyAfterTheChainsTheyWaitForPerComp
 		EXPECT_EQ(countRecords(finishedTop), 1u);
 	}
 	ZelRuntime_detachEventRecord(&block.state);
+}
+
+TEST_F(ZelRuntimeSchedulingTest, AChainThatReturnsTwiceReleasesTheChainsWaitingForItOnce)
+{
+	// Chain 2 waits for chains 0 and 1, and chain 1 for chain 0. Chain 0 returns twice.
+	uint64_t id = 300;
+	zelScheduleTriggerWorker(top, queue, nullptr, [](void *) {}, 1, 1, id, 3);
+	ChainContext c1{&run, "1"}, c2{&run, "2"};
+	zelGrantThreadsToChain(top, 1, 1, id, 0);
+	zelScheduleChainWorker(top, queue, &c2, recordChain, 1, 1, id, 2, upstreamOf({0, 1}), 2);
+	zelScheduleChainWorker(top, queue, &c1, recordChain, 1, 1, id, 1, upstreamOf({0}), 1);
+	zelReturnThreadsForChainWorker(top, id, 0);
+	ASSERT_TRUE(run.waitFor(1));
+	zelReturnThreadsForChainWorker(top, id, 0);
+	ZelDispatch_sync(queue, [] {});
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	EXPECT_EQ(run.snapshot(), std::vector<std::string>{"1"});  // chain 2 still waits for chain 1
+	zelReturnThreadsForChainWorker(top, id, 1);
+	ASSERT_TRUE(run.waitFor(2));
+	EXPECT_EQ(run.snapshot().back(), "2");
+	EXPECT_EQ(countRecords("eventFinished Top 300"), 0u);
+	zelReturnThreadsForChainWorker(top, id, 2);
+	EXPECT_EQ(countRecords("eventFinished Top 300"), 1u);
+	EXPECT_EQ(runtime.getScheduler().getEventsInFlight(), 0u);
 }
 
 TEST_F(ZelRuntimeSchedulingTest, EventsWithoutChainsAndPausedEventsEndOnceAtTheTriggerWorkersReturn)
