@@ -373,15 +373,17 @@ TEST(ZelTopLevelStartupTest, FireOnStart3RunsEachNodeOnceAfterItsFeedersAndGives
 							 "MakeFolderFontGreen2", "BlockEmptyList2", "Schedule", "SmoothWithDuration2", "PlayMovie2"})
 		EXPECT_EQ(position.count(node), 1u) << node;
 
-	// Along every cable between two of its nodes, the feeder ran first: the chains' waits hold the data's
-	// order. The fader, the clip clock and the schedule are the exceptions: the event reaches them only
-	// at inputs that block events (the fader's duration, the clock's reset and start, the schedule's
-	// terms), so what they feed runs on its own.
+	// Along every cable that carried this event between two of its nodes, the feeder ran first: the
+	// chains' waits hold the data's order. A node the event reaches only at inputs that block events
+	// (the fader's duration, the clock's reset and start, the schedule's terms, the playlist cursor's
+	// goToFirst) sets no output event, so nothing travels its cables and what they feed runs on its own.
+	std::set<std::string> fired;
+	for (const std::string &line : c.sink->records())
+		if (line.rfind("output Top ", 0) == 0 && line.find(" event=1") != std::string::npos)
+			fired.insert(line.substr(11, line.find(' ', 11) - 11));
 	size_t checked = 0;
 	for (const auto &[identifier, at] : position)
 	{
-		if (identifier == "SmoothWithDuration2" || identifier == "MeasureTime" || identifier == "Schedule")
-			continue;
 		const zel::engine::Node *node = nullptr;
 		for (size_t i = 0; i < qoba_top::nodeCount && !node; ++i)
 			if (identifier == tables.nodes[i].identifier)
@@ -390,6 +392,9 @@ TEST(ZelTopLevelStartupTest, FireOnStart3RunsEachNodeOnceAfterItsFeedersAndGives
 		for (size_t o = 0; o < node->outputCount; ++o)
 			for (size_t k = 0; k < node->outputs[o].cableCount; ++k)
 			{
+				const char *portName = node->nodeClass->ports[node->outputs[o].port].name;
+				if (!fired.count(identifier + ":" + portName))
+					continue;
 				// A cable into an input that blocks events carries none of this event: no order.
 				const zel::engine::Cable &cable = node->outputs[o].cables[k];
 				if (tables.nodes[cable.node].nodeClass->ports[cable.port].blocking == 2)
