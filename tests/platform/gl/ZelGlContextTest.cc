@@ -120,6 +120,8 @@ TEST(ZelGlContext, GivesBackTheThreadsOwnContext)
 	}).join();
 }
 
+// Blocks of the shared context and aside blocks take turns: the software
+// rasterizer is not safe for commands of two contexts of a share group at once.
 TEST(ZelGlContext, RunsOneBlockAtATime)
 {
 	ASSERT_TRUE(haveContext());
@@ -127,9 +129,10 @@ TEST(ZelGlContext, RunsOneBlockAtATime)
 	std::atomic<int> overlaps{0};
 	std::vector<std::thread> threads;
 	for (int t = 0; t < 8; ++t)
-		threads.emplace_back([&] {
+		threads.emplace_back([&, t] {
+			auto perform = t % 2 ? ZelGlContext_performAside : ZelGlContext_perform;
 			for (int i = 0; i < 50; ++i)
-				ZelGlContext_perform([&](ZelGlContext) {
+				perform([&](ZelGlContext) {
 					if (inside.fetch_add(1) != 0)
 						++overlaps;
 					ZelGlContext_perform([&](ZelGlContext) { std::this_thread::yield(); });
@@ -213,29 +216,13 @@ TEST_P(ZelGlContextUploads, ThreadsUploadAndReadBackPooledTexturesConcurrently)
 
 INSTANTIATE_TEST_SUITE_P(SharedOrAside, ZelGlContextUploads, testing::Bool(), [](const testing::TestParamInfo<bool> &info) { return info.param ? "Aside" : "Shared"; });
 
-// An aside block runs in another context of the share group while another
-// thread holds the shared context; inside a block of the shared context it
-// joins that block, and an aside block nested in another keeps its context.
-TEST(ZelGlContext, RunsAsideBlocksBesideTheSharedContext)
+// An aside block runs in another context of the share group; inside a block
+// of the shared context it joins that block, and an aside block nested in
+// another keeps its context.
+TEST(ZelGlContext, RunsAsideBlocksInAContextOfTheirOwn)
 {
 	ASSERT_TRUE(haveContext());
 	EGLContext shared = (EGLContext)ZelGlContext_getPlatformContext();
-	std::mutex mutex;
-	std::condition_variable changed;
-	bool holding = false, asideDone = false, asideDoneInTime = false;
-	std::thread holder([&] {
-		ZelGlContext_perform([&](ZelGlContext) {
-			std::unique_lock<std::mutex> guard(mutex);
-			holding = true;
-			changed.notify_all();
-			asideDoneInTime = changed.wait_for(guard, std::chrono::seconds(20), [&] { return asideDone; });
-		});
-	});
-	{
-		std::unique_lock<std::mutex> guard(mutex);
-		changed.wait(guard, [&] { return holding; });
-	}
-
 	eglBindAPI(EGL_OPENGL_API);
 	EGLContext asideContext = EGL_NO_CONTEXT, nestedContext = EGL_NO_CONTEXT;
 	ZelGlContext sharedHandle = nullptr, asideHandle = nullptr;
@@ -252,13 +239,6 @@ TEST(ZelGlContext, RunsAsideBlocksBesideTheSharedContext)
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pattern);
 		glBindTexture(GL_TEXTURE_2D, 0);
 	});
-	{
-		std::lock_guard<std::mutex> guard(mutex);
-		asideDone = true;
-	}
-	changed.notify_all();
-	holder.join();
-	EXPECT_TRUE(asideDoneInTime) << "the aside block waited for the shared context";
 	EXPECT_NE(asideContext, EGL_NO_CONTEXT);
 	EXPECT_NE(asideContext, shared);
 	EXPECT_EQ(nestedContext, asideContext);
