@@ -522,6 +522,20 @@ void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &
 		ZelGlContext_perform(block);
 }
 
+void ZelGlContext_takeTurn(const std::function<void()> &block)
+{
+	if (!block)
+		return;
+	ZelGlContextInternal *context = shared();
+	if (!context)
+	{
+		block();
+		return;
+	}
+	std::lock_guard<std::recursive_mutex> turn(context->lock);
+	block();
+}
+
 ZelGlContext ZelGlContext_getShared(void)
 {
 	return shared();

@@ -63,6 +63,14 @@ void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block
 /// runs it; called inside an aside block, it runs at once in the same context.
 void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &block);
 
+/// Runs `block` holding the lock under which ZelGlContext_perform and aside
+/// blocks take turns, and nothing else: for GL commands of a context of the
+/// share group that the caller made current itself (a window's), which the
+/// software rasterizer doesn't allow beside commands of the group's other
+/// contexts. Any thread; the same lock order as a block. Without a shared
+/// context the block runs without a lock.
+void ZelGlContext_takeTurn(const std::function<void()> &block);
+
 /// The shared context's handle, making the context on first use; NULL when it cannot be made.
 ZelGlContext ZelGlContext_getShared(void);
 

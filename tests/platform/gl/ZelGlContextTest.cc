@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -120,17 +121,20 @@ TEST(ZelGlContext, GivesBackTheThreadsOwnContext)
 	}).join();
 }
 
-// Blocks of the shared context and aside blocks take turns: the software
-// rasterizer is not safe for commands of two contexts of a share group at once.
+// Blocks of the shared context, aside blocks and turns taken for a context of
+// the caller's own take turns: the software rasterizer is not safe for
+// commands of two contexts of a share group at once.
 TEST(ZelGlContext, RunsOneBlockAtATime)
 {
 	ASSERT_TRUE(haveContext());
 	std::atomic<int> inside{0};
 	std::atomic<int> overlaps{0};
+	auto inTurn = [](const std::function<void(ZelGlContext)> &block) { ZelGlContext_takeTurn([&] { block(nullptr); }); };
+	const std::function<void(const std::function<void(ZelGlContext)> &)> kinds[] = {ZelGlContext_perform, ZelGlContext_performAside, inTurn};
 	std::vector<std::thread> threads;
-	for (int t = 0; t < 8; ++t)
+	for (int t = 0; t < 9; ++t)
 		threads.emplace_back([&, t] {
-			auto perform = t % 2 ? ZelGlContext_performAside : ZelGlContext_perform;
+			const auto &perform = kinds[t % 3];
 			for (int i = 0; i < 50; ++i)
 				perform([&](ZelGlContext) {
 					if (inside.fetch_add(1) != 0)
