@@ -536,6 +536,27 @@ void ZelGlContext_takeTurn(const std::function<void()> &block)
 	block();
 }
 
+void ZelGlContext_outsideTurn(const std::function<void()> &block)
+{
+	if (!block)
+		return;
+	ZelGlContextInternal *context = sharedContext.load();
+	// Only an aside block's own hold is given up: a block of the shared
+	// context nested in it keeps the turn.
+	if (!currentAside || threadState.depth > 0 || !context)
+	{
+		block();
+		return;
+	}
+	context->lock.unlock();
+	struct Retake
+	{
+		std::recursive_mutex &lock;
+		~Retake() { lock.lock(); }
+	} retake{context->lock};
+	block();
+}
+
 ZelGlContext ZelGlContext_getShared(void)
 {
 	return shared();

@@ -71,6 +71,11 @@ void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &
 /// context the block runs without a lock.
 void ZelGlContext_takeTurn(const std::function<void()> &block);
 
+/// Inside an aside block: runs `block`, work that issues no GL commands (such
+/// as filling the next rows of an upload), without holding the turn, so that
+/// other blocks run meanwhile. Elsewhere it just runs `block`.
+void ZelGlContext_outsideTurn(const std::function<void()> &block);
+
 /// The shared context's handle, making the context on first use; NULL when it cannot be made.
 ZelGlContext ZelGlContext_getShared(void);
 

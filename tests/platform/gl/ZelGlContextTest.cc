@@ -148,6 +148,39 @@ TEST(ZelGlContext, RunsOneBlockAtATime)
 	EXPECT_EQ(overlaps.load(), 0);
 }
 
+// Work an aside block does outside the turn lets the shared context's blocks run meanwhile.
+TEST(ZelGlContext, AsideWorkOutsideTheTurnLetsOtherBlocksRun)
+{
+	ASSERT_TRUE(haveContext());
+	std::mutex mutex;
+	std::condition_variable changed;
+	bool outside = false, otherRan = false, otherRanInTime = false, stillCurrent = false;
+	std::thread other([&] {
+		{
+			std::unique_lock<std::mutex> guard(mutex);
+			changed.wait(guard, [&] { return outside; });
+		}
+		ZelGlContext_perform([&](ZelGlContext) {
+			std::lock_guard<std::mutex> guard(mutex);
+			otherRan = true;
+			changed.notify_all();
+		});
+	});
+	ZelGlContext_performAside([&](ZelGlContext) {
+		EGLContext aside = eglGetCurrentContext();
+		ZelGlContext_outsideTurn([&] {
+			std::unique_lock<std::mutex> guard(mutex);
+			outside = true;
+			changed.notify_all();
+			otherRanInTime = changed.wait_for(guard, std::chrono::seconds(20), [&] { return otherRan; });
+		});
+		stillCurrent = eglGetCurrentContext() == aside;
+	});
+	other.join();
+	EXPECT_TRUE(otherRanInTime) << "the shared context's block waited for the aside block's work outside the turn";
+	EXPECT_TRUE(stillCurrent);
+}
+
 // Eight threads take pooled textures, upload their own pattern in one block
 // (of the shared context, or aside) and read it back in a later, nested block
 // of the shared context while the others do the same.
