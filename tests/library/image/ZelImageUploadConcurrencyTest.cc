@@ -59,9 +59,10 @@ struct DrawTarget
 	}
 
 	/// In one block of the shared context: draws `image` over the target as
-	/// `cells` x `cells` quads, flushes, runs `afterFlush` (the draw may still
-	/// be running) and, when `read`, gives the pixel in the middle.
-	Bgra draw(ZelImage image, int cells, bool read, const std::function<void()> &afterFlush)
+	/// `cells` x `cells` quads (every other one of `others`' textures in turn,
+	/// when given, leaving the middle to `image`), flushes, runs `afterFlush`
+	/// (the draw may still be running) and, when `read`, gives the pixel in the middle.
+	Bgra draw(ZelImage image, int cells, bool read, const std::function<void()> &afterFlush, const std::vector<GLuint> &others = {})
 	{
 		Bgra pixel{};
 		ZelGlContext_perform([&](ZelGlContext) {
@@ -72,18 +73,20 @@ struct DrawTarget
 			glUseProgram(0);
 			glActiveTexture(GL_TEXTURE0);
 			glEnable(GL_TEXTURE_2D);
-			glBindTexture(GL_TEXTURE_2D, image->glTextureName);
 			glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-			glBegin(GL_QUADS);
 			for (int q = 0; q < cells * cells; ++q)
 			{
-				float d = 2.0f / cells, x = -1 + d * (q % cells), y = -1 + d * (q / cells);
+				int column = q % cells, row = q / cells;
+				bool middle = column == cells / 2 && row == cells / 2;
+				glBindTexture(GL_TEXTURE_2D, others.empty() || middle || q % 2 ? image->glTextureName : others[q / 2 % others.size()]);
+				float d = 2.0f / cells, x = -1 + d * column, y = -1 + d * row;
+				glBegin(GL_QUADS);
 				glTexCoord2f(0, 0), glVertex2f(x, y);
 				glTexCoord2f(1, 0), glVertex2f(x + d, y);
 				glTexCoord2f(1, 1), glVertex2f(x + d, y + d);
 				glTexCoord2f(0, 1), glVertex2f(x, y + d);
+				glEnd();
 			}
-			glEnd();
 			glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 			glBindTexture(GL_TEXTURE_2D, 0);
 			glDisable(GL_TEXTURE_2D);
@@ -198,6 +201,15 @@ TEST(ZelImageUploadConcurrencyTest, UploadsBesideARendererThatKeepsFlushingSurvi
 			}
 		});
 
+	// Renders that reference many textures: an upload has more in-flight work to look through.
+	std::vector<ZelImage> others;
+	std::vector<GLuint> otherTextures;
+	for (int i = 0; i < 64; ++i)
+	{
+		others.push_back(makeImage(4, 4, std::vector<Bgra>(16, Bgra{0, 0, 0, 255})));
+		ZelImage_retain(others.back());
+		otherTextures.push_back(others.back() ? others.back()->glTextureName : 0);
+	}
 	DrawTarget target;
 	int wrong = 0;
 	for (int round = 0; round < rounds;)
@@ -214,7 +226,7 @@ TEST(ZelImageUploadConcurrencyTest, UploadsBesideARendererThatKeepsFlushingSurvi
 			continue;
 		}
 		bool check = round % 25 == 24;
-		Bgra read = target.draw(sent.image, 16, check, nullptr);
+		Bgra read = target.draw(sent.image, 16, check, nullptr, otherTextures);
 		ZelImage_release(sent.image);
 		++round;
 		if (check && !near(read, sent.colour) && wrong++ < 3)
@@ -224,6 +236,8 @@ TEST(ZelImageUploadConcurrencyTest, UploadsBesideARendererThatKeepsFlushingSurvi
 	for (std::thread &thread : threads)
 		thread.join();
 	ZelImage_release(latest.image);
+	for (ZelImage other : others)
+		ZelImage_release(other);
 	EXPECT_EQ(wrong, 0);
 	EXPECT_EQ(failedUploads.load(), 0);
 }
