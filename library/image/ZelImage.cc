@@ -281,7 +281,8 @@ ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixe
 		for (uint32_t row = 0; filled && row < pixelsHigh; row += bandRows)
 		{
 			uint32_t rows = std::min(bandRows, pixelsHigh - row);
-			filled = fill(row, rows, band.data(), bytesPerRow);
+			// The rows are made outside the GL turn: the shared context draws meanwhile.
+			ZelGlContext_outsideTurn([&] { filled = fill(row, rows, band.data(), bytesPerRow); });
 			if (filled)
 				glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, pixelsWide, rows, format, type, band.data());
 		}

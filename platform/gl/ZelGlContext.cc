@@ -430,18 +430,47 @@ void giveBackAsideContext(ZelGlContextInternal *aside)
 	contexts.idle.push_back(aside);
 }
 
+/// Waits, outside the GL turn, until the current context's commands so far
+/// have finished; false when the wait can't be had (no fence).
+bool waitForCommands(std::recursive_mutex &turn)
+{
+	GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+	if (!fence)
+		return false;
+	glFlush();
+	turn.unlock();
+	GLenum status;
+	do
+		status = glClientWaitSync(fence, 0, 1000000000ull);
+	while (status == GL_TIMEOUT_EXPIRED);
+	turn.lock();
+	glDeleteSync(fence);
+	return status != GL_WAIT_FAILED;
+}
+
 /// A block in an aside context: current on the way in, finished and given back on the way out.
+///
+/// The software rasterizer is not safe for GL commands of two contexts of one
+/// share group at the same time: a texture upload in one context looks through
+/// the work queued in the group's other contexts while their own threads queue
+/// and retire it, and reads memory that is being freed. So an aside block takes
+/// its turn with the shared context's blocks: it holds the shared context's
+/// lock while it issues commands. Only the wait for its commands to finish
+/// runs outside, so that the rasterizer's threads still work on an upload while
+/// the shared context draws.
 struct AsideScope
 {
 	ZelGlContextInternal *context;
+	std::recursive_mutex &turn;
 	EGLDisplay previousDisplay = EGL_NO_DISPLAY;
 	EGLContext previousContext = EGL_NO_CONTEXT;
 	EGLSurface previousDraw = EGL_NO_SURFACE;
 	EGLSurface previousRead = EGL_NO_SURFACE;
 	bool current = false;
 
-	explicit AsideScope(ZelGlContextInternal *c) : context(c)
+	AsideScope(ZelGlContextInternal *c, ZelGlContextInternal *shared) : context(c), turn(shared->lock)
 	{
+		turn.lock();
 		bindOpenGlApi();
 		previousDisplay = eglGetCurrentDisplay();
 		previousContext = eglGetCurrentContext();
@@ -465,13 +494,15 @@ struct AsideScope
 		if (current)
 		{
 			// Another context sees what this one did once its commands have finished.
-			glFinish();
+			if (!waitForCommands(turn))
+				glFinish();
 			currentAside = nullptr;
 			if (previousContext != EGL_NO_CONTEXT)
 				eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);
 			else
 				eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 		}
+		turn.unlock();
 		giveBackAsideContext(context);
 	}
 };
@@ -516,7 +547,7 @@ void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &
 	}
 	bool ran = false;
 	{
-		AsideScope scope(aside);
+		AsideScope scope(aside, context);
 		if (scope.current)
 		{
 			block(aside);
@@ -525,6 +556,41 @@ void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &
 	}
 	if (!ran)
 		ZelGlContext_perform(block);
+}
+
+void ZelGlContext_takeTurn(const std::function<void()> &block)
+{
+	if (!block)
+		return;
+	ZelGlContextInternal *context = shared();
+	if (!context)
+	{
+		block();
+		return;
+	}
+	std::lock_guard<std::recursive_mutex> turn(context->lock);
+	block();
+}
+
+void ZelGlContext_outsideTurn(const std::function<void()> &block)
+{
+	if (!block)
+		return;
+	ZelGlContextInternal *context = sharedContext.load();
+	// Only an aside block's own hold is given up: a block of the shared
+	// context nested in it keeps the turn.
+	if (!currentAside || threadState.depth > 0 || !context)
+	{
+		block();
+		return;
+	}
+	context->lock.unlock();
+	struct Retake
+	{
+		std::recursive_mutex &lock;
+		~Retake() { lock.lock(); }
+	} retake{context->lock};
+	block();
 }
 
 ZelGlContext ZelGlContext_getShared(void)

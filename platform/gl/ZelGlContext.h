@@ -14,15 +14,16 @@
  * ZelGlContext_perform again (the inner block runs at once, nested). GL
  * objects made in a block outlive it. Work on objects no one else uses yet
  * (uploads) may run aside instead, in a context of the same share group
- * (ZelGlContext_performAside), so that uploads of several threads overlap.
+ * (ZelGlContext_performAside): in a context of its own, whose state no
+ * other block sees, and whose wait for the rasterizer overlaps other work.
  *
  * The context is handed out in this state, and every drawer leaves it so:
  * blending on with premultiplied-alpha factors (ONE, ONE_MINUS_SRC_ALPHA for
  * colour and alpha) and ADD equations; depth writes on; depth test off; back
  * faces culled; alpha-to-coverage and alpha-to-one off.
  *
- * Lock order: a caller may hold node locks or a renderer's or shader's lock
- * when it enters a block, never the other way round; nothing done while
+ * Lock order (aside blocks count as blocks): a caller may hold node locks or
+ * a renderer's or shader's lock when it enters a block, never the other way round; nothing done while
  * holding the GL lock may wait for a lock that someone else holds while
  * entering a block.
  */
@@ -47,11 +48,15 @@ typedef void *ZelGlPixelFormat;
 void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block);
 
 /// Runs `block` with a context of the shared context's share group that no
-/// other block uses meanwhile, without waiting for the shared context's lock,
-/// and returns when the block's GL commands have finished, so that what it
+/// other block uses meanwhile, and returns when the block's GL commands have
+/// finished, so that what it
 /// made or changed is complete for every other context of the group (which
 /// sees a changed texture's contents once it binds it). Any thread; for work
-/// on objects of its own, such as filling a new texture. Such contexts are made
+/// on objects of its own, such as filling a new texture. The block takes its
+/// turn with ZelGlContext_perform blocks (it holds the same lock while it
+/// runs: the software rasterizer doesn't allow commands of two contexts of a
+/// share group at once); only the wait for its commands to finish runs
+/// outside, beside the shared context's work. Such contexts are made
 /// as needed, up to a few, and start in the drawing state; the block leaves
 /// its context so. Called inside a ZelGlContext_perform block, when no such
 /// context is free or none can be made, the block runs as ZelGlContext_perform
@@ -70,6 +75,19 @@ constexpr unsigned ZelGlContext_softwareRendererThreads = 8;
 /// The rule above: the LP_NUM_THREADS value to set for the user's `userValue`
 /// (NULL when unset) on a machine of `cpuCount` CPUs, or 0 to leave it alone.
 unsigned ZelGlContext_chooseSoftwareRendererThreads(const char *userValue, unsigned cpuCount);
+
+/// Runs `block` holding the lock under which ZelGlContext_perform and aside
+/// blocks take turns, and nothing else: for GL commands of a context of the
+/// share group that the caller made current itself (a window's), which the
+/// software rasterizer doesn't allow beside commands of the group's other
+/// contexts. Any thread; the same lock order as a block. Without a shared
+/// context the block runs without a lock.
+void ZelGlContext_takeTurn(const std::function<void()> &block);
+
+/// Inside an aside block: runs `block`, work that issues no GL commands (such
+/// as filling the next rows of an upload), without holding the turn, so that
+/// other blocks run meanwhile. Elsewhere it just runs `block`.
+void ZelGlContext_outsideTurn(const std::function<void()> &block);
 
 /// The shared context's handle, making the context on first use; NULL when it cannot be made.
 ZelGlContext ZelGlContext_getShared(void);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -125,16 +126,22 @@ TEST(ZelGlContext, GivesBackTheThreadsOwnContext)
 	}).join();
 }
 
+// Blocks of the shared context, aside blocks and turns taken for a context of
+// the caller's own take turns: the software rasterizer is not safe for
+// commands of two contexts of a share group at once.
 TEST(ZelGlContext, RunsOneBlockAtATime)
 {
 	ASSERT_TRUE(haveContext());
 	std::atomic<int> inside{0};
 	std::atomic<int> overlaps{0};
+	auto inTurn = [](const std::function<void(ZelGlContext)> &block) { ZelGlContext_takeTurn([&] { block(nullptr); }); };
+	const std::function<void(const std::function<void(ZelGlContext)> &)> kinds[] = {ZelGlContext_perform, ZelGlContext_performAside, inTurn};
 	std::vector<std::thread> threads;
-	for (int t = 0; t < 8; ++t)
-		threads.emplace_back([&] {
+	for (int t = 0; t < 9; ++t)
+		threads.emplace_back([&, t] {
+			const auto &perform = kinds[t % 3];
 			for (int i = 0; i < 50; ++i)
-				ZelGlContext_perform([&](ZelGlContext) {
+				perform([&](ZelGlContext) {
 					if (inside.fetch_add(1) != 0)
 						++overlaps;
 					ZelGlContext_perform([&](ZelGlContext) { std::this_thread::yield(); });
@@ -144,6 +151,39 @@ TEST(ZelGlContext, RunsOneBlockAtATime)
 	for (std::thread &thread : threads)
 		thread.join();
 	EXPECT_EQ(overlaps.load(), 0);
+}
+
+// Work an aside block does outside the turn lets the shared context's blocks run meanwhile.
+TEST(ZelGlContext, AsideWorkOutsideTheTurnLetsOtherBlocksRun)
+{
+	ASSERT_TRUE(haveContext());
+	std::mutex mutex;
+	std::condition_variable changed;
+	bool outside = false, otherRan = false, otherRanInTime = false, stillCurrent = false;
+	std::thread other([&] {
+		{
+			std::unique_lock<std::mutex> guard(mutex);
+			changed.wait(guard, [&] { return outside; });
+		}
+		ZelGlContext_perform([&](ZelGlContext) {
+			std::lock_guard<std::mutex> guard(mutex);
+			otherRan = true;
+			changed.notify_all();
+		});
+	});
+	ZelGlContext_performAside([&](ZelGlContext) {
+		EGLContext aside = eglGetCurrentContext();
+		ZelGlContext_outsideTurn([&] {
+			std::unique_lock<std::mutex> guard(mutex);
+			outside = true;
+			changed.notify_all();
+			otherRanInTime = changed.wait_for(guard, std::chrono::seconds(20), [&] { return otherRan; });
+		});
+		stillCurrent = eglGetCurrentContext() == aside;
+	});
+	other.join();
+	EXPECT_TRUE(otherRanInTime) << "the shared context's block waited for the aside block's work outside the turn";
+	EXPECT_TRUE(stillCurrent);
 }
 
 // Eight threads take pooled textures, upload their own pattern in one block
@@ -218,29 +258,13 @@ TEST_P(ZelGlContextUploads, ThreadsUploadAndReadBackPooledTexturesConcurrently)
 
 INSTANTIATE_TEST_SUITE_P(SharedOrAside, ZelGlContextUploads, testing::Bool(), [](const testing::TestParamInfo<bool> &info) { return info.param ? "Aside" : "Shared"; });
 
-// An aside block runs in another context of the share group while another
-// thread holds the shared context; inside a block of the shared context it
-// joins that block, and an aside block nested in another keeps its context.
-TEST(ZelGlContext, RunsAsideBlocksBesideTheSharedContext)
+// An aside block runs in another context of the share group; inside a block
+// of the shared context it joins that block, and an aside block nested in
+// another keeps its context.
+TEST(ZelGlContext, RunsAsideBlocksInAContextOfTheirOwn)
 {
 	ASSERT_TRUE(haveContext());
 	EGLContext shared = (EGLContext)ZelGlContext_getPlatformContext();
-	std::mutex mutex;
-	std::condition_variable changed;
-	bool holding = false, asideDone = false, asideDoneInTime = false;
-	std::thread holder([&] {
-		ZelGlContext_perform([&](ZelGlContext) {
-			std::unique_lock<std::mutex> guard(mutex);
-			holding = true;
-			changed.notify_all();
-			asideDoneInTime = changed.wait_for(guard, std::chrono::seconds(20), [&] { return asideDone; });
-		});
-	});
-	{
-		std::unique_lock<std::mutex> guard(mutex);
-		changed.wait(guard, [&] { return holding; });
-	}
-
 	eglBindAPI(EGL_OPENGL_API);
 	EGLContext asideContext = EGL_NO_CONTEXT, nestedContext = EGL_NO_CONTEXT;
 	ZelGlContext sharedHandle = nullptr, asideHandle = nullptr;
@@ -257,13 +281,6 @@ TEST(ZelGlContext, RunsAsideBlocksBesideTheSharedContext)
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pattern);
 		glBindTexture(GL_TEXTURE_2D, 0);
 	});
-	{
-		std::lock_guard<std::mutex> guard(mutex);
-		asideDone = true;
-	}
-	changed.notify_all();
-	holder.join();
-	EXPECT_TRUE(asideDoneInTime) << "the aside block waited for the shared context";
 	EXPECT_NE(asideContext, EGL_NO_CONTEXT);
 	EXPECT_NE(asideContext, shared);
 	EXPECT_EQ(nestedContext, asideContext);
