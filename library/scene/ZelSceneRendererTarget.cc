@@ -64,10 +64,10 @@ bool fitsMemory(ZelSceneRenderer renderer, ZelGlContext context, GLenum internal
 	return true;
 }
 
-/// Gives `renderbuffer` storage of `wanted`, unless it already has it: a
-/// new specification is a new allocation (fresh memory on a software
-/// renderer), so a window rendering at one size every frame keeps its buffer.
-/// A specification the GL refuses leaves the record empty, to be tried again.
+/// Gives `renderbuffer` storage of `wanted`, unless it already has it: each
+/// storage call is a new allocation (fresh memory on a software renderer),
+/// so a window rendering at one size every frame keeps its buffer. Storage
+/// the GL refuses leaves the record empty, to be tried again.
 void specifyStorage(ZelSceneRenderer renderer, GLuint renderbuffer, ZelSceneRenderer_MultisampleStorage &storage, const ZelSceneRenderer_MultisampleStorage &wanted)
 {
 	if (storage == wanted)

@@ -78,7 +78,7 @@ struct ZelSceneRendererInternal
 	GLuint multisampleDepthRenderbuffer = 0;
 	ZelSceneRenderer_MultisampleStorage multisampleColorStorage;  ///< kept across renders of one size, format and sample count
 	ZelSceneRenderer_MultisampleStorage multisampleDepthStorage;
-	std::atomic<uint64_t> multisampleStorageCount{0};  ///< storage specifications made (each one a new allocation in the GL)
+	std::atomic<uint64_t> multisampleStorageCount{0};  ///< storage calls made (each one a new allocation in the GL)
 	GLuint outputFramebuffer = 0;
 	GLuint resolveFramebuffer = 0;
 	std::atomic<int32_t> lastSampleCount{0};  ///< the samples of the last render (0 without multisampling)
