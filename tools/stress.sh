@@ -40,7 +40,8 @@ filter="$filter:-*GeneratorTest*"
 jobs=${QOBA_JOBS:-$(nproc)}
 [ "$jobs" -gt 32 ] && jobs=32
 # A small quarantine: forty copies with the default one fill the machine's memory.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_size_mb=16}
+# intercept_tls_get_addr=0: see tools/test.sh.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export TZ=${QOBA_TEST_TZ:-UTC}
