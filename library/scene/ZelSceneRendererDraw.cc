@@ -21,7 +21,7 @@
 namespace
 {
 const ZelSceneRendererGlState drawStartState = {
-	true, false, true, GL_BACK, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_FUNC_ADD, false, false,
+	true, false, true, GL_BACK, true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_FUNC_ADD, false, false,
 };
 
 void identityMatrix(float *m)
@@ -80,6 +80,7 @@ void restoreDrawStartState(ZelSceneRendererGlState &state)
 	setEnabled(state.depthTest, s.depthTest, GL_DEPTH_TEST);
 	setEnabled(state.cullFace, s.cullFace, GL_CULL_FACE);
 	setCullFaceMode(state, s.cullFaceMode);
+	setEnabled(state.blend, s.blend, GL_BLEND);
 	setBlend(state, s.blendSrcRGB, s.blendDstRGB, s.blendSrcAlpha, s.blendDstAlpha, s.blendEquationRGB, s.blendEquationAlpha);
 	setEnabled(state.sampleAlphaToCoverage, s.sampleAlphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE);
 	setEnabled(state.sampleAlphaToOne, s.sampleAlphaToOne, GL_SAMPLE_ALPHA_TO_ONE);
@@ -331,6 +332,27 @@ void prepareText(ZelSceneRenderer renderer, ZelSceneObject object, ZelShader sha
 }
 
 void alignToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *modelview);
+bool isUprightRectangle(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelview);
+
+/// Whether `shader` draws triangles through a geometry stage (which may emit primitives that overlap).
+bool hasTriangleGeometryStage(ZelShader shader)
+{
+	std::lock_guard<std::mutex> guard(*shader->accessSemaphore);
+	return shader->programForTriangles.geometrySource && *shader->programForTriangles.geometrySource;
+}
+
+/// Whether an object drawn with normal blending onto pixels still cleared to
+/// transparent black may be drawn without blending: the "over" of
+/// premultiplied colour onto 0 is the colour itself, so each pixel comes out
+/// the same, as long as no two of the object's primitives cover one pixel
+/// (an upright rectangle of two triangles). A software renderer then neither
+/// reads the target nor blends.
+bool mayDrawWithoutBlending(ZelSceneRenderer renderer, ZelSceneObject object, ZelShader shader, ZelMesh mesh, const float *modelview)
+{
+	return ZelSceneObject_getBlendMode(object) == ZelBlendMode_Normal && !shader->alphaToCoverage
+		&& ZelSceneObject_getType(renderer->camera) != ZelSceneObjectSubType_FisheyeCamera && !hasTriangleGeometryStage(shader)
+		&& isUprightRectangle(renderer, mesh, modelview);
+}
 
 /// The matrix a real-size object (or text) is drawn with: upright, the image's pixel size, on whole pixels.
 void realSizeMatrix(ZelSceneRenderer renderer, ZelSceneObject object, ZelMesh mesh, ZelImage image, const float *matrix, float *billboard)
@@ -345,7 +367,9 @@ void realSizeMatrix(ZelSceneRenderer renderer, ZelSceneObject object, ZelMesh me
 									renderer->viewportHeight, renderer->backingScaleFactor, firstVertex, billboard);
 }
 
-void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, ZelGlContext context)
+/// Draws one object; `overCleared`: nothing has been drawn yet over the
+/// render's clear to transparent black. True when it reached a draw call.
+bool drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, ZelGlContext context, bool overCleared)
 {
 	ZelSceneObject object = entry.sceneObject;
 	const ZelSceneRendererInternal_object &record = entry.objectRecord;
@@ -354,15 +378,15 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 	bool realSize = ZelSceneObject_isRealSize(object) || record.isText;
 	ZelShader shader = record.overrideShader ? record.overrideShader : ZelSceneObject_getShader(object);
 	if (!shader)
-		return;
+		return false;
 	if (record.isText)
 		prepareText(renderer, object, shader, matrix);
 	ZelMesh mesh = ZelSceneObject_getMesh(object);
 	if (!mesh)
-		return;
+		return false;
 	ZelImage image = ZelShader_getUniform_ZelImage(shader, "texture");
 	if (realSize && !image)
-		return;
+		return false;
 	ZelMesh_ElementAssemblyMethod method = ZelMesh_getElementAssemblyMethod(mesh);
 	GLint positionLocation = -1;
 	bool debug = ZelIsDebugEnabled();
@@ -373,11 +397,23 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 			ZEL_LOG("Error: Couldn't fetch the 'position' attribute, needed to check data bounds.");
 	}
 
+	// The matrix the object is drawn with.
+	float drawn[16];
+	if (realSize)
+		realSizeMatrix(renderer, object, mesh, image, matrix, drawn);
+	else
+	{
+		alignToPixels(renderer, mesh, matrix);
+		ZelTransform_copyMatrix4x4(matrix, drawn);
+	}
+	// Decided before the activation, which holds the shader's lock until the deactivation.
+	bool withoutBlending = overCleared && mayDrawWithoutBlending(renderer, object, shader, mesh, drawn);
+
 	ZelGlProgram program{0, nullptr};
 	if (!ZelShader_activate(shader, method, context, &program))
 	{
 		ZEL_LOG("Shader activation failed.");
-		return;
+		return false;
 	}
 	auto location = [&](const char *name) { return ZelGlProgram_getUniformLocation(program, name); };
 	if (GLint l = location("projectionMatrix"); l != -1)
@@ -385,19 +421,7 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 	if (GLint l = location("useFisheyeProjection"); l != -1)
 		glUniform1i(l, ZelSceneObject_getType(renderer->camera) == ZelSceneObjectSubType_FisheyeCamera ? 1 : 0);
 	if (GLint l = location("modelviewMatrix"); l != -1)
-	{
-		if (realSize)
-		{
-			float billboard[16];
-			realSizeMatrix(renderer, object, mesh, image, matrix, billboard);
-			glUniformMatrix4fv(l, 1, GL_FALSE, billboard);
-		}
-		else
-		{
-			alignToPixels(renderer, mesh, matrix);
-			glUniformMatrix4fv(l, 1, GL_FALSE, matrix);
-		}
-	}
+		glUniformMatrix4fv(l, 1, GL_FALSE, drawn);
 	if (GLint l = location("cameraMatrixInverse"); l != -1)
 		glUniformMatrix4fv(l, 1, GL_FALSE, renderer->cameraMatrixInverse);
 	if (GLint l = location("cameraPosition"); l != -1)
@@ -426,6 +450,7 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 	setEnabled(state.sampleAlphaToCoverage, shader->alphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE);
 	setEnabled(state.sampleAlphaToOne, shader->alphaToCoverage, GL_SAMPLE_ALPHA_TO_ONE);
 	applyBlendMode(state, ZelSceneObject_getBlendMode(object));
+	setEnabled(state.blend, !withoutBlending, GL_BLEND);
 
 	glBindVertexArray(record.vertexArray);
 	uint32_t vertexCount = 0, elementCount = 0;
@@ -459,6 +484,7 @@ void drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 		glDrawArrays(ZelMesh_getGlMode(mesh), 0, count);
 	glBindVertexArray(0);
 	ZelShader_deactivate(shader, method, context);
+	return true;
 }
 }
 
@@ -659,6 +685,12 @@ Placement placeOnPixels(ZelSceneRenderer renderer, ZelMesh mesh, const float *mo
 	return leftOut[0] + leftOut[1] == 3 ? Placement::Rectangle : Placement::Other;
 }
 
+bool isUprightRectangle(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelview)
+{
+	PixelExtent extent;
+	return placeOnPixels(renderer, mesh, modelview, extent) == Placement::Rectangle;
+}
+
 /// With the renderer aligning to pixels, moves `modelview` so that an upright
 /// rectangle's edges fall on the nearest pixel boundaries (an edge exactly
 /// halfway goes away from the viewport's lower-left corner). Left as it is: any other
@@ -773,17 +805,19 @@ bool needsMultisampling(ZelSceneRenderer renderer)
 }
 }
 
-extern "C" void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext context)
+namespace zel::scene
+{
+void drawFrame(ZelSceneRenderer renderer, ZelGlContext context, bool overCleared)
 {
 	if (!renderer->rootSceneObjectPendingValid && !renderer->rootSceneObjectValid)
 		return;
 	zel::scene::adoptPendingRoot(renderer, context);
 	renderer->glState = drawStartState;
 	zel::scene::regenerateProjectionMatrixInternal(renderer);
-	for (const auto &entry : renderer->renderListOpaque)
-		drawSceneObject(renderer, entry, context);
-	for (const auto &entry : renderer->renderListTransparent)
-		drawSceneObject(renderer, entry, context);
+	for (const auto *list : {&renderer->renderListOpaque, &renderer->renderListTransparent})
+		for (const auto &entry : *list)
+			if (drawSceneObject(renderer, entry, context, overCleared))
+				overCleared = false;
 	restoreDrawStartState(renderer->glState);
 	glFlush();
 	if (ZelIsDebugEnabled())
@@ -795,4 +829,10 @@ extern "C" void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext co
 			renderer->lastRendererID = id;
 		}
 	}
+}
+}
+
+extern "C" void ZelSceneRenderer_draw(ZelSceneRenderer renderer, ZelGlContext context)
+{
+	zel::scene::drawFrame(renderer, context, false);
 }

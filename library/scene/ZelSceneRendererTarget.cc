@@ -192,7 +192,7 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 		glViewport(0, 0, (GLsizei)w, (GLsizei)h);
 		glClearColor(0, 0, 0, 0);
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-		ZelSceneRenderer_draw(renderer, context);
+		zel::scene::drawFrame(renderer, context, true);
 		if (multisampled)
 		{
 			glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer->resolveFramebuffer);

@@ -33,6 +33,7 @@ struct ZelSceneRendererGlState
 {
 	bool depthMask, depthTest, cullFace;
 	GLenum cullFaceMode;
+	bool blend;
 	GLenum blendSrcRGB, blendDstRGB, blendSrcAlpha, blendDstAlpha;
 	GLenum blendEquationRGB, blendEquationAlpha;
 	bool sampleAlphaToCoverage, sampleAlphaToOne;
@@ -102,4 +103,8 @@ void adoptPendingRoot(ZelSceneRenderer renderer, ZelGlContext context);
 /// Whether multisampling would change any pixel of the adopted tree: false
 /// when every object is an upright rectangle on whole pixels. Lock held.
 bool needsMultisampling(ZelSceneRenderer renderer);
+/// ZelSceneRenderer_draw; `overCleared`: the bound framebuffer was just
+/// cleared to transparent black, so the first object drawn may skip blending
+/// where that changes no pixel.
+void drawFrame(ZelSceneRenderer renderer, ZelGlContext context, bool overCleared);
 }

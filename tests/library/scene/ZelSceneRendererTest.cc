@@ -8,6 +8,7 @@
 #include "ZelHeap.h"
 #include "ZelImageText.h"
 #include "ZelLayer.h"
+#include "ZelList_ZelPoint2d.h"
 #include "ZelList_ZelSceneObject.h"
 #include "ZelSceneText.h"
 #include "ZelShaderBuiltins.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,58 @@ TEST_F(ZelSceneRendererTest, BlendModeTable)
 			expectPixel(Pixels(image), 2, 2, c.expected, what.c_str());
 		}
 	}
+}
+
+TEST_F(ZelSceneRendererTest, LayersOverTheClearedFrameComeOutAsBlended)
+{
+	// The first layer over the cleared frame may be drawn without blending;
+	// every pixel must still be what blending gives.
+	auto overlappingTriangles = [](ZelColor color) {
+		// Two triangles on the frame's corners that both cover its bottom middle.
+		ZelList_ZelPoint2d points = ZelListCreate_ZelPoint2d();
+		ZelRetain(points);
+		for (ZelPoint2d p : {ZelPoint2d{-1, -1}, ZelPoint2d{1, -1}, ZelPoint2d{-1, 1}, ZelPoint2d{-1, -1}, ZelPoint2d{1, -1}, ZelPoint2d{1, 1}})
+			ZelListAppendValue_ZelPoint2d(points, p);
+		ZelMesh mesh = ZelMesh_make_ZelPoint2d(points, nullptr, ZelMesh_IndividualTriangles, 1);
+		ZelRelease(points);
+		return ZelSceneObject_makeMesh(mesh, ZelShader_makeUnlitColorShader(color), ZelTransform_makeIdentity());
+	};
+	const ZelColor halfWhite{1, 1, 1, 0.5f}, halfRed{1, 0, 0, 0.5f};
+	struct Probe
+	{
+		uint32_t x, y;
+		float rgba[4];
+	};
+	struct Case
+	{
+		const char *what;
+		std::function<ZelSceneObject()> tree;
+		std::vector<Probe> probes;
+	} cases[] = {
+		{"a half-clear layer alone", [&] { return group({colorQuad(halfWhite, 0, 0, 0, 2, 2)}); }, {{1, 1, {0.5f, 0.5f, 0.5f, 0.5f}}}},
+		{"a second layer blends over the first",
+		 [&] { return group({colorQuad(halfWhite, 0, 0, 0, 2, 2), colorQuad(halfRed, 0.5f, 0, 0, 1, 2)}); },
+		 {{0, 1, {0.5f, 0.5f, 0.5f, 0.5f}}, {3, 1, {0.75f, 0.25f, 0.25f, 0.75f}}}},
+		{"overlapping triangles of one layer blend over each other", [&] { return overlappingTriangles(halfWhite); },
+		 {{1, 0, {0.75f, 0.75f, 0.75f, 0.75f}}, {0, 2, {0.5f, 0.5f, 0.5f, 0.5f}}, {1, 3, {0, 0, 0, 0}}}},
+		{"a multiply layer first multiplies the cleared frame", [&] { return group({colorQuad(ZelColor{1, 0, 0, 1}, 0, 0, 0, 2, 2, ZelBlendMode_Multiply)}); },
+		 {{1, 1, {0, 0, 0, 1}}}},
+	};
+	for (const Case &c : cases)
+		for (int32_t multisample : {0, 4})
+		{
+			HeldObject root(c.tree());
+			HeldRenderer renderer(makeRenderer(root, 4, 4));
+			ZelImage rendered = nullptr;
+			ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, multisample, nullptr, false);
+			ASSERT_NE(rendered, nullptr) << c.what;
+			HeldImage image(rendered);
+			Pixels pixels(image);
+			std::string what = std::string(c.what) + (multisample ? ", multisampled" : "");
+			for (const Probe &probe : c.probes)
+				expectPixel(pixels, probe.x, probe.y, probe.rgba, what.c_str());
+			ZelGlContext_perform([&](ZelGlContext) { EXPECT_TRUE(glIsEnabled(GL_BLEND)) << what << ": blending is on again after the render"; });
+		}
 }
 
 TEST_F(ZelSceneRendererTest, DepthSortingAndDepthImages)
