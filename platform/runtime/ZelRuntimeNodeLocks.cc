@@ -11,7 +11,9 @@
 
 namespace
 {
-std::atomic<uint64_t> nextEventId{1};
+/// Every thread that fires takes its ids here: a line of its own, so that
+/// nothing else is fetched away with it.
+alignas(64) std::atomic<uint64_t> nextEventId{1};
 
 ZelNodeLock *lockOf(ZelCompositionRecord *record, uint64_t nodeIndex, const char *caller)
 {
