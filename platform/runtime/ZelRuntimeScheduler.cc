@@ -393,24 +393,25 @@ void ZelRuntimeScheduler::workerReturned(size_t shard)
 void ZelRuntimeScheduler::countDown(size_t shard, std::atomic<uint64_t> ZelRuntimeShardedCounts::Totals::*count)
 {
 	ZelRuntimeShardedCounts::Shard &line = counts.shards[shard];
+	std::atomic<uint64_t> &downs = line.down.totals.*count;
 	// A waiter that sees the runtime idle may destroy it at once, so it first
-	// waits until no shard is busy: the last touch of the scheduler here is
-	// the step of `busy` back to 0. Both steps are on this shard's line of
-	// downs, which only the threads ending its things write.
-	line.down.busy.fetch_add(1, std::memory_order_seq_cst);
-	uint64_t downs = (line.down.totals.*count).fetch_add(1, std::memory_order_seq_cst) + 1;
+	// waits until no count down is busy: this one is marked busy in the same
+	// step that counts it, and the last touch of the scheduler here is the
+	// step that clears the mark. Both are on this shard's line of downs,
+	// which only the threads ending its things write.
+	uint64_t total = (downs.fetch_add(ZelRuntimeShardedCounts::downStep + 1, std::memory_order_seq_cst) >> ZelRuntimeShardedCounts::busyBits) + 1;
 	// The step that balances the shard (which the whole count's step to 0
 	// is) wakes the waiters, if any: a waiter counts itself in idleWaiters
 	// before it reads the counts, so either it reads this step or this step
 	// reads it. Of several threads counting down one shard at once, the last
 	// sees the balance. Without waiters the line of ups is not read, so the
 	// thread that counts up keeps it.
-	if (idleWaiters.load(std::memory_order_seq_cst) > 0 && (line.up.totals.*count).load(std::memory_order_seq_cst) == downs)
+	if (idleWaiters.load(std::memory_order_seq_cst) > 0 && (line.up.totals.*count).load(std::memory_order_seq_cst) == total)
 	{
 		std::lock_guard<std::mutex> lock(idleMutex);
 		idleCondition.notify_all();
 	}
-	line.down.busy.fetch_sub(1, std::memory_order_seq_cst);
+	downs.fetch_sub(1, std::memory_order_seq_cst);
 }
 
 void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount)

@@ -271,6 +271,12 @@ struct ZelRuntimeShardedCounts
 	static constexpr size_t shardCount = 16;
 	/// Two lines apart, so that a processor fetching lines in pairs does not tie them together.
 	static constexpr size_t lineSize = 128;
+	/// A total of downs also holds, in its low bits, the count downs on it
+	/// still under way (see ZelRuntimeScheduler::countDown): one step of
+	/// `downStep + 1` counts one down and marks it busy.
+	static constexpr unsigned busyBits = 16;
+	static constexpr uint64_t downStep = uint64_t(1) << busyBits;
+	static constexpr uint64_t busyMask = downStep - 1;
 	struct Totals
 	{
 		std::atomic<uint64_t> events{0};
@@ -283,8 +289,6 @@ struct ZelRuntimeShardedCounts
 	struct alignas(lineSize) Downs
 	{
 		Totals totals;
-		/// Above 0 while a count down still touches the scheduler (see ZelRuntimeScheduler::countDown).
-		std::atomic<uint64_t> busy{0};
 	};
 	struct Shard
 	{
@@ -296,7 +300,7 @@ struct ZelRuntimeShardedCounts
 	bool isQuiet() const
 	{
 		for (const Shard &shard : shards)
-			if (shard.down.busy.load(std::memory_order_seq_cst))
+			if ((shard.down.totals.events.load(std::memory_order_seq_cst) | shard.down.totals.workers.load(std::memory_order_seq_cst)) & busyMask)
 				return false;
 		return true;
 	}
@@ -304,7 +308,7 @@ struct ZelRuntimeShardedCounts
 	{
 		uint64_t downs = 0, ups = 0;
 		for (const Shard &shard : shards)
-			downs += (shard.down.totals.*count).load(std::memory_order_seq_cst);
+			downs += (shard.down.totals.*count).load(std::memory_order_seq_cst) >> busyBits;
 		for (const Shard &shard : shards)
 			ups += (shard.up.totals.*count).load(std::memory_order_seq_cst);
 		return ups - downs;
