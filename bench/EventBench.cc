@@ -9,6 +9,11 @@
 //   BM_Events_OneTrigger          one thread fires one trigger; events per CPU-second of the whole process
 //   BM_Events_DisjointTriggers/K  K threads each fire their own trigger (disjoint lock sets); events per second
 //   BM_Events_EightThreadsOneTrigger  eight threads fire the same trigger
+//
+// The firing threads are started once per benchmark and kept for all its
+// rounds, as the application's firing threads are long-lived: a thread
+// started per round would add its start, its exit and its fresh per-thread
+// caches to every round's events.
 
 #include "events.h"
 
@@ -21,6 +26,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,6 +36,64 @@ namespace
 {
 
 typedef void (*Entry)(BenchReal);
+
+/// Threads that fire, started on first use and kept until the benchmark ends.
+class Firers
+{
+public:
+	~Firers()
+	{
+		{
+			std::lock_guard<std::mutex> lock(mutex);
+			quit = true;
+		}
+		start.notify_all();
+		for (std::thread &thread : threads)
+			thread.join();
+	}
+	/// Runs work(t) on threads t = 0 .. count - 1 at once; returns when all have returned.
+	void run(int count, std::function<void(int)> work)
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		while (static_cast<int>(threads.size()) < count)
+			threads.emplace_back([this, t = static_cast<int>(threads.size())] { serve(t); });
+		round = std::move(work);
+		active = count;
+		running = count;
+		++generation;
+		start.notify_all();
+		finished.wait(lock, [&] { return running == 0; });
+	}
+
+private:
+	void serve(int t)
+	{
+		uint64_t seen = 0;
+		std::unique_lock<std::mutex> lock(mutex);
+		for (;;)
+		{
+			start.wait(lock, [&] { return quit || generation != seen; });
+			if (quit)
+				return;
+			seen = generation;
+			if (t >= active)
+				continue;
+			lock.unlock();
+			round(t);
+			lock.lock();
+			if (--running == 0)
+				finished.notify_one();
+		}
+	}
+
+	std::mutex mutex;
+	std::condition_variable start, finished;
+	std::vector<std::thread> threads;
+	std::function<void(int)> round;
+	uint64_t generation = 0;
+	int active = 0, running = 0;
+	bool quit = false;
+};
 
 /// The graph on a runtime state of its own, with the null telemetry sink.
 struct EventGraph
@@ -65,16 +131,15 @@ struct EventGraph
 	template <class TriggerOf>
 	void fire(int threads, int perThread, TriggerOf trigger)
 	{
-		std::vector<std::thread> firing;
-		for (int t = 0; t < threads; ++t)
-			firing.emplace_back([this, t, perThread, entry = entries[trigger(t)]] {
-				for (int i = 0; i < perThread; ++i)
-					entry(i);
-			});
-		for (std::thread &thread : firing)
-			thread.join();
+		firers.run(threads, [&](int t) {
+			Entry entry = entries[trigger(t)];
+			for (int i = 0; i < perThread; ++i)
+				entry(i);
+		});
 		settle();
 	}
+	/// Idle between rounds; they stop with the graph.
+	Firers firers;
 };
 
 // The baseline: the same three nodes as plain calls through pointers.

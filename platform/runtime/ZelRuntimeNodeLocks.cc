@@ -11,7 +11,14 @@
 
 namespace
 {
-std::atomic<uint64_t> nextEventId{1};
+/// Every thread that fires takes its ids here: a line of its own, so that
+/// nothing else is fetched away with it.
+struct alignas(64) EventIdCounter
+{
+	std::atomic<uint64_t> next{1};
+};
+static_assert(sizeof(EventIdCounter) == 64, "nothing shares the counter's line");
+EventIdCounter nextEventId;
 
 ZelNodeLock *lockOf(ZelCompositionRecord *record, uint64_t nodeIndex, const char *caller)
 {
@@ -90,7 +97,7 @@ extern "C" {
 uint64_t zelGetNextEventId(CompositionState *compositionState)
 {
 	(void)compositionState;
-	return nextEventId.fetch_add(1, std::memory_order_relaxed);
+	return nextEventId.next.fetch_add(1, std::memory_order_relaxed);
 }
 
 void zelLockNode(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId)

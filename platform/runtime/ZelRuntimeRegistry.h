@@ -28,7 +28,9 @@
 #include <unordered_map>
 #include <vector>
 
-struct PortContext
+/// On cache lines of its own: an event's worker writes the flags of the ports
+/// it passes through while other threads fire at trigger ports beside them.
+struct alignas(64) PortContext
 {
 	void *data = nullptr;
 	std::atomic<bool> event{false};
@@ -39,8 +41,10 @@ struct PortContext
 	std::atomic<const void *> triggerFunction{nullptr};
 	/// A trigger port's workers scheduled and not yet past their hand-over
 	/// (kept by the engine: the runtime's group of trigger workers is entered
-	/// when this leaves 0 and left when it comes back to 0).
-	std::atomic<size_t> triggerWorkersQueued{0};
+	/// when this leaves 0 and left when it comes back to 0). On a line of its
+	/// own, as both the firing thread and the worker write it for every
+	/// event, while the fields above are only read once set up.
+	alignas(64) std::atomic<size_t> triggerWorkersQueued{0};
 };
 
 struct NodeContext

@@ -236,12 +236,18 @@ size_t countShardOfThread()
 	return shard;
 }
 
-/// A worker is counted on a shard of its context's address, so the thread that runs it counts it down there.
-size_t countShardOfWorker(const void *context)
+/// What a dispatched worker is handed besides its function and context: its
+/// scheduler with the shard it is counted on in the pointer's low bits (the
+/// scheduler is aligned to a cache line), so the thread that runs it counts
+/// it down there without a lookup.
+void *tagWithShard(ZelRuntimeScheduler *scheduler, size_t shard)
 {
-	uintptr_t at = reinterpret_cast<uintptr_t>(context);
-	return ((at >> 4) ^ (at >> 10)) % ZelRuntimeShardedCounts::shardCount;
+	return reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(scheduler) | shard);
 }
+
+constexpr uintptr_t shardTagMask = ZelRuntimeShardedCounts::shardCount - 1;
+static_assert((ZelRuntimeShardedCounts::shardCount & shardTagMask) == 0, "the shard count is a power of 2");
+static_assert(alignof(ZelRuntimeScheduler) > shardTagMask, "a shard fits in the scheduler pointer's low bits");
 
 ZelRuntimeEventShard &shardOf(ZelCompositionRecord *record, uint64_t eventId)
 {
@@ -333,8 +339,7 @@ struct ZelRuntimeScheduler::Found
 	}
 };
 
-ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create,
-													  const void *workerContext)
+ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create)
 {
 	if (own)
 	{
@@ -345,8 +350,8 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 			{
 				own->reset(eventId);
 				own->active = true;
-				own->countShard = workerContext ? countShardOfWorker(workerContext) : countShardOfThread();
-				counts.shards[own->countShard].events.value.fetch_add(1, std::memory_order_seq_cst);
+				own->countShard = countShardOfThread();
+				countUp(own->countShard, &ZelRuntimeShardedCounts::Totals::events);
 			}
 			return Found{{}, std::move(ownLock), own};
 		}
@@ -361,58 +366,59 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 	ZelRuntimeEventRecord *event = newEventRecord(eventId);
 	event->countShard = countShardOfThread();
 	insert(shard, event);
-	counts.shards[event->countShard].events.value.fetch_add(1, std::memory_order_seq_cst);
+	countUp(event->countShard, &ZelRuntimeShardedCounts::Totals::events);
 	return Found{std::move(lock), {}, event};
 }
 
 void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker)
 {
-	counts.shards[countShardOfWorker(context)].workers.value.fetch_add(1, std::memory_order_seq_cst);
+	size_t shard = countShardOfThread();
+	countUp(shard, &ZelRuntimeShardedCounts::Totals::workers);
 	// A plain function rather than a block: a block with these three captures would be allocated per worker.
 	ZelDispatch_asyncFunction(
 		queue,
-		[](void *scheduler, void *function, void *workerContext) {
-			// The shard is taken before the worker runs: the worker may free its context.
-			size_t shard = countShardOfWorker(workerContext);
+		[](void *taggedScheduler, void *function, void *workerContext) {
+			uintptr_t tagged = reinterpret_cast<uintptr_t>(taggedScheduler);
 			reinterpret_cast<ZelWorkerFunction>(function)(workerContext);
-			static_cast<ZelRuntimeScheduler *>(scheduler)->workerReturned(shard);
+			reinterpret_cast<ZelRuntimeScheduler *>(tagged & ~shardTagMask)->workerReturned(tagged & shardTagMask);
 		},
-		this, reinterpret_cast<void *>(worker), context);
+		tagWithShard(this, shard), reinterpret_cast<void *>(worker), context);
 }
 
 void ZelRuntimeScheduler::workerReturned(size_t shard)
 {
-	decrement(counts.shards[shard].workers);
+	countDown(shard, &ZelRuntimeShardedCounts::Totals::workers);
 }
 
-void ZelRuntimeScheduler::decrement(ZelRuntimeShardedCounts::Counter &line)
+void ZelRuntimeScheduler::countDown(size_t shard, std::atomic<uint64_t> ZelRuntimeShardedCounts::Totals::*count)
 {
-	size_t value = line.value.load(std::memory_order_relaxed);
-	while (value > 1)
-		if (line.value.compare_exchange_weak(value, value - 1, std::memory_order_seq_cst))
-			return;
-	// A shard's step to 0 (which the whole count's step to 0 is) wakes the
-	// waiters, if any: a waiter counts itself in idleWaiters before it reads
-	// the counts, so either it reads this step or this step reads it. A waiter
-	// that sees the runtime idle may destroy it at once, so it first waits
-	// until no shard is busy: the last touch of the scheduler here is the
-	// step of `busy` back to 0.
-	line.busy.fetch_add(1, std::memory_order_seq_cst);
-	line.value.fetch_sub(1, std::memory_order_seq_cst);
-	if (idleWaiters.load(std::memory_order_seq_cst) > 0)
+	ZelRuntimeShardedCounts::Shard &line = counts.shards[shard];
+	std::atomic<uint64_t> &downs = line.down.totals.*count;
+	// A waiter that sees the runtime idle may destroy it at once, so it first
+	// waits until no count down is busy: this one is marked busy in the same
+	// step that counts it, and the last touch of the scheduler here is the
+	// step that clears the mark. Both are on this shard's line of downs,
+	// which only the threads ending its things write.
+	uint64_t total = (downs.fetch_add(ZelRuntimeShardedCounts::downStep + 1, std::memory_order_seq_cst) >> ZelRuntimeShardedCounts::busyBits) + 1;
+	// The step that balances the shard (which the whole count's step to 0
+	// is) wakes the waiters, if any: a waiter counts itself in idleWaiters
+	// before it reads the counts, so either it reads this step or this step
+	// reads it. Of several threads counting down one shard at once, the last
+	// sees the balance. Without waiters the line of ups is not read, so the
+	// thread that counts up keeps it.
+	if (idleWaiters.load(std::memory_order_seq_cst) > 0 && (line.up.totals.*count).load(std::memory_order_seq_cst) == total)
 	{
 		std::lock_guard<std::mutex> lock(idleMutex);
 		idleCondition.notify_all();
 	}
-	line.busy.fetch_sub(1, std::memory_order_seq_cst);
+	downs.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount,
-												 const void *workerContext)
+void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount)
 {
 	uint64_t before = chainCount;
 	{
-		Found found = find(record, own, eventId, true, workerContext);
+		Found found = find(record, own, eventId, true);
 		ZelRuntimeEventRecord &event = *found.event;
 		if (event.chainCountKnown)
 			before = event.chainCount;
@@ -551,7 +557,7 @@ void ZelRuntimeScheduler::finishEvent(ZelCompositionRecord *record, ZelRuntimeEv
 		}
 		recycleEventRecord(event);
 	}
-	decrement(counts.shards[countShard].events);
+	countDown(countShard, &ZelRuntimeShardedCounts::Totals::events);
 }
 
 void ZelRuntimeScheduler::eventFinishedReported(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId)
@@ -634,7 +640,7 @@ void zelScheduleTriggerWorker(CompositionState *compositionState, ZelDispatchQue
 	}
 	ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__);
 	if (scheduler)
-		scheduler->triggerWorkerScheduled(ZelRuntime_recordForEvents(compositionState), compositionState->event, eventId, chainCount, context);
+		scheduler->triggerWorkerScheduled(ZelRuntime_recordForEvents(compositionState), compositionState->event, eventId, chainCount);
 	if (!triggerQueue)
 	{
 		RUNTIME_LOG("Error: No trigger queue; the trigger worker runs on the default global queue.");

@@ -256,41 +256,62 @@ struct ZelRuntimeEventTable
 };
 
 /// Two counts that many threads change at once (events in flight and
-/// workers running), spread over cache lines. Each change names its shard,
-/// and whoever counts a thing up counts it down on the same shard, so no
-/// shard goes below 0 and a sum read shard by shard is never 0 while
-/// something counted stays counted throughout the read. The two counts of a
-/// shard share its line: an event and its trigger worker are counted on one
-/// shard, so the thread that fires and the one that runs the worker trade one line.
+/// workers running), spread over shards. Each count is kept as two totals
+/// that only grow: things counted up and things counted down. A thing is
+/// counted up on the shard of the thread that schedules it (threads take
+/// shards in turn), and down on that same shard by whichever thread ends it,
+/// so no shard has more downs than ups. Ups and downs sit on lines of their
+/// own: the thread that fires and the one that runs the worker each write
+/// their own line, and threads that fire at once write different lines.
+/// A reader adds up all the downs first and then all the ups: every down it
+/// sees has its up seen too, so the difference is never below 0 and never 0
+/// while something counted stays counted throughout the read.
 struct ZelRuntimeShardedCounts
 {
 	static constexpr size_t shardCount = 16;
-	struct Counter
+	/// Two lines apart, so that a processor fetching lines in pairs does not tie them together.
+	static constexpr size_t lineSize = 128;
+	/// A total of downs also holds, in its low bits, the count downs on it
+	/// still under way (see ZelRuntimeScheduler::countDown): one step of
+	/// `downStep + 1` counts one down and marks it busy.
+	static constexpr unsigned busyBits = 16;
+	static constexpr uint64_t downStep = uint64_t(1) << busyBits;
+	static constexpr uint64_t busyMask = downStep - 1;
+	struct Totals
 	{
-		std::atomic<size_t> value{0};
-		/// Above 0 while a step of `value` to 0 still touches the scheduler (see ZelRuntimeScheduler::decrement).
-		std::atomic<size_t> busy{0};
+		std::atomic<uint64_t> events{0};
+		std::atomic<uint64_t> workers{0};
 	};
-	struct alignas(64) Shard
+	struct alignas(lineSize) Ups
 	{
-		Counter events;
-		Counter workers;
+		Totals totals;
+	};
+	struct alignas(lineSize) Downs
+	{
+		Totals totals;
+	};
+	struct Shard
+	{
+		Ups up;
+		Downs down;
 	};
 	Shard shards[shardCount];
-	/// True once no step to 0 is still under way.
+	/// True once no count down is still under way.
 	bool isQuiet() const
 	{
 		for (const Shard &shard : shards)
-			if (shard.events.busy.load(std::memory_order_seq_cst) || shard.workers.busy.load(std::memory_order_seq_cst))
+			if ((shard.down.totals.events.load(std::memory_order_seq_cst) | shard.down.totals.workers.load(std::memory_order_seq_cst)) & busyMask)
 				return false;
 		return true;
 	}
-	size_t sum(Counter Shard::*counter) const
+	uint64_t sum(std::atomic<uint64_t> Totals::*count) const
 	{
-		size_t total = 0;
+		uint64_t downs = 0, ups = 0;
 		for (const Shard &shard : shards)
-			total += (shard.*counter).value.load(std::memory_order_seq_cst);
-		return total;
+			downs += (shard.down.totals.*count).load(std::memory_order_seq_cst) >> busyBits;
+		for (const Shard &shard : shards)
+			ups += (shard.up.totals.*count).load(std::memory_order_seq_cst);
+		return ups - downs;
 	}
 };
 
@@ -304,8 +325,7 @@ public:
 	explicit ZelRuntimeScheduler(ZelRuntimeState *runtimeState) : runtimeState(runtimeState) {}
 
 	// `own` is the state's record in its block (NULL when it has none).
-	void triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount,
-								const void *workerContext);
+	void triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount);
 	void scheduleChain(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, ZelDispatchQueue queue, void *context,
 					   ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream);
 	void chainGranted(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex);
@@ -315,9 +335,9 @@ public:
 	void eventFinishedReported(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId);
 
 	/// Events scheduled and not yet ended, in all compositions.
-	size_t getEventsInFlight() const { return counts.sum(&ZelRuntimeShardedCounts::Shard::events); }
+	size_t getEventsInFlight() const { return counts.sum(&ZelRuntimeShardedCounts::Totals::events); }
 	/// Workers handed to a queue (trigger and chain workers) that have not returned yet.
-	size_t getWorkersRunning() const { return counts.sum(&ZelRuntimeShardedCounts::Shard::workers); }
+	size_t getWorkersRunning() const { return counts.sum(&ZelRuntimeShardedCounts::Totals::workers); }
 	/// Waits until no event is in flight and no worker is running, or the
 	/// deadline passes; true when the runtime is idle.
 	bool waitUntilNoEventsInFlight(ZelDispatchTime deadline);
@@ -329,13 +349,17 @@ public:
 private:
 	struct Found;
 	/// The event's record, made when `create` and missing; locked (its own lock, or its shard's).
-	/// A record that `own` starts counting is counted on the shard of `workerContext`'s worker when given.
-	Found find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create, const void *workerContext = nullptr);
+	Found find(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, bool create);
 	/// Ends the event (reports it, forgets it, recycles its record).
 	void finishEvent(ZelCompositionRecord *record, ZelRuntimeEventRecord *event, bool report);
 	void workerReturned(size_t shard);
-	/// Counts one down on `shard`; a shard's step to 0 wakes the idle waiters.
-	void decrement(ZelRuntimeShardedCounts::Counter &counter);
+	/// Counts one thing up on `shard`.
+	void countUp(size_t shard, std::atomic<uint64_t> ZelRuntimeShardedCounts::Totals::*count)
+	{
+		(counts.shards[shard].up.totals.*count).fetch_add(1, std::memory_order_seq_cst);
+	}
+	/// Counts one thing down on `shard`; the step that leaves the shard with as many downs as ups wakes the idle waiters.
+	void countDown(size_t shard, std::atomic<uint64_t> ZelRuntimeShardedCounts::Totals::*count);
 	bool isIdle() const { return getEventsInFlight() == 0 && getWorkersRunning() == 0; }
 	/// Waits until done() holds or the deadline passes; returns done().
 	template <class Predicate>

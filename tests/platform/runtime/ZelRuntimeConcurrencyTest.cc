@@ -642,6 +642,83 @@ void cleanup()
 }
 }
 
+// Events are counted in flight by the thread that fires them and counted out
+// by the pool thread that ends them. While short events come and go on many
+// threads, one held event must never look ended to anyone who reads or waits
+// for the counts, and its end must wake a waiter.
+struct CountedEvent
+{
+	CompositionState *state;
+	uint64_t id;
+	std::atomic<bool> *release;
+};
+
+TEST(ZelRuntimeSchedulingConcurrencyTest, EventsEndedOnOtherThreadsNeverHideOneStillInFlight)
+{
+	ZelRuntimeState runtime;
+	CompositionState *top = zelCreateCompositionState(&runtime, "Top");
+	ZelDispatchQueue global = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+	ZelRuntimeScheduler &scheduler = runtime.getScheduler();
+	underWatchdog("counts across threads", [&] {
+		std::atomic<bool> release{false};
+		CountedEvent held{top, zelGetNextEventId(top), &release};
+		zelScheduleTriggerWorker(top, global, &held, [](void *context) {
+			CountedEvent *e = static_cast<CountedEvent *>(context);
+			while (!e->release->load())
+				std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			zelReturnThreadsForTriggerWorker(e->state, e->id);
+		}, 1, 1, held.id, 0);
+
+		std::atomic<bool> churning{true};
+		std::atomic<int> seenIdle{0}, waitsEnded{0};
+		std::thread reader([&] {
+			while (churning.load())
+				seenIdle += scheduler.getEventsInFlight() == 0;
+		});
+		// A waiter also makes every end check whether it was the last.
+		std::thread waiter([&] {
+			while (churning.load())
+				waitsEnded += scheduler.waitUntilNoEventsInFlight(ZelDispatch_timeAfterSeconds(0.0005));
+		});
+		std::vector<std::thread> firing;
+		for (int t = 0; t < 6; ++t)
+			firing.emplace_back([&] {
+				for (int i = 0; i < 3000; ++i)
+				{
+					CountedEvent *e = new CountedEvent{top, zelGetNextEventId(top), nullptr};
+					zelScheduleTriggerWorker(top, global, e, [](void *context) {
+						CountedEvent *e = static_cast<CountedEvent *>(context);
+						zelReturnThreadsForTriggerWorker(e->state, e->id);
+						delete e;
+					}, 1, 1, e->id, 0);
+				}
+			});
+		for (std::thread &thread : firing)
+			thread.join();
+		churning = false;
+		reader.join();
+		waiter.join();
+		EXPECT_EQ(seenIdle.load(), 0) << "no event in flight was read while one was held";
+		EXPECT_EQ(waitsEnded.load(), 0) << "a wait for idle ended while an event was held";
+		EXPECT_GE(scheduler.getEventsInFlight(), 1u);
+
+		std::atomic<bool> waiting{false};
+		auto idle = std::async(std::launch::async, [&] {
+			waiting = true;
+			// Without a deadline: only a wake can end it (a lost one trips the watchdog).
+			return scheduler.waitUntilNoEventsInFlight(ZelDispatchTimeForever);
+		});
+		while (!waiting.load())
+			std::this_thread::yield();
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		release = true;
+		EXPECT_TRUE(idle.get());
+		EXPECT_EQ(scheduler.getEventsInFlight(), 0u);
+		EXPECT_EQ(scheduler.getWorkersRunning(), 0u);
+	});
+	zelFreeCompositionState(top);
+}
+
 // A worker goes on after its event has ended (it still frees its contexts and
 // releases its composition state). Whoever waits for the runtime to be idle,
 // or destroys it, must not get ahead of that tail.
