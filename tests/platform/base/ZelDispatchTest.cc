@@ -380,9 +380,10 @@ private:
 
 } // namespace
 
+// Past one thread per CPU the pool grows only when its threads are blocked.
 TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
 {
-	constexpr int kBlocked = 300;
+	const int kBlocked = static_cast<int>(std::max(4u, std::thread::hardware_concurrency())) + 16;
 	BlockedBurst burst(kBlocked);
 	bool allStarted = burst.waitUntilStarted();
 	size_t threadsWhileBlocked = ZelDispatch_getPoolThreadCount();
