@@ -28,9 +28,12 @@
  * already woken (and not yet running) will take, and the thread woken is the
  * one that went idle last. A run-queue item is either a block of a global queue or a
  * serial queue to drain. Whenever an item is queued and there are fewer idle
- * threads than queued items, a thread is started (up to kMaxPoolThreads), so
- * blocked threads never starve queued work. Idle threads retire after
- * kIdleRetireTime.
+ * threads than queued items, a thread is started, up to one per CPU: a burst
+ * of short blocks is served by the threads there are instead of a thread
+ * each. Beyond that, the watcher thread starts more (up to kMaxPoolThreads)
+ * when queued work has waited kStarvationCheck and no thread took an item
+ * meanwhile, so threads blocked waiting on each other never starve queued
+ * work. Idle threads retire after kIdleRetireTime.
  *
  * Serial queues. A serial queue has at most one owner at a time: either its
  * drain item in the pool (queued or running) or a thread inside
@@ -71,6 +74,8 @@ namespace
 {
 
 constexpr size_t kMaxPoolThreads = 1024;
+/// How long queued work may wait, with no thread taking an item, before the watcher starts more threads.
+constexpr std::chrono::milliseconds kStarvationCheck{10};
 constexpr std::chrono::seconds kIdleRetireTime{5};
 /// How long a serial queue's drainer waits for more work before it gives the queue up.
 constexpr std::chrono::microseconds kDrainerLinger{5};
@@ -317,7 +322,26 @@ struct Pool
 	std::vector<IdleWaiter *> idle;
 	size_t waking = 0;                 ///< Idle threads woken and not yet awake.
 	std::vector<IdleWaiter *> spareWaiters;
+	uint64_t taken = 0;                ///< Items taken off the run queues so far: the pool's progress.
+	bool watching = false;             ///< Queued work waits for a thread while the pool is at its running cap.
+	bool watcherStarted = false;
+	std::condition_variable watch;     ///< Wakes the watcher when `watching` is set.
 };
+
+/// Threads started at once for queued work: one per CPU.
+size_t runningCap()
+{
+	static const size_t cap = std::max(4u, std::thread::hardware_concurrency());
+	return cap;
+}
+
+/// Queued items that neither an idle thread nor one already woken will take. Under the pool's mutex.
+size_t uncoveredItems(const Pool &p)
+{
+	size_t queued = p.runQueues[0].size() + p.runQueues[1].size();
+	size_t covered = p.idle.size() + p.waking;
+	return queued > covered ? queued - covered : 0;
+}
 
 Pool &pool()
 {
@@ -353,6 +377,7 @@ void poolThreadMain()
 		{
 			PoolItem item = std::move(source->front());
 			source->pop_front();
+			++p.taken;
 			lock.unlock();
 			runPoolItem(item);
 			item = PoolItem(); // The block's captures die outside the pool lock.
@@ -379,11 +404,57 @@ void poolThreadMain()
 	}
 }
 
+/// Starts a pool thread already counted in `threads`.
+void startPoolThread(Pool &p)
+{
+	try
+	{
+		std::thread(poolThreadMain).detach();
+	}
+	catch (const std::system_error &)
+	{
+		// Out of threads: the items stay queued for the threads there are.
+		std::lock_guard lock(p.mutex);
+		--p.threads;
+	}
+}
+
+/// Starts threads for queued work that has waited kStarvationCheck while no
+/// thread took an item (every thread is blocked), until no work waits.
+void poolWatcherMain()
+{
+	setThreadName("zel-pool-watch");
+	Pool &p = pool();
+	std::unique_lock lock(p.mutex);
+	for (;;)
+	{
+		p.watch.wait(lock, [&] { return p.watching; });
+		uint64_t taken = p.taken;
+		p.watch.wait_for(lock, kStarvationCheck);
+		size_t uncovered = uncoveredItems(p);
+		if (!uncovered)
+		{
+			p.watching = false;
+			continue;
+		}
+		if (p.taken != taken || p.threads >= kMaxPoolThreads)
+			continue; // The pool is moving (or can grow no more): look again later.
+		size_t start = std::min(uncovered, kMaxPoolThreads - p.threads);
+		p.threads += start;
+		lock.unlock();
+		for (size_t i = 0; i < start; ++i)
+			startPoolThread(p);
+		lock.lock();
+	}
+}
+
 /// Queues an item for the pool.
 void poolSubmit(ZelDispatchPriority priority, PoolItem item)
 {
 	Pool &p = pool();
 	bool spawn = false;
+	bool startWatcher = false;
+	bool notifyWatcher = false;
 	IdleWaiter *wake = nullptr;
 	{
 		std::lock_guard lock(p.mutex);
@@ -397,27 +468,43 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item)
 			wake->woken = true;
 			++p.waking;
 		}
-		if (queued > p.idle.size() + p.waking && p.threads < kMaxPoolThreads)
+		if (uncoveredItems(p))
 		{
-			++p.threads;
-			spawn = true;
+			if (p.threads < runningCap())
+			{
+				++p.threads;
+				spawn = true;
+			}
+			else if (!p.watching)
+			{
+				p.watching = true;
+				notifyWatcher = p.watcherStarted;
+				startWatcher = !p.watcherStarted;
+				p.watcherStarted = true;
+			}
 		}
 	}
 	// Outside the lock, so the woken thread does not block on it at once (waiters are never freed).
 	if (wake)
 		wake->wake.notify_one();
-	if (!spawn)
-		return;
-	try
+	if (notifyWatcher)
+		p.watch.notify_one();
+	if (startWatcher)
 	{
-		std::thread(poolThreadMain).detach();
+		try
+		{
+			std::thread(poolWatcherMain).detach();
+		}
+		catch (const std::system_error &)
+		{
+			// Without a watcher the pool stays at its running cap; try again with the next item.
+			std::lock_guard lock(p.mutex);
+			p.watching = false;
+			p.watcherStarted = false;
+		}
 	}
-	catch (const std::system_error &)
-	{
-		// Out of threads: the item stays queued for the threads there are.
-		std::lock_guard lock(p.mutex);
-		--p.threads;
-	}
+	if (spawn)
+		startPoolThread(p);
 }
 
 // ---------------------------------------------------------------- serial queues

@@ -9,9 +9,12 @@
  *   They are multiplexed on a shared pool of threads; a serial queue borrows
  *   one pool thread while it has work.
  * - Global queues (default and high priority) run blocks concurrently on the
- *   pool. The pool grows whenever work is waiting and every thread is busy or
- *   blocked, so blocks may wait on node locks, groups and semaphores without
- *   starving the rest of the program; idle threads retire after a while.
+ *   pool. The pool starts a thread for waiting work up to one per CPU; past
+ *   that, it grows when work has waited a few milliseconds while no thread
+ *   took any (every thread is blocked), so blocks may wait on node locks,
+ *   groups and semaphores without starving the rest of the program, and a
+ *   burst of short blocks does not start a thread each. Idle threads retire
+ *   after a while.
  * - The main queue runs only when the main loop drains it
  *   (ZelDispatch_drainMainQueue). Every post to it calls the wake handler so
  *   an event loop sleeping in the window system can return at once.

@@ -380,9 +380,10 @@ private:
 
 } // namespace
 
+// Past one thread per CPU the pool grows only when its threads are blocked.
 TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
 {
-	constexpr int kBlocked = 300;
+	const int kBlocked = static_cast<int>(std::max(4u, std::thread::hardware_concurrency())) + 16;
 	BlockedBurst burst(kBlocked);
 	bool allStarted = burst.waitUntilStarted();
 	size_t threadsWhileBlocked = ZelDispatch_getPoolThreadCount();
@@ -396,6 +397,25 @@ TEST(ZelDispatchPool, GrowsWhileItsThreadsAreBlocked)
 	EXPECT_TRUE(allStarted);
 	EXPECT_GE(threadsWhileBlocked, size_t(kBlocked));
 	EXPECT_TRUE(ranWhileBlocked);
+}
+
+// A burst of short blocks is served by at most one new thread per CPU, not a thread each.
+TEST(ZelDispatchPool, ABurstOfShortBlocksStartsAtMostAThreadPerCpu)
+{
+	size_t cpus = std::max(4u, std::thread::hardware_concurrency());
+	size_t before = ZelDispatch_getPoolThreadCount(); // Idle threads left by earlier tests take items first.
+	int count = static_cast<int>(before + 4 * cpus);
+	Countdown finished(count);
+	for (int i = 0; i < count; ++i)
+		ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [&] {
+			std::this_thread::sleep_for(2ms); // Busy long enough for the burst to queue up.
+			finished.countDown();
+		});
+	// Threads for queued work are started as it is queued; the count is read before
+	// the pool's watcher could judge it starved (nothing taken in 10 ms).
+	size_t after = ZelDispatch_getPoolThreadCount();
+	ASSERT_TRUE(finished.wait());
+	EXPECT_LE(after, std::max(before, cpus));
 }
 
 // Once a burst has left many idle threads, work that comes one piece at a
