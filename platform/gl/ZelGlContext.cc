@@ -94,6 +94,8 @@ AsideContexts &asideContexts(void)
 }
 /// The aside context of the block the calling thread is inside, if any.
 thread_local ZelGlContextInternal *currentAside = nullptr;
+/// ZelGlContext_takeTurn blocks the calling thread is inside.
+thread_local int turnDepth = 0;
 
 const char *eglErrorText(EGLint error)
 {
@@ -569,7 +571,21 @@ void ZelGlContext_takeTurn(const std::function<void()> &block)
 		return;
 	}
 	std::lock_guard<std::recursive_mutex> turn(context->lock);
+	struct Depth
+	{
+		Depth() { ++turnDepth; }
+		~Depth() { --turnDepth; }
+	} depth;
 	block();
+}
+
+void ZelGlContext_finishOutsideTurn(void)
+{
+	ZelGlContextInternal *context = sharedContext.load();
+	// The turn can be given up only where this thread holds it once, by one takeTurn.
+	if (context && turnDepth == 1 && threadState.depth == 0 && !currentAside && waitForCommands(context->lock))
+		return;
+	glFinish();
 }
 
 void ZelGlContext_outsideTurn(const std::function<void()> &block)
