@@ -137,7 +137,9 @@ TEST_F(LayerGlTurn, WindowsCopyAndSwapOnlyInTheirTurnBesideRendersAndUploads)
 	}
 	pumpFor(0.2);
 
-	// Beside the windows: the shared context renders without pause, and threads upload aside.
+	// Beside the windows: the shared context renders and threads upload aside,
+	// each leaving the turn only for a moment (the lock isn't fair: a thread
+	// that takes it again at once would keep the windows waiting).
 	std::atomic<bool> done{false};
 	std::vector<std::thread> others;
 	others.emplace_back([&] {
@@ -149,7 +151,7 @@ TEST_F(LayerGlTurn, WindowsCopyAndSwapOnlyInTheirTurnBesideRendersAndUploads)
 			glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 512, 512, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
 			glBindTexture(GL_TEXTURE_2D, 0);
 		});
-		for (int n = 0; !done.load(); ++n)
+		for (int n = 0; !done.load(); ++n, std::this_thread::yield())
 			ZelGlContext_perform([&](ZelGlContext) {
 				++othersInTurn;
 				glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -169,7 +171,7 @@ TEST_F(LayerGlTurn, WindowsCopyAndSwapOnlyInTheirTurnBesideRendersAndUploads)
 	for (int u = 0; u < 2; ++u)
 		others.emplace_back([&] {
 			std::vector<uint32_t> pixels(256 * 256, 0xff336699u);
-			while (!done.load())
+			for (; !done.load(); std::this_thread::yield())
 				ZelGlContext_performAside([&](ZelGlContext) {
 					++othersInTurn;
 					GLuint texture = 0;
