@@ -404,7 +404,13 @@ ZelGlContextInternal *takeAsideContext(ZelGlContextInternal *shared)
 	const EGLint contextAttributes[] = {
 		EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
 		EGL_NONE};
-	EGLContext context = eglCreateContext(shared->display, shared->config, shared->context, contextAttributes);
+	// A new context joins the group's list in the rasterizer and sets up its
+	// state there: it takes its turn like the group's commands.
+	EGLContext context;
+	{
+		std::lock_guard<std::recursive_mutex> turn(shared->lock);
+		context = eglCreateContext(shared->display, shared->config, shared->context, contextAttributes);
+	}
 	if (context == EGL_NO_CONTEXT)
 	{
 		std::lock_guard<std::mutex> guard(contexts.mutex);

@@ -80,8 +80,8 @@ unsigned ZelGlContext_chooseSoftwareRendererThreads(const char *userValue, unsig
 /// blocks take turns, and nothing else: for GL commands of a context of the
 /// share group that the caller made current itself (a window's), which the
 /// software rasterizer doesn't allow beside commands of the group's other
-/// contexts; making such a context current and releasing it count as its
-/// commands. Any thread; the same lock order as a block. Without a shared
+/// contexts; making such a context current and releasing it, and making and
+/// destroying it, count as its commands. Any thread; the same lock order as a block. Without a shared
 /// context the block runs without a lock.
 void ZelGlContext_takeTurn(const std::function<void()> &block);
 

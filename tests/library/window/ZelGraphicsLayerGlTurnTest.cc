@@ -1,9 +1,10 @@
 // Windows' GL work beside the share group's other contexts on an X display.
 // The software rasterizer doesn't allow commands of two contexts of one share
-// group at once, so a window's copy and swap must take the same turn as the
-// shared context's renders and the uploads made aside. The window's swaps and
-// copies are seen here by wrapping the GL and EGL entry points the layer
-// calls: each checks that no block of another context is inside its turn.
+// group at once, so a window's copy and swap, and the making and destroying
+// of contexts, must take the same turn as the shared context's renders and
+// the uploads made aside. They are seen here by wrapping the GL and EGL entry
+// points that make them: each checks that no block of another context is
+// inside its turn.
 
 #include "ZelGlContext.h"
 #include "ZelGraphicsLayer.h"
@@ -22,12 +23,12 @@ namespace
 {
 /// Blocks of other contexts between their first and last command (the test's own).
 std::atomic<int> othersInTurn{0};
-std::atomic<int> windowCommands{0};
+std::atomic<int> windowCommands{0}, contextsMadeOrDestroyed{0};
 std::atomic<int> overlaps{0};
 
-void check(void)
+void check(std::atomic<int> &calls = windowCommands)
 {
-	++windowCommands;
+	++calls;
 	if (othersInTurn.load())
 		++overlaps;
 }
@@ -39,8 +40,9 @@ Function real(const char *name)
 }
 }
 
-// The layer's calls resolve to these (the test is linked with the layer's
-// objects); each passes the call on to the real function.
+// The calls of the layer, the window system and the GL context resolve to
+// these (the test is linked with their objects); each passes the call on to
+// the real function.
 extern "C" EGLBoolean eglSwapBuffers(EGLDisplay display, EGLSurface surface)
 {
 	static auto swap = real<EGLBoolean (*)(EGLDisplay, EGLSurface)>("eglSwapBuffers");
@@ -57,6 +59,24 @@ extern "C" EGLBoolean eglMakeCurrent(EGLDisplay display, EGLSurface draw, EGLSur
 	if (draw != EGL_NO_SURFACE)
 		check();
 	return makeCurrent(display, draw, read, context);
+}
+
+extern "C" EGLContext eglCreateContext(EGLDisplay display, EGLConfig config, EGLContext share, const EGLint *attributes)
+{
+	static auto make = real<EGLContext (*)(EGLDisplay, EGLConfig, EGLContext, const EGLint *)>("eglCreateContext");
+	check(contextsMadeOrDestroyed);
+	EGLContext context = make(display, config, share, attributes);
+	check(contextsMadeOrDestroyed);
+	return context;
+}
+
+extern "C" EGLBoolean eglDestroyContext(EGLDisplay display, EGLContext context)
+{
+	static auto destroy = real<EGLBoolean (*)(EGLDisplay, EGLContext)>("eglDestroyContext");
+	check(contextsMadeOrDestroyed);
+	EGLBoolean destroyed = destroy(display, context);
+	check(contextsMadeOrDestroyed);
+	return destroyed;
 }
 
 extern "C" void glBlitFramebuffer(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx0, GLint dy0, GLint dx1, GLint dy1,
@@ -120,7 +140,7 @@ class LayerGlTurn : public WindowSystemFixture
 };
 }
 
-TEST_F(LayerGlTurn, WindowsCopyAndSwapOnlyInTheirTurnBesideRendersAndUploads)
+TEST_F(LayerGlTurn, WindowsAndContextsWorkOnlyInTheirTurnBesideRendersAndUploads)
 {
 	ASSERT_TRUE(ZelGlContext_getShared());
 	constexpr int width = 320, height = 200, framesEach = 40;
@@ -141,6 +161,7 @@ TEST_F(LayerGlTurn, WindowsCopyAndSwapOnlyInTheirTurnBesideRendersAndUploads)
 	// each leaving the turn only for a moment (the lock isn't fair: a thread
 	// that takes it again at once would keep the windows waiting).
 	std::atomic<bool> done{false};
+	std::atomic<int> renders{0};
 	std::vector<std::thread> others;
 	others.emplace_back([&] {
 		GLuint framebuffer = 0, texture = 0;
@@ -162,12 +183,16 @@ TEST_F(LayerGlTurn, WindowsCopyAndSwapOnlyInTheirTurnBesideRendersAndUploads)
 				glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 				glBindFramebuffer(GL_FRAMEBUFFER, 0);
 				--othersInTurn;
+				++renders;
 			});
 		ZelGlContext_perform([&](ZelGlContext) {
 			glDeleteFramebuffers(1, &framebuffer);
 			glDeleteTextures(1, &texture);
 		});
 	});
+	// The uploads make their contexts while the shared context renders.
+	while (renders.load() < 3)
+		std::this_thread::yield();
 	for (int u = 0; u < 2; ++u)
 		others.emplace_back([&] {
 			std::vector<uint32_t> pixels(256 * 256, 0xff336699u);
@@ -183,6 +208,17 @@ TEST_F(LayerGlTurn, WindowsCopyAndSwapOnlyInTheirTurnBesideRendersAndUploads)
 					--othersInTurn;
 				});
 		});
+
+	// Windows open and close, making and destroying their contexts (before the
+	// frames, which then cover whatever they left on the screen).
+	constexpr int passingWindows = 5;
+	for (int n = 0; n < passingWindows; ++n)
+	{
+		TestLayerWindow passing;
+		passing.open(64, 64);
+		EXPECT_TRUE(passing.platform);
+		passing.close();
+	}
 
 	// Both windows draw their frames at once, each from a thread of its own.
 	std::vector<std::thread> drawers;
@@ -201,7 +237,9 @@ TEST_F(LayerGlTurn, WindowsCopyAndSwapOnlyInTheirTurnBesideRendersAndUploads)
 		EXPECT_EQ(layers[w]->getFramesDrawn(), uint64_t(framesEach)) << "window " << w;
 	// Each frame made the window's context current, copied and swapped.
 	EXPECT_GE(windowCommands.load(), 2 * framesEach * 3);
-	EXPECT_EQ(overlaps.load(), 0) << "window commands ran while another context held the turn";
+	// Aside contexts were made, and the passing windows' contexts made and destroyed.
+	EXPECT_GE(contextsMadeOrDestroyed.load(), 2 * (1 + passingWindows * 2));
+	EXPECT_EQ(overlaps.load(), 0) << "window or context commands ran while another context held the turn";
 
 	// And each window shows its last frame.
 	for (int w = 0; w < 2; ++w)
