@@ -81,8 +81,8 @@ unsigned ZelGlContext_chooseSoftwareRendererThreads(const char *userValue, unsig
 /// share group that the caller made current itself (a window's), which the
 /// software rasterizer doesn't allow beside commands of the group's other
 /// contexts; making such a context current and releasing it, and making and
-/// destroying it, count as its commands. Any thread; the same lock order as a block. Without a shared
-/// context the block runs without a lock.
+/// destroying it, count as its commands. Any thread; the same lock order as a
+/// block. Without a shared context the block runs without a lock.
 void ZelGlContext_takeTurn(const std::function<void()> &block);
 
 /// Inside a ZelGlContext_takeTurn block: returns when the GL commands of the
