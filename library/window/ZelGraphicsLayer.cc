@@ -236,38 +236,59 @@ void ZelGraphicsLayer::giveBackSurface(void)
 
 void ZelGraphicsLayer::frameBlock(void)
 {
-	ZelPlatformWindow platformWindow = window->getPlatformWindow();
-	bool current = ZelWindowPlatform_makeContextCurrent(platformWindow);
-	if (current && !glObjectsMade)
-		makeGlObjects();
-
+	// The frame is asked for first, outside the GL turn and with no window
+	// context current: the draw callback renders through the renderer's own
+	// queue and takes the turn there, and may wait for other threads.
 	prepareFrame();
-	if (!ioSurface || !current)
-	{
-		if (current)
-			ZelWindowPlatform_releaseContext(platformWindow);
+	if (!ioSurface)
 		return;
-	}
 
+	ZelPlatformWindow platformWindow = window->getPlatformWindow();
 	ZelPlatformWindowState state = ZelWindowPlatform_getState(platformWindow);
 	double scale = state.backingScaleFactor;
 	ZelPlatformRect layerRect{0, 0, state.frame.width * scale, state.frame.height * scale};
-	uint16_t width = ZelIoSurfacePool_getWidth(ioSurface);
-	uint16_t height = ZelIoSurfacePool_getHeight(ioSurface);
 	ZelPlatformRect viewport = window->getContentView()->getViewport();
+	ZelIoSurfacePoolHandle surface = ioSurface;
+	uint16_t width = ZelIoSurfacePool_getWidth(surface);
+	uint16_t height = ZelIoSurfacePool_getHeight(surface);
+	GLuint texture = ZelIoSurfacePool_getTexture(surface);
 
-	GLuint texture = ZelIoSurfacePool_getTexture(ioSurface);
-	ZelIoSurfacePool_waitForProducer(ioSurface);
+	// Then every command of the window's context, from making it current to
+	// releasing it, takes its turn with the share group's other contexts (the
+	// software rasterizer doesn't allow commands of two at once). Nothing in
+	// the turn waits for another thread; the rasterizer's work on the copy is
+	// waited for outside it.
+	bool shown = false;
+	ZelGlContext_takeTurn([&] {
+		if (!ZelWindowPlatform_makeContextCurrent(platformWindow))
+			return;
+		if (!glObjectsMade)
+			makeGlObjects();
+		shown = copySurface(surface, texture, width, height, viewport, layerRect);
+		if (shown)
+		{
+			ZelGlContext_finishOutsideTurn();
+			ZelWindowPlatform_swapBuffers(platformWindow);
+		}
+		ZelWindowPlatform_releaseContext(platformWindow);
+	});
+	if (shown)
+		framesDrawn.fetch_add(1);
+}
+
+bool ZelGraphicsLayer::copySurface(ZelIoSurfacePoolHandle surface, unsigned int texture, uint16_t width, uint16_t height,
+	const ZelPlatformRect &viewport, const ZelPlatformRect &layerRect)
+{
+	ZelIoSurfacePool_waitForProducer(surface);
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_RECTANGLE, texture);
 	if (!texture || !glIsTexture(texture))
 	{
 		while (glGetError() != GL_NO_ERROR) {}
 		LAYER_LOG("Error in CGLTexImageIOSurface2D(context, GL_TEXTURE_RECTANGLE_EXT, GL_RGB, %zu, %zu, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, %d, 0) 2: %s",
-			size_t(width), size_t(height), int(ZelIoSurfacePool_getId(ioSurface)), "the surface's texture isn't in the window's share group");
+			size_t(width), size_t(height), int(ZelIoSurfacePool_getId(surface)), "the surface's texture isn't in the window's share group");
 		glBindTexture(GL_TEXTURE_RECTANGLE, 0);
-		ZelWindowPlatform_releaseContext(platformWindow);
-		return;
+		return false;
 	}
 	uint64_t bytes = uint64_t(width) * height * 4;
 	ZelGlPool_logVRAMAllocated(bytes);
@@ -303,10 +324,7 @@ void ZelGraphicsLayer::frameBlock(void)
 	}
 	glBindTexture(GL_TEXTURE_RECTANGLE, 0);
 	ZelGlPool_logVRAMFreed(bytes);
-	glFlush();
-	ZelWindowPlatform_swapBuffers(platformWindow);
-	ZelWindowPlatform_releaseContext(platformWindow);
-	framesDrawn.fetch_add(1);
+	return true;
 }
 
 void ZelGraphicsLayer::prepareFrame(void)
@@ -400,11 +418,14 @@ void ZelGraphicsLayer::close(void)
 	}
 	ZelDispatch_sync(drawQueue, [this] {
 		giveBackSurface();
+		if (!glObjectsMade)
+			return;
 		ZelPlatformWindow platformWindow = window->getPlatformWindow();
-		if (glObjectsMade && ZelWindowPlatform_makeContextCurrent(platformWindow))
-		{
+		ZelGlContext_takeTurn([&] {
+			if (!ZelWindowPlatform_makeContextCurrent(platformWindow))
+				return;
 			deleteGlObjects();
 			ZelWindowPlatform_releaseContext(platformWindow);
-		}
+		});
 	});
 }

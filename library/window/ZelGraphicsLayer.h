@@ -18,8 +18,13 @@
  *   callbacks, the recorder hand-off, the copy and the swap, in the window's
  *   own GL context made current there for the frame. Nobody waits for it: a
  *   redraw request (draw, setNeedsDisplay; any thread) posts the frame to the
- *   draw queue, so the main queue stays free while the window draws and the
- *   frames of two windows are drawn at the same time.
+ *   draw queue, so the main queue stays free while the window draws and two
+ *   windows ask for their frames at the same time.
+ * - The window context's GL work (making it current, the copy, the swap,
+ *   releasing it) takes the GL turn of the share group
+ *   (ZelGlContext_takeTurn), after the draw callback has returned: nothing
+ *   that waits for another thread or queue runs while the turn is held, and
+ *   the wait for the rasterizer to finish the copy gives the turn up.
  * - Nothing on the draw queue waits for the main thread: the layer reads only
  *   cached state of its window (ZelGraphicsLayerWindow), and window changes it
  *   asks for (scheduleResize) must be posted by the window, not waited for.
@@ -154,6 +159,9 @@ private:
 	void displayOnDrawQueue(void);
 	void frameBlock(void);
 	void prepareFrame(void);
+	/// Copies `surface` into the window's current context; false (logged) when its texture isn't usable there.
+	bool copySurface(ZelIoSurfacePoolHandle surface, unsigned int texture, uint16_t width, uint16_t height,
+		const ZelPlatformRect &viewport, const ZelPlatformRect &layerRect);
 	void makeGlObjects(void);
 	void deleteGlObjects(void);
 	void giveBackSurface(void);

@@ -94,6 +94,8 @@ AsideContexts &asideContexts(void)
 }
 /// The aside context of the block the calling thread is inside, if any.
 thread_local ZelGlContextInternal *currentAside = nullptr;
+/// ZelGlContext_takeTurn blocks the calling thread is inside.
+thread_local int turnDepth = 0;
 
 const char *eglErrorText(EGLint error)
 {
@@ -402,7 +404,13 @@ ZelGlContextInternal *takeAsideContext(ZelGlContextInternal *shared)
 	const EGLint contextAttributes[] = {
 		EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
 		EGL_NONE};
-	EGLContext context = eglCreateContext(shared->display, shared->config, shared->context, contextAttributes);
+	// A new context joins the group's list in the rasterizer and sets up its
+	// state there: it takes its turn like the group's commands.
+	EGLContext context;
+	{
+		std::lock_guard<std::recursive_mutex> turn(shared->lock);
+		context = eglCreateContext(shared->display, shared->config, shared->context, contextAttributes);
+	}
 	if (context == EGL_NO_CONTEXT)
 	{
 		std::lock_guard<std::mutex> guard(contexts.mutex);
@@ -569,7 +577,21 @@ void ZelGlContext_takeTurn(const std::function<void()> &block)
 		return;
 	}
 	std::lock_guard<std::recursive_mutex> turn(context->lock);
+	struct Depth
+	{
+		Depth() { ++turnDepth; }
+		~Depth() { --turnDepth; }
+	} depth;
 	block();
+}
+
+void ZelGlContext_finishOutsideTurn(void)
+{
+	ZelGlContextInternal *context = sharedContext.load();
+	// The turn can be given up only where this thread holds it once, by one takeTurn.
+	if (context && turnDepth == 1 && threadState.depth == 0 && !currentAside && waitForCommands(context->lock))
+		return;
+	glFinish();
 }
 
 void ZelGlContext_outsideTurn(const std::function<void()> &block)

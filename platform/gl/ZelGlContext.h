@@ -80,9 +80,17 @@ unsigned ZelGlContext_chooseSoftwareRendererThreads(const char *userValue, unsig
 /// blocks take turns, and nothing else: for GL commands of a context of the
 /// share group that the caller made current itself (a window's), which the
 /// software rasterizer doesn't allow beside commands of the group's other
-/// contexts. Any thread; the same lock order as a block. Without a shared
-/// context the block runs without a lock.
+/// contexts; making such a context current and releasing it, and making and
+/// destroying it, count as its commands. Any thread; the same lock order as a
+/// block. Without a shared context the block runs without a lock.
 void ZelGlContext_takeTurn(const std::function<void()> &block);
+
+/// Inside a ZelGlContext_takeTurn block: returns when the GL commands of the
+/// current context so far have finished, having given up the turn while it
+/// waits, so that the rasterizer works on them while other contexts take
+/// their turn. Called anywhere else (inside a block, in a nested turn), it
+/// waits holding what the thread holds (glFinish).
+void ZelGlContext_finishOutsideTurn(void);
 
 /// Inside an aside block: runs `block`, work that issues no GL commands (such
 /// as filling the next rows of an upload), without holding the turn, so that

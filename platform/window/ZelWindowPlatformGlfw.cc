@@ -201,10 +201,13 @@ public:
 		if (window->display != EGL_NO_DISPLAY)
 		{
 			eglBindAPI(EGL_OPENGL_API);
-			if (window->surface != EGL_NO_SURFACE)
-				eglDestroySurface(window->display, window->surface);
-			if (window->context != EGL_NO_CONTEXT)
-				eglDestroyContext(window->display, window->context);
+			// The context leaves the share group in its turn with the group's commands.
+			ZelGlContext_takeTurn([window] {
+				if (window->surface != EGL_NO_SURFACE)
+					eglDestroySurface(window->display, window->surface);
+				if (window->context != EGL_NO_CONTEXT)
+					eglDestroyContext(window->display, window->context);
+			});
 		}
 		glfwSetWindowUserPointer(window->glfw, nullptr);
 		glfwDestroyWindow(window->glfw);
@@ -466,25 +469,28 @@ private:
 			return;
 		}
 		eglBindAPI(EGL_OPENGL_API);
-		EGLSurface surface = eglCreatePlatformWindowSurface(display, chosen, &xWindow, nullptr);
-		if (surface == EGL_NO_SURFACE)
-		{
-			GLFW_WINDOW_LOG("Error: Couldn't make the window's surface (0x%x).", eglGetError());
-			return;
-		}
-		const EGLint contextAttributes[] = {
-			EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-			EGL_NONE};
-		EGLContext context = eglCreateContext(display, chosen, shared, contextAttributes);
-		if (context == EGL_NO_CONTEXT)
-		{
-			GLFW_WINDOW_LOG("Error: Couldn't make the window's OpenGL context (0x%x).", eglGetError());
-			eglDestroySurface(display, surface);
-			return;
-		}
-		window->display = display;
-		window->surface = surface;
-		window->context = context;
+		// The context joins the share group in its turn with the group's commands.
+		ZelGlContext_takeTurn([&] {
+			EGLSurface surface = eglCreatePlatformWindowSurface(display, chosen, &xWindow, nullptr);
+			if (surface == EGL_NO_SURFACE)
+			{
+				GLFW_WINDOW_LOG("Error: Couldn't make the window's surface (0x%x).", eglGetError());
+				return;
+			}
+			const EGLint contextAttributes[] = {
+				EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+				EGL_NONE};
+			EGLContext context = eglCreateContext(display, chosen, shared, contextAttributes);
+			if (context == EGL_NO_CONTEXT)
+			{
+				GLFW_WINDOW_LOG("Error: Couldn't make the window's OpenGL context (0x%x).", eglGetError());
+				eglDestroySurface(display, surface);
+				return;
+			}
+			window->display = display;
+			window->surface = surface;
+			window->context = context;
+		});
 	}
 
 	void refreshState(GlfwWindow *window)

@@ -324,7 +324,11 @@ TEST_F(WindowClasses, RenderWindowReportsThePointerUntilADescriptionBringsIntera
 	open(viewer);
 	ZelList_ZelLayer red = layersOf({colour(1, 0, 0, 0, 2)});
 	place(viewer, 40, 50, 240, 160, "Pointer", red);
-	ASSERT_TRUE(pumpUntil([&] { return viewer.graphicsWindow()->getLayer()->getFramesDrawn() > 0; }));
+	// The window's first frame may have begun before the layers came, and drawn
+	// none: a frame begun after them draws them, and from then on the pointer's
+	// reports carry them as the root last drawn.
+	viewer.graphicsWindow()->getLayer()->display();
+	ASSERT_GT(viewer.graphicsWindow()->getLayer()->getFramesDrawn(), 0u);
 	ZelPlatformWindow platform = viewer.platform();
 
 	// The default interaction: a move, a press in the window and a release outside it.

@@ -381,7 +381,11 @@ TEST(ZelGlContextSoftwareRendererThreads, ChildReports)
 	std::string renderer;
 	ZelGlContext_perform([&](ZelGlContext) { renderer = (const char *)glGetString(GL_RENDERER); });
 	const char *threads = getenv("LP_NUM_THREADS");
-	printf("renderer=[%s] variable=[%s] rasterizers=[%d]\n", renderer.c_str(), threads ? threads : "unset", countRasterizerThreads());
+	// Each thread names itself once it runs: on a busy machine the last may not have yet.
+	int expected = threads ? atoi(threads) : 0, rasterizers = countRasterizerThreads();
+	for (int i = 0; i < 500 && rasterizers < expected; ++i, rasterizers = countRasterizerThreads())
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	printf("renderer=[%s] variable=[%s] rasterizers=[%d]\n", renderer.c_str(), threads ? threads : "unset", rasterizers);
 }
 
 TEST(ZelGlContextSoftwareRendererThreads, SetBeforeTheFirstContextUnlessTheUserDid)
