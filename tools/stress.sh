@@ -47,10 +47,24 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export TZ=${QOBA_TEST_TZ:-UTC}
 
 # Tests that open windows need a display: run the whole stress under one Xvfb.
-if [ -z "${DISPLAY:-}" ] && [ -z "${QOBA_STRESS_UNDER_XVFB:-}" ]; then
-  export QOBA_STRESS_UNDER_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
+# Tests that open windows need a display. Without one, each copy gets an Xvfb
+# of its own: copies sharing one X server would see each other's windows
+# over theirs and share its pointer and keyboard.
+own_displays=
+[ -z "${DISPLAY:-}" ] && own_displays=1
+
+# Starts an Xvfb for the calling copy (a subshell) and sets DISPLAY to it;
+# the server stops when the copy ends.
+start_own_display() {
+  local number
+  number=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+  local server=$!
+  trap "kill $server 2>/dev/null; rm -f '$number'" EXIT
+  for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+  [ -s "$number" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=":$(cat "$number")"
+}
 
 build_dir() { [ "$1" = address ] && echo build/test || echo build/tsan; }
 
@@ -82,6 +96,7 @@ for sanitizer in $sanitizers; do
     pids=()
     for copy in $(seq "$copies"); do
       (cd "$(dirname "$program")" &&
+        { [ -z "$own_displays" ] || start_own_display; } &&
         for _ in $(seq "$repeat"); do
           timeout --kill-after=10 600 "$program" --gtest_filter="$filter" --gtest_brief=1 || exit 1
         done >"$top/$logs/$name.$copy.log" 2>&1) &
