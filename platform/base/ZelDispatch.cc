@@ -430,7 +430,8 @@ void poolWatcherMain()
 	{
 		p.watch.wait(lock, [&] { return p.watching; });
 		uint64_t taken = p.taken;
-		p.watch.wait_for(lock, kStarvationCheck);
+		// Nobody notifies during this wait: the predicate only rides out spurious wake-ups.
+		p.watch.wait_for(lock, kStarvationCheck, [] { return false; });
 		size_t uncovered = uncoveredItems(p);
 		if (!uncovered)
 		{
