@@ -34,11 +34,27 @@ struct TextureKey
 	GLenum internalFormat;
 	uint64_t width;
 	uint64_t height;
+	/// How the storage orders its channels when the internal format leaves it
+	/// open (see storageOrder): textures of one unsized format made from BGRA
+	/// and from RGBA data are stored differently and don't stand in for each other.
+	GLenum order = 0;
 	bool operator<(const TextureKey &other) const
 	{
-		return std::tie(mode, target, internalFormat, width, height) < std::tie(other.mode, other.target, other.internalFormat, other.width, other.height);
+		return std::tie(mode, target, internalFormat, width, height, order)
+			< std::tie(other.mode, other.target, other.internalFormat, other.width, other.height, other.order);
 	}
 };
+
+/// The channel order of an allocated texture's storage, where the internal
+/// format doesn't fix it: the GL stores an unsized RGB or RGBA texture the
+/// way its first client data came (a later upload in that order is a plain
+/// copy; one in the other order converts every pixel). 0 elsewhere.
+GLenum storageOrder(GLenum internalFormat, GLenum format)
+{
+	if (internalFormat != GL_RGBA && internalFormat != GL_RGB)
+		return 0;
+	return format == GL_BGRA || format == GL_BGR ? GL_BGRA : GL_RGBA;
+}
 
 struct BufferKey
 {
@@ -139,6 +155,15 @@ struct TexturePool
 	std::mutex mutex;
 	std::unordered_map<GLuint, TextureUse> uses;
 	IdleSet<TextureKey> idle;
+	/// The storage order of each allocated texture whose internal format leaves it open.
+	std::unordered_map<GLuint, GLenum> orderOfName;
+
+	/// The key a texture given back under (mode, target, internal format, size) is kept under.
+	TextureKey keyOf(int mode, GLenum target, GLenum internalFormat, uint64_t width, uint64_t height, GLuint name) const
+	{
+		auto found = mode == ZelGlTexturePool_Allocate ? orderOfName.find(name) : orderOfName.end();
+		return {mode, target, internalFormat, width, height, found == orderOfName.end() ? 0 : found->second};
+	}
 };
 
 struct BufferPool
@@ -194,6 +219,8 @@ void purgeExpired(double idleSeconds, uint64_t limit)
 		TexturePool &pool = texturePool();
 		std::lock_guard<std::mutex> guard(pool.mutex);
 		textures = pool.idle.expire(cutoff, limit);
+		for (const Idle &idle : textures)
+			pool.orderOfName.erase(idle.name);
 	}
 	{
 		BufferPool &pool = bufferPool();
@@ -253,7 +280,7 @@ GLuint ZelGlTexturePool_use(ZelGlContext, ZelGlTexturePool_AllocationType mode, 
 
 	purgeExpired(maximumIdleSeconds, maximumIdleBytes);
 
-	TextureKey key{(int)mode, target, internalFormat, width, height};
+	TextureKey key{(int)mode, target, internalFormat, width, height, mode == ZelGlTexturePool_Allocate ? storageOrder(internalFormat, format) : 0};
 	GLuint name;
 	{
 		TexturePool &pool = texturePool();
@@ -290,6 +317,14 @@ GLuint ZelGlTexturePool_use(ZelGlContext, ZelGlTexturePool_AllocationType mode, 
 				return 0;
 			}
 			ZelGlPool_logVRAMAllocated(textureBytes(key));
+			// A name can come again after a texture was deleted outside the pool:
+			// what the pool knew of it is left behind (it only ever costs an upload a conversion).
+			TexturePool &pool = texturePool();
+			std::lock_guard<std::mutex> guard(pool.mutex);
+			if (key.order)
+				pool.orderOfName[name] = key.order;
+			else
+				pool.orderOfName.erase(name);
 		}
 	}
 	else
@@ -307,7 +342,6 @@ void ZelGlTexturePool_disuse(ZelGlTexturePool_AllocationType mode, GLenum target
 {
 	if (!name)
 		return;
-	TextureKey key{(int)mode, target, internalFormat, width, height};
 	TexturePool &pool = texturePool();
 	std::lock_guard<std::mutex> guard(pool.mutex);
 	if (pool.uses.count(name))
@@ -315,6 +349,7 @@ void ZelGlTexturePool_disuse(ZelGlTexturePool_AllocationType mode, GLenum target
 		GL_POOL_LOG("Error: Texture %u is still in use; it isn't given back.", name);
 		return;
 	}
+	TextureKey key = pool.keyOf((int)mode, target, internalFormat, width, height, name);
 	pool.idle.add(key, name, textureBytes(key));
 }
 
@@ -357,7 +392,7 @@ void ZelGlTexture_release(ZelGlTexturePool_AllocationType mode, GLenum target, G
 		pool.uses.erase(found);
 		if (!callback)
 		{
-			TextureKey key{(int)mode, target, internalFormat, width, height};
+			TextureKey key = pool.keyOf((int)mode, target, internalFormat, width, height, name);
 			pool.idle.add(key, name, textureBytes(key));
 			return;
 		}
