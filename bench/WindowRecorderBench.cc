@@ -99,9 +99,9 @@ static void BM_WindowRecorder1080p(benchmark::State &state)
 		ZelGlContext_perform([&](ZelGlContext context) {
 			GLuint texture = 0;
 			ZelIoSurfacePoolHandle surface = ZelIoSurfacePool_use(context, width, height, &texture);
-			glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-			glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, frames.back().data());
-			glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+			glBindTexture(ZelIoSurfacePool_textureTarget, texture);
+			glTexSubImage2D(ZelIoSurfacePool_textureTarget, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, frames.back().data());
+			glBindTexture(ZelIoSurfacePool_textureTarget, 0);
 			ZelIoSurfacePool_fence(surface);
 			surfaces.push_back(surface);
 		});

@@ -388,7 +388,7 @@ ZelIoSurfacePoolHandle ZelWindowTextInternal::draw(void *user)
 		GLuint framebuffer = 0;
 		glGenFramebuffers(1, &framebuffer);
 		glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, target, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, ZelIoSurfacePool_textureTarget, target, 0);
 		glViewport(0, 0, GLsizei(width), GLsizei(height));
 		glClearColor(1, 1, 1, 1);
 		glClear(GL_COLOR_BUFFER_BIT);

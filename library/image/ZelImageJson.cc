@@ -65,12 +65,12 @@ ZelImage readSurface(json_object *idMember, uint32_t width, uint32_t height, int
 	GLuint texture = ZelIoSurfacePool_getTexture(surface);
 	ZelGlContext_perform([&](ZelGlContext) { ZelIoSurfacePool_waitForProducer(surface); });
 	// The surface keeps its texture: the record's last use gives it back to nobody.
-	ZelImage onSurface = ZelImage_makeClientOwnedGlTextureRectangle(texture, GL_RGBA8, width, height, [](ZelImage) {}, nullptr);
+	ZelImage onSurface = ZelImage_makeClientOwned(texture, ZelIoSurfacePool_internalFormat, width, height, [](ZelImage) {}, nullptr);
 	ZelImage result = nullptr;
 	if (onSurface)
 	{
 		ZelImage_retain(onSurface);
-		ZelShader shader = ZelShader_makeGlTextureRectangleShader(onSurface, 1.0);
+		ZelShader shader = ZelShader_makeUnlitImageShader(onSurface, 1.0);
 		ZelShader_retain(shader);
 		result = ZelImageRenderer_render(shader, pixelsWide > 0 ? (uint32_t)pixelsWide : width, pixelsHigh > 0 ? (uint32_t)pixelsHigh : height,
 			ZelImage_getColorDepth(onSurface));

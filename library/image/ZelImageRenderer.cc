@@ -138,8 +138,8 @@ uint64_t ZelImageRenderer_draw_internal(ZelShader shader, uint32_t pixelsWide, u
 	bool opaque = ZelShader_isOpaque(shader);
 	GLenum baseFormat = opaque ? GL_BGR : GL_BGRA;
 	Output output;
-	output.target = outputToIOSurface || outputToGlTextureRectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
-	output.internalFormat = outputToIOSurface ? GL_RGBA8 : ZelImageColorDepth_getGlInternalFormat(baseFormat, imageColorDepth);
+	output.target = outputToIOSurface ? ZelIoSurfacePool_textureTarget : outputToGlTextureRectangle ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
+	output.internalFormat = outputToIOSurface ? ZelIoSurfacePool_internalFormat : ZelImageColorDepth_getGlInternalFormat(baseFormat, imageColorDepth);
 	output.width = pixelsWide;
 	output.height = pixelsHigh;
 	if (outputInternalFormat)

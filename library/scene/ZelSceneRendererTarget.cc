@@ -270,7 +270,7 @@ extern "C" ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRen
 		if (!surface)
 			return;
 		GLuint depthTexture = 0;
-		if (!ZelSceneRenderer_renderInternal(renderer, context, &texture, GL_TEXTURE_RECTANGLE, internalFormat, multisample,
+		if (!ZelSceneRenderer_renderInternal(renderer, context, &texture, ZelIoSurfacePool_textureTarget, internalFormat, multisample,
 											 includeDepth ? &depthTexture : nullptr, false))
 		{
 			ZelIoSurfacePool_disuse(surface, false);

@@ -17,10 +17,17 @@ namespace
 {
 constexpr double redrawThrottleSeconds = 0.4;
 
-const float triangle[6] = {-1, -1, 3, -1, -1, 3};
-const char *vertexShaderSource = "#version 120\nattribute vec2 position; void main() { gl_Position = vec4(position.x, position.y, 0., 1.); }";
-// Alpha is forced to 1, so a window visual with alpha never shows through.
-const char *fragmentShaderSource = "#version 120\nuniform sampler2DRect t; uniform vec2 textureOrigin; void main() { gl_FragColor = vec4(texture2DRect(t, gl_FragCoord.xy - textureOrigin).rgb, 1.); }";
+// Two triangles over the whole viewport: the surface is drawn into a viewport
+// of its own size, texel for pixel. An upright rectangle that only copies its
+// texture is what a software renderer copies fastest.
+const float quad[12] = {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1};
+const char *vertexShaderSource = "#version 120\nattribute vec2 position; varying vec2 coordinate; void main() { coordinate = position * .5 + .5; gl_Position = vec4(position, 0., 1.); }";
+// Into a window without alpha the texels go as they are.
+const char *copyFragmentSource = "#version 120\nuniform sampler2D t; varying vec2 coordinate; void main() { gl_FragColor = texture2D(t, coordinate); }";
+// Into one with alpha, alpha is forced to 1 so that the window never shows
+// through. (Written as a maximum: Mesa 22.3's software renderer takes the
+// plain form, vec4(colour.rgb, 1.), for a copy and swaps red and blue of a BGRA texture.)
+const char *opaqueFragmentSource = "#version 120\nuniform sampler2D t; varying vec2 coordinate; void main() { gl_FragColor = max(texture2D(t, coordinate), vec4(0., 0., 0., 1.)); }";
 
 GLuint compileShader(GLenum stage, const char *source)
 {
@@ -38,6 +45,12 @@ GLuint compileShader(GLenum stage, const char *source)
 	return shader;
 }
 
+}
+
+void ZelGraphicsLayer_getCopyShaderSources(bool windowHasAlpha, const char **vertex, const char **fragment)
+{
+	*vertex = vertexShaderSource;
+	*fragment = windowHasAlpha ? opaqueFragmentSource : copyFragmentSource;
 }
 
 ZelPlatformRect ZelGraphicsLayer_computeViewport(const ZelGraphicsLayerFrameInput &input)
@@ -181,25 +194,31 @@ void ZelGraphicsLayer::makeGlObjects(void)
 	glBindVertexArray(vertexArray);
 	glGenBuffers(1, &vertexBuffer);
 	glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-	glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
-	ZelGlPool_logVRAMAllocated(sizeof triangle);
-	vertexShader = compileShader(GL_VERTEX_SHADER, vertexShaderSource);
-	fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource);
+	glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+	ZelGlPool_logVRAMAllocated(sizeof quad);
+	GLint alphaBits = 1;
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+	while (glGetError() != GL_NO_ERROR) {}
+	const char *vertexSource, *fragmentSource;
+	ZelGraphicsLayer_getCopyShaderSources(alphaBits != 0, &vertexSource, &fragmentSource);
+	vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource);
+	fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
 	program = glCreateProgram();
 	glAttachShader(program, vertexShader);
 	glAttachShader(program, fragmentShader);
 	glLinkProgram(program);
 	GLint position = glGetAttribLocation(program, "position");
-	receiveTextureUniform = glGetUniformLocation(program, "t");
-	receiveTextureOffsetUniform = glGetUniformLocation(program, "textureOrigin");
 	glUseProgram(program);
-	// A window with alpha gets the shader's alpha of 1; one without takes a plain copy.
-	GLint alphaBits = 1;
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
-	while (glGetError() != GL_NO_ERROR) {}
-	copiesByBlit = alphaBits == 0;
-	glGenFramebuffers(1, &readFramebuffer);
+	glUniform1i(glGetUniformLocation(program, "t"), 0);
+	// Texel for pixel, the nearest texel is the one: a software renderer's
+	// copy path can land a linear sample half a texel off at some sizes.
+	glGenSamplers(1, &sampler);
+	glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glBindSampler(0, sampler);
 	if (position >= 0)
 	{
 		glVertexAttribPointer(GLuint(position), 2, GL_FLOAT, GL_FALSE, 8, nullptr);
@@ -218,10 +237,10 @@ void ZelGraphicsLayer::deleteGlObjects(void)
 	glBindVertexArray(0);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	glDeleteBuffers(1, &vertexBuffer);
-	ZelGlPool_logVRAMFreed(sizeof triangle);
+	ZelGlPool_logVRAMFreed(sizeof quad);
 	glDeleteVertexArrays(1, &vertexArray);
-	glDeleteFramebuffers(1, &readFramebuffer);
-	readFramebuffer = 0;
+	glBindSampler(0, 0);
+	glDeleteSamplers(1, &sampler);
 	glObjectsMade = false;
 }
 
@@ -281,48 +300,40 @@ bool ZelGraphicsLayer::copySurface(ZelIoSurfacePoolHandle surface, unsigned int 
 {
 	ZelIoSurfacePool_waitForProducer(surface);
 	glActiveTexture(GL_TEXTURE0);
-	glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+	glBindTexture(ZelIoSurfacePool_textureTarget, texture);
 	if (!texture || !glIsTexture(texture))
 	{
 		while (glGetError() != GL_NO_ERROR) {}
 		LAYER_LOG("Error in CGLTexImageIOSurface2D(context, GL_TEXTURE_RECTANGLE_EXT, GL_RGB, %zu, %zu, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, %d, 0) 2: %s",
 			size_t(width), size_t(height), int(ZelIoSurfacePool_getId(surface)), "the surface's texture isn't in the window's share group");
-		glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+		glBindTexture(ZelIoSurfacePool_textureTarget, 0);
 		return false;
 	}
 	uint64_t bytes = uint64_t(width) * height * 4;
 	ZelGlPool_logVRAMAllocated(bytes);
 
-	if (!(viewport == layerRect))
+	// The surface goes at the viewport's origin, pixel for pixel: a frame made
+	// before a resize leaves black where it doesn't reach and is cut where it
+	// reaches beyond.
+	GLint x = zel::type::saturateToInt32(viewport.x), y = zel::type::saturateToInt32(viewport.y);
+	GLint w = zel::type::saturateToInt32(viewport.width), h = zel::type::saturateToInt32(viewport.height);
+	bool beyond = width > w || height > h;
+	if (!(viewport == layerRect) || width < w || height < h)
 	{
-		// The letterbox bars.
+		// The letterbox bars, and what the surface doesn't cover.
 		glClearColor(0, 0, 0, 1);
 		glClear(GL_COLOR_BUFFER_BIT);
 	}
-	if (copiesByBlit && double(width) == viewport.width && double(height) == viewport.height)
+	if (beyond)
 	{
-		// The surface fills the viewport exactly and the window keeps no alpha:
-		// a plain copy, which costs a software renderer about a third less than
-		// drawing the surface through the shader.
-		GLint x = zel::type::saturateToInt32(viewport.x), y = zel::type::saturateToInt32(viewport.y);
-		glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
-		glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
-		glBlitFramebuffer(0, 0, width, height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-		glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, 0, 0);
-		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		glEnable(GL_SCISSOR_TEST);
+		glScissor(x, y, w, h);
 	}
-	else
-	{
-		// Outside the surface the border shows: black, and opaque like the rest.
-		glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-		glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-		glTexParameteri(GL_TEXTURE_RECTANGLE, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-		glUniform1i(receiveTextureUniform, 0);
-		glUniform2f(receiveTextureOffsetUniform, float(viewport.x), float(viewport.y));
-		glViewport(zel::type::saturateToInt32(viewport.x), zel::type::saturateToInt32(viewport.y), zel::type::saturateToInt32(viewport.width), zel::type::saturateToInt32(viewport.height));
-		glDrawArrays(GL_TRIANGLES, 0, 3);
-	}
-	glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+	glViewport(x, y, width, height);
+	glDrawArrays(GL_TRIANGLES, 0, 6);
+	if (beyond)
+		glDisable(GL_SCISSOR_TEST);
+	glBindTexture(ZelIoSurfacePool_textureTarget, 0);
 	ZelGlPool_logVRAMFreed(bytes);
 	return true;
 }

@@ -4,8 +4,8 @@
  *
  * For each frame it asks its owner for a finished frame (a pooled surface,
  * ZelIoSurfacePool.h, rendered in the shared context), and copies it into the
- * window with one full-viewport triangle, pixel for pixel, in the window's
- * own GL context (ZelWindowPlatform.h), after waiting on the surface's fence.
+ * window with one upright rectangle, texel for pixel, in the window's own GL
+ * context (ZelWindowPlatform.h), after waiting on the surface's fence.
  * Around that it keeps the renderer told of the drawing size and backing
  * scale, letterboxes the picture in full screen when the window has an aspect
  * ratio or wasn't resizable, throttles redraw requests (one outstanding, with
@@ -110,6 +110,11 @@ struct ZelGraphicsLayerFrameInput
 /// in full screen for a window that wasn't resizable, its windowed pixel size, centred.
 ZelPlatformRect ZelGraphicsLayer_computeViewport(const ZelGraphicsLayerFrameInput &input);
 
+/// The GLSL stages that copy a surface into a window (vertex attribute
+/// "position", sampler "t"): the texels as they are into a framebuffer
+/// without alpha; with alpha forced to 1 into one with alpha. For tests.
+void ZelGraphicsLayer_getCopyShaderSources(bool windowHasAlpha, const char **vertexSource, const char **fragmentSource);
+
 class ZelGraphicsLayer : public std::enable_shared_from_this<ZelGraphicsLayer>
 {
 public:
@@ -178,11 +183,7 @@ private:
 	std::atomic<bool> displayPosted{false};
 	ZelDisplayRefresh displayRefresh = nullptr;
 	bool glObjectsMade = false;  ///< draw queue only
-	unsigned int vertexArray = 0, vertexBuffer = 0, vertexShader = 0, fragmentShader = 0, program = 0;
-	unsigned int readFramebuffer = 0;
-	bool copiesByBlit = false;  ///< the window's framebuffer has no alpha: frames are copied, not drawn
-	int receiveTextureUniform = -1;
-	int receiveTextureOffsetUniform = -1;
+	unsigned int vertexArray = 0, vertexBuffer = 0, vertexShader = 0, fragmentShader = 0, program = 0, sampler = 0;
 	bool firstFrame = true;  ///< draw queue only
 	std::atomic<bool> closed{false};
 	uint64_t framesRenderedSinceProfileLogged = 0;  ///< draw queue only

@@ -75,8 +75,7 @@ void ZelWindowRecorder::saveImage(ZelIoSurfacePoolHandle surface)
 	ZelDispatch_sync(queue, [&] {
 		if (stopping)
 			return;
-		ZelImage wrapper = ZelImage_makeClientOwnedGlTextureRectangle(texture, GL_RGBA8, (unsigned long)w, (unsigned long)h,
-			[](ZelImage) {}, nullptr);
+		ZelImage wrapper = ZelImage_makeClientOwned(texture, ZelIoSurfacePool_internalFormat, (unsigned long)w, (unsigned long)h, [](ZelImage) {}, nullptr);
 		if (!wrapper)
 			return;
 		ZelRetain(wrapper);

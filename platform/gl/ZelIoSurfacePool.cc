@@ -50,7 +50,7 @@ void becomeIdle(ZelIoSurfaceInternal *surface)
 	{
 		ZelIoSurfaceInternal *oldest = idle->front();
 		idle->pop_front();
-		ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_RECTANGLE, GL_RGBA8, oldest->width, oldest->height, oldest->texture);
+		ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, ZelIoSurfacePool_textureTarget, ZelIoSurfacePool_internalFormat, oldest->width, oldest->height, oldest->texture);
 		if (oldest->fence)
 			staleFences->push_back(oldest->fence);
 		oldest->fence = nullptr;
@@ -97,7 +97,8 @@ ZelIoSurfacePoolHandle ZelIoSurfacePool_use(ZelGlContext context, uint16_t width
 		glDeleteSync(fence);
 	if (!surface)
 	{
-		GLuint name = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_RECTANGLE, GL_RGBA8, width, height, GL_BGRA, nullptr);
+		GLuint name = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, ZelIoSurfacePool_textureTarget, ZelIoSurfacePool_internalFormat, width, height,
+			ZelIoSurfacePool_format, nullptr);
 		if (!name)
 		{
 			SURFACE_LOG("Error: No texture for a surface of %ux%u pixels.", width, height);

@@ -3,10 +3,12 @@
  * Pooled surfaces: frames that cross from the renderer's shared context to a
  * window's own context without a copy.
  *
- * A surface is a GL_TEXTURE_RECTANGLE texture (internal format GL_RGBA8,
- * filled as BGRA) in the shared context's share group, with a 32-bit id that
- * is unique in the process and a fence that marks the end of the GPU work of
- * its producer. The handle and the surface are the same record.
+ * A surface is a GL_TEXTURE_2D texture (ZelIoSurfacePool_textureTarget;
+ * internal format GL_RGBA, stored as BGRA, 8 bits per channel: the order of a
+ * window's pixels, so that a software renderer copies it into a window or
+ * reads it back byte for byte) in the shared context's share group, with a
+ * 32-bit id that is unique in the process and a fence that marks the end of
+ * the GPU work of its producer. The handle and the surface are the same record.
  *
  * Life of a surface: ZelIoSurfacePool_use hands out an idle surface of the
  * size (or makes one); the producer draws into its texture and calls
@@ -33,6 +35,11 @@
 
 typedef struct ZelIoSurfaceInternal *ZelIoSurfacePoolHandle;
 typedef struct ZelIoSurfaceInternal *ZelIoSurface;
+
+/// The texture target, internal format and client format of every surface's texture.
+constexpr GLenum ZelIoSurfacePool_textureTarget = GL_TEXTURE_2D;
+constexpr GLenum ZelIoSurfacePool_internalFormat = GL_RGBA;
+constexpr GLenum ZelIoSurfacePool_format = GL_BGRA;
 
 extern "C" {
 

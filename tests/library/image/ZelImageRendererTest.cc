@@ -144,11 +144,11 @@ TEST_F(ZelImageRendererTest, RectangleTextureAndSurfaceOutputs)
 	size_t busyBefore = ZelIoSurfacePool_getBusyCount();
 	uint64_t id = ZelImageRenderer_draw_internal(shader.shader, 3, 2, ZelImageColorDepth_8, true, true, 0, &format);
 	ASSERT_NE(id, 0u);
-	EXPECT_EQ(format, (GLuint)GL_RGBA8);
+	EXPECT_EQ(format, (GLuint)ZelIoSurfacePool_internalFormat);
 	EXPECT_EQ(ZelIoSurfacePool_getBusyCount(), busyBefore + 1);  // reserved for its consumer
 	ZelIoSurface surface = ZelIoSurfacePool_lookup((uint32_t)id, 3, 2);
 	ASSERT_NE(surface, nullptr);
-	for (Bgra p : readTexture(GL_TEXTURE_RECTANGLE, ZelIoSurfacePool_getTexture(surface), 3, 2))
+	for (Bgra p : readTexture(ZelIoSurfacePool_textureTarget, ZelIoSurfacePool_getTexture(surface), 3, 2))
 		EXPECT_TRUE(near(p, Bgra{255, 0, 0, 255})) << p;
 	ZelIoSurfacePool_signal(surface);
 	EXPECT_EQ(ZelIoSurfacePool_getBusyCount(), busyBefore);

@@ -458,9 +458,9 @@ TEST_F(ZelSceneRendererTest, RenderIntoAPooledSurface)
 		EXPECT_EQ(ZelIoSurfacePool_getWidth(surface), 6);
 		std::vector<unsigned char> rgba(6 * 4 * 4);
 		ZelGlContext_perform([&](ZelGlContext) {
-			glBindTexture(GL_TEXTURE_RECTANGLE, ZelIoSurfacePool_getTexture(surface));
-			glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-			glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+			glBindTexture(ZelIoSurfacePool_textureTarget, ZelIoSurfacePool_getTexture(surface));
+			glGetTexImage(ZelIoSurfacePool_textureTarget, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+			glBindTexture(ZelIoSurfacePool_textureTarget, 0);
 		});
 		EXPECT_EQ(rgba[(2 * 6 + 3) * 4 + 2], 255) << depth;
 		EXPECT_EQ(rgba[(2 * 6 + 3) * 4 + 3], 255) << depth;

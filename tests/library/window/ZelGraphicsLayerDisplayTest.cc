@@ -55,10 +55,10 @@ ZelIoSurfacePoolHandle onDraw(void *user)
 		surface = ZelIoSurfacePool_use(context, uint16_t(width), uint16_t(height), &texture);
 		if (!surface)
 			return;
-		glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+		glBindTexture(ZelIoSurfacePool_textureTarget, texture);
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-		glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-		glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+		glTexSubImage2D(ZelIoSurfacePool_textureTarget, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+		glBindTexture(ZelIoSurfacePool_textureTarget, 0);
 		ZelIoSurfacePool_fence(surface);
 	});
 	return surface;

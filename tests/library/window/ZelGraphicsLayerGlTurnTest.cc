@@ -124,10 +124,10 @@ ZelIoSurfacePoolHandle onDraw(void *user)
 		if (!r->framebuffer)
 			glGenFramebuffers(1, &r->framebuffer);
 		glBindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, texture, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, ZelIoSurfacePool_textureTarget, texture, 0);
 		glClearColor(float(rgb >> 16) / 255, float(rgb >> 8 & 255) / 255, float(rgb & 255) / 255, 1);
 		glClear(GL_COLOR_BUFFER_BIT);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, 0, 0);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, ZelIoSurfacePool_textureTarget, 0, 0);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
 		ZelIoSurfacePool_fence(surface);
 	});

@@ -6,6 +6,7 @@
 #include "ZelGlContext.h"
 #include "ZelGraphicsLayer.h"
 #include "ZelLog.h"
+#include "ZelShader.h"
 
 #include "LogCapture.h"
 #include "TestLayerWindow.h"
@@ -53,6 +54,75 @@ TEST(ZelGraphicsLayer, ComputesTheViewport)
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(ZelGraphicsLayer_computeViewport(c.input), c.viewport) << c.name;
+}
+
+// Both copies of a surface into a window, drawn into a framebuffer with
+// alpha: colours stay in their channels (a BGRA surface, half transparent),
+// the window without alpha gets the texels as they are and the one with alpha
+// an alpha of 1.
+TEST(ZelGraphicsLayer, CopiesSurfacesColourForColour)
+{
+	const uint32_t texel = 0x80102040;  // BGRA bytes 40 20 10 80: red 0x10, green 0x20, blue 0x40, alpha 0x80
+	for (bool windowHasAlpha : {false, true})
+	{
+		uint32_t out = 0;
+		ZelGlContext_perform([&](ZelGlContext context) {
+			std::vector<uint32_t> pixels(8 * 8, texel);
+			GLuint textures[2];
+			glGenTextures(2, textures);
+			glBindTexture(GL_TEXTURE_2D, textures[0]);
+			glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+			glBindTexture(GL_TEXTURE_2D, textures[1]);
+			glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+			GLuint framebuffer;
+			glGenFramebuffers(1, &framebuffer);
+			glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
+			const char *vertexSource, *fragmentSource;
+			ZelGraphicsLayer_getCopyShaderSources(windowHasAlpha, &vertexSource, &fragmentSource);
+			GLuint program = glCreateProgram();
+			for (auto [stage, source] : {std::pair{GL_VERTEX_SHADER, vertexSource}, std::pair{GL_FRAGMENT_SHADER, fragmentSource}})
+			{
+				GLuint shader = glCreateShader(stage);
+				glShaderSource(shader, 1, &source, nullptr);
+				glCompileShader(shader);
+				glAttachShader(program, shader);
+				glDeleteShader(shader);
+			}
+			glBindAttribLocation(program, 0, "position");
+			glLinkProgram(program);
+			glUseProgram(program);
+			glUniform1i(glGetUniformLocation(program, "t"), 0);
+			const float quad[12] = {-1, -1, 1, -1, -1, 1, -1, 1, 1, -1, 1, 1};
+			GLuint array, buffer;
+			glGenVertexArrays(1, &array);
+			glBindVertexArray(array);
+			glGenBuffers(1, &buffer);
+			glBindBuffer(GL_ARRAY_BUFFER, buffer);
+			glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+			glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+			glEnableVertexAttribArray(0);
+			glViewport(0, 0, 8, 8);
+			glDisable(GL_BLEND);
+			glBindTexture(GL_TEXTURE_2D, textures[0]);
+			glDrawArrays(GL_TRIANGLES, 0, 6);
+			glReadPixels(3, 3, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &out);
+			glBindVertexArray(0);
+			glDeleteVertexArrays(1, &array);
+			glDeleteBuffers(1, &buffer);
+			glUseProgram(0);
+			glDeleteProgram(program);
+			glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			glDeleteFramebuffers(1, &framebuffer);
+			glBindTexture(GL_TEXTURE_2D, 0);
+			glDeleteTextures(2, textures);
+			ZelShader_resetContext(context);  // its record of the current program is stale
+		});
+		EXPECT_EQ(out & 0xFFFFFF, texel & 0xFFFFFF) << std::hex << out << (windowHasAlpha ? " (window with alpha)" : "");
+		EXPECT_EQ(out >> 24, windowHasAlpha ? 0xFFu : texel >> 24) << std::hex << out;
+	}
 }
 
 namespace

@@ -66,9 +66,9 @@ ZelIoSurfacePoolHandle onDraw(void *user)
 		surface = ZelIoSurfacePool_use(context, uint16_t(f->width), uint16_t(f->height), &texture);
 		if (!surface)
 			return;
-		glBindTexture(GL_TEXTURE_RECTANGLE, texture);
-		glTexSubImage2D(GL_TEXTURE_RECTANGLE, 0, 0, 0, f->width, f->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-		glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+		glBindTexture(ZelIoSurfacePool_textureTarget, texture);
+		glTexSubImage2D(ZelIoSurfacePool_textureTarget, 0, 0, 0, f->width, f->height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+		glBindTexture(ZelIoSurfacePool_textureTarget, 0);
 		ZelIoSurfacePool_fence(surface);
 	});
 	return surface;
