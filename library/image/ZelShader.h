@@ -97,6 +97,7 @@ struct _ZelShader
 	std::mutex *accessSemaphore;
 	bool permanent;  ///< the default shader: the record and its texts are never freed
 	bool changesByItself;  ///< a source reads the time, the date, the frame index or the buffer drawn over
+	bool unlitImage;  ///< made by ZelShader_makeUnlitImageShader (its stages are that shader's)
 };
 typedef struct _ZelShader *ZelShader;
 

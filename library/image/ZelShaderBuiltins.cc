@@ -169,6 +169,16 @@ void main()
 }
 )GLSL";
 
+const char *unlitImageCopyFragment = R"GLSL(#version 120
+#include "ZelGlslAlpha.glsl"
+uniform sampler2D texture;
+varying vec2 fragmentTextureCoordinate;
+void main()
+{
+	gl_FragColor = ZelGlsl_sample(texture, fragmentTextureCoordinate);
+}
+)GLSL";
+
 std::string alphaPassthruFragment(bool rectangle, bool flipped)
 {
 	std::string coordinate = flipped ? "vec2(fragmentTextureCoordinate.x, 1. - fragmentTextureCoordinate.y)" : "fragmentTextureCoordinate";
@@ -570,7 +580,34 @@ ZelShader ZelShader_makeUnlitImageShader(ZelImage image, double alpha)
 	ZelShader_addSource(shader, ZelMesh_IndividualTriangles, nullptr, nullptr, unlitImageFragment);
 	ZelShader_setUniform_ZelImage(shader, "texture", image);
 	ZelShader_setUniform_ZelReal(shader, "alpha", alpha);
+	shader->unlitImage = true;
 	return shader;
+}
+
+ZelShader ZelShader_makeUnlitImageCopyShader(ZelImage image)
+{
+	ZelShader shader = ZelShader_make("Image Shader (Unlit, Copy)");
+	ZelShader_addSource(shader, ZelMesh_IndividualTriangles, nullptr, nullptr, unlitImageCopyFragment);
+	ZelShader_setUniform_ZelImage(shader, "texture", image);
+	return shader;
+}
+
+bool ZelShader_isUnlitImageWithFullAlpha(ZelShader shader)
+{
+	if (!shader || !shader->unlitImage)
+		return false;
+	std::lock_guard<std::mutex> guard(*shader->accessSemaphore);
+	bool fullAlpha = false;
+	ZelImage image = nullptr;
+	for (uint32_t i = 0; i < shader->uniformEntryCount; ++i)
+	{
+		const ZelShaderUniformEntry &entry = shader->uniformEntries[i];
+		if (strcmp(entry.name, "alpha") == 0 && strcmp(entry.type, "ZelReal") == 0)
+			fullAlpha = entry.value.real == 1.0;
+		else if (strcmp(entry.name, "texture") == 0 && strcmp(entry.type, "ZelImage") == 0)
+			image = (ZelImage)entry.value.pointer;
+	}
+	return fullAlpha && image && image->glTextureTarget == GL_TEXTURE_2D;
 }
 
 ZelShader ZelShader_makeUnlitAlphaPassthruImageShader(ZelImage image, bool flipped)

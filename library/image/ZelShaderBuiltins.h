@@ -21,6 +21,17 @@ ZelShader ZelShader_makeDefaultShader(void);
 ZelShader ZelShader_makeUnlitImageShader(ZelImage image, double alpha);
 /// Accepts a NULL image.
 ZelShader ZelShader_makeUnlitAlphaPassthruImageShader(ZelImage image, bool flipped);
+/// Draws the image's texels as they are, alpha included, with nothing
+/// discarded: what an unlit image shader of alpha 1 draws over transparent
+/// black without blending, for premultiplied colours, into an 8-bit target
+/// (a fragment it would discard has alpha under 1/512, and so colours that
+/// round to 0 there too). A software renderer copies such a draw fastest.
+/// Accepts a NULL image.
+ZelShader ZelShader_makeUnlitImageCopyShader(ZelImage image);
+/// Whether `shader` is an unlit image shader (ZelShader_makeUnlitImageShader)
+/// whose alpha is 1 and whose image is a GL_TEXTURE_2D one: it then draws
+/// what ZelShader_makeUnlitImageCopyShader of that image draws (see there).
+bool ZelShader_isUnlitImageWithFullAlpha(ZelShader shader);
 /// NULL for a NULL image.
 ZelShader ZelShader_makeGlTextureRectangleShader(ZelImage image, double alpha);
 /// NULL for a NULL image.

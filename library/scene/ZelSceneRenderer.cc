@@ -130,6 +130,7 @@ extern "C" void ZelSceneRenderer_destroy(void *record)
 	ZelList_ZelSceneObject_release(pointLights);
 	ZelList_ZelSceneObject_release(spotLights);
 	ZelShader_release(renderer->textShader);
+	ZelShader_release(renderer->imageCopyShader);
 	ZelText_release(renderer->cameraName);
 	ZelSceneObject_release(renderer->camera);
 	delete renderer;

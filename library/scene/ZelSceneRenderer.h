@@ -92,6 +92,11 @@ int32_t ZelSceneRenderer_getLastSampleCount(ZelSceneRenderer renderer);
 /// once per size, format and sample count renders change to, not per render.
 /// For tests and diagnostics.
 uint64_t ZelSceneRenderer_getMultisampleStorageCount(ZelSceneRenderer renderer);
+/// How many objects the renderer has drawn as plain copies of their image's
+/// texels: an unlit image of alpha 1 drawn first over the render's clear into
+/// an 8-bit target, which gives the same pixels (ZelShader_makeUnlitImageCopyShader)
+/// and which a software renderer copies many times faster. For tests and diagnostics.
+uint64_t ZelSceneRenderer_getImageCopyDrawCount(ZelSceneRenderer renderer);
 /// Renders into a pooled surface of the viewport's size; NULL on failure (the surface goes back).
 ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRenderer renderer, ZelImageColorDepth imageColorDepth, int32_t multisample,
 														  bool includeDepth);

@@ -163,6 +163,8 @@ void setLightUniforms(ZelGlProgram program, ZelList_ZelSceneObject lights, const
 }
 
 /// The record and vertex array of one object; false when it isn't drawable.
+GLuint vertexArrayOf(ZelSceneRenderer renderer, ZelMesh mesh, ZelShader shader, ZelGlContext context);
+
 bool uploadSceneObject(ZelSceneRenderer renderer, ZelSceneObject object, ZelSceneRendererInternal_object &record, ZelGlContext context)
 {
 	record = ZelSceneRendererInternal_object{};
@@ -181,12 +183,16 @@ bool uploadSceneObject(ZelSceneRenderer renderer, ZelSceneObject object, ZelScen
 	ZelMesh mesh = ZelSceneObject_getMesh(object);
 	if (!shader || !mesh)
 		return false;
+	record.vertexArray = vertexArrayOf(renderer, mesh, shader, context);
+	return true;
+}
+
+/// The vertex array of `mesh` for `shader`'s attribute locations, made at its first use.
+GLuint vertexArrayOf(ZelSceneRenderer renderer, ZelMesh mesh, ZelShader shader, ZelGlContext context)
+{
 	auto item = renderer->meshShaderItems.find({mesh, shader});
 	if (item != renderer->meshShaderItems.end())
-	{
-		record.vertexArray = item->second;
-		return true;
-	}
+		return item->second;
 
 	GLint position = -1, normal = -1, coordinate = -1, color = -1;
 	if (!ZelShader_getAttributeLocations(shader, ZelMesh_getElementAssemblyMethod(mesh), context, &position, &normal, &coordinate, &color))
@@ -216,9 +222,8 @@ bool uploadSceneObject(ZelSceneRenderer renderer, ZelSceneObject object, ZelScen
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer);
 	glBindVertexArray(0);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
-	record.vertexArray = vertexArray;
 	renderer->meshShaderItems[{mesh, shader}] = vertexArray;
-	return true;
+	return vertexArray;
 }
 
 }
@@ -354,6 +359,33 @@ bool mayDrawWithoutBlending(ZelSceneRenderer renderer, ZelSceneObject object, Ze
 		&& isUprightRectangle(renderer, mesh, modelview);
 }
 
+/// The renderer's copy shader set to draw `image`, with the vertex array of
+/// `mesh` for it in `vertexArray`, when `shader` drawn without blending over
+/// transparent black would give the same pixels as a plain copy of the
+/// image's texels (ZelShader_makeUnlitImageCopyShader): an unlit image of
+/// alpha 1 on triangles without vertex colours, into an 8-bit target. NULL otherwise.
+ZelShader imageCopyShaderFor(ZelSceneRenderer renderer, ZelShader shader, ZelMesh mesh, ZelImage image, ZelGlContext context, GLuint *vertexArray)
+{
+	if (!renderer->targetHas8BitChannels || ZelMesh_getElementAssemblyMethod(mesh) != ZelMesh_IndividualTriangles || !image
+		|| !ZelShader_isUnlitImageWithFullAlpha(shader))
+		return nullptr;
+	uint32_t vertexCount = 0, elementCount = 0;
+	GLuint combinedBuffer = 0, elementBuffer = 0;
+	uint64_t normalOffset = 0, coordinateOffset = 0, colorOffset = 0;
+	ZelMesh_getGPUBuffers(mesh, &vertexCount, &combinedBuffer, &normalOffset, &coordinateOffset, &colorOffset, &elementCount, &elementBuffer);
+	if (colorOffset)
+		return nullptr;
+	if (!renderer->imageCopyShader)
+	{
+		renderer->imageCopyShader = ZelShader_makeUnlitImageCopyShader(nullptr);
+		ZelShader_retain(renderer->imageCopyShader);
+	}
+	ZelShader_setUniform_ZelImage(renderer->imageCopyShader, "texture", image);
+	*vertexArray = vertexArrayOf(renderer, mesh, renderer->imageCopyShader, context);
+	renderer->imageCopyDrawCount.fetch_add(1, std::memory_order_relaxed);
+	return renderer->imageCopyShader;
+}
+
 /// The matrix a real-size object (or text) is drawn with: upright, the image's pixel size, on whole pixels.
 void realSizeMatrix(ZelSceneRenderer renderer, ZelSceneObject object, ZelMesh mesh, ZelImage image, const float *matrix, float *billboard)
 {
@@ -408,6 +440,10 @@ bool drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 	}
 	// Decided before the activation, which holds the shader's lock until the deactivation.
 	bool withoutBlending = overCleared && mayDrawWithoutBlending(renderer, object, shader, mesh, drawn);
+	GLuint vertexArray = record.vertexArray;
+	ZelShader copyShader = withoutBlending ? imageCopyShaderFor(renderer, shader, mesh, image, context, &vertexArray) : nullptr;
+	if (copyShader)
+		shader = copyShader;
 
 	ZelGlProgram program{0, nullptr};
 	if (!ZelShader_activate(shader, method, context, &program))
@@ -452,7 +488,7 @@ bool drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 	applyBlendMode(state, ZelSceneObject_getBlendMode(object));
 	setEnabled(state.blend, !withoutBlending, GL_BLEND);
 
-	glBindVertexArray(record.vertexArray);
+	glBindVertexArray(vertexArray);
 	uint32_t vertexCount = 0, elementCount = 0;
 	GLuint combinedBuffer = 0, elementBuffer = 0;
 	uint64_t normalOffset = 0, coordinateOffset = 0, colorOffset = 0;
@@ -484,6 +520,8 @@ bool drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 		glDrawArrays(ZelMesh_getGlMode(mesh), 0, count);
 	glBindVertexArray(0);
 	ZelShader_deactivate(shader, method, context);
+	if (copyShader)
+		ZelShader_setUniform_ZelImage(copyShader, "texture", nullptr);  // the image isn't kept past its draw
 	return true;
 }
 }

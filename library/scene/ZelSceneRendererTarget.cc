@@ -177,6 +177,7 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 	{
 		std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);
 		renderer->renderDepthBuffer = withDepth;
+		renderer->targetHas8BitChannels = internalFormat == GL_RGBA || internalFormat == GL_RGBA8 || internalFormat == GL_RGB || internalFormat == GL_RGB8;
 		if (invertDepthImage)
 		{
 			glClearDepth(0.0);
@@ -193,6 +194,7 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 		glClearColor(0, 0, 0, 0);
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 		zel::scene::drawFrame(renderer, context, true);
+		renderer->targetHas8BitChannels = false;
 		if (multisampled)
 		{
 			glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer->resolveFramebuffer);
@@ -297,4 +299,9 @@ extern "C" int32_t ZelSceneRenderer_getLastSampleCount(ZelSceneRenderer renderer
 extern "C" uint64_t ZelSceneRenderer_getMultisampleStorageCount(ZelSceneRenderer renderer)
 {
 	return renderer->multisampleStorageCount.load();
+}
+
+extern "C" uint64_t ZelSceneRenderer_getImageCopyDrawCount(ZelSceneRenderer renderer)
+{
+	return renderer->imageCopyDrawCount.load();
 }

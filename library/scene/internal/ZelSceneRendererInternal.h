@@ -60,6 +60,8 @@ struct ZelSceneRendererInternal
 	ZelSceneObject rootSceneObject = nullptr;
 	bool rootSceneObjectValid = false;
 	ZelShader textShader = nullptr;
+	ZelShader imageCopyShader = nullptr;  ///< draws the first image over a clear as a copy, where that gives the same pixels (made at first use)
+	bool targetHas8BitChannels = false;  ///< the render under way draws into 8 bits per channel
 	std::vector<ZelSceneRenderer_TreeRenderState> renderListOpaque;
 	std::vector<ZelSceneRenderer_TreeRenderState> renderListTransparent;
 	bool renderDepthBuffer = false;
@@ -80,6 +82,7 @@ struct ZelSceneRendererInternal
 	ZelSceneRenderer_MultisampleStorage multisampleColorStorage;  ///< kept across renders of one size, format and sample count
 	ZelSceneRenderer_MultisampleStorage multisampleDepthStorage;
 	std::atomic<uint64_t> multisampleStorageCount{0};  ///< storage calls made (each one a new allocation in the GL)
+	std::atomic<uint64_t> imageCopyDrawCount{0};  ///< objects drawn with imageCopyShader
 	GLuint outputFramebuffer = 0;
 	GLuint resolveFramebuffer = 0;
 	std::atomic<int32_t> lastSampleCount{0};  ///< the samples of the last render (0 without multisampling)

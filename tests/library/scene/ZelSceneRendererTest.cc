@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -196,6 +197,60 @@ TEST_F(ZelSceneRendererTest, LayersOverTheClearedFrameComeOutAsBlended)
 				expectPixel(pixels, probe.x, probe.y, probe.rgba, what.c_str());
 			ZelGlContext_perform([&](ZelGlContext) { EXPECT_TRUE(glIsEnabled(GL_BLEND)) << what << ": blending is on again after the render"; });
 		}
+}
+
+TEST_F(ZelSceneRendererTest, AnOpaqueImageFirstOverTheClearIsCopiedWithTheSamePixels)
+{
+	// A 4x4 image of premultiplied texels: clear, faint, half and opaque.
+	const unsigned char texels[4][4] = {{0, 0, 0, 0}, {1, 0, 0, 1}, {0, 64, 0, 128}, {20, 40, 200, 255}};  // BGRA
+	auto image = [&] {
+		unsigned char *bytes = (unsigned char *)malloc(4 * 4 * 4);
+		for (int i = 0; i < 16; ++i)
+			memcpy(bytes + 4 * i, texels[(i + i / 4) % 4], 4);
+		return ZelImage_makeFromBuffer(bytes, GL_BGRA, 4, 4, ZelImageColorDepth_8, [](void *b) { free(b); });
+	};
+	auto imageQuad = [&](double alpha) {
+		return ZelSceneObject_makeQuad(ZelShader_makeUnlitImageShader(image(), alpha), ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 0), 2, 2);
+	};
+	struct Case
+	{
+		const char *what;
+		std::function<ZelSceneObject()> tree;
+		ZelImageColorDepth depth;
+		float scale;       ///< each pixel is its texel times this
+		bool copied;       ///< drawn as a copy of the texels
+		bool underHalfRed; ///< over a half-red frame
+	} cases[] = {
+		{"alpha 1 first", [&] { return group({imageQuad(1)}); }, ZelImageColorDepth_8, 1, true, false},
+		{"alpha 1 into 16 bits", [&] { return group({imageQuad(1)}); }, ZelImageColorDepth_16, 1, false, false},
+		{"alpha 0.5 first", [&] { return group({imageQuad(0.5)}); }, ZelImageColorDepth_8, 0.5f, false, false},
+		{"alpha 1 over another layer", [&] { return group({colorQuad(ZelColor{1, 0, 0, 0.5f}, 0, 0, -0.1f, 2, 2), imageQuad(1)}); },
+		 ZelImageColorDepth_8, 1, false, true},
+	};
+	for (const Case &c : cases)
+	{
+		HeldObject root(c.tree());
+		HeldRenderer renderer(makeRenderer(root, 4, 4));
+		ZelImage rendered = nullptr;
+		ZelSceneRenderer_renderToImage(renderer, &rendered, c.depth, 0, nullptr, false);
+		ASSERT_NE(rendered, nullptr) << c.what;
+		HeldImage held(rendered);
+		Pixels pixels(held);
+		EXPECT_EQ(ZelSceneRenderer_getImageCopyDrawCount(renderer), c.copied ? 1u : 0u) << c.what;
+		for (uint32_t y = 0; y < 4; ++y)
+			for (uint32_t x = 0; x < 4; ++x)
+			{
+				const unsigned char *t = texels[(y * 4 + x + y) % 4];
+				float a = t[3] / 255.f * c.scale;
+				float expected[4] = {t[2] / 255.f * c.scale, t[1] / 255.f * c.scale, t[0] / 255.f * c.scale, a};
+				if (c.underHalfRed)
+				{
+					expected[0] += 0.5f * (1 - a);
+					expected[3] += 0.5f * (1 - a);
+				}
+				expectPixel(pixels, x, y, expected, c.what);
+			}
+	}
 }
 
 TEST_F(ZelSceneRendererTest, DepthSortingAndDepthImages)
