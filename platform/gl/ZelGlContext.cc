@@ -303,7 +303,7 @@ void makeSharedContext(void)
 	GL_CONTEXT_LOG("Shared OpenGL context: %s, %s, on %s display.", version ? version : "?", shared->renderer.c_str(), onX11 ? "the X11" : "a surfaceless");
 	if (isSoftwareRenderer(shared->renderer) && getenv("LP_NUM_THREADS"))
 		GL_CONTEXT_LOG("Software renderer: LP_NUM_THREADS=%s%s.", getenv("LP_NUM_THREADS"),
-					   threadsChosen ? " (chosen here for a machine of many CPUs; set LP_NUM_THREADS to choose)" : ", as set");
+					   threadsChosen ? " (chosen here: frames are copies and simple passes; set LP_NUM_THREADS to choose)" : ", as set");
 
 	if (previousContext != EGL_NO_CONTEXT)
 		eglMakeCurrent(previousDisplay, previousDraw, previousRead, previousContext);

@@ -64,14 +64,16 @@ void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block
 void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &block);
 
 /// Rasterizer threads of Mesa's software renderer (llvmpipe), which starts
-/// one per CPU unless LP_NUM_THREADS says otherwise. On a machine of many
-/// CPUs a window-sized frame is split among so many threads that they spend
-/// more time waking and contending than drawing. So, before the first context
-/// is made: when LP_NUM_THREADS is unset (or empty) and the machine has more
+/// one per CPU unless LP_NUM_THREADS says otherwise. The program's frames are
+/// mostly copies and single-texture passes that the renderer draws on its
+/// fast path in a few milliseconds: split among several threads, each frame
+/// costs more in waking them (and they contend) than it saves; one thread
+/// still draws beside the thread that asked. So, before the first context is
+/// made: when LP_NUM_THREADS is unset (or empty) and the machine has more
 /// CPUs than this, it is set to this; a value the user set is kept. Only the
 /// software renderer reads the variable; a software context logs the count
 /// once, saying who chose it.
-constexpr unsigned ZelGlContext_softwareRendererThreads = 8;
+constexpr unsigned ZelGlContext_softwareRendererThreads = 1;
 /// The rule above: the LP_NUM_THREADS value to set for the user's `userValue`
 /// (NULL when unset) on a machine of `cpuCount` CPUs, or 0 to leave it alone.
 unsigned ZelGlContext_chooseSoftwareRendererThreads(const char *userValue, unsigned cpuCount);

@@ -313,7 +313,7 @@ TEST(ZelGlContextSoftwareRendererThreads, RuleKeepsTheUsersValueAndCapsManyCpus)
 		unsigned expected;
 	} cases[] = {
 		{nullptr, 32, cap}, {"", 32, cap}, {nullptr, cap + 1, cap},      // unset on many CPUs: capped
-		{nullptr, cap, 0}, {nullptr, 2, 0}, {nullptr, 0, 0},             // few CPUs: the renderer's own count already fits
+		{nullptr, cap, 0}, {nullptr, 0, 0},                              // few CPUs: the renderer's own count already fits
 		{"3", 32, 0}, {"0", 32, 0}, {"64", 32, 0}, {"many", 32, 0},      // the user's value, whatever it is, is kept
 	};
 	for (const auto &c : cases)
