@@ -422,13 +422,24 @@ bool ZelAvPlayerObject::copyNextVideoSampleBuffer(void)
 		if (ZelHapFrame_unpack(sample.stored.data(), sample.stored.size(), codecSubType, uint32_t(sample.width), uint32_t(sample.height), &hap))
 			image = ZelHapFrame_makeImage(hap);
 	}
-	else if (sample.pixels)
+	else if (sample.makeRows && sample.bandRows < uint32_t(sample.height))
 	{
-		image = ZelImage_makeFromBuffer(sample.pixels, GL_BGRA, uint32_t(sample.width), uint32_t(sample.height), ZelImageColorDepth_8,
-			[](void *pixels) { free(pixels); });
+		// The rows go to the texture band by band, each made just before.
+		image = ZelImage_makeFromRows(GL_BGRA, uint32_t(sample.width), uint32_t(sample.height), ZelImageColorDepth_8, sample.bandRows, sample.makeRows);
+		if (!image)
+			ZEL_LOG("Error: Couldn't convert CVImageBuffer to texture: %s", "no texture for the picture");
+	}
+	else if (sample.makeRows)
+	{
+		// A picture made in one piece goes up from a buffer of its own (kept as
+		// the image's copy), rather than from one that the thread would keep.
+		auto *pixels = new std::vector<uint8_t>(ZelMovieVideoSample_copyPixels(sample));
+		if (!pixels->empty())
+			image = ZelImage_makeFromBuffer(pixels->data(), GL_BGRA, uint32_t(sample.width), uint32_t(sample.height), ZelImageColorDepth_8,
+				[pixels](void *) { delete pixels; });
 		if (!image)
 		{
-			free(sample.pixels);
+			delete pixels;
 			ZEL_LOG("Error: Couldn't convert CVImageBuffer to texture: %s", "no texture for the picture");
 		}
 	}

@@ -2,6 +2,7 @@
 
 #include "ZelFfmpegUtility.h"
 #include "ZelImageYuv.h"
+#include "ZelPictureRows.h"
 
 #include "ZelDispatch.h"
 #include "ZelHeap.h"
@@ -25,41 +26,7 @@ namespace zel::video
 namespace
 {
 std::atomic<bool> warnedAboutSlowFlip{false};
-/// Bytes of RGBA rows converted and uploaded at a time: a band stays in the processor's cache on its way.
-constexpr size_t bandBytes = 256 * 1024;
-
-/// Formats that the scaler converts to RGBA of the same size a pair of rows
-/// at a time, each pair with its own chroma row, when the height is even: a
-/// band of an even number of rows converts as it does in the whole frame.
-bool convertsByRowPairs(AVPixelFormat format)
-{
-	switch (format)
-	{
-		case AV_PIX_FMT_YUV420P:
-		case AV_PIX_FMT_YUVJ420P:
-		case AV_PIX_FMT_YUV422P:
-		case AV_PIX_FMT_YUVJ422P:
-		case AV_PIX_FMT_YUVA420P:
-			return true;
-		default:
-			return false;
-	}
-}
-
 std::atomic<YuvConversion> chosenYuvConversion{YuvConversion::Automatic};
-
-bool isFullRange(const AVFrame *frame)
-{
-	switch (frame->format)
-	{
-		case AV_PIX_FMT_YUVJ420P:
-		case AV_PIX_FMT_YUVJ422P:
-		case AV_PIX_FMT_YUVJ444P:
-			return true;
-		default:
-			return frame->color_range == AVCOL_RANGE_JPEG;
-	}
-}
 
 /// BT.709 when the frame says so; BT.601 otherwise (unstated included).
 ZelImageYuvMatrix matrixOf(const AVFrame *frame)
@@ -102,27 +69,11 @@ bool yuvPlanesOf(const AVFrame *frame, ZelImageYuvPlanes &picture)
 		picture.planes[plane] = frame->data[plane];
 		picture.bytesPerRow[plane] = frame->linesize[plane];
 	}
-	picture.fullRange = isFullRange(frame);
+	picture.fullRange = zel::media::isFullRangePicture(frame);
 	picture.matrix = matrixOf(frame);
 	return true;
 }
 
-/// Gives `scaler` the frame's YUV coefficients and range (a scaler assumes
-/// BT.601 and takes the range from the format alone), when it has others.
-void matchColors(SwsContext *scaler, const AVFrame *frame, const AVPixFmtDescriptor *descriptor)
-{
-	if (!scaler || (descriptor->flags & AV_PIX_FMT_FLAG_RGB) || descriptor->nb_components < 3)
-		return;
-	int *inverse = nullptr, *table = nullptr;
-	int sourceRange = 0, destinationRange = 0, brightness = 0, contrast = 0, saturation = 0;
-	if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &destinationRange, &brightness, &contrast, &saturation) < 0)
-		return;
-	const int *wanted = sws_getCoefficients(matrixOf(frame) == ZelImageYuvMatrix_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
-	int range = isFullRange(frame) ? 1 : 0;
-	if (sourceRange == range && memcmp(inverse, wanted, 4 * sizeof(int)) == 0)
-		return;
-	sws_setColorspaceDetails(scaler, wanted, range, table, destinationRange, brightness, contrast, saturation);
-}
 }
 
 void FrameConverter::SetYuvConversion(YuvConversion conversion)
@@ -151,8 +102,6 @@ bool FrameConverter::ConvertsYuvOnGpu()
 Scalers::~Scalers()
 {
 	sws_freeContext(frame);
-	sws_freeContext(band);
-	sws_freeContext(lastBand);
 }
 
 PixelBuffers::~PixelBuffers()
@@ -342,37 +291,15 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, Scalers &scalers, const st
 			flippedStrides[plane] = -frame->linesize[plane];
 		}
 
-	if (flippable && convertsByRowPairs(format) && height % 2 == 0)
-	{
-		int bandRows = std::min(height, std::max(2, static_cast<int>(bandBytes / bytesPerRow) & ~1));
-		int lastRows = height % bandRows;
-		scalers.band = sws_getCachedContext(scalers.band, width, bandRows, format, width, bandRows, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-		matchColors(scalers.band, frame, descriptor);
-		if (lastRows)
-		{
-			scalers.lastBand = sws_getCachedContext(scalers.lastBand, width, lastRows, format, width, lastRows, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-			matchColors(scalers.lastBand, frame, descriptor);
-		}
-		if (scalers.band && (!lastRows || scalers.lastBand))
-			return ZelImage_makeFromRows(GL_RGBA, static_cast<uint32_t>(width), static_cast<uint32_t>(height), ZelImageColorDepth_8, static_cast<uint32_t>(bandRows),
-										 [&](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t stride) {
-											 const uint8_t *band[4] = {};
-											 for (int plane = 0; plane < 4 && flipped[plane]; ++plane)
-											 {
-												 int skipped = isChroma(plane) ? static_cast<int>(firstRow) >> descriptor->log2_chroma_h : static_cast<int>(firstRow);
-												 band[plane] = flipped[plane] + static_cast<ptrdiff_t>(skipped) * flippedStrides[plane];
-											 }
-											 uint8_t *out[4] = {static_cast<uint8_t *>(pixels), nullptr, nullptr, nullptr};
-											 int outStrides[4] = {static_cast<int>(stride), 0, 0, 0};
-											 SwsContext *scaler = static_cast<int>(rowCount) == bandRows ? scalers.band : scalers.lastBand;
-											 return sws_scale(scaler, band, flippedStrides, 0, static_cast<int>(rowCount), out, outStrides) == static_cast<int>(rowCount);
-										 });
-	}
+	// Formats of whole chroma row pairs go up band by band, each band made just before.
+	if (auto rows = zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Rgba); rows && rows->bandRows() < rows->height())
+		return ZelImage_makeFromRows(GL_RGBA, rows->width(), rows->height(), ZelImageColorDepth_8, rows->bandRows(),
+									 [&rows](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t stride) { return rows->fill(firstRow, rowCount, pixels, stride); });
 
 	scalers.frame = sws_getCachedContext(scalers.frame, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
 	if (!scalers.frame)
 		return nullptr;
-	matchColors(scalers.frame, frame, descriptor);
+	zel::media::matchPictureColors(scalers.frame, frame);
 	SwsContext *scaler = scalers.frame;
 	size_t bytes = bytesPerRow * static_cast<size_t>(height);
 	auto *pixels = static_cast<uint8_t *>(buffers->Get(bytes));

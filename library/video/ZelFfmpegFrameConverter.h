@@ -82,8 +82,8 @@ private:
 	std::vector<void *> spare;
 };
 
-/// The scaling contexts of one conversion at a time, made or remade as needed:
-/// for whole frames, and for the bands of frames converted band by band.
+/// The scaling context of one conversion at a time of a whole frame, made or
+/// remade as needed (frames made band by band use ZelPictureRows' own).
 struct Scalers
 {
 	Scalers() = default;
@@ -92,8 +92,6 @@ struct Scalers
 	Scalers &operator=(const Scalers &) = delete;
 
 	SwsContext *frame = nullptr;
-	SwsContext *band = nullptr;
-	SwsContext *lastBand = nullptr;  ///< for a last band shorter than the others
 };
 
 /// Where planar YUV frames become RGBA.

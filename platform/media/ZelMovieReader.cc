@@ -2,6 +2,8 @@
 
 #include "ZelDispatch.h"
 
+#include <algorithm>
+
 namespace {
 std::atomic<ZelMovieReaderBackend> chosenBackend{ZelMovieReaderBackend_Linux};
 std::mutex nullMovieMutex;
@@ -113,6 +115,18 @@ std::string ZelMovieReader_getError(ZelMovieReader reader)
 		return "";
 	std::lock_guard<std::mutex> lock(reader->mutex);
 	return reader->error;
+}
+
+std::vector<uint8_t> ZelMovieVideoSample_copyPixels(const ZelMovieVideoSample &sample)
+{
+	if (!sample.makeRows || sample.width <= 0 || sample.height <= 0 || !sample.bandRows)
+		return {};
+	size_t bytesPerRow = size_t(sample.width) * 4;
+	std::vector<uint8_t> pixels(bytesPerRow * size_t(sample.height));
+	for (uint32_t row = 0; row < uint32_t(sample.height); row += sample.bandRows)
+		if (!sample.makeRows(row, std::min(sample.bandRows, uint32_t(sample.height) - row), pixels.data() + bytesPerRow * row, bytesPerRow))
+			return {};
+	return pixels;
 }
 
 bool ZelMovieReader_copyNextVideoSample(ZelMovieReader reader, ZelMovieVideoSample *sample)

@@ -7,11 +7,14 @@
  * (ZelMovieAsset_open, synchronous), and a load that completes on another
  * thread (ZelMovieAsset_load). A reader covers one time range of an asset
  * and has outputs for the first video track and for at most one audio track:
- * - video comes as 32-bit BGRA pixels in the movie's upright orientation
- *   (rows bottom first, as images are uploaded), at the coded size, in
+ * - video comes as 32-bit BGRA rows in the movie's upright orientation
+ *   (bottom first, as images are uploaded), at the coded size, in
  *   presentation order; the first sample is the frame showing at the range's
- *   start, and no sample starts at or after its end. A Hap track's samples
- *   come as stored (not decoded), for the caller to unpack on the GPU.
+ *   start, and no sample starts at or after its end. A sample holds its
+ *   decoded picture and makes the rows when asked, band by band into the
+ *   caller's buffers (so that no whole converted picture is made on the way
+ *   to a texture). A Hap track's samples come as stored (not decoded), for
+ *   the caller to unpack on the GPU.
  * - audio comes as interleaved 32-bit floats at 48,000 Hz with the track's
  *   own channels, in chunks of any size, starting at the range's start.
  * A reader's status is reading from its start until its range or its input
@@ -25,8 +28,8 @@
  *
  * Ownership: open and make return handles the caller releases. An asset
  * lives until it and all its readers are released, and until its load has
- * completed. Samples own their bytes (std::vector, or malloc'd pixels the
- * caller frees with free()).
+ * completed. Samples own their bytes and pictures (std::vector, and the
+ * row maker holds its picture until it goes).
  *
  * Threads: an asset's functions from any thread; one caller at a time per
  * reader; different readers are independent. The load completion runs on the
@@ -91,14 +94,25 @@ struct ZelMovieAssetInfo
 	double duration = 0;                              ///< seconds
 };
 
+/// Writes the rows `firstRow` to `firstRow + rowCount - 1` of a picture (counted
+/// from the bottom), `bytesPerRow` apart, into `pixels`; false when it can't.
+typedef std::function<bool(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow)> ZelMovieRowMaker;
+
 struct ZelMovieVideoSample
 {
 	double time = 0;                ///< presentation time, seconds
 	double duration = 0;            ///< seconds; NaN when the file doesn't say
 	int32_t width = 0, height = 0;
-	void *pixels = nullptr;         ///< BGRA rows bottom first, tightly packed; malloc'd, the caller's
-	std::vector<uint8_t> stored;    ///< a Hap track's sample as stored (then `pixels` is NULL)
+	/// The picture's BGRA rows, a band of `bandRows` rows at a time from the
+	/// bottom (the last band may have fewer); empty for a stored sample. Any thread, one at a time.
+	ZelMovieRowMaker makeRows;
+	uint32_t bandRows = 0;
+	std::vector<uint8_t> stored;    ///< a Hap track's sample as stored (then there is no row maker)
 };
+
+/// The whole picture of `sample` as BGRA rows bottom first, tightly packed
+/// (width x height x 4 bytes); empty when it has none or they can't be made.
+std::vector<uint8_t> ZelMovieVideoSample_copyPixels(const ZelMovieVideoSample &sample);
 
 struct ZelMovieAudioSample
 {

@@ -1,11 +1,12 @@
 // The Linux back end: each reader output opens the file with a demuxer of its
 // own, seeks to the range's start and decodes with the system's media
-// libraries; pictures become BGRA rows bottom first, sound 48 kHz interleaved
-// floats. Hap tracks hand out their packets as stored. The asset reads into
+// libraries; pictures become BGRA rows bottom first when asked
+// (ZelPictureRows.h), sound 48 kHz interleaved floats. Hap tracks hand out their packets as stored. The asset reads into
 // the movie once to learn its streams; readers and the load's check read only
 // its header and take the rest from the asset.
 
 #include "ZelMovieReaderInternal.h"
+#include "ZelPictureRows.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -332,7 +333,6 @@ public:
 	}
 	~LinuxReader() override
 	{
-		sws_freeContext(scaler);
 		swr_free(&resampler);
 	}
 
@@ -521,28 +521,18 @@ private:
 
 	bool convert(AVFrame *frame, ZelMovieVideoSample *sample)
 	{
-		int width = frame->width, height = frame->height;
-		scaler = sws_getCachedContext(scaler, width, height, AVPixelFormat(frame->format), width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-			nullptr, nullptr);
-		size_t bytesPerRow = size_t(width) * 4;
-		uint8_t *pixels = scaler && width > 0 && height > 0 ? static_cast<uint8_t *>(malloc(bytesPerRow * size_t(height))) : nullptr;
-		if (!pixels)
+		auto rows = zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Bgra);
+		if (!rows)
 		{
-			fail(scaler ? "out of memory" : "couldn't convert the pictures to BGRA");
+			fail("couldn't convert the pictures to BGRA");
 			return false;
 		}
-		// The last row first: rows are written upwards from the buffer's end.
-		uint8_t *planes[4] = {pixels + bytesPerRow * size_t(height - 1), nullptr, nullptr, nullptr};
-		int strides[4] = {-int(bytesPerRow), 0, 0, 0};
-		if (sws_scale(scaler, frame->data, frame->linesize, 0, height, planes, strides) <= 0)
-		{
-			free(pixels);
-			fail("couldn't convert a picture to BGRA");
-			return false;
-		}
-		sample->width = width;
-		sample->height = height;
-		sample->pixels = pixels;
+		sample->width = int32_t(rows->width());
+		sample->height = int32_t(rows->height());
+		sample->bandRows = rows->bandRows();
+		sample->makeRows = [rows](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) {
+			return rows->fill(firstRow, rowCount, pixels, bytesPerRow);
+		};
 		return true;
 	}
 
@@ -578,7 +568,6 @@ private:
 	std::deque<Item> ready;
 	bool videoDone = false, audioDone = false;
 	double lastTime = 0;
-	SwsContext *scaler = nullptr;
 	SwrContext *resampler = nullptr;
 	AVChannelLayout outputLayout = {};
 	bool haveAudioTime = false;

@@ -3,6 +3,7 @@
 
 #include "ZelMovieReaderInternal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,20 +45,18 @@ public:
 			outputEnded(true);
 			return false;
 		}
-		size_t bytes = size_t(movie.width) * size_t(movie.height) * 4;
-		void *pixels = malloc(bytes);
-		if (!pixels)
-		{
-			fail("out of memory");
-			return false;
-		}
-		memset(pixels, frame & 0xFF, bytes);
 		*sample = ZelMovieVideoSample();
 		sample->time = time;
 		sample->duration = 1 / movie.frameRate;
 		sample->width = movie.width;
 		sample->height = movie.height;
-		sample->pixels = pixels;
+		sample->bandRows = uint32_t(std::max(1, movie.height));
+		int grey = frame & 0xFF, width = movie.width;
+		sample->makeRows = [grey, width](uint32_t, uint32_t rowCount, void *pixels, size_t bytesPerRow) {
+			for (uint32_t row = 0; row < rowCount; ++row)
+				memset(static_cast<uint8_t *>(pixels) + bytesPerRow * row, grey, size_t(width) * 4);
+			return true;
+		};
 		++frame;
 		return true;
 	}

@@ -167,10 +167,7 @@ void expectConvertedTwice(AVFrame *frame, const Case &c, const std::vector<uint8
 		EXPECT_EQ(image->glInternalFormat, static_cast<GLuint>(GL_RGBA));
 		// An image of the GPU's was never a CPU buffer: no scaler was made for it.
 		if (onGpu)
-		{
 			EXPECT_EQ(scalers.frame, nullptr);
-			EXPECT_EQ(scalers.band, nullptr);
-		}
 		EXPECT_LE(worstDifference(image, expected, c.width, c.height), c.tolerance) << nameOf({c, 0});
 		ZelRelease(image);
 	}
@@ -280,7 +277,7 @@ TEST(ZelFfmpegFrameConverterGpuFallbackTest, RowsStoredBottomUpGoToTheScaler)
 	ZelImage image = zel::video::FrameConverter::ImageOfFrame(mirrored, scalers, buffers);
 	ASSERT_NE(image, nullptr);
 	ZelRetain(image);
-	EXPECT_NE(scalers.band, nullptr);
+	EXPECT_EQ(scalers.frame, nullptr) << "made band by band, not as a whole frame";
 	EXPECT_LE(worstDifference(image, expected, c.width, c.height), 0);
 	ZelRelease(image);
 	av_frame_free(&mirrored);  // holds no buffers of its own

@@ -25,29 +25,46 @@ std::string movieWithSound()
 struct Read
 {
 	std::vector<ZelMovieVideoSample> frames;
+	std::vector<std::vector<uint8_t>> pictures;  ///< each frame's BGRA rows, bottom first (empty for stored samples)
 	std::vector<ZelMovieAudioSample> chunks;
-	~Read()
-	{
-		for (auto &f : frames)
-			free(f.pixels);
-	}
 };
 
 void readAll(ZelMovieReader reader, Read *read)
 {
 	ZelMovieVideoSample frame;
 	while (ZelMovieReader_copyNextVideoSample(reader, &frame))
+	{
 		read->frames.push_back(frame);
+		read->pictures.push_back(ZelMovieVideoSample_copyPixels(frame));
+	}
 	ZelMovieAudioSample chunk;
 	while (ZelMovieReader_copyNextAudioSample(reader, &chunk))
 		read->chunks.push_back(chunk);
 }
 
+/// Every frame and chunk of the movie at `path`, from its start to its end.
+Read readMovie(const std::string &path)
+{
+	Read read;
+	ZelMovieAsset asset = ZelMovieAsset_open(path.c_str(), nullptr);
+	EXPECT_TRUE(asset) << path;
+	if (!asset)
+		return read;
+	ZelMovieReader reader = ZelMovieReader_make(asset, 0, -1, -1, nullptr);
+	EXPECT_TRUE(reader) << path;
+	if (reader)
+		readAll(reader, &read);
+	ZelMovieReader_release(reader);
+	ZelMovieAsset_release(asset);
+	return read;
+}
+
 /// The grey of frame N's picture as BGRA (full range), and the pixel at row `y` from the top.
 int greyOf(int n) { return int(std::lround((TestMovies::greyStep(1) * n) * 255. / 219.)); }
-const uint8_t *pixelAt(const ZelMovieVideoSample &frame, int x, int yFromTop)
+const uint8_t *pixelAt(const Read &read, size_t n, int x, int yFromTop)
 {
-	return static_cast<const uint8_t *>(frame.pixels) + (size_t(frame.height - 1 - yFromTop) * frame.width + x) * 4;
+	const ZelMovieVideoSample &frame = read.frames[n];
+	return read.pictures[n].data() + (size_t(frame.height - 1 - yFromTop) * frame.width + x) * 4;
 }
 
 TEST(MovieReader, AnAssetDescribesItsTracks)
@@ -84,11 +101,11 @@ TEST(MovieReader, AWholeMovieComesInOrderUprightWithFloatSoundAt48kHz)
 		const ZelMovieVideoSample &frame = read.frames[size_t(n)];
 		EXPECT_NEAR(frame.time, n / 30., 1e-3);
 		EXPECT_NEAR(frame.duration, 1 / 30., 1e-3);
-		ASSERT_TRUE(frame.pixels);
+		ASSERT_EQ(read.pictures[size_t(n)].size(), 64u * 48 * 4);
 		ASSERT_EQ(frame.width, 64);
-		EXPECT_GE(pixelAt(frame, 32, 1)[1], 240) << "the white band is at the top, frame " << n;
-		EXPECT_NEAR(pixelAt(frame, 32, 30)[1], greyOf(n), 4) << "frame " << n;
-		EXPECT_EQ(pixelAt(frame, 32, 30)[3], 255);
+		EXPECT_GE(pixelAt(read, size_t(n), 32, 1)[1], 240) << "the white band is at the top, frame " << n;
+		EXPECT_NEAR(pixelAt(read, size_t(n), 32, 30)[1], greyOf(n), 4) << "frame " << n;
+		EXPECT_EQ(pixelAt(read, size_t(n), 32, 30)[3], 255);
 	}
 	size_t total = 0;
 	double expectedTime = 0;
@@ -110,6 +127,61 @@ TEST(MovieReader, AWholeMovieComesInOrderUprightWithFloatSoundAt48kHz)
 	EXPECT_FALSE(ZelMovieReader_copyNextVideoSample(reader, &read.frames[0])) << "nothing after the end";
 	ZelMovieReader_release(reader);
 	ZelMovieAsset_release(asset);
+}
+
+TEST(MovieReader, PicturesAreMadeBandByBandEachRowInItsPlace)
+{
+	// Lossless, so each row's grey is exact: row y (from the top) has luma 16 + y mod 200.
+	std::string path = TestMovies::make("reader-rows.mp4",
+		"-f lavfi -i \"color=black:s=320x480:r=30:d=0.1,geq=lum='16+mod(Y,200)':cb=128:cr=128\" -c:v libx264 -qp 0 -pix_fmt yuv420p");
+	Read read = readMovie(path);
+	ASSERT_FALSE(read.frames.empty());
+	EXPECT_GT(read.frames[0].bandRows, 1u);
+	EXPECT_LT(read.frames[0].bandRows, 480u) << "the picture comes in several bands";
+	ASSERT_EQ(read.pictures[0].size(), 320u * 480 * 4);
+	int wrongRows = 0;
+	for (int y = 0; y < 480; ++y)
+	{
+		int expected = int(std::lround((y % 200) * 255. / 219.));
+		for (int x : {0, 161, 319})
+			if (std::abs(pixelAt(read, 0, x, y)[1] - expected) > 1 || pixelAt(read, 0, x, y)[3] != 255)
+				++wrongRows;
+	}
+	EXPECT_EQ(wrongRows, 0);
+}
+
+TEST(MovieReader, ColoursFollowEachMoviesOwnMatrixAndRange)
+{
+	// One stored YUV colour, read under the matrix and range each movie states
+	// (none stated: BT.601, studio swing); the BGRA is that rule's colour.
+	const int y = 131, cb = 161, cr = 69;
+	struct Case
+	{
+		const char *name, *tags;
+		double kr, kb;
+		bool full;
+	} cases[] = {
+		{"reader-601.mp4", "", 0.299, 0.114, false},
+		{"reader-709.mp4", "-colorspace bt709 -color_range tv", 0.2126, 0.0722, false},
+		{"reader-709-full.mp4", "-colorspace bt709 -color_range pc", 0.2126, 0.0722, true},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		std::string path = TestMovies::make(c.name, "-f lavfi -i \"color=black:s=64x48:r=30:d=0.1,format=yuv420p,geq=lum=" + std::to_string(y)
+			+ ":cb=" + std::to_string(cb) + ":cr=" + std::to_string(cr) + "\" -c:v libx264 -qp 0 -pix_fmt yuv420p " + c.tags);
+		double luma = c.full ? y : (y - 16) * 255. / 219., blueDifference = (cb - 128) * (c.full ? 1 : 255. / 224.),
+			   redDifference = (cr - 128) * (c.full ? 1 : 255. / 224.), kg = 1 - c.kr - c.kb;
+		double red = luma + 2 * (1 - c.kr) * redDifference, blue = luma + 2 * (1 - c.kb) * blueDifference;
+		double green = luma - 2 * c.kb * (1 - c.kb) / kg * blueDifference - 2 * c.kr * (1 - c.kr) / kg * redDifference;
+		Read read = readMovie(path);
+		ASSERT_FALSE(read.pictures.empty());
+		ASSERT_FALSE(read.pictures[0].empty());
+		const uint8_t *bgra = pixelAt(read, 0, 32, 24);
+		EXPECT_NEAR(bgra[2], red, 2.5);
+		EXPECT_NEAR(bgra[1], green, 2.5);
+		EXPECT_NEAR(bgra[0], blue, 2.5);
+	}
 }
 
 TEST(MovieReader, ARangeStartsWithTheFrameShowingAtItsStartAndEndsBeforeItsEnd)
@@ -136,7 +208,7 @@ TEST(MovieReader, ARangeStartsWithTheFrameShowingAtItsStartAndEndsBeforeItsEnd)
 		ASSERT_FALSE(read.frames.empty());
 		EXPECT_NEAR(read.frames.front().time, c.first / 30., 1e-3);
 		EXPECT_NEAR(read.frames.back().time, c.last / 30., 1e-3);
-		EXPECT_NEAR(pixelAt(read.frames.front(), 32, 30)[1], greyOf(c.first), 4);
+		EXPECT_NEAR(pixelAt(read, 0, 32, 30)[1], greyOf(c.first), 4);
 		ASSERT_FALSE(read.chunks.empty());
 		EXPECT_NEAR(read.chunks.front().time, c.start, 1e-3) << "the sound starts at the start";
 		const ZelMovieAudioSample &last = read.chunks.back();
@@ -190,9 +262,9 @@ TEST(MovieReader, MoviesWhoseTimesDoNotStartAtZeroReadFromZeroInEveryContainer)
 			int first = int(std::lround(start * 30));
 			ASSERT_EQ(read.frames.size(), size_t(30 - first));
 			EXPECT_NEAR(read.frames.front().time, start, 1e-3);
-			EXPECT_NEAR(pixelAt(read.frames.front(), 32, 30)[1], greyOf(first), 6);
+			EXPECT_NEAR(pixelAt(read, 0, 32, 30)[1], greyOf(first), 6);
 			EXPECT_NEAR(read.frames.back().time, 29 / 30., 1e-3);
-			EXPECT_NEAR(pixelAt(read.frames.back(), 32, 30)[1], greyOf(29), 6);
+			EXPECT_NEAR(pixelAt(read, read.frames.size() - 1, 32, 30)[1], greyOf(29), 6);
 			if (c.audioTrack >= 0)
 			{
 				ASSERT_FALSE(read.chunks.empty());
@@ -217,7 +289,7 @@ TEST(MovieReader, HapSamplesComeAsStored)
 	ASSERT_EQ(read.frames.size(), 6u);
 	for (const ZelMovieVideoSample &frame : read.frames)
 	{
-		EXPECT_EQ(frame.pixels, nullptr);
+		EXPECT_FALSE(frame.makeRows);
 		EXPECT_GT(frame.stored.size(), 4u);
 		EXPECT_EQ(frame.width, 64);
 	}
@@ -349,7 +421,8 @@ TEST(MovieReader, TheNullBackEndReadsAMadeUpMovie)
 	Read read;
 	readAll(reader, &read);
 	ASSERT_EQ(read.frames.size(), 6u) << "frames 2 to 7";
-	EXPECT_EQ(static_cast<uint8_t *>(read.frames[0].pixels)[0], 2);
+	ASSERT_FALSE(read.pictures[0].empty());
+	EXPECT_EQ(read.pictures[0][0], 2);
 	ASSERT_FALSE(read.chunks.empty());
 	EXPECT_NEAR(read.chunks[0].samples[1], 0.25 + 1, 1e-6);
 	size_t total = 0;
@@ -388,8 +461,7 @@ TEST(MovieReader, LookingAheadAndPassingOverFramesLeavesTheRestInOrder)
 		ZelMovieVideoSample sample;
 		ASSERT_TRUE(ZelMovieReader_copyNextVideoSample(reader, &sample));
 		EXPECT_NEAR(sample.time, 2 / 30., 1e-3);
-		ASSERT_TRUE(sample.pixels);
-		free(sample.pixels);
+		EXPECT_FALSE(ZelMovieVideoSample_copyPixels(sample).empty());
 		EXPECT_FALSE(ZelMovieReader_peekVideoTime(reader, 27, &time)) << "frames 3 to 29 are left";
 		ASSERT_TRUE(ZelMovieReader_peekVideoTime(reader, 26, &time));
 		EXPECT_NEAR(time, 29 / 30., 1e-3);

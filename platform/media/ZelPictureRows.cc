@@ -1,0 +1,165 @@
+#include "ZelPictureRows.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+/// About this much output per band: a band and its source rows stay in the cache.
+constexpr size_t bandBytes = 256 * 1024;
+
+/// Formats whose chroma comes in whole row pairs (or rows), so that a band of
+/// an even number of rows converts exactly as that part of the whole picture.
+bool convertsInBands(int format)
+{
+	switch (format)
+	{
+		case AV_PIX_FMT_YUV420P:
+		case AV_PIX_FMT_YUVJ420P:
+		case AV_PIX_FMT_YUV422P:
+		case AV_PIX_FMT_YUVJ422P:
+		case AV_PIX_FMT_YUVA420P:
+			return true;
+		default:
+			return false;
+	}
+}
+
+/// The calling thread's scalers: one for whole bands, one for a shorter last band.
+struct Scalers
+{
+	SwsContext *band = nullptr;
+	SwsContext *lastBand = nullptr;
+	~Scalers()
+	{
+		sws_freeContext(band);
+		sws_freeContext(lastBand);
+	}
+};
+
+SwsContext *scalerFor(SwsContext *&cached, const AVFrame *frame, int rows, AVPixelFormat output)
+{
+	cached = sws_getCachedContext(cached, frame->width, rows, AVPixelFormat(frame->format), frame->width, rows, output, SWS_BILINEAR, nullptr, nullptr,
+		nullptr);
+	zel::media::matchPictureColors(cached, frame);
+	return cached;
+}
+}
+
+namespace zel::media
+{
+
+bool isFullRangePicture(const AVFrame *frame)
+{
+	switch (frame->format)
+	{
+		case AV_PIX_FMT_YUVJ420P:
+		case AV_PIX_FMT_YUVJ422P:
+		case AV_PIX_FMT_YUVJ444P:
+			return true;
+		default:
+			return frame->color_range == AVCOL_RANGE_JPEG;
+	}
+}
+
+void matchPictureColors(SwsContext *scaler, const AVFrame *frame)
+{
+	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+	if (!scaler || !descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_RGB) || descriptor->nb_components < 3)
+		return;
+	int *inverse = nullptr, *table = nullptr;
+	int sourceRange = 0, destinationRange = 0, brightness = 0, contrast = 0, saturation = 0;
+	if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &destinationRange, &brightness, &contrast, &saturation) < 0)
+		return;
+	const int *wanted = sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+	int range = isFullRangePicture(frame) ? 1 : 0;
+	if (sourceRange == range && memcmp(inverse, wanted, 4 * sizeof(int)) == 0)
+		return;
+	sws_setColorspaceDetails(scaler, wanted, range, table, destinationRange, brightness, contrast, saturation);
+}
+
+std::shared_ptr<PictureRows> PictureRows::make(const AVFrame *frame, Order order)
+{
+	if (!frame || frame->width <= 0 || frame->height <= 0 || !sws_isSupportedInput(AVPixelFormat(frame->format)))
+		return nullptr;
+	AVFrame *held = av_frame_clone(frame);
+	if (!held)
+		return nullptr;
+	std::shared_ptr<PictureRows> rows(new PictureRows);
+	rows->frame = held;
+	rows->order = order;
+	rows->pixelsWide = uint32_t(frame->width);
+	rows->pixelsHigh = uint32_t(frame->height);
+	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+	bool flippable = descriptor && !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
+	rows->inBands = flippable && convertsInBands(frame->format) && frame->height % 2 == 0;
+	size_t bytesPerRow = size_t(frame->width) * 4;
+	rows->rowsPerBand = rows->inBands ? uint32_t(std::min<size_t>(rows->pixelsHigh, std::max<size_t>(2, bandBytes / bytesPerRow) & ~size_t(1)))
+									  : rows->pixelsHigh;
+	return rows;
+}
+
+PictureRows::~PictureRows()
+{
+	av_frame_free(&frame);
+}
+
+bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) const
+{
+	thread_local Scalers scalers;
+	AVPixelFormat output = order == Order::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
+	if (!rowCount || firstRow % rowsPerBand || firstRow + rowCount > pixelsHigh || (rowCount != rowsPerBand && firstRow + rowCount != pixelsHigh))
+		return false;
+	if (!inBands)
+	{
+		// The whole picture in one band, written from its last row up (or,
+		// where the scaler won't write upwards, top down and turned over).
+		SwsContext *scaler = scalerFor(scalers.band, frame, frame->height, output);
+		if (!scaler)
+			return false;
+		uint8_t *bottomUp[4] = {static_cast<uint8_t *>(pixels) + bytesPerRow * size_t(pixelsHigh - 1), nullptr, nullptr, nullptr};
+		int strides[4] = {-int(bytesPerRow), 0, 0, 0};
+		if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, bottomUp, strides) == frame->height)
+			return true;
+		uint8_t *topDown[4] = {static_cast<uint8_t *>(pixels), nullptr, nullptr, nullptr};
+		strides[0] = int(bytesPerRow);
+		if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, topDown, strides) != frame->height)
+			return false;
+		std::vector<uint8_t> row(size_t(pixelsWide) * 4);
+		for (uint32_t top = 0, bottom = pixelsHigh - 1; top < bottom; ++top, --bottom)
+		{
+			uint8_t *a = topDown[0] + bytesPerRow * top, *b = topDown[0] + bytesPerRow * bottom;
+			memcpy(row.data(), a, row.size());
+			memcpy(a, b, row.size());
+			memcpy(b, row.data(), row.size());
+		}
+		return true;
+	}
+	// The source read from its last row up, each plane from where the band
+	// starts (chroma planes of these formats have half the rows or all of them).
+	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+	const uint8_t *band[4] = {};
+	int strides[4] = {};
+	for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
+	{
+		bool chroma = plane == 1 || plane == 2;
+		int planeRows = chroma ? AV_CEIL_RSHIFT(frame->height, descriptor->log2_chroma_h) : frame->height;
+		int skipped = chroma ? int(firstRow) >> descriptor->log2_chroma_h : int(firstRow);
+		band[plane] = frame->data[plane] + ptrdiff_t(planeRows - 1 - skipped) * frame->linesize[plane];
+		strides[plane] = -frame->linesize[plane];
+	}
+	SwsContext *scaler = rowCount == rowsPerBand ? scalerFor(scalers.band, frame, int(rowCount), output)
+												 : scalerFor(scalers.lastBand, frame, int(rowCount), output);
+	uint8_t *out[4] = {static_cast<uint8_t *>(pixels), nullptr, nullptr, nullptr};
+	int outStrides[4] = {int(bytesPerRow), 0, 0, 0};
+	return scaler && sws_scale(scaler, band, strides, 0, int(rowCount), out, outStrides) == int(rowCount);
+}
+
+}

@@ -1,0 +1,76 @@
+#pragma once
+/**
+ * ZelPictureRows: a decoded picture's rows as 8-bit RGBA or BGRA, upright
+ * (the image library's order: the bottom row first), made band by band into
+ * buffers of the caller's, so that a converted picture never has to sit in
+ * memory whole: a band is made while its buffer is still in the processor's
+ * cache and goes on (to a texture) from there.
+ *
+ * Colours follow the picture's own YUV matrix (BT.709 when it says so,
+ * BT.601 otherwise, unstated included) and range (full for the "J" formats
+ * and for frames that say so, studio swing otherwise).
+ *
+ * Formats of whole chroma row pairs (4:2:0 and 4:2:2 planar, with or without
+ * alpha) at even heights are made a band of about 256 KB at a time; every
+ * other format the scaler takes is made in one band of the whole picture
+ * (bandRows() is then the height: a caller may rather give a buffer of its
+ * own for it than keep one of that size).
+ *
+ * Ownership: `make` references the frame's buffers (no copy) until the rows
+ * go. Threads: one caller at a time per PictureRows; the scalers used are the
+ * calling thread's own (kept per thread, so a band costs no scaler set-up).
+ * Failure: `make` gives NULL for a frame without size or of a format the
+ * scaler can't read; `fill` gives false when the scaler fails.
+ */
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace zel::media
+{
+
+class PictureRows
+{
+public:
+	enum class Order
+	{
+		Rgba,
+		Bgra,
+	};
+
+	/// The rows of `frame`, or NULL (see above).
+	static std::shared_ptr<PictureRows> make(const AVFrame *frame, Order order);
+	~PictureRows();
+	PictureRows(const PictureRows &) = delete;
+	PictureRows &operator=(const PictureRows &) = delete;
+
+	uint32_t width() const { return pixelsWide; }
+	uint32_t height() const { return pixelsHigh; }
+	/// The rows of each band `fill` takes (the last band may have fewer).
+	uint32_t bandRows() const { return rowsPerBand; }
+	/// Writes the rows `firstRow` to `firstRow + rowCount - 1` (counted from
+	/// the bottom), `bytesPerRow` apart, into `pixels`: a band, so `firstRow`
+	/// is a multiple of bandRows and `rowCount` is bandRows or what is left.
+	bool fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) const;
+
+private:
+	PictureRows() = default;
+	AVFrame *frame = nullptr;
+	Order order = Order::Bgra;
+	uint32_t pixelsWide = 0, pixelsHigh = 0, rowsPerBand = 0;
+	bool inBands = false;
+};
+
+/// Whether `frame` holds full-range YUV (a "J" format, or a frame that says so).
+bool isFullRangePicture(const AVFrame *frame);
+
+/// Gives `scaler` the YUV matrix and range of `frame` (a scaler assumes BT.601
+/// and takes the range from the format alone), when they differ from its own.
+/// Nothing for RGB formats and for a NULL scaler.
+void matchPictureColors(SwsContext *scaler, const AVFrame *frame);
+
+}
