@@ -26,7 +26,7 @@ packages=(
   libzmq3-dev
   # windows, OpenGL and input
   libglfw3-dev libegl-dev libgl-dev libgles-dev libegl1 libgl1-mesa-dri libglx-mesa0
-  libx11-dev libxrandr-dev libxtst-dev
+  libx11-dev libxrandr-dev libxtst-dev libxcb1-dev libxcb-shm0-dev
   libxres-dev
   hwdata
   # text, fonts and locale

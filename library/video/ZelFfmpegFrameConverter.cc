@@ -92,10 +92,7 @@ bool FrameConverter::ConvertsYuvOnGpu()
 		case YuvConversion::Automatic:
 			break;
 	}
-	static const bool softwareRenderer = [] {
-		std::string renderer = ZelGlContext_getRendererText();
-		return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos || renderer.find("swrast") != std::string::npos;
-	}();
+	static const bool softwareRenderer = ZelGlContext_isSoftwareRenderer();
 	return !softwareRenderer;
 }
 

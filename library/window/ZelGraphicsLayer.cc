@@ -8,7 +8,9 @@
 #include "ZelRuntimeEventLoop.h"
 #include "ZelTypeConvention.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #define LAYER_LOG(...) ZelLog(ZelLog_moduleName(), "ZelGraphicsLayer", __LINE__, __func__, __VA_ARGS__)
@@ -100,6 +102,8 @@ std::shared_ptr<ZelGraphicsLayer> ZelGraphicsLayer::make(ZelGraphicsLayerWindow 
 	layer->drawCallback = drawCallback;
 	layer->userData = userData;
 	layer->drawQueue = ZelDispatch_createSerialQueue("org.qoba.ZelGraphicsLayer", ZelEventLoop_getDispatchInteractiveAttribute());
+	// A software renderer's frames are already in memory: they skip the window's GL context.
+	layer->presentsPixels.store(ZelGlContext_isSoftwareRenderer());
 	layer->renderScheduled.store(ZelLogGetElapsedTime());
 	layer->firstFrame = true;
 	if (initCallback)
@@ -272,6 +276,13 @@ void ZelGraphicsLayer::frameBlock(void)
 	uint16_t height = ZelIoSurfacePool_getHeight(surface);
 	GLuint texture = ZelIoSurfacePool_getTexture(surface);
 
+	// Without a GPU the frame's pixels go straight into the window.
+	if (presentsPixels.load() && presentPixels(platformWindow, surface, width, height, viewport, layerRect))
+	{
+		framesDrawn.fetch_add(1);
+		return;
+	}
+
 	// Then every command of the window's context, from making it current to
 	// releasing it, takes its turn with the share group's other contexts (the
 	// software rasterizer doesn't allow commands of two at once). Nothing in
@@ -335,6 +346,53 @@ bool ZelGraphicsLayer::copySurface(ZelIoSurfacePoolHandle surface, unsigned int 
 		glDisable(GL_SCISSOR_TEST);
 	glBindTexture(ZelIoSurfacePool_textureTarget, 0);
 	ZelGlPool_logVRAMFreed(bytes);
+	return true;
+}
+
+bool ZelGraphicsLayer::presentPixels(ZelPlatformWindow platformWindow, ZelIoSurfacePoolHandle surface, uint16_t width, uint16_t height,
+	const ZelPlatformRect &viewport, const ZelPlatformRect &layerRect)
+{
+	int32_t layerWidth = zel::type::saturateToInt32(layerRect.width), layerHeight = zel::type::saturateToInt32(layerRect.height);
+	ZelPlatformPixelFrame frame;
+	if (layerWidth <= 0 || layerHeight <= 0 || !ZelWindowPlatform_beginPixelFrame(platformWindow, uint32_t(layerWidth), uint32_t(layerHeight), &frame))
+	{
+		// The window can't take frames of pixels (or no longer can): its GL context shows them.
+		presentsPixels.store(false);
+		return false;
+	}
+	// The surface at the viewport's origin, pixel for pixel, cut to the viewport
+	// and the layer; black around it. The viewport's origin is its bottom left.
+	int32_t x = std::clamp(zel::type::saturateToInt32(viewport.x), 0, layerWidth);
+	int32_t y = std::clamp(zel::type::saturateToInt32(viewport.y), 0, layerHeight);
+	int32_t shownWidth = std::min({int32_t(width), zel::type::saturateToInt32(viewport.width), layerWidth - x});
+	int32_t shownHeight = std::min({int32_t(height), zel::type::saturateToInt32(viewport.height), layerHeight - y});
+	shownWidth = std::max(shownWidth, 0);
+	shownHeight = std::max(shownHeight, 0);
+	int32_t top = layerHeight - y - shownHeight;  // the first row of the window the surface reaches, from the top
+	size_t rowBytes = size_t(layerWidth) * 4;
+	for (int32_t row = 0; row < layerHeight; ++row)
+	{
+		uint8_t *pixels = frame.pixels + frame.bytesPerRow * size_t(row);
+		if (row < top || row >= top + shownHeight)
+			memset(pixels, 0, rowBytes);
+		else
+		{
+			memset(pixels, 0, size_t(x) * 4);
+			memset(pixels + size_t(x + shownWidth) * 4, 0, size_t(layerWidth - x - shownWidth) * 4);
+		}
+	}
+	bool read = shownWidth == 0 || shownHeight == 0;
+	if (!read)
+		ZelGlContext_performAside([&](ZelGlContext) {
+			read = ZelIoSurfacePool_readPixels(surface, 0, 0, uint16_t(shownWidth), uint16_t(shownHeight), frame.pixels + frame.bytesPerRow * size_t(top) + size_t(x) * 4,
+				frame.bytesPerRow);
+		});
+	if (!read)
+	{
+		LAYER_LOG("Error: Couldn't read the frame of surface %u.", ZelIoSurfacePool_getId(surface));
+		return false;
+	}
+	ZelWindowPlatform_presentPixelFrame(platformWindow, frame);
 	return true;
 }
 

@@ -5,7 +5,11 @@
  * For each frame it asks its owner for a finished frame (a pooled surface,
  * ZelIoSurfacePool.h, rendered in the shared context), and copies it into the
  * window with one upright rectangle, texel for pixel, in the window's own GL
- * context (ZelWindowPlatform.h), after waiting on the surface's fence.
+ * context (ZelWindowPlatform.h), after waiting on the surface's fence. When
+ * the shared context renders on the processor (ZelGlContext_isSoftwareRenderer),
+ * the frame's pixels are read back and put straight into the window as a
+ * frame of pixels instead (ZelWindowPlatform_beginPixelFrame), without the
+ * window's context; a window that can't take them is drawn through its context.
  * Around that it keeps the renderer told of the drawing size and backing
  * scale, letterboxes the picture in full screen when the window has an aspect
  * ratio or wasn't resizable, throttles redraw requests (one outstanding, with
@@ -155,6 +159,9 @@ public:
 	void close(void);
 
 	bool isClosed(void) const { return closed.load(); }
+	/// Whether frames go into the window as pixels (see above); tests set it to try either way.
+	bool getPresentsPixels(void) const { return presentsPixels.load(); }
+	void setPresentsPixels(bool pixels) { presentsPixels.store(pixels); }
 	/// Displays that drew a frame (for tests and benchmarks).
 	uint64_t getFramesDrawn(void) const { return framesDrawn.load(); }
 	ZelDisplayRefresh getDisplayRefresh(void) const { return displayRefresh; }
@@ -166,6 +173,9 @@ private:
 	void prepareFrame(void);
 	/// Copies `surface` into the window's current context; false (logged) when its texture isn't usable there.
 	bool copySurface(ZelIoSurfacePoolHandle surface, unsigned int texture, uint16_t width, uint16_t height,
+		const ZelPlatformRect &viewport, const ZelPlatformRect &layerRect);
+	/// Puts `surface` into the window as a frame of pixels, placed as copySurface places it; false when it can't.
+	bool presentPixels(ZelPlatformWindow platformWindow, ZelIoSurfacePoolHandle surface, uint16_t width, uint16_t height,
 		const ZelPlatformRect &viewport, const ZelPlatformRect &layerRect);
 	void makeGlObjects(void);
 	void deleteGlObjects(void);
@@ -186,6 +196,7 @@ private:
 	unsigned int vertexArray = 0, vertexBuffer = 0, vertexShader = 0, fragmentShader = 0, program = 0, sampler = 0;
 	bool firstFrame = true;  ///< draw queue only
 	std::atomic<bool> closed{false};
+	std::atomic<bool> presentsPixels{false};
 	uint64_t framesRenderedSinceProfileLogged = 0;  ///< draw queue only
 	double lastProfileLoggedTime = 0;  ///< draw queue only
 	std::atomic<uint64_t> framesDrawn{0};

@@ -594,6 +594,28 @@ void ZelGlContext_finishOutsideTurn(void)
 	glFinish();
 }
 
+void ZelGlContext_waitForFence(GLsync fence)
+{
+	if (!fence)
+		return;
+	auto wait = [fence] {
+		GLenum status;
+		do
+			status = glClientWaitSync(fence, 0, 1000000000ull);
+		while (status == GL_TIMEOUT_EXPIRED);
+	};
+	ZelGlContextInternal *context = sharedContext.load();
+	// As in outsideTurn: only an aside block's own hold is given up.
+	if (!currentAside || threadState.depth > 0 || !context)
+	{
+		wait();
+		return;
+	}
+	context->lock.unlock();
+	wait();
+	context->lock.lock();
+}
+
 void ZelGlContext_outsideTurn(const std::function<void()> &block)
 {
 	if (!block)
@@ -685,6 +707,12 @@ const char *ZelGlContext_getRendererText(void)
 {
 	ZelGlContextInternal *context = shared();
 	return context ? context->renderer.c_str() : "";
+}
+
+bool ZelGlContext_isSoftwareRenderer(void)
+{
+	ZelGlContextInternal *context = shared();
+	return context && isSoftwareRenderer(context->renderer);
 }
 
 int32_t ZelGlContext_getRendererId(void)

@@ -94,6 +94,12 @@ void ZelGlContext_takeTurn(const std::function<void()> &block);
 /// waits holding what the thread holds (glFinish).
 void ZelGlContext_finishOutsideTurn(void);
 
+/// Returns once `fence` (made in any context of the share group, and
+/// flushed there) has signalled: inside an aside block, having given up the
+/// turn while it waits; anywhere else, waiting holding what the thread holds.
+/// Nothing for a NULL fence.
+void ZelGlContext_waitForFence(GLsync fence);
+
 /// Inside an aside block: runs `block`, work that issues no GL commands (such
 /// as filling the next rows of an upload), without holding the turn, so that
 /// other blocks run meanwhile. Elsewhere it just runs `block`.
@@ -122,6 +128,8 @@ const char *ZelGlContext_glErrorText(GLenum error);
 
 /// The GL_RENDERER text of the shared context ("" without a context). Never freed.
 const char *ZelGlContext_getRendererText(void);
+/// Whether the shared context draws on the processor (Mesa's llvmpipe, softpipe or swrast); false without a context.
+bool ZelGlContext_isSoftwareRenderer(void);
 /// A number that identifies the renderer of the shared context (a hash of GL_RENDERER; 0 without a context).
 int32_t ZelGlContext_getRendererId(void);
 

@@ -4,6 +4,7 @@
 #include "ZelLog.h"
 
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -230,6 +231,47 @@ void ZelIoSurfacePool_waitForProducer(ZelIoSurfacePoolHandle handle)
 	}
 	if (fence)
 		glWaitSync(fence, 0, GL_TIMEOUT_IGNORED);
+}
+
+bool ZelIoSurfacePool_readPixels(ZelIoSurfacePoolHandle handle, uint16_t x, uint16_t y, uint16_t width, uint16_t height, void *pixels, size_t bytesPerRow)
+{
+	if (!handle || !pixels || !width || !height || uint32_t(x) + width > handle->width || uint32_t(y) + height > handle->height || bytesPerRow % 4
+		|| bytesPerRow < size_t(width) * 4)
+		return false;
+	GLsync fence;
+	{
+		std::lock_guard<std::mutex> lock(poolMutex);
+		fence = handle->fence;
+	}
+	ZelGlContext_waitForFence(fence);
+	while (glGetError() != GL_NO_ERROR) {}
+	// Rows top first straight from the GL, where it can turn them over itself.
+	static const bool invertible = [] {
+		const char *extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+		return extensions && strstr(extensions, "GL_MESA_pack_invert");
+	}();
+	glPixelStorei(GL_PACK_ALIGNMENT, 4);
+	glPixelStorei(GL_PACK_ROW_LENGTH, GLint(bytesPerRow / 4));
+	if (invertible)
+		glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+	glGetTextureSubImage(handle->texture, 0, x, y, 0, width, height, 1, ZelIoSurfacePool_format, GL_UNSIGNED_BYTE, GLsizei(bytesPerRow * height), pixels);
+	if (invertible)
+		glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+	glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+	if (glGetError() != GL_NO_ERROR)
+		return false;
+	if (!invertible)
+	{
+		auto *rows = static_cast<uint8_t *>(pixels);
+		std::vector<uint8_t> row(size_t(width) * 4);
+		for (size_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+		{
+			memcpy(row.data(), rows + top * bytesPerRow, row.size());
+			memcpy(rows + top * bytesPerRow, rows + bottom * bytesPerRow, row.size());
+			memcpy(rows + bottom * bytesPerRow, row.data(), row.size());
+		}
+	}
+	return true;
 }
 
 size_t ZelIoSurfacePool_getBusyCount(void)

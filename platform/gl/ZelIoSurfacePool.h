@@ -67,6 +67,13 @@ void ZelIoSurfacePool_fence(ZelIoSurfacePoolHandle handle);
 /// In the consumer's current context: later GL commands wait (on the GPU) for the producer's fence.
 void ZelIoSurfacePool_waitForProducer(ZelIoSurfacePoolHandle handle);
 
+/// Copies the surface's pixels: the rectangle whose bottom-left pixel is
+/// (x, y), `width` x `height`, as 8-bit BGRA rows top first, `bytesPerRow`
+/// apart, once its producer's fence has signalled. Inside an aside block
+/// (ZelGlContext_performAside), which waits for the fence outside the GL
+/// turn, or another GL block. False for a rectangle beyond the surface or a failed read.
+bool ZelIoSurfacePool_readPixels(ZelIoSurfacePoolHandle handle, uint16_t x, uint16_t y, uint16_t width, uint16_t height, void *pixels, size_t bytesPerRow);
+
 /// The surfaces in use or handed out (for tests and diagnostics).
 size_t ZelIoSurfacePool_getBusyCount(void);
 

@@ -62,6 +62,8 @@ public:
 	virtual bool makeContextCurrent(ZelPlatformWindow window) = 0;
 	virtual void swapBuffers(ZelPlatformWindow window) = 0;
 	virtual void releaseContext(ZelPlatformWindow window) = 0;
+	virtual bool beginPixelFrame(ZelPlatformWindow window, uint32_t width, uint32_t height, ZelPlatformPixelFrame *frame) = 0;
+	virtual void presentPixelFrame(ZelPlatformWindow window, const ZelPlatformPixelFrame &frame) = 0;
 	virtual ZelPlatformRect primaryScreenFrame(void) = 0;
 	virtual double mainDisplayRefreshRate(void) = 0;
 

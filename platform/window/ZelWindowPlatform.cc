@@ -236,6 +236,17 @@ void ZelWindowPlatform_releaseContext(ZelPlatformWindow window)
 		current()->releaseContext(window);
 }
 
+bool ZelWindowPlatform_beginPixelFrame(ZelPlatformWindow window, uint32_t width, uint32_t height, ZelPlatformPixelFrame *frame)
+{
+	return window && frame && started.load() && current()->beginPixelFrame(window, width, height, frame);
+}
+
+void ZelWindowPlatform_presentPixelFrame(ZelPlatformWindow window, const ZelPlatformPixelFrame &frame)
+{
+	if (window && started.load())
+		current()->presentPixelFrame(window, frame);
+}
+
 // ---------------------------------------------------------------- input
 
 uint64_t ZelWindowPlatform_addLocalMonitor(uint64_t mask, ZelPlatformEventMonitor monitor)

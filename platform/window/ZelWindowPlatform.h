@@ -214,6 +214,26 @@ void ZelWindowPlatform_swapBuffers(ZelPlatformWindow window);
 /// Makes no context current on the calling thread.
 void ZelWindowPlatform_releaseContext(ZelPlatformWindow window);
 
+// Frames of pixels, for a window whose frames are made without a GPU: put
+// straight into the window (on X11, through shared memory), without the
+// window's GL context.
+/// A frame of 8-bit BGRA pixels (alpha unused): width x height, rows top first, bytesPerRow apart.
+struct ZelPlatformPixelFrame
+{
+	uint8_t *pixels = nullptr;
+	size_t bytesPerRow = 0;
+	uint32_t width = 0, height = 0;
+};
+/// A buffer for the window's next frame, of `width` x `height` pixels (its
+/// content's size), waiting while the window system still reads the frame
+/// before the last one; the buffer may hold an old frame. False when the
+/// window can't show frames this way (no display, no shared memory, a visual
+/// that isn't 32-bit BGRX; the first refusal is logged): its frames then go
+/// through its GL context. Any thread but the main one, one at a time per window.
+bool ZelWindowPlatform_beginPixelFrame(ZelPlatformWindow window, uint32_t width, uint32_t height, ZelPlatformPixelFrame *frame);
+/// Shows the frame begun last, its top-left pixel at the content's top left.
+void ZelWindowPlatform_presentPixelFrame(ZelPlatformWindow window, const ZelPlatformPixelFrame &frame);
+
 // ---------------------------------------------------------------- input
 
 /// Installs a monitor for the event types in `mask`; returns its token (never 0). Any thread.

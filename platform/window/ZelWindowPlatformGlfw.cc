@@ -4,6 +4,7 @@
 // context in the shared context's share group, used from the drawing thread.
 
 #include "ZelWindowBackend.h"
+#include "ZelWindowPixelsX11.h"
 
 #include "ZelGlContext.h"
 #include "ZelLog.h"
@@ -123,6 +124,10 @@ struct GlfwWindow : ZelPlatformWindowInternal
 	EGLSurface surface = EGL_NO_SURFACE;
 	EGLContext context = EGL_NO_CONTEXT;
 	std::atomic<bool> swapIntervalSet{false};
+	std::string displayName;         ///< of the window's X connection
+	uint32_t x11Window = 0;
+	std::unique_ptr<zel::window::ShmPresenter> presenter;  ///< the drawing thread's, made at the first pixel frame
+	bool presenterRefused = false;   ///< the drawing thread's: frames of pixels can't be shown
 	double cursorX = 0, cursorY = 0;  ///< last cursor position, X11 content coordinates
 	int buttonsHeld = 0;              ///< bit per GLFW button
 	ZelPlatformClickCounter clicks;
@@ -182,6 +187,9 @@ public:
 		}
 		GlfwWindow *window = new GlfwWindow;
 		window->glfw = glfw;
+		window->x11Window = uint32_t(glfwGetX11Window(glfw));
+		if (const char *name = DisplayString(glfwGetX11Display()))
+			window->displayName = name;
 		glfwSetWindowUserPointer(glfw, window);
 		glfwSetInputMode(glfw, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
 		installCallbacks(glfw);
@@ -317,6 +325,28 @@ public:
 		GlfwWindow *window = static_cast<GlfwWindow *>(w);
 		if (window->surface != EGL_NO_SURFACE && !eglSwapBuffers(window->display, window->surface))
 			GLFW_WINDOW_LOG("Error: Couldn't show the window's frame (0x%x).", eglGetError());
+	}
+
+	bool beginPixelFrame(ZelPlatformWindow w, uint32_t width, uint32_t height, ZelPlatformPixelFrame *frame) override
+	{
+		GlfwWindow *window = static_cast<GlfwWindow *>(w);
+		if (!window->presenter && !window->presenterRefused)
+		{
+			std::string why;
+			window->presenter = zel::window::ShmPresenter::make(window->displayName, window->x11Window, &why);
+			window->presenterRefused = !window->presenter;
+			static std::atomic<bool> logged{false};
+			if (window->presenterRefused && !logged.exchange(true))
+				GLFW_WINDOW_LOG("Windows show their frames through their GL contexts: %s.", why.c_str());
+		}
+		return window->presenter && window->presenter->begin(width, height, frame);
+	}
+
+	void presentPixelFrame(ZelPlatformWindow w, const ZelPlatformPixelFrame &frame) override
+	{
+		GlfwWindow *window = static_cast<GlfwWindow *>(w);
+		if (window->presenter)
+			window->presenter->present(frame);
 	}
 
 	void releaseContext(ZelPlatformWindow w) override

@@ -97,6 +97,8 @@ public:
 	bool makeContextCurrent(ZelPlatformWindow) override { return false; }
 	void swapBuffers(ZelPlatformWindow) override {}
 	void releaseContext(ZelPlatformWindow) override {}
+	bool beginPixelFrame(ZelPlatformWindow, uint32_t, uint32_t, ZelPlatformPixelFrame *) override { return false; }
+	void presentPixelFrame(ZelPlatformWindow, const ZelPlatformPixelFrame &) override {}
 	ZelPlatformRect primaryScreenFrame(void) override { return nullScreen; }
 	double mainDisplayRefreshRate(void) override { return 0; }
 

@@ -64,9 +64,12 @@ ZelIoSurfacePoolHandle onDraw(void *user)
 	return surface;
 }
 
-class LayerOnDisplay : public WindowSystemFixture
+/// Every case both ways a frame reaches the window: as pixels put into it
+/// (without a GPU), and through the window's GL context.
+class LayerOnDisplay : public WindowSystemFixture, public testing::WithParamInterface<bool>
 {
 protected:
+	bool asPixels() const { return GetParam(); }
 	void TearDown() override
 	{
 		if (layer)
@@ -84,18 +87,25 @@ protected:
 		ASSERT_TRUE(window.platform);
 		place(window.platform, left, top, width, height);
 		layer = ZelGraphicsLayer::make(&window, nullptr, nullptr, 1, onResize, onDraw, &renderer);
+		if (asPixels() && !layer->getPresentsPixels())
+			GTEST_SKIP() << "frames go into windows as pixels only without a GPU";
+		layer->setPresentsPixels(asPixels());
 		pumpFor(0.2);
 	}
+	/// After frames: they went the way the case asked for (a window that can't take pixels turns the layer to its context).
+	void expectTheWayAsked() { EXPECT_EQ(layer->getPresentsPixels(), asPixels()); }
 	TestLayerWindow window;
 	GradientRenderer renderer;
 	std::shared_ptr<ZelGraphicsLayer> layer;
 };
 }
 
-TEST_F(LayerOnDisplay, ShowsTheFrameExactly)
+TEST_P(LayerOnDisplay, ShowsTheFrameExactly)
 {
 	const int left = 30, top = 40, width = 320, height = 200;
 	open(left, top, width, height);
+	if (IsSkipped())
+		return;
 	layer->display();
 	ASSERT_EQ(layer->getFramesDrawn(), 1u);
 	auto matches = [&](const std::vector<uint32_t> &pixels) {
@@ -111,16 +121,19 @@ TEST_F(LayerOnDisplay, ShowsTheFrameExactly)
 	EXPECT_EQ(pixels[0], gradient(0, height - 1));
 	EXPECT_EQ(pixels[width - 1], gradient(width - 1, height - 1));
 	EXPECT_TRUE(matches(pixels)) << "every pixel of the window shows the frame's pixel";
+	expectTheWayAsked();
 	screenshot();
 }
 
 // A surface that fills the window is copied; one that doesn't (a renderer a
 // resize behind) is drawn with black around it. Either way every pixel shows
 // opaque, whatever alpha the surface holds.
-TEST_F(LayerOnDisplay, ShowsSurfacesOfEveryFitAndAlphaOpaque)
+TEST_P(LayerOnDisplay, ShowsSurfacesOfEveryFitAndAlphaOpaque)
 {
 	const int left = 30, top = 40, width = 320, height = 200;
 	open(left, top, width, height);
+	if (IsSkipped())
+		return;
 	struct Case
 	{
 		uint32_t shrinkWidth, shrinkHeight, alpha;
@@ -151,11 +164,14 @@ TEST_F(LayerOnDisplay, ShowsSurfacesOfEveryFitAndAlphaOpaque)
 		EXPECT_EQ(pixels[width - 1], expected(0, width - 1));
 		EXPECT_TRUE(matches(pixels));
 	}
+	expectTheWayAsked();
 }
 
-TEST_F(LayerOnDisplay, LetterboxesA4To3LockInFullScreen)
+TEST_P(LayerOnDisplay, LetterboxesA4To3LockInFullScreen)
 {
 	open(0, 0, 640, 480);
+	if (IsSkipped())
+		return;
 	window.aspectWidth = 4;
 	window.aspectHeight = 3;
 	ZelWindowPlatform_setFullScreen(window.platform, true, {});
@@ -188,15 +204,18 @@ TEST_F(LayerOnDisplay, LetterboxesA4To3LockInFullScreen)
 	EXPECT_EQ(pixels[bar + pictureWidth - 1], gradient(pictureWidth - 1, screenHeight - 1 - row));
 	EXPECT_EQ(pixels[screenWidth - 1], 0u);
 	EXPECT_TRUE(matches(pixels)) << "black bars left and right, the picture between";
+	expectTheWayAsked();
 	screenshot();
 }
 
 // The window closes while its frame is being drawn and another is queued: the
 // frame in flight ends before close returns, the queued one never touches the
 // window, which is destroyed at once.
-TEST_F(LayerOnDisplay, ClosingWithAFrameInFlightAndOneQueuedIsClean)
+TEST_P(LayerOnDisplay, ClosingWithAFrameInFlightAndOneQueuedIsClean)
 {
 	open(30, 40, 320, 200);
+	if (IsSkipped())
+		return;
 	std::weak_ptr<ZelGraphicsLayer> weak = layer;
 	std::atomic<bool> entered{false}, sawClosed{false};
 	renderer.beforeDraw = [&] {
@@ -218,3 +237,6 @@ TEST_F(LayerOnDisplay, ClosingWithAFrameInFlightAndOneQueuedIsClean)
 	layer.reset();
 	EXPECT_TRUE(weak.expired());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWays, LayerOnDisplay, testing::Values(true, false),
+						 [](const testing::TestParamInfo<bool> &info) { return info.param ? "AsPixels" : "ThroughTheContext"; });

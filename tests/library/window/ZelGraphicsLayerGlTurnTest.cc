@@ -154,6 +154,7 @@ TEST_F(LayerGlTurn, WindowsAndContextsWorkOnlyInTheirTurnBesideRendersAndUploads
 		place(windows[w].platform, 30 + 360 * w, 40, width, height);
 		renderers[w].window = w;
 		layers[w] = ZelGraphicsLayer::make(&windows[w], nullptr, nullptr, 1, onResize, onDraw, &renderers[w]);
+		layers[w]->setPresentsPixels(false);  // the windows' own contexts are what this is about
 	}
 	pumpFor(0.2);
 

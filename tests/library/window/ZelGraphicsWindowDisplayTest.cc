@@ -444,16 +444,25 @@ TEST_F(GraphicsWindow, TheClipboardRoundTripsText)
 
 TEST_F(GraphicsWindow, ClosingBothWindowsLeavesNothingBehind)
 {
-	// One window first, drawn and full screen: what the window system and the
-	// GL driver make once per process is then made (a full-screen switch
-	// leaves one graphics context for the process, however many follow).
+	// Two windows first, drawn, one of them full screen: what the window system
+	// and the GL driver make once per process is then made (a full-screen
+	// switch leaves one graphics context for the process, however many follow;
+	// so do the first two windows drawn side by side, whose frames are read
+	// back beside each other).
 	ZelApp_windowFadeSeconds = 0.1;
 	ZelGraphicsWindow *warmUp = makeWindow();
-	ASSERT_TRUE(warmUp);
-	warmUp->getLayer()->display();
+	ZelGraphicsWindow *warmUpBeside = makeWindow();
+	ASSERT_TRUE(warmUp && warmUpBeside);
+	for (ZelGraphicsWindow *w : {warmUp, warmUpBeside})
+	{
+		w->getLayer()->display();
+		w->getLayer()->enableTriggers();
+	}
+	pumpFor(0.2);
 	apply(warmUp, R"([{"fullScreen":true}])");
 	pumpFor(0.1);
 	closeAndRelease(warmUp);
+	closeAndRelease(warmUpBeside);
 	windows.clear();
 	pumpFor(0.1);
 
