@@ -133,8 +133,18 @@ TEST(ZelTextHtmlTest, PlainTextOfSummaries)
 		{"<span style=\"color:red\">caf\xC3\xA9</span>&nbsp;&#x2026;", "caf\xC3\xA9\xC2\xA0\xE2\x80\xA6"},
 		{"<script><style>a</style>b</script>c", "c"},
 	};
-	for (const Case &c : cases)
-		EXPECT_EQ(takeNewText(ZelText_removeHtml(c.html)), c.text) << c.html;
+	// Fragments that come again are answered from those stripped last: every
+	// answer stays its own fragment's, among more fragments than are kept.
+	for (int round = 0; round < 3; ++round)
+	{
+		for (const Case &c : cases)
+			EXPECT_EQ(takeNewText(ZelText_removeHtml(c.html)), c.text) << c.html << ", round " << round;
+		for (int n = 0; n < 40; ++n)
+		{
+			std::string html = "<code>" + std::to_string(n * 7 + round) + "</code>";
+			EXPECT_EQ(takeNewText(ZelText_removeHtml(html.c_str())), std::to_string(n * 7 + round));
+		}
+	}
 	EXPECT_EQ(ZelText_removeHtml(nullptr), nullptr);
 }
 

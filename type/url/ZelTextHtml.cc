@@ -9,11 +9,64 @@
 #include <libxml/xpath.h>
 
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace
 {
+
+/// Whether libxml2 reported an error on this thread since this was last cleared.
+bool &errorReported()
+{
+	thread_local bool reported = false;
+	return reported;
+}
+
+/// The fragments stripped last and their texts (none when the parser made no
+/// document): a fragment that comes again, such as a summary made every frame,
+/// isn't parsed again. Only fragments that parsed without an error are kept,
+/// so that each error is still logged whenever it happens.
+class Stripped
+{
+public:
+	bool find(const char *html, std::optional<std::string> *text)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		for (auto entry = entries.begin(); entry != entries.end(); ++entry)
+			if (entry->first == html)
+			{
+				*text = entry->second;
+				if (entry != entries.begin())
+				{
+					auto found = std::move(*entry);
+					entries.erase(entry);
+					entries.push_front(std::move(found));
+				}
+				return true;
+			}
+		return false;
+	}
+	void keep(const char *html, const std::optional<std::string> &text)
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		entries.emplace_front(html, text);
+		if (entries.size() > capacity)
+			entries.pop_back();
+	}
+
+private:
+	static constexpr size_t capacity = 32;
+	std::mutex mutex;
+	std::deque<std::pair<std::string, std::optional<std::string>>> entries;
+};
+
+Stripped &stripped()
+{
+	static Stripped *made = new Stripped;  // never destroyed: texts may be stripped during exit
+	return *made;
+}
 
 #if LIBXML_VERSION >= 21200
 void ZelXmlError(void *, const xmlError *error)
@@ -27,6 +80,7 @@ void ZelXmlError(void *, xmlErrorPtr error)
 	if (!message.empty() && message.back() == '\n')
 		message.pop_back();
 	ZEL_LOG_ERROR("%s (line %i)", message.c_str(), error->line);
+	errorReported() = true;
 }
 
 void initializeParser()
@@ -50,16 +104,9 @@ void initializeParser()
 // The parser is ready, and the hook installed, when the program loads.
 const bool parserInitializedAtLoad = (initializeParser(), true);
 
-}
-
-extern "C" ZelText ZelText_removeHtml(ZelText html)
+/// The text content of `html` as libxml2's HTML parser reads it, style and script left out.
+ZelText strip(ZelText html)
 {
-	if (!html)
-		return nullptr;
-	if (!strpbrk(html, "<&"))
-		return ZelText_make(html);
-
-	initializeParser();
 	htmlDocPtr document = htmlReadDoc(reinterpret_cast<const xmlChar *>(html), "", "UTF-8",
 									  HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
 	if (!document)
@@ -95,5 +142,25 @@ extern "C" ZelText ZelText_removeHtml(ZelText html)
 		xmlXPathFreeContext(context);
 	}
 	xmlFreeDoc(document);
+	return result;
+}
+
+}
+
+extern "C" ZelText ZelText_removeHtml(ZelText html)
+{
+	if (!html)
+		return nullptr;
+	if (!strpbrk(html, "<&"))
+		return ZelText_make(html);
+	std::optional<std::string> known;
+	if (stripped().find(html, &known))
+		return known ? ZelText_make(known->c_str()) : nullptr;
+
+	initializeParser();
+	errorReported() = false;
+	ZelText result = strip(html);
+	if (!errorReported())
+		stripped().keep(html, result ? std::optional<std::string>(result) : std::nullopt);
 	return result;
 }

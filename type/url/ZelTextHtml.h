@@ -14,7 +14,8 @@ extern "C" {
 /// The text content of the parsed fragment, with style and script elements
 /// dropped and character references resolved; a new text. A text without "<"
 /// and "&" is copied without parsing. NULL gives NULL, and so does a fragment
-/// the parser cannot make into a document. Any thread.
+/// the parser cannot make into a document. A fragment stripped lately without
+/// an error is answered again without parsing (a summary made every frame). Any thread.
 ZelText ZelText_removeHtml(ZelText html);
 
 }
