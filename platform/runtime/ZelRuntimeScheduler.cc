@@ -254,7 +254,9 @@ ZelRuntimeEventShard &shardOf(ZelCompositionRecord *record, uint64_t eventId)
 	return record->events.shards[eventId % ZelRuntimeEventTable::shardCount];
 }
 
-/// Event ids grow one by one, so within a shard this spreads them without collisions.
+/// A thread's event ids grow one by one (see zelGetNextEventId), so within a
+/// shard this spreads one thread's events without collisions; the ids of
+/// other threads come from blocks elsewhere and probe on past any they meet.
 size_t homeOf(const ZelRuntimeEventShard &shard, uint64_t eventId)
 {
 	return (eventId / ZelRuntimeEventTable::shardCount) & (shard.slots.size() - 1);

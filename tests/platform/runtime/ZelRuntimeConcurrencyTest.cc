@@ -85,6 +85,32 @@ protected:
 	CompositionState *top = nullptr;
 };
 
+// Ids come from blocks handed to each thread: unique across threads, never
+// 0, and increasing on each thread (nothing more is promised about the order).
+TEST(ZelRuntimeEventIdTest, UniqueAcrossThreadsAndIncreasingOnEach)
+{
+	const int threads = 16, perThread = 50000;
+	std::vector<std::vector<uint64_t>> ids(threads);
+	std::vector<std::thread> taking;
+	for (int t = 0; t < threads; ++t)
+		taking.emplace_back([&, t] {
+			ids[t].reserve(perThread);
+			for (int i = 0; i < perThread; ++i)
+				ids[t].push_back(zelGetNextEventId(nullptr));
+		});
+	for (std::thread &thread : taking)
+		thread.join();
+	std::vector<uint64_t> all;
+	for (const std::vector<uint64_t> &own : ids)
+	{
+		EXPECT_TRUE(std::is_sorted(own.begin(), own.end()));
+		all.insert(all.end(), own.begin(), own.end());
+	}
+	std::sort(all.begin(), all.end());
+	EXPECT_NE(all.front(), 0u);
+	EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an id was given twice";
+}
+
 TEST_F(ZelRuntimeLockTest, ReentrantForTheSameEventAndOneUnlockFrees)
 {
 	underWatchdog("re-entrant locking", [&] {
