@@ -1,5 +1,6 @@
 #include "ZelRuntimeNodeLocks.h"
 
+#include "ZelDispatch.h"
 #include "ZelLog.h"
 #include "ZelRuntimeRegistry.h"
 
@@ -48,6 +49,7 @@ void lockOne(ZelNodeLock &node, uint64_t eventId)
 	constexpr uint64_t flag = ZelNodeLock::waitingFlag;
 	if (node.tryLock(eventId))
 		return;
+	zel::dispatch::beforeBlocking();
 	uint64_t word;
 	std::unique_lock<std::mutex> lock(node.mutex);
 	for (;;)
@@ -204,6 +206,9 @@ void zelAwaitNodeFireTurn(CompositionState *compositionState, uint64_t nodeIndex
 	};
 	if (myTurn())
 		return;
+	lock.unlock();
+	zel::dispatch::beforeBlocking();
+	lock.lock();
 	++node->fireWaiters;
 	node->fireTurn.wait(lock, myTurn);
 	--node->fireWaiters;
