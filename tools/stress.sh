@@ -45,6 +45,9 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tl
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export TZ=${QOBA_TEST_TZ:-UTC}
+# As in tools/test.sh: Mesa's software rasterizer draws on the calling thread,
+# since ThreadSanitizer sees nothing of its own worker threads' locking.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 
 # Tests that open windows need a display: run the whole stress under one Xvfb.
 # Tests that open windows need a display. Without one, each copy gets an Xvfb

@@ -24,14 +24,23 @@
  * Threading overview.
  *
  * Pool. One pool of threads serves two run queues (high priority first,
- * then default). An idle thread is woken only for work that no thread
- * already woken (and not yet running) will take, and the thread woken is the
- * one that went idle last. A run-queue item is either a block of a global queue or a
- * serial queue to drain. Whenever an item is queued and there are fewer idle
- * threads than queued items, a thread is started, up to one per CPU: a burst
- * of short blocks is served by the threads there are instead of a thread
- * each. Beyond that, the watcher thread starts more (up to kMaxPoolThreads)
- * when queued work has waited kStarvationCheck and no thread took an item
+ * then default). A wake-up costs far more CPU than the short blocks most
+ * work is made of, so an idle thread is woken only for work that no other
+ * thread will take: not one already woken (and not yet running), not one
+ * spinning, and not one that queued the item as the last thing its block
+ * does (zel::dispatch::asyncFunctionOnReturn: that thread takes an item as
+ * soon as its block returns; it "promises" one item, counted in
+ * `returning`, and hands the item on, waking a thread for it, if it is
+ * about to block, or to go on with its serial queue, first). The thread
+ * woken is the one that went idle last. A thread that runs out of work
+ * spins for kIdleSpin before it sleeps (at most kMaxSpinners at once),
+ * watching the count of queued items without the lock. A run-queue item is
+ * either a block of a global queue or a serial queue to drain. Whenever an
+ * item is queued and there are fewer idle threads than queued items not
+ * otherwise covered, a thread is started, up to one per CPU: a burst of
+ * short blocks is served by the threads there are instead of a thread each.
+ * Beyond that, the watcher thread starts more (up to kMaxPoolThreads) when
+ * queued work has waited kStarvationCheck and no thread took an item
  * meanwhile, so threads blocked waiting on each other never starve queued
  * work. Idle threads retire after kIdleRetireTime.
  *
@@ -79,6 +88,13 @@ constexpr std::chrono::milliseconds kStarvationCheck{10};
 constexpr std::chrono::seconds kIdleRetireTime{5};
 /// How long a serial queue's drainer waits for more work before it gives the queue up.
 constexpr std::chrono::microseconds kDrainerLinger{5};
+/// How long a pool thread that has run out of work watches for more before
+/// it sleeps: about what waking it again would cost (a cross-core wake-up
+/// costs some 20 microseconds of CPU on a virtual machine), so that spinning
+/// for nothing never costs much more than the wake-up it may save.
+constexpr std::chrono::microseconds kIdleSpin{20};
+/// Pool threads that spin at once; the others sleep at once.
+constexpr size_t kMaxSpinners = 2;
 
 enum class QueueType
 {
@@ -251,6 +267,31 @@ struct CurrentQueueScope
 };
 thread_local CurrentQueueScope *CurrentQueueScope::top = nullptr;
 
+/// What the pool knows of the calling thread (nothing, off the pool).
+struct PoolThreadState
+{
+	bool inPool = false;
+	/// This thread's block has queued an item without waking a thread for
+	/// it; the item is counted in the pool's `returning` until this thread
+	/// is back for work or hands it on (see handOffPromisedItem).
+	bool promised = false;
+};
+constinit thread_local PoolThreadState poolThread;
+
+void handOffPromisedItem();
+
+/// Called before a wait under `lock`: an item this thread has promised goes
+/// to another thread, as this one may wait long. The lock is let go
+/// meanwhile; every caller's wait checks its predicate again.
+void handOffBeforeWaiting(std::unique_lock<std::mutex> &lock)
+{
+	if (!poolThread.promised)
+		return;
+	lock.unlock();
+	handOffPromisedItem();
+	lock.lock();
+}
+
 struct SyncWaiter
 {
 	std::mutex mutex;
@@ -260,6 +301,8 @@ struct SyncWaiter
 	void wait()
 	{
 		std::unique_lock lock(mutex);
+		if (!go)
+			handOffBeforeWaiting(lock);
 		turn.wait(lock, [this] { return go; });
 	}
 	/// Notifies under the lock: the waiter's frame may vanish as soon as it is released.
@@ -275,6 +318,10 @@ struct SyncWaiter
 template <typename Predicate>
 bool waitUntilDeadline(std::condition_variable &cv, std::unique_lock<std::mutex> &lock, ZelDispatchTime deadline, Predicate ready)
 {
+	if (ready())
+		return true;
+	if (deadline != ZelDispatchTimeNow)
+		handOffBeforeWaiting(lock);
 	// Deadlines past the signed range (centuries away) are as good as forever.
 	if (deadline > static_cast<ZelDispatchTime>(INT64_MAX))
 	{
@@ -288,6 +335,13 @@ bool waitUntilDeadline(std::condition_variable &cv, std::unique_lock<std::mutex>
 ZelDispatchTime addSaturating(ZelDispatchTime base, uint64_t delta)
 {
 	return delta >= ZelDispatchTimeForever - base ? ZelDispatchTimeForever : base + delta;
+}
+
+void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#endif
 }
 
 void setThreadName(const char *name)
@@ -315,14 +369,19 @@ struct Pool
 {
 	std::mutex mutex;
 	std::deque<PoolItem> runQueues[2]; ///< Indexed by priority; high is served first.
+	/// Items in both run queues: written under the lock, read by spinning threads without it.
+	std::atomic<size_t> queued{0};
 	size_t threads = 0;                ///< Started and not retired.
 	/// Idle threads not yet woken, the most recently idle last: that one is
 	/// woken first (its cache and its core are still warm) and the others
 	/// retire when they have been idle long enough.
 	std::vector<IdleWaiter *> idle;
 	size_t waking = 0;                 ///< Idle threads woken and not yet awake.
+	size_t spinning = 0;               ///< Threads out of work, watching `queued` before they sleep.
+	size_t returning = 0;              ///< Items promised by threads whose blocks are about to return.
 	std::vector<IdleWaiter *> spareWaiters;
 	uint64_t taken = 0;                ///< Items taken off the run queues so far: the pool's progress.
+	uint64_t wakeUps = 0;              ///< Idle threads woken so far (for diagnostics).
 	bool watching = false;             ///< Queued work waits for a thread while the pool is at its running cap.
 	bool watcherStarted = false;
 	std::condition_variable watch;     ///< Wakes the watcher when `watching` is set.
@@ -335,13 +394,31 @@ size_t runningCap()
 	return cap;
 }
 
-/// Queued items that neither an idle thread nor one already woken will take. Under the pool's mutex.
-size_t uncoveredItems(const Pool &p)
+size_t queuedItems(const Pool &p)
 {
-	size_t queued = p.runQueues[0].size() + p.runQueues[1].size();
-	size_t covered = p.idle.size() + p.waking;
+	return p.runQueues[0].size() + p.runQueues[1].size();
+}
+
+/// Queued items that no thread will take without being started: idle
+/// threads (to wake), threads woken, spinning threads and promises all
+/// cover one each. With `countPromises` false, promises cover nothing (for
+/// the watcher: a promise whose block has blocked after all must not keep
+/// work waiting). Under the pool's mutex.
+size_t uncoveredItems(const Pool &p, bool countPromises = true)
+{
+	size_t covered = p.idle.size() + p.waking + p.spinning + (countPromises ? p.returning : 0);
+	size_t queued = queuedItems(p);
 	return queued > covered ? queued - covered : 0;
 }
+
+/// What poolSubmit and a hand-off decide under the pool's lock and do after it.
+struct PoolFollowUp
+{
+	IdleWaiter *wake = nullptr;
+	bool spawn = false;
+	bool startWatcher = false;
+	bool notifyWatcher = false;
+};
 
 Pool &pool()
 {
@@ -362,27 +439,86 @@ void runPoolItem(PoolItem &item)
 	}
 }
 
+/// Takes `mutex` (the pool's lock, which many threads take for a few
+/// instructions at a time), trying again for a little while when it is held
+/// before sleeping on it: a thread that sleeps on it costs a wake-up on each side.
+void lockBriefly(std::unique_lock<std::mutex> &lock)
+{
+	for (unsigned pauses = 1; pauses <= 64; pauses *= 2)
+	{
+		if (lock.try_lock())
+			return;
+		for (unsigned i = 0; i < pauses; ++i)
+			pause();
+	}
+	lock.lock();
+}
+
+std::unique_lock<std::mutex> lockPool(Pool &p)
+{
+	std::unique_lock lock(p.mutex, std::defer_lock);
+	lockBriefly(lock);
+	return lock;
+}
+
+/// Watches the run queues without the lock for up to kIdleSpin; true when work came.
+bool spinForWork(Pool &p)
+{
+	auto until = std::chrono::steady_clock::now() + kIdleSpin;
+	for (;;)
+	{
+		for (int i = 0; i < 32; ++i)
+		{
+			if (p.queued.load(std::memory_order_relaxed))
+				return true;
+			pause();
+		}
+		if (std::chrono::steady_clock::now() >= until)
+			return false;
+	}
+}
+
 void poolThreadMain()
 {
 	setThreadName("zel-pool");
 	Pool &p = pool();
-	std::unique_lock lock(p.mutex);
+	poolThread.inPool = true;
+	std::unique_lock lock = lockPool(p);
 	IdleWaiter *waiter = p.spareWaiters.empty() ? new IdleWaiter : p.spareWaiters.back();
 	if (!p.spareWaiters.empty())
 		p.spareWaiters.pop_back();
 	for (;;)
 	{
+		if (poolThread.promised)
+		{
+			// Back for work: the promised item is this thread's to take now
+			// (or already another free thread's).
+			poolThread.promised = false;
+			--p.returning;
+		}
 		std::deque<PoolItem> *source = !p.runQueues[1].empty() ? &p.runQueues[1] : !p.runQueues[0].empty() ? &p.runQueues[0] : nullptr;
 		if (source)
 		{
 			PoolItem item = std::move(source->front());
 			source->pop_front();
+			p.queued.store(queuedItems(p), std::memory_order_relaxed);
 			++p.taken;
 			lock.unlock();
 			runPoolItem(item);
 			item = PoolItem(); // The block's captures die outside the pool lock.
-			lock.lock();
+			lockBriefly(lock);
 			continue;
+		}
+		if (p.spinning < kMaxSpinners)
+		{
+			// While it spins this thread covers one item: a submitter wakes nobody for it.
+			++p.spinning;
+			lock.unlock();
+			spinForWork(p);
+			lockBriefly(lock);
+			--p.spinning;
+			if (queuedItems(p))
+				continue;
 		}
 		IdleWaiter &self = *waiter;
 		self.woken = false;
@@ -432,7 +568,7 @@ void poolWatcherMain()
 		uint64_t taken = p.taken;
 		// Nobody notifies during this wait: the predicate only rides out spurious wake-ups.
 		p.watch.wait_for(lock, kStarvationCheck, [] { return false; });
-		size_t uncovered = uncoveredItems(p);
+		size_t uncovered = uncoveredItems(p, false);
 		if (!uncovered)
 		{
 			p.watching = false;
@@ -449,48 +585,45 @@ void poolWatcherMain()
 	}
 }
 
-/// Queues an item for the pool.
-void poolSubmit(ZelDispatchPriority priority, PoolItem item)
+/// Decides, for the items queued now, whether to wake an idle thread and
+/// whether to start one. Under the pool's mutex.
+void coverQueuedItems(Pool &p, PoolFollowUp &followUp)
 {
-	Pool &p = pool();
-	bool spawn = false;
-	bool startWatcher = false;
-	bool notifyWatcher = false;
-	IdleWaiter *wake = nullptr;
+	// An idle thread is woken only for work that no thread already woken,
+	// spinning or about to be back will take.
+	if (!p.idle.empty() && queuedItems(p) > p.waking + p.spinning + p.returning)
 	{
-		std::lock_guard lock(p.mutex);
-		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
-		size_t queued = p.runQueues[0].size() + p.runQueues[1].size();
-		// An idle thread is woken only for work that no thread already woken will take.
-		if (!p.idle.empty() && queued > p.waking)
+		followUp.wake = p.idle.back();
+		p.idle.pop_back();
+		followUp.wake->woken = true;
+		++p.waking;
+		++p.wakeUps;
+	}
+	if (uncoveredItems(p))
+	{
+		if (p.threads < runningCap())
 		{
-			wake = p.idle.back();
-			p.idle.pop_back();
-			wake->woken = true;
-			++p.waking;
+			++p.threads;
+			followUp.spawn = true;
 		}
-		if (uncoveredItems(p))
+		else if (!p.watching)
 		{
-			if (p.threads < runningCap())
-			{
-				++p.threads;
-				spawn = true;
-			}
-			else if (!p.watching)
-			{
-				p.watching = true;
-				notifyWatcher = p.watcherStarted;
-				startWatcher = !p.watcherStarted;
-				p.watcherStarted = true;
-			}
+			p.watching = true;
+			followUp.notifyWatcher = p.watcherStarted;
+			followUp.startWatcher = !p.watcherStarted;
+			p.watcherStarted = true;
 		}
 	}
+}
+
+void carryOut(Pool &p, const PoolFollowUp &followUp)
+{
 	// Outside the lock, so the woken thread does not block on it at once (waiters are never freed).
-	if (wake)
-		wake->wake.notify_one();
-	if (notifyWatcher)
+	if (followUp.wake)
+		followUp.wake->wake.notify_one();
+	if (followUp.notifyWatcher)
 		p.watch.notify_one();
-	if (startWatcher)
+	if (followUp.startWatcher)
 	{
 		try
 		{
@@ -504,8 +637,54 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item)
 			p.watcherStarted = false;
 		}
 	}
-	if (spawn)
+	if (followUp.spawn)
 		startPoolThread(p);
+}
+
+/// True when the calling thread runs a pool item's block directly (not a
+/// block it runs inline for ZelDispatch_sync or ZelDispatch_apply), so that
+/// it goes back for work as soon as that block returns.
+bool runsPoolItemDirectly()
+{
+	return poolThread.inPool && CurrentQueueScope::top && !CurrentQueueScope::top->previous;
+}
+
+/// Queues an item for the pool. With `onReturn`, the caller's block is
+/// about to return: when it runs on a pool thread that has promised nothing
+/// yet, that thread covers the item (see the overview).
+void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool onReturn = false)
+{
+	Pool &p = pool();
+	PoolFollowUp followUp;
+	{
+		std::unique_lock lock = lockPool(p);
+		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
+		p.queued.store(queuedItems(p), std::memory_order_relaxed);
+		if (onReturn && !poolThread.promised && runsPoolItemDirectly())
+		{
+			poolThread.promised = true;
+			++p.returning;
+		}
+		coverQueuedItems(p, followUp);
+	}
+	carryOut(p, followUp);
+}
+
+/// Gives up the calling thread's promise (it is about to block, or to run
+/// more than its block): a thread is woken for the item if none other will take it.
+void handOffPromisedItem()
+{
+	if (!poolThread.promised)
+		return;
+	Pool &p = pool();
+	PoolFollowUp followUp;
+	{
+		std::unique_lock lock = lockPool(p);
+		poolThread.promised = false;
+		--p.returning;
+		coverQueuedItems(p, followUp);
+	}
+	carryOut(p, followUp);
 }
 
 // ---------------------------------------------------------------- serial queues
@@ -545,13 +724,6 @@ bool pushSerialItem(ZelDispatchQueueInternal *queue, SerialItem *item)
 		return false;
 	previous->next.store(item, std::memory_order_release);
 	return true;
-}
-
-void pause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-	__builtin_ia32_pause();
-#endif
 }
 
 /// Waits a little for the item after `done` when the queue has just run dry:
@@ -658,7 +830,13 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 			item->storedBlock()->~ZelDispatchBlock();
 			item->function = nullptr;
 		}
-		item = nextSerialItem(queue, item, true);
+		// A block that has promised an item (queued it as it returned) has it
+		// taken by this thread once the queue is given up: without waiting
+		// for more, and, when the queue goes on, by another thread instead.
+		bool promised = poolThread.promised;
+		item = nextSerialItem(queue, item, !promised);
+		if (promised && item)
+			handOffPromisedItem();
 	}
 	ZelDispatch_release(queue); // The owner's reference; may free the queue.
 }
@@ -1083,12 +1261,12 @@ bool ZelDispatch_isCurrentQueue(ZelDispatchQueue queue)
 namespace
 {
 
-void submit(ZelDispatchQueueInternal *q, Task block)
+void submit(ZelDispatchQueueInternal *q, Task block, bool onReturn = false)
 {
 	switch (q->type)
 	{
 	case QueueType::Global:
-		poolSubmit(q->priority, PoolItem{q, std::move(block)});
+		poolSubmit(q->priority, PoolItem{q, std::move(block)}, onReturn);
 		return;
 	case QueueType::Main:
 		postToMainQueue(q, std::move(block));
@@ -1098,7 +1276,7 @@ void submit(ZelDispatchQueueInternal *q, Task block)
 		{
 			ZelDispatch_retain(q); // The owner's reference.
 			q->head = item;
-			poolSubmit(q->priority, PoolItem{q, {}});
+			poolSubmit(q->priority, PoolItem{q, {}}, onReturn);
 		}
 		return;
 	}
@@ -1116,6 +1294,24 @@ void ZelDispatch_asyncFunction(ZelDispatchQueue queue, ZelDispatchFunction funct
 {
 	if (queue && function)
 		submit(queue, Task(function, first, second, third));
+}
+
+void zel::dispatch::asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third)
+{
+	if (queue && function)
+		submit(queue, Task(function, first, second, third), true);
+}
+
+void zel::dispatch::beforeBlocking()
+{
+	handOffPromisedItem();
+}
+
+uint64_t zel::dispatch::getPoolWakeUpCount()
+{
+	Pool &p = pool();
+	std::lock_guard lock(p.mutex);
+	return p.wakeUps;
 }
 
 void ZelDispatch_sync(ZelDispatchQueue queue, ZelDispatchBlock block)
@@ -1153,6 +1349,7 @@ void ZelDispatch_sync(ZelDispatchQueue queue, ZelDispatchBlock block)
 			doneChanged.notify_one();
 		}));
 		std::unique_lock lock(mutex);
+		handOffBeforeWaiting(lock);
 		doneChanged.wait(lock, [&] { return done; });
 		return;
 	}
@@ -1200,6 +1397,7 @@ void ZelDispatch_apply(size_t iterations, std::function<void(size_t)> block)
 		work();
 	}
 	std::unique_lock lock(state.mutex);
+	handOffBeforeWaiting(lock);
 	state.finished.wait(lock, [&state] { return state.workersLeft == 0; });
 }
 

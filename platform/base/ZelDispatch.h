@@ -13,8 +13,11 @@
  *   that, it grows when work has waited a few milliseconds while no thread
  *   took any (every thread is blocked), so blocks may wait on node locks,
  *   groups and semaphores without starving the rest of the program, and a
- *   burst of short blocks does not start a thread each. Idle threads retire
- *   after a while.
+ *   burst of short blocks does not start a thread each. A thread that runs
+ *   out of work watches for more for some microseconds (about what waking
+ *   it would cost) before it sleeps, and a sleeping thread is woken only for
+ *   work that no running, spinning or returning thread will take. Idle
+ *   threads retire after a while.
  * - The main queue runs only when the main loop drains it
  *   (ZelDispatch_drainMainQueue). Every post to it calls the wake handler so
  *   an event loop sleeping in the window system can return at once.
@@ -152,3 +155,22 @@ bool ZelDispatchTimer_isCancelled(ZelDispatchTimer timer);
 
 /// For tests and diagnostics: the number of threads the pool holds now.
 size_t ZelDispatch_getPoolThreadCount(void);
+
+namespace zel::dispatch
+{
+/// As ZelDispatch_asyncFunction, for a caller that does this as the last
+/// thing before the block it runs returns. When that block runs on a pool
+/// thread (and not inline for ZelDispatch_sync or ZelDispatch_apply), no
+/// thread is woken for the new work: this thread takes it once its block
+/// has returned, unless a thread that is free takes it first, which saves a
+/// wake-up and a thread switch. The caller must not wait for the new work
+/// before returning; waiting on a group, a semaphore, a sync or the main
+/// queue first hands it to another thread (see beforeBlocking).
+void asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third);
+/// For waits outside this module (node locks, say): call before blocking, so
+/// that work promised by asyncFunctionOnReturn goes to another thread. Cheap
+/// when nothing is promised.
+void beforeBlocking();
+/// For tests and diagnostics: how many times the pool has woken a sleeping thread so far.
+uint64_t getPoolWakeUpCount();
+} // namespace zel::dispatch

@@ -1,5 +1,6 @@
 #include "ZelRuntimeNodeLocks.h"
 
+#include "ZelDispatch.h"
 #include "ZelLog.h"
 #include "ZelRuntimeRegistry.h"
 
@@ -11,14 +12,26 @@
 
 namespace
 {
-/// Every thread that fires takes its ids here: a line of its own, so that
-/// nothing else is fetched away with it.
+/// Ids are handed to threads in blocks from one process-wide counter, and a
+/// thread gives out the ids of its block one by one: threads that fire at
+/// once touch the shared line once per block rather than once per event.
+/// Ids are unique and never 0, but those of different threads do not
+/// increase in the order the events were fired.
+constexpr uint64_t kEventIdBlock = 1024;
 struct alignas(64) EventIdCounter
 {
 	std::atomic<uint64_t> next{1};
 };
 static_assert(sizeof(EventIdCounter) == 64, "nothing shares the counter's line");
-EventIdCounter nextEventId;
+EventIdCounter nextEventIdBlock;
+
+/// The calling thread's block: the next id to give and the end of the block (0 and 0 before the first).
+struct EventIdBlock
+{
+	uint64_t next = 0;
+	uint64_t end = 0;
+};
+constinit thread_local EventIdBlock eventIdBlock;
 
 ZelNodeLock *lockOf(ZelCompositionRecord *record, uint64_t nodeIndex, const char *caller)
 {
@@ -36,6 +49,7 @@ void lockOne(ZelNodeLock &node, uint64_t eventId)
 	constexpr uint64_t flag = ZelNodeLock::waitingFlag;
 	if (node.tryLock(eventId))
 		return;
+	zel::dispatch::beforeBlocking();
 	uint64_t word;
 	std::unique_lock<std::mutex> lock(node.mutex);
 	for (;;)
@@ -97,7 +111,14 @@ extern "C" {
 uint64_t zelGetNextEventId(CompositionState *compositionState)
 {
 	(void)compositionState;
-	return nextEventId.next.fetch_add(1, std::memory_order_relaxed);
+	EventIdBlock &block = eventIdBlock;
+	if (block.next == block.end)
+	{
+		// 2^64 ids last for centuries at any rate; the counter never wraps to 0.
+		block.next = nextEventIdBlock.next.fetch_add(kEventIdBlock, std::memory_order_relaxed);
+		block.end = block.next + kEventIdBlock;
+	}
+	return block.next++;
 }
 
 void zelLockNode(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId)
@@ -185,6 +206,9 @@ void zelAwaitNodeFireTurn(CompositionState *compositionState, uint64_t nodeIndex
 	};
 	if (myTurn())
 		return;
+	lock.unlock();
+	zel::dispatch::beforeBlocking();
+	lock.lock();
 	++node->fireWaiters;
 	node->fireTurn.wait(lock, myTurn);
 	--node->fireWaiters;

@@ -24,7 +24,8 @@
 
 extern "C" {
 
-/// A new event id, unique in the process, never 0.
+/// A new event id, unique in the process, never 0. The ids one thread gets
+/// increase; those of different threads say nothing about which came first.
 uint64_t zelGetNextEventId(CompositionState *compositionState);
 
 void zelLockNode(CompositionState *compositionState, uint64_t nodeIndex, uint64_t eventId);

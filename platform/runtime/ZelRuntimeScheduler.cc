@@ -254,7 +254,9 @@ ZelRuntimeEventShard &shardOf(ZelCompositionRecord *record, uint64_t eventId)
 	return record->events.shards[eventId % ZelRuntimeEventTable::shardCount];
 }
 
-/// Event ids grow one by one, so within a shard this spreads them without collisions.
+/// A thread's event ids grow one by one (see zelGetNextEventId), so within a
+/// shard this spreads one thread's events without collisions; the ids of
+/// other threads come from blocks elsewhere and probe on past any they meet.
 size_t homeOf(const ZelRuntimeEventShard &shard, uint64_t eventId)
 {
 	return (eventId / ZelRuntimeEventTable::shardCount) & (shard.slots.size() - 1);
@@ -370,19 +372,30 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 	return Found{std::move(lock), {}, event};
 }
 
-void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker)
+namespace
+{
+/// The scheduler whose dispatched worker the calling thread runs now (NULL outside one).
+constinit thread_local ZelRuntimeScheduler *runningWorkerOf = nullptr;
+}
+
+void ZelRuntimeScheduler::runDispatched(void *taggedScheduler, void *function, void *workerContext)
+{
+	uintptr_t tagged = reinterpret_cast<uintptr_t>(taggedScheduler);
+	ZelRuntimeScheduler *scheduler = reinterpret_cast<ZelRuntimeScheduler *>(tagged & ~shardTagMask);
+	ZelRuntimeScheduler *outer = runningWorkerOf;
+	runningWorkerOf = scheduler;
+	reinterpret_cast<ZelWorkerFunction>(function)(workerContext);
+	runningWorkerOf = outer;
+	scheduler->workerReturned(tagged & shardTagMask);
+}
+
+void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker, bool lastOfCaller)
 {
 	size_t shard = countShardOfThread();
 	countUp(shard, &ZelRuntimeShardedCounts::Totals::workers);
 	// A plain function rather than a block: a block with these three captures would be allocated per worker.
-	ZelDispatch_asyncFunction(
-		queue,
-		[](void *taggedScheduler, void *function, void *workerContext) {
-			uintptr_t tagged = reinterpret_cast<uintptr_t>(taggedScheduler);
-			reinterpret_cast<ZelWorkerFunction>(function)(workerContext);
-			reinterpret_cast<ZelRuntimeScheduler *>(tagged & ~shardTagMask)->workerReturned(tagged & shardTagMask);
-		},
-		tagWithShard(this, shard), reinterpret_cast<void *>(worker), context);
+	(lastOfCaller ? zel::dispatch::asyncFunctionOnReturn : ZelDispatch_asyncFunction)(queue, runDispatched, tagWithShard(this, shard),
+																						 reinterpret_cast<void *>(worker), context);
 }
 
 void ZelRuntimeScheduler::workerReturned(size_t shard)
@@ -509,10 +522,15 @@ void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, ZelRuntime
 	if (leftWaiting)
 		RUNTIME_LOG("Error: Event %llu of \"%s\" ran its %llu chains but %zu still wait.", (unsigned long long)eventId,
 					record->identifier.c_str(), (unsigned long long)chainCount, leftWaiting);
+	// A chain worker returns its threads as its last step, so the last chain
+	// it makes ready can wait for this thread rather than wake another (the
+	// others get threads of their own at once). Its worker has returned
+	// before it runs, so nothing of it can be waiting for that chain.
+	bool tail = runningWorkerOf == this;
 	for (PendingChain *chain = ready, *next; chain; chain = next)
 	{
 		next = chain->next;
-		dispatchWorker(chain->queue, chain->context, chain->worker);
+		dispatchWorker(chain->queue, chain->context, chain->worker, tail && !next);
 		delete chain;
 	}
 	if (ended)

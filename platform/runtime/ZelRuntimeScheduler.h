@@ -26,6 +26,13 @@
  * kept as bookkeeping only: the pool grows as work arrives, so budgets never
  * hold a chain back.
  *
+ * A chain worker returns its threads (zelReturnThreadsForChainWorker) as the
+ * last thing it does, and waits for none of the chains that this releases.
+ * When it runs as a worker this scheduler dispatched, the last chain its
+ * return makes ready is queued to run on the same thread once the worker
+ * has returned (unless a free thread takes it first), and no thread is woken
+ * for it: on this machine a wake-up costs more than most chains.
+ *
  * Scheduling calls never block. Any thread.
  */
 
@@ -344,7 +351,9 @@ public:
 	/// Waits until no worker is running, or the deadline passes; true when none is.
 	bool waitUntilNoWorkersRunning(ZelDispatchTime deadline);
 	/// Runs worker(context) once on `queue`, counted as running until it returns.
-	void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker);
+	/// `lastOfCaller`: the calling worker is about to return (the new worker
+	/// may then run on its thread, see zel::dispatch::asyncFunctionOnReturn).
+	void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker, bool lastOfCaller = false);
 
 private:
 	struct Found;
@@ -353,6 +362,8 @@ private:
 	/// Ends the event (reports it, forgets it, recycles its record).
 	void finishEvent(ZelCompositionRecord *record, ZelRuntimeEventRecord *event, bool report);
 	void workerReturned(size_t shard);
+	/// What the pool runs for a dispatched worker: the scheduler (tagged with its shard), the function and its context.
+	static void runDispatched(void *taggedScheduler, void *function, void *workerContext);
 	/// Counts one thing up on `shard`.
 	void countUp(size_t shard, std::atomic<uint64_t> ZelRuntimeShardedCounts::Totals::*count)
 	{

@@ -448,6 +448,77 @@ TEST(ZelDispatchPool, TheMostRecentlyIdleThreadServesTheNextWork)
 	EXPECT_LE(threads, 6u) << "one thread, give or take a few that were slow to go idle under load";
 }
 
+// Work queued as a block's last step waits for that block's thread rather
+// than wake another, and goes to another thread when the block, or its
+// serial queue, goes on after all.
+TEST(ZelDispatchPool, WorkQueuedOnReturnWaitsForTheReturningThread)
+{
+	ZelDispatchQueue global = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+	{
+		// Idle threads to wake, asleep (past their spin) before each case.
+		BlockedBurst burst(4);
+		ASSERT_TRUE(burst.waitUntilStarted());
+		ASSERT_TRUE(burst.finish());
+	}
+	struct Case
+	{
+		std::thread::id submitter, runner;
+		Countdown ran;
+	};
+	auto record = [](void *context, void *, void *) {
+		Case *c = static_cast<Case *>(context);
+		c->runner = std::this_thread::get_id();
+		c->ran.countDown();
+	};
+
+	{
+		std::this_thread::sleep_for(50ms);
+		Case c;
+		uint64_t wakeUps = zel::dispatch::getPoolWakeUpCount();
+		ZelDispatch_async(global, [&] {
+			c.submitter = std::this_thread::get_id();
+			zel::dispatch::asyncFunctionOnReturn(global, record, &c, nullptr, nullptr);
+		});
+		ASSERT_TRUE(c.ran.wait());
+		EXPECT_EQ(c.runner, c.submitter);
+		EXPECT_LE(zel::dispatch::getPoolWakeUpCount() - wakeUps, 1u) << "only the block's own thread was woken";
+	}
+	{
+		// The block waits for the work it queued: the wait hands the work on.
+		std::this_thread::sleep_for(50ms);
+		Owned<ZelDispatchSemaphore> signalled(ZelDispatchSemaphore_create(0));
+		Countdown done;
+		long waited = -1;
+		ZelDispatch_async(global, [&] {
+			zel::dispatch::asyncFunctionOnReturn(
+				global, [](void *semaphore, void *, void *) { ZelDispatchSemaphore_signal(static_cast<ZelDispatchSemaphore>(semaphore)); },
+				signalled.get(), nullptr, nullptr);
+			waited = ZelDispatchSemaphore_wait(signalled.get(), ZelDispatch_time(ZelDispatchTimeNow, 2000 * kMillisecond));
+			done.countDown();
+		});
+		ASSERT_TRUE(done.wait());
+		EXPECT_EQ(waited, 0);
+	}
+	{
+		// The block's serial queue goes on with a block that waits for the work (not through this module).
+		std::this_thread::sleep_for(50ms);
+		Owned<ZelDispatchQueue> serial(ZelDispatch_createSerialQueue("test.on-return"));
+		Case c;
+		Countdown done;
+		bool ranMeanwhile = false;
+		std::latch queued{1};
+		ZelDispatch_async(serial.get(), [&] { queued.wait(); });
+		ZelDispatch_async(serial.get(), [&] { zel::dispatch::asyncFunctionOnReturn(global, record, &c, nullptr, nullptr); });
+		ZelDispatch_async(serial.get(), [&] {
+			ranMeanwhile = c.ran.wait(2000ms);
+			done.countDown();
+		});
+		queued.count_down();
+		ASSERT_TRUE(done.wait());
+		EXPECT_TRUE(ranMeanwhile);
+	}
+}
+
 TEST(ZelDispatchPool, ApplyRunsEveryIterationOnceAndNests)
 {
 	constexpr size_t kOuter = 16;

@@ -85,6 +85,32 @@ protected:
 	CompositionState *top = nullptr;
 };
 
+// Ids come from blocks handed to each thread: unique across threads, never
+// 0, and increasing on each thread (nothing more is promised about the order).
+TEST(ZelRuntimeEventIdTest, UniqueAcrossThreadsAndIncreasingOnEach)
+{
+	const int threads = 16, perThread = 50000;
+	std::vector<std::vector<uint64_t>> ids(threads);
+	std::vector<std::thread> taking;
+	for (int t = 0; t < threads; ++t)
+		taking.emplace_back([&, t] {
+			ids[t].reserve(perThread);
+			for (int i = 0; i < perThread; ++i)
+				ids[t].push_back(zelGetNextEventId(nullptr));
+		});
+	for (std::thread &thread : taking)
+		thread.join();
+	std::vector<uint64_t> all;
+	for (const std::vector<uint64_t> &own : ids)
+	{
+		EXPECT_TRUE(std::is_sorted(own.begin(), own.end()));
+		all.insert(all.end(), own.begin(), own.end());
+	}
+	std::sort(all.begin(), all.end());
+	EXPECT_NE(all.front(), 0u);
+	EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "an id was given twice";
+}
+
 TEST_F(ZelRuntimeLockTest, ReentrantForTheSameEventAndOneUnlockFrees)
 {
 	underWatchdog("re-entrant locking", [&] {
@@ -298,6 +324,23 @@ public:
 	std::atomic<int> finished{0};
 };
 
+/// Fires `perThread` events from each of `threads` threads at once (fire(t, i)
+/// schedules one), then waits until every event has ended.
+void fireFromThreads(const char *what, ZelRuntimeState &runtime, int threads, int perThread, const std::function<void(int, int)> &fire)
+{
+	underWatchdog(what, [&] {
+		std::vector<std::thread> firing;
+		for (int t = 0; t < threads; ++t)
+			firing.emplace_back([&, t] {
+				for (int i = 0; i < perThread; ++i)
+					fire(t, i);
+			});
+		for (std::thread &thread : firing)
+			thread.join();
+		EXPECT_TRUE(runtime.getScheduler().waitUntilNoEventsInFlight(ZelDispatch_timeAfterSeconds(60)));
+	});
+}
+
 TEST(ZelRuntimeSchedulingConcurrencyTest, DiamondsRunInOrderAndEveryEventEndsOnce)
 {
 	ZelRuntimeState runtime;
@@ -449,21 +492,11 @@ TEST(ZelRuntimeSchedulingConcurrencyTest, ManyChainsOfOneEventReturningAtOnceRel
 			}
 			e.scheduledOn = ownRecords ? &e.state : top;
 		}
-		underWatchdog("wide events", [&] {
-			std::vector<std::thread> firing;
-			for (int t = 0; t < firingThreads; ++t)
-				firing.emplace_back([&, t] {
-					for (int i = 0; i < eventsPerThread; ++i)
-					{
-						WideEvent &e = *events[t * eventsPerThread + i];
-						e.id = zelGetNextEventId(top);
-						zelScheduleTriggerWorker(e.scheduledOn, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), &e,
-												 WideEvent::triggerWorker, 1, 1, e.id, WideEvent::chainCount);
-					}
-				});
-			for (std::thread &thread : firing)
-				thread.join();
-			EXPECT_TRUE(runtime.getScheduler().waitUntilNoEventsInFlight(ZelDispatch_timeAfterSeconds(60)));
+		fireFromThreads("wide events", runtime, firingThreads, eventsPerThread, [&](int t, int i) {
+			WideEvent &e = *events[t * eventsPerThread + i];
+			e.id = zelGetNextEventId(top);
+			zelScheduleTriggerWorker(e.scheduledOn, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), &e, WideEvent::triggerWorker, 1, 1,
+									 e.id, WideEvent::chainCount);
 		});
 		EXPECT_EQ(violations.load(), 0);
 		EXPECT_EQ(sink->finished.load(), int(events.size()));
@@ -652,6 +685,83 @@ struct CountedEvent
 	uint64_t id;
 	std::atomic<bool> *release;
 };
+
+// Lines of chains: each chain waits for the one before it, so every return
+// makes exactly one chain ready, which then runs on the returning thread once
+// its worker is through (or on a free thread). Every chain still runs once,
+// after the one it waits for, and every event ends once.
+struct LineEvent
+{
+	static constexpr uint64_t chainCount = 24;
+	struct Chain
+	{
+		LineEvent *event;
+		uint64_t index;
+	};
+	CompositionState *state = nullptr;
+	uint64_t id = 0;
+	Chain chains[chainCount];
+	std::atomic<int> runs[chainCount] = {};
+	std::atomic<int> *violations = nullptr;
+
+	void run(uint64_t chain)
+	{
+		if (chain > 0 && runs[chain - 1].load() != 1)
+			++*violations;
+		if (runs[chain].fetch_add(1) != 0)
+			++*violations;
+		zelReturnThreadsForChainWorker(state, id, chain);
+	}
+	static void triggerWorker(void *context)
+	{
+		LineEvent *e = static_cast<LineEvent *>(context);
+		zelGrantThreadsToChain(e->state, 1, 1, e->id, 0);
+		// Last first: each chain waits for one not yet run.
+		for (uint64_t c = chainCount - 1; c > 0; --c)
+		{
+			uint64_t *up = static_cast<uint64_t *>(malloc(sizeof(uint64_t)));
+			*up = c - 1;
+			zelScheduleChainWorker(e->state, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), &e->chains[c],
+								   [](void *context) {
+									   Chain *chain = static_cast<Chain *>(context);
+									   chain->event->run(chain->index);
+								   },
+								   1, 1, e->id, c, up, 1);
+		}
+		e->run(0);
+	}
+};
+
+TEST(ZelRuntimeSchedulingConcurrencyTest, LinesOfChainsRunInOrderWhenEachReturnReadiesOne)
+{
+	ZelRuntimeState runtime;
+	auto sink = std::make_shared<CountingSink>();
+	runtime.setTelemetrySink(sink);
+	CompositionState *top = zelCreateCompositionState(&runtime, "Top");
+	const int firingThreads = 4, eventsPerThread = 100;
+	std::vector<std::unique_ptr<LineEvent>> events(firingThreads * eventsPerThread);
+	std::atomic<int> violations{0};
+	for (auto &event : events)
+	{
+		event = std::make_unique<LineEvent>();
+		event->state = top;
+		event->violations = &violations;
+		for (uint64_t c = 0; c < LineEvent::chainCount; ++c)
+			event->chains[c] = {event.get(), c};
+	}
+	fireFromThreads("lines of chains", runtime, firingThreads, eventsPerThread, [&](int t, int i) {
+		LineEvent &e = *events[t * eventsPerThread + i];
+		e.id = zelGetNextEventId(top);
+		zelScheduleTriggerWorker(top, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), &e, LineEvent::triggerWorker, 1, 1, e.id,
+								 LineEvent::chainCount);
+	});
+	EXPECT_EQ(violations.load(), 0);
+	EXPECT_EQ(sink->finished.load(), int(events.size()));
+	for (auto &e : events)
+		for (auto &runs : e->runs)
+			EXPECT_EQ(runs.load(), 1);
+	zelFreeCompositionState(top);
+}
 
 TEST(ZelRuntimeSchedulingConcurrencyTest, EventsEndedOnOtherThreadsNeverHideOneStillInFlight)
 {
