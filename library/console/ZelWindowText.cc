@@ -408,7 +408,7 @@ ZelIoSurfacePoolHandle ZelWindowTextInternal::draw(void *user)
 			glPushMatrix();
 			glLoadIdentity();
 			glEnable(textureTarget);
-			glBindTexture(textureTarget, image->glTextureName);
+			glBindTexture(textureTarget, ZelImage_getTexture(image));
 			glColor4f(1, 1, 1, 1);
 			glBegin(GL_QUADS);
 			glTexCoord2d(0, 0);

@@ -1,4 +1,5 @@
 #include "ZelImage.h"
+#include "ZelImageSource.h"
 #include "ZelPointerJson.h"
 
 #include "ZelGlFormat.h"
@@ -7,6 +8,7 @@
 #include "ZelModuleLog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -253,18 +255,12 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 	return image;
 }
 
-ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, ZelImageColorDepth colorDepth, uint32_t bandRows, const ZelImage_RowFiller &fill)
+namespace
 {
-	if (!pixelsWide || !pixelsHigh)
-		return nullptr;
-	if (!fill || !bandRows)
-	{
-		ZEL_LOG_ERROR("No rows to upload.");
-		return nullptr;
-	}
-	if (!sizeFitsPool(pixelsWide, pixelsHigh))
-		return nullptr;
-	auto [internalFormat, type, bytesPerPixel] = uploadFormatOf(format, colorDepth);
+/// A pooled texture filled band by band by `fill` (see ZelImage_makeFromRows); 0 when it can't be had or a fill fails.
+GLuint textureFromRows(GLenum format, GLenum internalFormat, GLenum type, uint32_t bytesPerPixel, uint32_t pixelsWide, uint32_t pixelsHigh,
+	uint32_t bandRows, const ZelImage_RowFiller &fill)
+{
 	// Rows of whole groups of pixels: a fill working a group at a time may write past a row's last pixel.
 	uint32_t rowLength = (pixelsWide + rowPixelGroup - 1) / rowPixelGroup * rowPixelGroup;
 	size_t bytesPerRow = (size_t)rowLength * bytesPerPixel;
@@ -274,7 +270,7 @@ ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixe
 	thread_local std::vector<unsigned char> band;
 	if (band.size() < bandRows * bytesPerRow)
 		band.resize(bandRows * bytesPerRow);
-	GLuint texture = filledTexture(format, internalFormat, pixelsWide, pixelsHigh, [&] {
+	return filledTexture(format, internalFormat, pixelsWide, pixelsHigh, [&] {
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 		glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)rowLength);
 		bool filled = true;
@@ -290,7 +286,93 @@ ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixe
 		glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 		return filled;
 	});
+}
+}
+
+ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, ZelImageColorDepth colorDepth, uint32_t bandRows, const ZelImage_RowFiller &fill)
+{
+	if (!pixelsWide || !pixelsHigh)
+		return nullptr;
+	if (!fill || !bandRows)
+	{
+		ZEL_LOG_ERROR("No rows to upload.");
+		return nullptr;
+	}
+	if (!sizeFitsPool(pixelsWide, pixelsHigh))
+		return nullptr;
+	auto [internalFormat, type, bytesPerPixel] = uploadFormatOf(format, colorDepth);
+	GLuint texture = textureFromRows(format, internalFormat, type, bytesPerPixel, pixelsWide, pixelsHigh, bandRows, fill);
 	return texture ? ZelImage_make(texture, internalFormat, pixelsWide, pixelsHigh) : nullptr;
+}
+
+/// What a deferred image holds until its texture is filled.
+struct ZelImageDeferral
+{
+	std::mutex lock;
+	std::shared_ptr<ZelImageSource> source;  ///< until filled or given up
+	GLenum format = GL_BGRA;
+	std::atomic<bool> settled{false};        ///< the texture is made (or can't be)
+};
+
+ZelImage ZelImage_makeDeferred(GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, std::shared_ptr<ZelImageSource> source)
+{
+	if (!pixelsWide || !pixelsHigh || !source)
+		return nullptr;
+	if (format != GL_BGRA && format != GL_RGBA)
+	{
+		ZEL_LOG_ERROR("A deferred image is made of 8-bit BGRA or RGBA rows, not %s.", constantName(format).c_str());
+		return nullptr;
+	}
+	if (!sizeFitsPool(pixelsWide, pixelsHigh))
+		return nullptr;
+	ZelImage image = new _ZelImage{};
+	image->glInternalFormat = ZelImageColorDepth_getGlInternalFormat(format, ZelImageColorDepth_8);
+	image->glTextureTarget = GL_TEXTURE_2D;
+	image->pixelsWide = pixelsWide;
+	image->pixelsHigh = pixelsHigh;
+	image->scaleFactor = 1;
+	image->deferral = new ZelImageDeferral;
+	image->deferral->source = std::move(source);
+	image->deferral->format = format;
+	ZelRegisterF(image, ZelImage_free, "ZelImage", __LINE__, __func__, "image");
+	return image;
+}
+
+std::shared_ptr<ZelImageSource> ZelImage_getDeferredSource(ZelImage image)
+{
+	if (!image || !image->deferral || image->deferral->settled.load(std::memory_order_acquire))
+		return nullptr;
+	std::lock_guard<std::mutex> guard(image->deferral->lock);
+	return image->deferral->source;
+}
+
+GLuint ZelImage_getTexture(ZelImage image)
+{
+	if (!image)
+		return 0;
+	ZelImageDeferral *deferral = image->deferral;
+	if (!deferral || deferral->settled.load(std::memory_order_acquire))
+		return image->glTextureName;
+	std::lock_guard<std::mutex> guard(deferral->lock);
+	if (!deferral->settled.load(std::memory_order_relaxed))
+	{
+		auto [internalFormat, type, bytesPerPixel] = uploadFormatOf(deferral->format, ZelImageColorDepth_8);
+		const std::shared_ptr<ZelImageSource> &source = deferral->source;
+		GLuint texture = textureFromRows(deferral->format, internalFormat, type, bytesPerPixel, (uint32_t)image->pixelsWide, (uint32_t)image->pixelsHigh,
+			std::max<uint32_t>(1, source->bandRows()),
+			[&source](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) { return source->fillRows(firstRow, rowCount, pixels, bytesPerRow); });
+		if (texture)
+		{
+			ZelGlTexture_retain(texture, nullptr, nullptr);  // the image's use of it, given back when it is freed
+			image->glTextureName = texture;
+		}
+		else
+			ZEL_LOG_ERROR("A deferred image of %lux%lu pixels has no texture: its rows couldn't be made.", image->pixelsWide, image->pixelsHigh);
+		// The source goes with the fill: the picture lives in the texture now.
+		deferral->source.reset();
+		deferral->settled.store(true, std::memory_order_release);
+	}
+	return image->glTextureName;
 }
 
 void ZelImage_free(void *record)
@@ -299,6 +381,7 @@ void ZelImage_free(void *record)
 	zel::image::forgetPointer(image);
 	// Bookkeeping only: the pool defers any GL work, so no lock order is at stake here.
 	ZelGlTexture_release(ZelGlTexturePool_Allocate, (GLenum)image->glTextureTarget, image->glInternalFormat, image->pixelsWide, image->pixelsHigh, image->glTextureName);
+	delete image->deferral;
 	if (image->cpuCache)
 	{
 		for (auto &entry : image->cpuCache->buffers)
@@ -339,6 +422,9 @@ const void *ZelImage_getBuffer(ZelImage image, GLenum requestedFormat)
 
 	// The GL lock first, then the cache lock: the order every caller keeps.
 	const void *result = nullptr;
+	GLuint texture = ZelImage_getTexture(image);
+	if (!texture)
+		return nullptr;  // a deferred image without a texture (logged when its fill failed)
 	ZelGlContext_perform([&](ZelGlContext) {
 		std::lock_guard<std::mutex> guard(cache->lock);
 		auto found = cache->buffers.find(key);
@@ -358,7 +444,7 @@ const void *ZelImage_getBuffer(ZelImage image, GLenum requestedFormat)
 		if (rowBytes % 4)
 			glPixelStorei(GL_PACK_ALIGNMENT, 1);
 		GLenum target = (GLenum)image->glTextureTarget;
-		glBindTexture(target, image->glTextureName);
+		glBindTexture(target, texture);
 		glGetTexImage(target, 0, read->readFormat ? read->readFormat : requestedFormat, read->type, buffer);
 		GLenum error = glGetError();
 		glBindTexture(target, 0);
@@ -417,9 +503,12 @@ ZelImageWrapMode ZelImage_getWrapMode(ZelImage image)
 	if (!image)
 		return ZelImageWrapMode_None;
 	GLint value = 0;
+	GLuint texture = ZelImage_getTexture(image);
+	if (!texture)
+		return ZelImageWrapMode_None;
 	ZelGlContext_perform([&](ZelGlContext) {
 		GLenum target = (GLenum)image->glTextureTarget;
-		glBindTexture(target, image->glTextureName);
+		glBindTexture(target, texture);
 		glGetTexParameteriv(target, GL_TEXTURE_WRAP_S, &value);
 		glBindTexture(target, 0);
 	});
@@ -431,11 +520,12 @@ namespace
 // Sets one value on two parameters of the image's texture (every image on the texture sees it).
 void setTextureParameters(ZelImage image, GLenum first, GLenum second, GLenum value)
 {
-	if (!image)
+	GLuint texture = ZelImage_getTexture(image);
+	if (!texture)
 		return;
 	ZelGlContext_perform([&](ZelGlContext) {
 		GLenum target = (GLenum)image->glTextureTarget;
-		glBindTexture(target, image->glTextureName);
+		glBindTexture(target, texture);
 		glTexParameteri(target, first, value);
 		glTexParameteri(target, second, value);
 		glBindTexture(target, 0);
@@ -465,7 +555,7 @@ bool ZelImage_areEqualWithinTolerance(ZelImage a, ZelImage b, uint8_t tolerance)
 		return true;
 	if (!a || !b || a->pixelsWide != b->pixelsWide || a->pixelsHigh != b->pixelsHigh)
 		return false;
-	if (a->glTextureName == b->glTextureName)
+	if (a == b || (a->glTextureName && a->glTextureName == b->glTextureName))
 		return true;
 	const unsigned char *pa = (const unsigned char *)ZelImage_getBuffer(a, GL_BGRA);
 	const unsigned char *pb = (const unsigned char *)ZelImage_getBuffer(b, GL_BGRA);

@@ -34,6 +34,7 @@
 #include <mutex>
 
 struct ZelImageCpuCache;
+struct ZelImageDeferral;
 
 struct _ZelImage
 {
@@ -46,6 +47,7 @@ struct _ZelImage
 	void *freeCallbackContext;  ///< the client's context for its free callback; NULL otherwise
 	std::once_flag cpuQueueInitialized;
 	ZelImageCpuCache *cpuCache;  ///< made once, on first use; NULL until then
+	ZelImageDeferral *deferral;  ///< a deferred image's source (ZelImageSource.h); NULL for others. Its texture: ZelImage_getTexture
 };
 typedef struct _ZelImage *ZelImage;
 
@@ -115,6 +117,12 @@ ZelImage ZelImage_makeGlTextureRectangleCopy(ZelImage image);
 /// GL_RGBA16F_ARB (half-float BGRA), GL_RGBA32F_ARB (float BGRA). NULL (logged)
 /// for other formats and failed reads; NULL for a NULL image.
 const void *ZelImage_getBuffer(ZelImage image, GLenum requestedFormat);
+
+/// The image's texture: for a deferred image (ZelImageSource.h) made and
+/// filled at the first call; 0 for NULL and for a deferred image whose fill
+/// failed. Code that binds an image's texture asks here rather than reading
+/// glTextureName. Any thread.
+GLuint ZelImage_getTexture(ZelImage image);
 
 /// Bits per channel of the image's internal format; NULL gives 8 bits.
 ZelImageColorDepth ZelImage_getColorDepth(ZelImage image);

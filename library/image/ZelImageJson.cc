@@ -38,7 +38,7 @@ ZelImage readPointer(json_object *json, int32_t pixelsWide, int32_t pixelsHigh)
 	// Should it hold the last use, the texture goes back to the pool under
 	// its real size, not the record's (or the pool would later hand out a
 	// texture larger than its key, and read-backs would overrun).
-	GLuint name = image->glTextureName;
+	GLuint name = ZelImage_getTexture(image);
 	GLenum internalFormat = image->glInternalFormat, target = (GLenum)image->glTextureTarget;
 	uint16_t width = (uint16_t)image->pixelsWide, height = (uint16_t)image->pixelsHigh;
 	ZelImage resized = ZelImage_makeClientOwned(name, internalFormat, (unsigned long)pixelsWide, (unsigned long)pixelsHigh,

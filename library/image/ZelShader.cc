@@ -481,6 +481,32 @@ ZelImage ZelShader_getFirstImage(ZelShader shader)
 	return nullptr;
 }
 
+void ZelShader_makeImageTextures(ZelShader shader)
+{
+	if (!shader)
+		return;
+	// Taken under the shader's lock, filled outside it: a fill takes the GL.
+	std::vector<ZelImage> deferred;
+	{
+		std::lock_guard<std::mutex> guard(*shader->accessSemaphore);
+		for (uint32_t i = 0; i < shader->uniformEntryCount; ++i)
+		{
+			ZelShaderUniformEntry &entry = shader->uniformEntries[i];
+			ZelImage image = strcmp(entry.type, "ZelImage") == 0 ? (ZelImage)entry.value.pointer : nullptr;
+			if (image && image->deferral)
+			{
+				ZelImage_retain(image);
+				deferred.push_back(image);
+			}
+		}
+	}
+	for (ZelImage image : deferred)
+	{
+		ZelImage_getTexture(image);
+		ZelImage_release(image);
+	}
+}
+
 uint32_t ZelShader_getUniformCount(ZelShader shader)
 {
 	if (!shader)

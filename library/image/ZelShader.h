@@ -152,6 +152,9 @@ void ZelShader_setUniform_mat4(ZelShader shader, const char *name, float *value)
 ZelImage ZelShader_getUniform_ZelImage(ZelShader shader, const char *name);
 /// The first non-NULL image among the image entries (not retained).
 ZelImage ZelShader_getFirstImage(ZelShader shader);
+/// Makes the textures of the shader's deferred images (ZelImageSource.h)
+/// now, outside any GL block of the caller's, so that a draw need not. Any thread, no lock held.
+void ZelShader_makeImageTextures(ZelShader shader);
 /// The number of uniform entries (for tests and diagnostics).
 uint32_t ZelShader_getUniformCount(ZelShader shader);
 

@@ -592,22 +592,29 @@ ZelShader ZelShader_makeUnlitImageCopyShader(ZelImage image)
 	return shader;
 }
 
-bool ZelShader_isUnlitImageWithFullAlpha(ZelShader shader)
+bool ZelShader_getUnlitImage(ZelShader shader, ZelImage *image, double *alpha)
 {
 	if (!shader || !shader->unlitImage)
 		return false;
 	std::lock_guard<std::mutex> guard(*shader->accessSemaphore);
-	bool fullAlpha = false;
-	ZelImage image = nullptr;
+	*image = nullptr;
+	*alpha = 0;
 	for (uint32_t i = 0; i < shader->uniformEntryCount; ++i)
 	{
 		const ZelShaderUniformEntry &entry = shader->uniformEntries[i];
 		if (strcmp(entry.name, "alpha") == 0 && strcmp(entry.type, "ZelReal") == 0)
-			fullAlpha = entry.value.real == 1.0;
+			*alpha = entry.value.real;
 		else if (strcmp(entry.name, "texture") == 0 && strcmp(entry.type, "ZelImage") == 0)
-			image = (ZelImage)entry.value.pointer;
+			*image = (ZelImage)entry.value.pointer;
 	}
-	return fullAlpha && image && image->glTextureTarget == GL_TEXTURE_2D;
+	return true;
+}
+
+bool ZelShader_isUnlitImageWithFullAlpha(ZelShader shader)
+{
+	ZelImage image;
+	double alpha;
+	return ZelShader_getUnlitImage(shader, &image, &alpha) && alpha == 1.0 && image && image->glTextureTarget == GL_TEXTURE_2D;
 }
 
 ZelShader ZelShader_makeUnlitAlphaPassthruImageShader(ZelImage image, bool flipped)

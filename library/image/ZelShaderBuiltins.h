@@ -32,6 +32,9 @@ ZelShader ZelShader_makeUnlitImageCopyShader(ZelImage image);
 /// whose alpha is 1 and whose image is a GL_TEXTURE_2D one: it then draws
 /// what ZelShader_makeUnlitImageCopyShader of that image draws (see there).
 bool ZelShader_isUnlitImageWithFullAlpha(ZelShader shader);
+/// Whether `shader` is an unlit image shader (ZelShader_makeUnlitImageShader),
+/// with its image (not retained; NULL when none) and alpha.
+bool ZelShader_getUnlitImage(ZelShader shader, ZelImage *image, double *alpha);
 /// NULL for a NULL image.
 ZelShader ZelShader_makeGlTextureRectangleShader(ZelImage image, double alpha);
 /// NULL for a NULL image.

@@ -535,7 +535,7 @@ bool ZelShader_activate(ZelShader shader, ZelMesh_ElementAssemblyMethod method, 
 		{
 			glActiveTexture(GL_TEXTURE0 + (GLenum)unit);
 			if (image)
-				glBindTexture((GLenum)image->glTextureTarget, image->glTextureName);
+				glBindTexture((GLenum)image->glTextureTarget, ZelImage_getTexture(image));
 			else
 			{
 				glBindTexture(GL_TEXTURE_2D, 0);

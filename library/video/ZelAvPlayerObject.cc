@@ -4,6 +4,7 @@
 #include "ZelDispatch.h"
 #include "ZelHapFrame.h"
 #include "ZelHeap.h"
+#include "ZelImageSource.h"
 #include "ZelList_ZelAudioSamples.h"
 #include "ZelModuleLog.h"
 #include "ZelMovieReader.h"
@@ -20,6 +21,23 @@
 #include <deque>
 #include <mutex>
 #include <vector>
+
+namespace
+{
+/// A movie frame's picture as the source of its deferred image.
+class MoviePictureSource : public ZelImageSource
+{
+public:
+	explicit MoviePictureSource(std::shared_ptr<const ZelMoviePicture> picture) : picture(std::move(picture)) {}
+	uint32_t bandRows() const override { return picture->bandRows(); }
+	bool fillRows(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) override { return picture->fill(firstRow, rowCount, pixels, bytesPerRow); }
+	bool drawScaled(uint32_t width, uint32_t height, void *pixels, size_t bytesPerRow) override { return picture->drawScaled(width, height, pixels, bytesPerRow); }
+	bool isOpaque() const override { return picture->isOpaque(); }
+
+private:
+	std::shared_ptr<const ZelMoviePicture> picture;
+};
+}
 
 namespace {
 /// Seconds after which a replaced range reader is cancelled and freed.
@@ -422,26 +440,14 @@ bool ZelAvPlayerObject::copyNextVideoSampleBuffer(void)
 		if (ZelHapFrame_unpack(sample.stored.data(), sample.stored.size(), codecSubType, uint32_t(sample.width), uint32_t(sample.height), &hap))
 			image = ZelHapFrame_makeImage(hap);
 	}
-	else if (sample.makeRows && sample.bandRows < uint32_t(sample.height))
+	else if (sample.picture)
 	{
-		// The rows go to the texture band by band, each made just before.
-		image = ZelImage_makeFromRows(GL_BGRA, uint32_t(sample.width), uint32_t(sample.height), ZelImageColorDepth_8, sample.bandRows, sample.makeRows);
+		// The frame holds its decoded picture; its texture is made when
+		// something first needs it, and a window that shows nothing but the
+		// frame draws the picture straight into its pixels.
+		image = ZelImage_makeDeferred(GL_BGRA, uint32_t(sample.width), uint32_t(sample.height), std::make_shared<MoviePictureSource>(sample.picture));
 		if (!image)
 			ZEL_LOG("Error: Couldn't convert CVImageBuffer to texture: %s", "no texture for the picture");
-	}
-	else if (sample.makeRows)
-	{
-		// A picture made in one piece goes up from a buffer of its own (kept as
-		// the image's copy), rather than from one that the thread would keep.
-		auto *pixels = new std::vector<uint8_t>(ZelMovieVideoSample_copyPixels(sample));
-		if (!pixels->empty())
-			image = ZelImage_makeFromBuffer(pixels->data(), GL_BGRA, uint32_t(sample.width), uint32_t(sample.height), ZelImageColorDepth_8,
-				[pixels](void *) { delete pixels; });
-		if (!image)
-		{
-			delete pixels;
-			ZEL_LOG("Error: Couldn't convert CVImageBuffer to texture: %s", "no texture for the picture");
-		}
 	}
 	if (!image)
 		return false;

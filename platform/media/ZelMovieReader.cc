@@ -119,12 +119,13 @@ std::string ZelMovieReader_getError(ZelMovieReader reader)
 
 std::vector<uint8_t> ZelMovieVideoSample_copyPixels(const ZelMovieVideoSample &sample)
 {
-	if (!sample.makeRows || sample.width <= 0 || sample.height <= 0 || !sample.bandRows)
+	uint32_t bandRows = sample.picture ? sample.picture->bandRows() : 0;
+	if (!bandRows || sample.width <= 0 || sample.height <= 0)
 		return {};
 	size_t bytesPerRow = size_t(sample.width) * 4;
 	std::vector<uint8_t> pixels(bytesPerRow * size_t(sample.height));
-	for (uint32_t row = 0; row < uint32_t(sample.height); row += sample.bandRows)
-		if (!sample.makeRows(row, std::min(sample.bandRows, uint32_t(sample.height) - row), pixels.data() + bytesPerRow * row, bytesPerRow))
+	for (uint32_t row = 0; row < uint32_t(sample.height); row += bandRows)
+		if (!sample.picture->fill(row, std::min(bandRows, uint32_t(sample.height) - row), pixels.data() + bytesPerRow * row, bytesPerRow))
 			return {};
 	return pixels;
 }

@@ -44,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,20 +95,29 @@ struct ZelMovieAssetInfo
 	double duration = 0;                              ///< seconds
 };
 
-/// Writes the rows `firstRow` to `firstRow + rowCount - 1` of a picture (counted
-/// from the bottom), `bytesPerRow` apart, into `pixels`; false when it can't.
-typedef std::function<bool(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow)> ZelMovieRowMaker;
+/// A decoded picture that makes its own pixels when asked. Any thread, one call at a time.
+class ZelMoviePicture
+{
+public:
+	virtual ~ZelMoviePicture() = default;
+	/// The rows of each band `fill` takes (the last band may have fewer).
+	virtual uint32_t bandRows() const = 0;
+	/// Writes the BGRA rows `firstRow` to `firstRow + rowCount - 1` (counted
+	/// from the bottom: one band), `bytesPerRow` apart, into `pixels`; false when it can't.
+	virtual bool fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) const = 0;
+	/// Writes the whole picture scaled to `width` x `height`, BGRA rows top first; false when it can't.
+	virtual bool drawScaled(uint32_t width, uint32_t height, void *pixels, size_t bytesPerRow) const = 0;
+	/// Whether every pixel is opaque.
+	virtual bool isOpaque() const = 0;
+};
 
 struct ZelMovieVideoSample
 {
 	double time = 0;                ///< presentation time, seconds
 	double duration = 0;            ///< seconds; NaN when the file doesn't say
 	int32_t width = 0, height = 0;
-	/// The picture's BGRA rows, a band of `bandRows` rows at a time from the
-	/// bottom (the last band may have fewer); empty for a stored sample. Any thread, one at a time.
-	ZelMovieRowMaker makeRows;
-	uint32_t bandRows = 0;
-	std::vector<uint8_t> stored;    ///< a Hap track's sample as stored (then there is no row maker)
+	std::shared_ptr<const ZelMoviePicture> picture;  ///< the decoded picture; NULL for a stored sample
+	std::vector<uint8_t> stored;    ///< a Hap track's sample as stored (then there is no picture)
 };
 
 /// The whole picture of `sample` as BGRA rows bottom first, tightly packed

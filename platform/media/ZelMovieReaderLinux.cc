@@ -529,10 +529,7 @@ private:
 		}
 		sample->width = int32_t(rows->width());
 		sample->height = int32_t(rows->height());
-		sample->bandRows = rows->bandRows();
-		sample->makeRows = [rows](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) {
-			return rows->fill(firstRow, rowCount, pixels, bytesPerRow);
-		};
+		sample->picture = std::move(rows);
 		return true;
 	}
 

@@ -10,6 +10,29 @@
 
 namespace {
 
+/// A made-up frame: every byte of every pixel the frame's number.
+class GreyPicture : public ZelMoviePicture
+{
+public:
+	GreyPicture(int grey, int width, int height) : grey(grey), width(width), height(height) {}
+	uint32_t bandRows() const override { return uint32_t(std::max(1, height)); }
+	bool fill(uint32_t, uint32_t rowCount, void *pixels, size_t bytesPerRow) const override { return paint(rowCount, size_t(width), pixels, bytesPerRow); }
+	bool drawScaled(uint32_t scaledWidth, uint32_t scaledHeight, void *pixels, size_t bytesPerRow) const override
+	{
+		return paint(scaledHeight, scaledWidth, pixels, bytesPerRow);
+	}
+	bool isOpaque() const override { return grey == 0xFF; }
+
+private:
+	bool paint(uint32_t rows, size_t columns, void *pixels, size_t bytesPerRow) const
+	{
+		for (uint32_t row = 0; row < rows; ++row)
+			memset(static_cast<uint8_t *>(pixels) + bytesPerRow * row, grey, columns * 4);
+		return true;
+	}
+	int grey, width, height;
+};
+
 class NullReader : public ZelMovieReaderInternal
 {
 public:
@@ -50,13 +73,7 @@ public:
 		sample->duration = 1 / movie.frameRate;
 		sample->width = movie.width;
 		sample->height = movie.height;
-		sample->bandRows = uint32_t(std::max(1, movie.height));
-		int grey = frame & 0xFF, width = movie.width;
-		sample->makeRows = [grey, width](uint32_t, uint32_t rowCount, void *pixels, size_t bytesPerRow) {
-			for (uint32_t row = 0; row < rowCount; ++row)
-				memset(static_cast<uint8_t *>(pixels) + bytesPerRow * row, grey, size_t(width) * 4);
-			return true;
-		};
+		sample->picture = std::make_shared<GreyPicture>(frame & 0xFF, movie.width, movie.height);
 		++frame;
 		return true;
 	}

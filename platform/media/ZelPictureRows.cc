@@ -32,17 +32,21 @@ bool convertsInBands(int format)
 	}
 }
 
-/// The calling thread's scalers: one for whole bands, one for a shorter last band.
+/// The calling thread's scalers: one for whole bands, one for a shorter last band, one for scaled pictures.
 struct Scalers
 {
 	SwsContext *band = nullptr;
 	SwsContext *lastBand = nullptr;
+	SwsContext *scaled = nullptr;
 	~Scalers()
 	{
 		sws_freeContext(band);
 		sws_freeContext(lastBand);
+		sws_freeContext(scaled);
 	}
 };
+
+thread_local Scalers scalers;
 
 SwsContext *scalerFor(SwsContext *&cached, const AVFrame *frame, int rows, AVPixelFormat output)
 {
@@ -100,6 +104,7 @@ std::shared_ptr<PictureRows> PictureRows::make(const AVFrame *frame, Order order
 	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
 	bool flippable = descriptor && !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
 	rows->inBands = flippable && convertsInBands(frame->format) && frame->height % 2 == 0;
+	rows->opaque = !descriptor || !(descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
 	size_t bytesPerRow = size_t(frame->width) * 4;
 	rows->rowsPerBand = rows->inBands ? uint32_t(std::min<size_t>(rows->pixelsHigh, std::max<size_t>(2, bandBytes / bytesPerRow) & ~size_t(1)))
 									  : rows->pixelsHigh;
@@ -113,7 +118,6 @@ PictureRows::~PictureRows()
 
 bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) const
 {
-	thread_local Scalers scalers;
 	AVPixelFormat output = order == Order::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
 	if (!rowCount || firstRow % rowsPerBand || firstRow + rowCount > pixelsHigh || (rowCount != rowsPerBand && firstRow + rowCount != pixelsHigh))
 		return false;
@@ -160,6 +164,20 @@ bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_
 	uint8_t *out[4] = {static_cast<uint8_t *>(pixels), nullptr, nullptr, nullptr};
 	int outStrides[4] = {int(bytesPerRow), 0, 0, 0};
 	return scaler && sws_scale(scaler, band, strides, 0, int(rowCount), out, outStrides) == int(rowCount);
+}
+
+bool PictureRows::drawScaled(uint32_t width, uint32_t height, void *pixels, size_t bytesPerRow) const
+{
+	if (!width || !height || width > 16384 || height > 16384 || bytesPerRow < size_t(width) * 4)
+		return false;
+	scalers.scaled = sws_getCachedContext(scalers.scaled, frame->width, frame->height, AVPixelFormat(frame->format), int(width), int(height),
+		AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+	if (!scalers.scaled)
+		return false;
+	zel::media::matchPictureColors(scalers.scaled, frame);
+	uint8_t *out[4] = {static_cast<uint8_t *>(pixels), nullptr, nullptr, nullptr};
+	int outStrides[4] = {int(bytesPerRow), 0, 0, 0};
+	return sws_scale(scalers.scaled, frame->data, frame->linesize, 0, frame->height, out, outStrides) == int(height);
 }
 
 }

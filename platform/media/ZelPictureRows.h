@@ -23,6 +23,8 @@
  * scaler can't read; `fill` gives false when the scaler fails.
  */
 
+#include "ZelMovieReader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,7 +35,7 @@ struct SwsContext;
 namespace zel::media
 {
 
-class PictureRows
+class PictureRows : public ZelMoviePicture
 {
 public:
 	enum class Order
@@ -44,18 +46,24 @@ public:
 
 	/// The rows of `frame`, or NULL (see above).
 	static std::shared_ptr<PictureRows> make(const AVFrame *frame, Order order);
-	~PictureRows();
+	~PictureRows() override;
 	PictureRows(const PictureRows &) = delete;
 	PictureRows &operator=(const PictureRows &) = delete;
 
 	uint32_t width() const { return pixelsWide; }
 	uint32_t height() const { return pixelsHigh; }
 	/// The rows of each band `fill` takes (the last band may have fewer).
-	uint32_t bandRows() const { return rowsPerBand; }
+	uint32_t bandRows() const override { return rowsPerBand; }
 	/// Writes the rows `firstRow` to `firstRow + rowCount - 1` (counted from
 	/// the bottom), `bytesPerRow` apart, into `pixels`: a band, so `firstRow`
 	/// is a multiple of bandRows and `rowCount` is bandRows or what is left.
-	bool fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) const;
+	bool fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) const override;
+	/// Writes the whole picture scaled to `width` x `height` (bilinear), 8-bit
+	/// BGRA rows top first (a window's order), `bytesPerRow` apart, into
+	/// `pixels`, in one pass from the decoded picture; false when the scaler can't.
+	bool drawScaled(uint32_t width, uint32_t height, void *pixels, size_t bytesPerRow) const override;
+	/// Whether every pixel of the picture is opaque (its format has no alpha).
+	bool isOpaque() const override { return opaque; }
 
 private:
 	PictureRows() = default;
@@ -63,6 +71,7 @@ private:
 	Order order = Order::Bgra;
 	uint32_t pixelsWide = 0, pixelsHigh = 0, rowsPerBand = 0;
 	bool inBands = false;
+	bool opaque = true;
 };
 
 /// Whether `frame` holds full-range YUV (a "J" format, or a frame that says so).

@@ -136,8 +136,9 @@ TEST(MovieReader, PicturesAreMadeBandByBandEachRowInItsPlace)
 		"-f lavfi -i \"color=black:s=320x480:r=30:d=0.1,geq=lum='16+mod(Y,200)':cb=128:cr=128\" -c:v libx264 -qp 0 -pix_fmt yuv420p");
 	Read read = readMovie(path);
 	ASSERT_FALSE(read.frames.empty());
-	EXPECT_GT(read.frames[0].bandRows, 1u);
-	EXPECT_LT(read.frames[0].bandRows, 480u) << "the picture comes in several bands";
+	ASSERT_TRUE(read.frames[0].picture);
+	EXPECT_GT(read.frames[0].picture->bandRows(), 1u);
+	EXPECT_LT(read.frames[0].picture->bandRows(), 480u) << "the picture comes in several bands";
 	ASSERT_EQ(read.pictures[0].size(), 320u * 480 * 4);
 	int wrongRows = 0;
 	for (int y = 0; y < 480; ++y)
@@ -148,6 +149,22 @@ TEST(MovieReader, PicturesAreMadeBandByBandEachRowInItsPlace)
 				++wrongRows;
 	}
 	EXPECT_EQ(wrongRows, 0);
+
+	// Scaled to half in one pass, rows top first: each row the mean of the two it stands for.
+	ASSERT_TRUE(read.frames[0].picture->isOpaque());
+	std::vector<uint8_t> half(160 * 240 * 4);
+	ASSERT_TRUE(read.frames[0].picture->drawScaled(160, 240, half.data(), 160 * 4));
+	int wrongHalfRows = 0;
+	for (int row = 0; row < 240; ++row)
+	{
+		int y = 2 * row;
+		if (y % 200 < 2 || y % 200 > 196)
+			continue;  // a ramp's wrap blurs into its neighbours
+		double expected = ((y % 200) + 0.5) * 255. / 219.;
+		if (std::abs(half[(size_t(row) * 160 + 80) * 4 + 1] - expected) > 2.5)
+			++wrongHalfRows;
+	}
+	EXPECT_EQ(wrongHalfRows, 0);
 }
 
 TEST(MovieReader, ColoursFollowEachMoviesOwnMatrixAndRange)
@@ -289,7 +306,7 @@ TEST(MovieReader, HapSamplesComeAsStored)
 	ASSERT_EQ(read.frames.size(), 6u);
 	for (const ZelMovieVideoSample &frame : read.frames)
 	{
-		EXPECT_FALSE(frame.makeRows);
+		EXPECT_FALSE(frame.picture);
 		EXPECT_GT(frame.stored.size(), 4u);
 		EXPECT_EQ(frame.width, 64);
 	}
