@@ -19,6 +19,7 @@ void findCameraOrDefault(ZelSceneRenderer renderer)
 			renderer->cameraName[0])
 			ZelSceneObject_findCamera(renderer->rootSceneObject, "", &camera);
 	}
+	renderer->cameraIsDefault = !camera;
 	if (!camera)
 		camera = ZelSceneObject_makeDefaultCamera();
 	ZelSceneObject_retain(camera);

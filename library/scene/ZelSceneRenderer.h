@@ -97,6 +97,19 @@ uint64_t ZelSceneRenderer_getMultisampleStorageCount(ZelSceneRenderer renderer);
 /// an 8-bit target, which gives the same pixels (ZelShader_makeUnlitImageCopyShader)
 /// and which a software renderer copies many times faster. For tests and diagnostics.
 uint64_t ZelSceneRenderer_getImageCopyDrawCount(ZelSceneRenderer renderer);
+/// Draws the root set last without the GL, when it is a scene that allows it:
+/// one picture of a deferred image (ZelImageSource.h) of an opaque source,
+/// upright on whole pixels inside the viewport under an unlit image shader
+/// (any alpha), with normal blending, and nothing else that draws a pixel (no
+/// other drawn object, no camera, texts of spaces only). Writes the viewport's
+/// `width` x `height` 8-bit BGRA pixels (false for another size), rows top
+/// first, `bytesPerRow` apart: the picture scaled
+/// into its place (bilinear, within a few levels of the GL's sampling), transparent black
+/// elsewhere. False, writing nothing that counts, for any other scene: render it
+/// through the GL. Any thread; takes no GL and leaves the image without a texture.
+bool ZelSceneRenderer_drawAsPixels(ZelSceneRenderer renderer, uint8_t *pixels, size_t bytesPerRow, uint32_t width, uint32_t height);
+/// The frames drawn by ZelSceneRenderer_drawAsPixels. For tests and diagnostics.
+uint64_t ZelSceneRenderer_getPixelDrawCount(ZelSceneRenderer renderer);
 /// Renders into a pooled surface of the viewport's size; NULL on failure (the surface goes back).
 ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRenderer renderer, ZelImageColorDepth imageColorDepth, int32_t multisample,
 														  bool includeDepth);

@@ -664,7 +664,8 @@ bool near(double a, double b)
 
 /// Places `mesh` drawn with `modelview` as the vertex stage does: projection x
 /// inverse camera x modelview, then the viewport.
-Placement placeOnPixels(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelview, PixelExtent &extent)
+Placement placeOnPixels(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelview, PixelExtent &extent,
+	std::vector<std::pair<double, double>> *vertexPixels = nullptr)
 {
 	if (!mesh || ZelMesh_getGlMode(mesh) != GL_TRIANGLES)
 		return Placement::Other;
@@ -695,6 +696,8 @@ Placement placeOnPixels(ZelSceneRenderer renderer, ZelMesh mesh, const float *mo
 		extent.minX = std::min(extent.minX, x), extent.maxX = std::max(extent.maxX, x);
 		extent.minY = std::min(extent.minY, y), extent.maxY = std::max(extent.maxY, y);
 	}
+	if (vertexPixels)
+		*vertexPixels = pixels;
 	if (near(extent.minX, extent.maxX) || near(extent.minY, extent.maxY))
 		return Placement::Empty;
 
@@ -845,6 +848,21 @@ bool needsMultisampling(ZelSceneRenderer renderer)
 
 namespace zel::scene
 {
+bool placeRectangle(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelview, double extent[4], bool *empty,
+	std::vector<std::pair<double, double>> *vertexPixels)
+{
+	PixelExtent placed;
+	Placement placement = placeOnPixels(renderer, mesh, modelview, placed, vertexPixels);
+	*empty = placement == Placement::Empty;
+	extent[0] = placed.minX, extent[1] = placed.minY, extent[2] = placed.maxX, extent[3] = placed.maxY;
+	return placement == Placement::Rectangle;
+}
+
+void alignRectangleToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *modelview)
+{
+	alignToPixels(renderer, mesh, modelview);
+}
+
 void drawFrame(ZelSceneRenderer renderer, ZelGlContext context, bool overCleared)
 {
 	if (!renderer->rootSceneObjectPendingValid && !renderer->rootSceneObjectValid)

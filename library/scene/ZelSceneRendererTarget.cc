@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -240,12 +241,41 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 	return true;
 }
 
+namespace
+{
+/// Makes the textures of the deferred images the root set last draws, before
+/// the render takes the GL: a picture's rows are then made outside the GL's turn.
+void makeImageTextures(ZelSceneRenderer renderer)
+{
+	ZelSceneObject root = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);
+		root = renderer->rootSceneObjectPendingValid ? renderer->rootSceneObjectPending : renderer->rootSceneObjectValid ? renderer->rootSceneObject : nullptr;
+		ZelSceneObject_retain(root);
+	}
+	std::vector<ZelSceneObject> stack{root};
+	while (!stack.empty())
+	{
+		ZelSceneObject object = stack.back();
+		stack.pop_back();
+		if (!object)
+			continue;
+		ZelShader_makeImageTextures(ZelSceneObject_getShader(object));
+		ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(object);
+		for (uint64_t i = ZelListGetCount_ZelSceneObject(children); i >= 1; --i)
+			stack.push_back(ZelListGetValue_ZelSceneObject(children, i));
+	}
+	ZelSceneObject_release(root);
+}
+}
+
 extern "C" void ZelSceneRenderer_renderToImage(ZelSceneRenderer renderer, ZelImage *image, ZelImageColorDepth imageColorDepth, int32_t multisample,
 											   ZelImage *depthImage, bool invertDepthImage)
 {
 	*image = nullptr;
 	if (depthImage)
 		*depthImage = nullptr;
+	makeImageTextures(renderer);
 	GLenum internalFormat = ZelImageColorDepth_getGlInternalFormat(GL_BGRA, imageColorDepth);
 	ZelGlContext_perform([&](ZelGlContext context) {
 		GLuint colorTexture = 0, depthTexture = 0;
@@ -262,6 +292,7 @@ extern "C" ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRen
 																	 bool includeDepth)
 {
 	ZelIoSurfacePoolHandle surface = nullptr;
+	makeImageTextures(renderer);
 	GLenum internalFormat = ZelImageColorDepth_getGlInternalFormat(GL_BGRA, imageColorDepth);
 	ZelGlContext_perform([&](ZelGlContext context) {
 		uint32_t w = renderer->viewportWidth, h = renderer->viewportHeight;

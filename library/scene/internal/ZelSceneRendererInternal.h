@@ -70,6 +70,7 @@ struct ZelSceneRendererInternal
 	float cameraMatrixInverse[16] = {};
 	ZelText cameraName = nullptr;
 	ZelSceneObject camera = nullptr;
+	bool cameraIsDefault = true;  ///< camera is the default camera (the adopted tree has none)
 	bool useLeftCamera = true;
 	ZelColor ambientColor{0, 0, 0, 0};
 	float ambientBrightness = 0;
@@ -83,6 +84,7 @@ struct ZelSceneRendererInternal
 	ZelSceneRenderer_MultisampleStorage multisampleDepthStorage;
 	std::atomic<uint64_t> multisampleStorageCount{0};  ///< storage calls made (each one a new allocation in the GL)
 	std::atomic<uint64_t> imageCopyDrawCount{0};  ///< objects drawn with imageCopyShader
+	std::atomic<uint64_t> pixelDrawCount{0};      ///< frames drawn by ZelSceneRenderer_drawAsPixels
 	GLuint outputFramebuffer = 0;
 	GLuint resolveFramebuffer = 0;
 	std::atomic<int32_t> lastSampleCount{0};  ///< the samples of the last render (0 without multisampling)
@@ -106,6 +108,15 @@ void adoptPendingRoot(ZelSceneRenderer renderer, ZelGlContext context);
 /// Whether multisampling would change any pixel of the adopted tree: false
 /// when every object is an upright rectangle on whole pixels. Lock held.
 bool needsMultisampling(ZelSceneRenderer renderer);
+/// The pixel extent (min x, min y, max x, max y; y up) of `mesh` drawn with
+/// `modelview` when it lands as an upright rectangle of two triangles, and
+/// where each vertex lands (when asked); `empty` when it covers no area.
+/// False for any other placement. Lock held.
+bool placeRectangle(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelview, double extent[4], bool *empty,
+	std::vector<std::pair<double, double>> *vertexPixels = nullptr);
+/// Moves `modelview` as a draw does when the renderer aligns to pixels (an
+/// upright rectangle's edges onto whole pixels). Lock held.
+void alignRectangleToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *modelview);
 /// ZelSceneRenderer_draw; `overCleared`: the bound framebuffer was just
 /// cleared to transparent black, so the first object drawn may skip blending
 /// where that changes no pixel.

@@ -12,6 +12,8 @@
 #include "ZelList_ZelSceneObject.h"
 #include "ZelSceneText.h"
 #include "ZelShaderBuiltins.h"
+#include "ZelImageSource.h"
+#include "ZelFont.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,139 @@ TEST_F(ZelSceneRendererTest, AnOpaqueImageFirstOverTheClearIsCopiedWithTheSamePi
 				expectPixel(pixels, x, y, expected, c.what);
 			}
 	}
+}
+
+namespace
+{
+/// A picture of `width` x `height` with smooth ramps: blue across, green up, red their mean (x, y from the bottom left, 0 ... 1).
+class RampPicture : public ZelImageSource
+{
+public:
+	RampPicture(uint32_t width, uint32_t height, bool opaque = true) : width(width), height(height), opaque(opaque) {}
+	static void colour(double x, double y, uint8_t *bgra)
+	{
+		bgra[0] = uint8_t(std::lround(40 + 180 * x));
+		bgra[1] = uint8_t(std::lround(30 + 200 * y));
+		bgra[2] = uint8_t(std::lround(35 + 90 * (x + y)));
+		bgra[3] = 255;
+	}
+	uint32_t bandRows() const override { return height; }
+	bool fillRows(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) override
+	{
+		for (uint32_t r = 0; r < rowCount; ++r)
+			for (uint32_t x = 0; x < width; ++x)
+				colour((x + 0.5) / width, (firstRow + r + 0.5) / height, static_cast<uint8_t *>(pixels) + bytesPerRow * r + x * 4);
+		return true;
+	}
+	bool drawScaled(uint32_t w, uint32_t h, void *pixels, size_t bytesPerRow) override
+	{
+		++scaled;
+		for (uint32_t row = 0; row < h; ++row)  // rows top first
+			for (uint32_t x = 0; x < w; ++x)
+				colour((x + 0.5) / w, (h - 1 - row + 0.5) / h, static_cast<uint8_t *>(pixels) + bytesPerRow * row + x * 4);
+		return true;
+	}
+	bool isOpaque() const override { return opaque; }
+	int scaled = 0;
+
+private:
+	uint32_t width, height;
+	bool opaque;
+};
+
+ZelSceneObject pictureQuad(std::shared_ptr<ZelImageSource> picture, uint32_t width, uint32_t height, double alpha, float x, float y, float w, float h,
+	float turned = 0)
+{
+	ZelImage image = ZelImage_makeDeferred(GL_BGRA, width, height, std::move(picture));
+	return ZelSceneObject_makeQuad(ZelShader_makeUnlitImageShader(image, alpha), ZelPoint3d_make(x, y, 0), ZelPoint3d_make(0, 0, turned), w, h);
+}
+}
+
+TEST_F(ZelSceneRendererTest, APictureAloneIsDrawnWithoutTheGlAsTheGlDrawsIt)
+{
+	// A 32 x 16 frame (2 x 1 scene units); each case drawn as pixels first,
+	// then by the GL (which makes the image's texture).
+	const uint32_t width = 32, height = 16;
+	struct Case
+	{
+		const char *what;
+		std::function<ZelSceneObject(std::shared_ptr<RampPicture>)> tree;
+		std::shared_ptr<RampPicture> picture;
+	} cases[] = {
+		{"a picture of the frame's size over it", [](auto p) { return group({pictureQuad(p, 32, 16, 1, 0, 0, 2, 1)}); }, std::make_shared<RampPicture>(32, 16)},
+		{"a picture of twice the size, scaled down", [](auto p) { return group({pictureQuad(p, 64, 32, 1, 0, 0, 2, 1)}); }, std::make_shared<RampPicture>(64, 32)},
+		{"half the frame, in its middle, with black around",
+		 [](auto p) { return group({pictureQuad(p, 16, 8, 1, 0, 0, 1, 0.5f)}); }, std::make_shared<RampPicture>(16, 8)},
+		{"faded to half", [](auto p) { return group({pictureQuad(p, 32, 16, 0.5, 0, 0, 2, 1)}); }, std::make_shared<RampPicture>(32, 16)},
+		{"under a text of spaces", [](auto p) {
+			 ZelSceneObject text = ZelSceneObject_makeText(ZelText_make("  "), ZelFont_makeDefault(), false, 0);
+			 return group({pictureQuad(p, 32, 16, 1, 0, 0, 2, 1), text});
+		 }, std::make_shared<RampPicture>(32, 16)},
+	};
+	for (Case &c : cases)
+	{
+		HeldObject root(c.tree(c.picture));
+		HeldRenderer renderer(makeRenderer(root, width, height));
+		std::vector<uint8_t> drawn(width * height * 4, 0xAB);
+		ASSERT_TRUE(ZelSceneRenderer_drawAsPixels(renderer, drawn.data(), width * 4, width, height)) << c.what;
+		EXPECT_EQ(c.picture->scaled, 1) << c.what;
+		EXPECT_EQ(ZelSceneRenderer_getPixelDrawCount(renderer), 1u);
+		ZelImage rendered = nullptr;
+		ZelSceneRenderer_renderToImage(renderer, &rendered, ZelImageColorDepth_8, 0, nullptr, false);
+		ASSERT_NE(rendered, nullptr) << c.what;
+		HeldImage image(rendered);
+		Pixels gl(image);  // RGBA, rows bottom first
+		int worst = 0;
+		for (uint32_t row = 0; row < height; ++row)
+			for (uint32_t x = 0; x < width; ++x)
+				for (int channel = 0; channel < 4; ++channel)
+				{
+					int mine = drawn[(row * width + x) * 4 + (channel == 3 ? 3 : 2 - channel)];
+					int theirs = int(std::lround(gl.at(x, height - 1 - row, channel) * 255));
+					worst = std::max(worst, std::abs(mine - theirs));
+				}
+		// Ramps sampled between texels by the GL and computed by the picture agree but for rounding.
+		EXPECT_LE(worst, 2) << c.what;
+	}
+}
+
+TEST_F(ZelSceneRendererTest, AnyOtherSceneIsLeftToTheGl)
+{
+	const uint32_t width = 32, height = 16;
+	auto picture = [] { return pictureQuad(std::make_shared<RampPicture>(32, 16), 32, 16, 1, 0, 0, 2, 1); };
+	struct Case
+	{
+		const char *what;
+		std::function<ZelSceneObject()> tree;
+	} cases[] = {
+		{"two pictures", [&] { return group({picture(), pictureQuad(std::make_shared<RampPicture>(8, 8), 8, 8, 1, 0.5f, 0, 0.5f, 0.5f)}); }},
+		{"a picture and a colour", [&] { return group({picture(), colorQuad(ZelColor{1, 0, 0, 1}, 0, 0, 0, 0.5f, 0.5f)}); }},
+		{"a text that shows", [&] {
+			 return group({picture(), ZelSceneObject_makeText(ZelText_make("Hi"), ZelFont_makeDefault(), false, 0)});
+		 }},
+		{"a turned picture", [&] { return group({pictureQuad(std::make_shared<RampPicture>(32, 16), 32, 16, 1, 0, 0, 1, 0.5f, 30)}); }},
+		{"a picture that isn't opaque", [&] { return group({pictureQuad(std::make_shared<RampPicture>(32, 16, false), 32, 16, 1, 0, 0, 2, 1)}); }},
+		{"a picture reaching beyond the frame", [&] { return group({pictureQuad(std::make_shared<RampPicture>(32, 16), 32, 16, 1, 0.5f, 0, 2, 1)}); }},
+		{"an image with a texture", [&] {
+			 unsigned char *bytes = (unsigned char *)calloc(4 * 4 * 4, 1);
+			 ZelImage image = ZelImage_makeFromBuffer(bytes, GL_BGRA, 4, 4, ZelImageColorDepth_8, [](void *b) { free(b); });
+			 return group({ZelSceneObject_makeQuad(ZelShader_makeUnlitImageShader(image, 1), ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 0), 2, 1)});
+		 }},
+		{"a camera", [&] { return group({picture(), ZelSceneObject_makeDefaultCamera()}); }},
+	};
+	for (const Case &c : cases)
+	{
+		HeldObject root(c.tree());
+		HeldRenderer renderer(makeRenderer(root, width, height));
+		std::vector<uint8_t> drawn(width * height * 4);
+		EXPECT_FALSE(ZelSceneRenderer_drawAsPixels(renderer, drawn.data(), width * 4, width, height)) << c.what;
+		EXPECT_EQ(ZelSceneRenderer_getPixelDrawCount(renderer), 0u) << c.what;
+	}
+	HeldObject root(group({picture()}));
+	HeldRenderer renderer(makeRenderer(root, width, height));
+	std::vector<uint8_t> drawn(width * height * 4);
+	EXPECT_FALSE(ZelSceneRenderer_drawAsPixels(renderer, drawn.data(), width * 4, width - 1, height)) << "another size than the viewport's";
+	EXPECT_TRUE(ZelSceneRenderer_drawAsPixels(renderer, drawn.data(), width * 4, width, height));
 }
 
 TEST_F(ZelSceneRendererTest, DepthSortingAndDepthImages)
