@@ -259,6 +259,12 @@ void ZelGraphicsLayer::giveBackSurface(void)
 
 void ZelGraphicsLayer::frameBlock(void)
 {
+	if (presentsPixels.load() && drawPixelsCallback.load() && !window->wantsSurfaces() && drawPixelsFrame())
+	{
+		framesDrawn.fetch_add(1);
+		return;
+	}
+
 	// The frame is asked for first, outside the GL turn and with no window
 	// context current: the draw callback renders through the renderer's own
 	// queue and takes the turn there, and may wait for other threads.
@@ -396,10 +402,48 @@ bool ZelGraphicsLayer::presentPixels(ZelPlatformWindow platformWindow, ZelIoSurf
 	return true;
 }
 
-void ZelGraphicsLayer::prepareFrame(void)
+bool ZelGraphicsLayer::drawPixelsFrame(void)
 {
+	updateViewport();
+	ZelPlatformWindow platformWindow = window->getPlatformWindow();
+	ZelPlatformWindowState state = ZelWindowPlatform_getState(platformWindow);
+	int32_t layerWidth = zel::type::saturateToInt32(state.frame.width * state.backingScaleFactor);
+	int32_t layerHeight = zel::type::saturateToInt32(state.frame.height * state.backingScaleFactor);
+	ZelPlatformRect viewport = window->getContentView()->getViewport();
+	int32_t x = zel::type::saturateToInt32(viewport.x), y = zel::type::saturateToInt32(viewport.y);
+	int32_t width = zel::type::saturateToInt32(viewport.width), height = zel::type::saturateToInt32(viewport.height);
+	if (layerWidth <= 0 || layerHeight <= 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > layerWidth || y + height > layerHeight)
+		return false;
+	ZelPlatformPixelFrame frame;
+	if (!ZelWindowPlatform_beginPixelFrame(platformWindow, uint32_t(layerWidth), uint32_t(layerHeight), &frame))
+	{
+		presentsPixels.store(false);
+		return false;
+	}
+	int32_t top = layerHeight - y - height;
+	uint8_t *origin = frame.pixels + frame.bytesPerRow * size_t(top) + size_t(x) * 4;
+	if (!drawPixelsCallback.load()(userData, origin, frame.bytesPerRow, uint32_t(width), uint32_t(height)))
+		return false;
+	// The letterbox bars: black.
+	for (int32_t row = 0; row < layerHeight; ++row)
+	{
+		uint8_t *pixels = frame.pixels + frame.bytesPerRow * size_t(row);
+		if (row < top || row >= top + height)
+			memset(pixels, 0, size_t(layerWidth) * 4);
+		else
+		{
+			memset(pixels, 0, size_t(x) * 4);
+			memset(pixels + size_t(x + width) * 4, 0, size_t(layerWidth - x - width) * 4);
+		}
+	}
+	// The frame shown is no surface now.
 	giveBackSurface();
+	ZelWindowPlatform_presentPixelFrame(platformWindow, frame);
+	return true;
+}
 
+void ZelGraphicsLayer::updateViewport(void)
+{
 	ZelPlatformWindowState state = ZelWindowPlatform_getState(window->getPlatformWindow());
 	ZelGraphicsLayerFrameInput input;
 	input.width = state.frame.width;
@@ -423,7 +467,12 @@ void ZelGraphicsLayer::prepareFrame(void)
 		view->setViewport(candidate);
 		firstFrame = false;
 	}
+}
 
+void ZelGraphicsLayer::prepareFrame(void)
+{
+	giveBackSurface();
+	updateViewport();
 	if (!drawCallback)
 		return;
 	ZelIoSurfacePoolHandle surface = drawCallback(userData);

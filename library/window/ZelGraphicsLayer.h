@@ -10,6 +10,8 @@
  * the frame's pixels are read back and put straight into the window as a
  * frame of pixels instead (ZelWindowPlatform_beginPixelFrame), without the
  * window's context; a window that can't take them is drawn through its context.
+ * An owner that can draw a frame without the GL at all (a draw-pixels
+ * callback) is asked first to draw it straight into that frame of pixels.
  * Around that it keeps the renderer told of the drawing size and backing
  * scale, letterboxes the picture in full screen when the window has an aspect
  * ratio or wasn't resizable, throttles redraw requests (one outstanding, with
@@ -67,6 +69,10 @@ typedef void (*ZelGraphicsLayer_UpdateBackingCallback)(void *userData, float bac
 typedef void (*ZelGraphicsLayer_ResizeCallback)(void *userData, uint32_t width, uint32_t height);
 /// A new frame (the handle passes to the layer), or NULL when there is none.
 typedef ZelIoSurfacePoolHandle (*ZelGraphicsLayer_DrawCallback)(void *userData);
+/// Draws the next frame without the GL into `pixels`: `width` x `height` 8-bit
+/// BGRA pixels (the viewport), rows top first, `bytesPerRow` apart. False when
+/// it can't (nothing it wrote counts): the frame is then asked of the draw callback.
+typedef bool (*ZelGraphicsLayer_DrawPixelsCallback)(void *userData, uint8_t *pixels, size_t bytesPerRow, uint32_t width, uint32_t height);
 }
 
 /// The style-mask bit of a resizable window.
@@ -93,6 +99,8 @@ public:
 	virtual ZelPlatformRect getContentRectWhenWindowed(void) = 0;
 	/// Hands a new frame to a running recorder; nothing when none runs.
 	virtual void saveImage(ZelIoSurfacePoolHandle) {}
+	/// Whether frames must come as surfaces (a recorder runs): they are then not drawn as pixels.
+	virtual bool wantsSurfaces(void) { return false; }
 	virtual ZelDisplayRefresh_RequestedFrameTrigger getRequestedFrame(void) = 0;
 };
 
@@ -159,6 +167,9 @@ public:
 	void close(void);
 
 	bool isClosed(void) const { return closed.load(); }
+	/// The callback asked first for frames drawn without the GL (see above);
+	/// set before the first frame. NULL: every frame comes from the draw callback.
+	void setDrawPixelsCallback(ZelGraphicsLayer_DrawPixelsCallback callback) { drawPixelsCallback.store(callback); }
 	/// Whether frames go into the window as pixels (see above); tests set it to try either way.
 	bool getPresentsPixels(void) const { return presentsPixels.load(); }
 	void setPresentsPixels(bool pixels) { presentsPixels.store(pixels); }
@@ -171,6 +182,10 @@ private:
 	void displayOnDrawQueue(void);
 	void frameBlock(void);
 	void prepareFrame(void);
+	/// The viewport for this frame, the renderer told of a change first.
+	void updateViewport(void);
+	/// A frame drawn by the draw-pixels callback and shown; false when there was none.
+	bool drawPixelsFrame(void);
 	/// Copies `surface` into the window's current context; false (logged) when its texture isn't usable there.
 	bool copySurface(ZelIoSurfacePoolHandle surface, unsigned int texture, uint16_t width, uint16_t height,
 		const ZelPlatformRect &viewport, const ZelPlatformRect &layerRect);
@@ -197,6 +212,7 @@ private:
 	bool firstFrame = true;  ///< draw queue only
 	std::atomic<bool> closed{false};
 	std::atomic<bool> presentsPixels{false};
+	std::atomic<ZelGraphicsLayer_DrawPixelsCallback> drawPixelsCallback{nullptr};
 	uint64_t framesRenderedSinceProfileLogged = 0;  ///< draw queue only
 	double lastProfileLoggedTime = 0;  ///< draw queue only
 	std::atomic<uint64_t> framesDrawn{0};

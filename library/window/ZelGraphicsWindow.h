@@ -92,6 +92,8 @@ public:
 	ZelDisplayRefresh_RequestedFrameTrigger getRequestedFrame(void) override { return requestedFrame.load(); }
 	/// Hands the frame to the running recorder, if any (the draw queue).
 	void saveImage(ZelIoSurfacePoolHandle surface) override;
+	/// A running recorder takes surfaces.
+	bool wantsSurfaces(void) override { return isRecording(); }
 
 	// ---- the recorder's view of the window
 	void getContentPixelSize(int32_t *width, int32_t *height) override;

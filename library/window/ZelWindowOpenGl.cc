@@ -45,6 +45,13 @@ ZelWindowOpenGl ZelWindowOpenGl_make(ZelGraphicsLayer_InitCallback initCallback,
 	return window;
 }
 
+void ZelWindowOpenGl_setDrawPixelsCallback(ZelWindowOpenGl window, ZelGraphicsLayer_DrawPixelsCallback callback)
+{
+	if (ZelGraphicsWindow *w = windowOf(window))
+		if (auto layer = w->getLayer())
+			layer->setDrawPixelsCallback(callback);
+}
+
 void ZelWindowOpenGl_destroy(void *window)
 {
 	// No stale pointer may resolve to this address from now on.

@@ -46,6 +46,10 @@ void ZelWindowOpenGl_unlockAspectRatio(ZelWindowOpenGl window);
 
 }
 
+/// The callback the window's layer asks first for frames drawn without the GL
+/// (ZelGraphicsLayer.h), with the userData given to make. Any thread.
+void ZelWindowOpenGl_setDrawPixelsCallback(ZelWindowOpenGl window, ZelGraphicsLayer_DrawPixelsCallback callback);
+
 /// Closes the window (at once in full screen, after a fade otherwise), then
 /// releases the reference it took and runs `completion` on the main thread.
 void ZelWindowOpenGl_close(ZelWindowOpenGl window, std::function<void()> completion);

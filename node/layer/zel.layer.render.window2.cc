@@ -211,6 +211,20 @@ ZelIoSurfacePoolHandle zel_layer_render_window_draw(void *userData)
 	return surface;
 }
 
+bool zel_layer_render_window_drawPixels(void *userData, uint8_t *pixels, size_t bytesPerRow, uint32_t width, uint32_t height)
+{
+	RenderWindow *record = recordOf(userData);
+	bool drawn = false;
+	uint64_t movieFrame = 0;
+	ZelDispatch_sync(record->rendererQueue, [&] {
+		drawn = ZelSceneRenderer_drawAsPixels(record->sceneRenderer, pixels, bytesPerRow, width, height);
+		movieFrame = record->layersFrame.load();
+	});
+	if (drawn)
+		ZelPlaybackStatistics_frameDrawn(movieFrame);
+	return drawn;
+}
+
 // ---------------------------------------------------------------- playback statistics
 
 /// The newest movie frame among the images of `object` and its descendants; 0 when none.
@@ -331,6 +345,8 @@ extern "C" void *zel_layer_render_window2__nodeInstanceInit(void)
 	record->window = ZelWindowOpenGl_make(zel_layer_render_window_init, zel_layer_render_window_updateBacking,
 		zel_layer_render_window_resize, zel_layer_render_window_draw, record);
 	ZelRetain(record->window);
+	if (record->window)
+		ZelWindowOpenGl_setDrawPixelsCallback(record->window, zel_layer_render_window_drawPixels);
 	record->moves = ZelMouse_make();
 	record->presses = ZelMouse_make();
 	record->releases = ZelMouse_make();

@@ -30,12 +30,30 @@ struct GradientRenderer
 	std::function<void()> beforeDraw;            ///< runs first in the draw callback
 	uint32_t shrinkWidth = 0, shrinkHeight = 0;  ///< the surface is this much smaller than the view
 	uint32_t alpha = 0xFF;                       ///< the surface's alpha everywhere
+	std::atomic<int> pixelDraws{0};              ///< calls of the draw-pixels callback
+	bool declinePixels = false;                  ///< the draw-pixels callback declines
 };
 
 void onResize(void *user, uint32_t w, uint32_t h)
 {
 	static_cast<GradientRenderer *>(user)->width = w;
 	static_cast<GradientRenderer *>(user)->height = h;
+}
+
+/// The same gradient drawn without the GL, rows top first; declined when the renderer says so.
+bool onDrawPixels(void *user, uint8_t *pixels, size_t bytesPerRow, uint32_t width, uint32_t height)
+{
+	GradientRenderer *r = static_cast<GradientRenderer *>(user);
+	++r->pixelDraws;
+	if (r->declinePixels)
+		return false;
+	for (uint32_t row = 0; row < height; ++row)
+		for (uint32_t x = 0; x < width; ++x)
+		{
+			uint32_t value = 0xFF000000u | gradient(x, height - 1 - row);
+			memcpy(pixels + bytesPerRow * row + x * 4, &value, 4);
+		}
+	return true;
 }
 
 ZelIoSurfacePoolHandle onDraw(void *user)
@@ -92,6 +110,17 @@ protected:
 		layer->setPresentsPixels(asPixels());
 		pumpFor(0.2);
 	}
+	/// Whether the window's pixels (rows top first) are the gradient, surface pixel (0, 0) at the bottom left.
+	static std::function<bool(const std::vector<uint32_t> &)> showsTheGradient(int width, int height)
+	{
+		return [width, height](const std::vector<uint32_t> &pixels) {
+			for (int row = 0; row < height; ++row)
+				for (int column = 0; column < width; ++column)
+					if (pixels[size_t(row) * width + column] != gradient(column, height - 1 - row))
+						return false;
+			return true;
+		};
+	}
 	/// After frames: they went the way the case asked for (a window that can't take pixels turns the layer to its context).
 	void expectTheWayAsked() { EXPECT_EQ(layer->getPresentsPixels(), asPixels()); }
 	TestLayerWindow window;
@@ -108,13 +137,7 @@ TEST_P(LayerOnDisplay, ShowsTheFrameExactly)
 		return;
 	layer->display();
 	ASSERT_EQ(layer->getFramesDrawn(), 1u);
-	auto matches = [&](const std::vector<uint32_t> &pixels) {
-		for (int row = 0; row < height; ++row)
-			for (int column = 0; column < width; ++column)
-				if (pixels[size_t(row) * width + column] != gradient(column, height - 1 - row))
-					return false;
-		return true;
-	};
+	auto matches = showsTheGradient(width, height);
 	std::vector<uint32_t> pixels = screen(left, top, width, height, matches);
 	// Surface pixel (0, 0) is the bottom-left pixel of the window: no flip, no scaling.
 	EXPECT_EQ(pixels[size_t(height - 1) * width], gradient(0, 0));
@@ -123,6 +146,32 @@ TEST_P(LayerOnDisplay, ShowsTheFrameExactly)
 	EXPECT_TRUE(matches(pixels)) << "every pixel of the window shows the frame's pixel";
 	expectTheWayAsked();
 	screenshot();
+}
+
+// An owner that draws frames without the GL is asked first and its pixels
+// go straight into the window; one that declines gets the frame through the
+// draw callback; a layer that shows frames through the window's context never asks.
+TEST_P(LayerOnDisplay, FramesDrawnWithoutTheGlGoStraightIntoTheWindow)
+{
+	const int left = 30, top = 40, width = 320, height = 200;
+	open(left, top, width, height);
+	if (IsSkipped())
+		return;
+	layer->setDrawPixelsCallback(onDrawPixels);
+	auto matches = showsTheGradient(width, height);
+	for (bool decline : {false, true})
+	{
+		SCOPED_TRACE(decline ? "declined" : "drawn");
+		renderer.declinePixels = decline;
+		int drawsBefore = renderer.draws.load(), pixelDrawsBefore = renderer.pixelDraws.load();
+		uint64_t framesBefore = layer->getFramesDrawn();
+		layer->display();
+		EXPECT_EQ(layer->getFramesDrawn(), framesBefore + 1);
+		EXPECT_EQ(renderer.pixelDraws.load() - pixelDrawsBefore, asPixels() ? 1 : 0);
+		EXPECT_EQ(renderer.draws.load() - drawsBefore, asPixels() && !decline ? 0 : 1) << "the draw callback is the fallback";
+		EXPECT_TRUE(matches(screen(left, top, width, height, matches)));
+	}
+	expectTheWayAsked();
 }
 
 // A surface that fills the window is copied; one that doesn't (a renderer a
