@@ -170,8 +170,10 @@ bool PictureRows::drawScaled(uint32_t width, uint32_t height, void *pixels, size
 {
 	if (!width || !height || width > 16384 || height > 16384 || bytesPerRow < size_t(width) * 4)
 		return false;
+	// Made smaller, each pixel averages the area it covers (and costs less than a bilinear filter); larger, bilinear.
+	int filter = int(width) < frame->width && int(height) < frame->height ? SWS_AREA : SWS_BILINEAR;
 	scalers.scaled = sws_getCachedContext(scalers.scaled, frame->width, frame->height, AVPixelFormat(frame->format), int(width), int(height),
-		AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+		AV_PIX_FMT_BGRA, filter, nullptr, nullptr, nullptr);
 	if (!scalers.scaled)
 		return false;
 	zel::media::matchPictureColors(scalers.scaled, frame);

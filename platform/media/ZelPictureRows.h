@@ -58,7 +58,8 @@ public:
 	/// the bottom), `bytesPerRow` apart, into `pixels`: a band, so `firstRow`
 	/// is a multiple of bandRows and `rowCount` is bandRows or what is left.
 	bool fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) const override;
-	/// Writes the whole picture scaled to `width` x `height` (bilinear), 8-bit
+	/// Writes the whole picture scaled to `width` x `height` (the area each
+	/// pixel covers averaged when smaller, bilinear when larger), 8-bit
 	/// BGRA rows top first (a window's order), `bytesPerRow` apart, into
 	/// `pixels`, in one pass from the decoded picture; false when the scaler can't.
 	bool drawScaled(uint32_t width, uint32_t height, void *pixels, size_t bytesPerRow) const override;
