@@ -27,6 +27,11 @@ double now(void)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+/// What a recycled texture must match. An allocated texture of an unsized
+/// internal format gets the storage that matches the client format it was
+/// allocated from (GL_RGBA from GL_BGRA data is stored BGRA), and an upload
+/// from another client format converts every pixel on the way (several times
+/// slower than a copy); so the client format is part of its key.
 struct TextureKey
 {
 	int mode;
@@ -34,9 +39,10 @@ struct TextureKey
 	GLenum internalFormat;
 	uint64_t width;
 	uint64_t height;
+	GLenum format = 0;  ///< the client format of an allocated texture; 0 otherwise
 	bool operator<(const TextureKey &other) const
 	{
-		return std::tie(mode, target, internalFormat, width, height) < std::tie(other.mode, other.target, other.internalFormat, other.width, other.height);
+		return std::tie(mode, target, internalFormat, width, height, format) < std::tie(other.mode, other.target, other.internalFormat, other.width, other.height, other.format);
 	}
 };
 
@@ -139,6 +145,14 @@ struct TexturePool
 	std::mutex mutex;
 	std::unordered_map<GLuint, TextureUse> uses;
 	IdleSet<TextureKey> idle;
+	std::unordered_map<GLuint, GLenum> formats;  ///< of the allocated textures made, until deleted
+
+	/// The whole key of `name`, given back with the rest of the key it was taken with.
+	TextureKey keyOf(int mode, GLenum target, GLenum internalFormat, uint64_t width, uint64_t height, GLuint name) const
+	{
+		auto found = mode == ZelGlTexturePool_Allocate ? formats.find(name) : formats.end();
+		return {mode, target, internalFormat, width, height, found == formats.end() ? 0u : found->second};
+	}
 };
 
 struct BufferPool
@@ -194,6 +208,8 @@ void purgeExpired(double idleSeconds, uint64_t limit)
 		TexturePool &pool = texturePool();
 		std::lock_guard<std::mutex> guard(pool.mutex);
 		textures = pool.idle.expire(cutoff, limit);
+		for (const Idle &idle : textures)
+			pool.formats.erase(idle.name);
 	}
 	{
 		BufferPool &pool = bufferPool();
@@ -253,7 +269,7 @@ GLuint ZelGlTexturePool_use(ZelGlContext, ZelGlTexturePool_AllocationType mode, 
 
 	purgeExpired(maximumIdleSeconds, maximumIdleBytes);
 
-	TextureKey key{(int)mode, target, internalFormat, width, height};
+	TextureKey key{(int)mode, target, internalFormat, width, height, mode == ZelGlTexturePool_Allocate ? format : 0u};
 	GLuint name;
 	{
 		TexturePool &pool = texturePool();
@@ -290,6 +306,9 @@ GLuint ZelGlTexturePool_use(ZelGlContext, ZelGlTexturePool_AllocationType mode, 
 				return 0;
 			}
 			ZelGlPool_logVRAMAllocated(textureBytes(key));
+			TexturePool &pool = texturePool();
+			std::lock_guard<std::mutex> guard(pool.mutex);
+			pool.formats[name] = format;
 		}
 	}
 	else
@@ -307,7 +326,6 @@ void ZelGlTexturePool_disuse(ZelGlTexturePool_AllocationType mode, GLenum target
 {
 	if (!name)
 		return;
-	TextureKey key{(int)mode, target, internalFormat, width, height};
 	TexturePool &pool = texturePool();
 	std::lock_guard<std::mutex> guard(pool.mutex);
 	if (pool.uses.count(name))
@@ -315,6 +333,7 @@ void ZelGlTexturePool_disuse(ZelGlTexturePool_AllocationType mode, GLenum target
 		GL_POOL_LOG("Error: Texture %u is still in use; it isn't given back.", name);
 		return;
 	}
+	TextureKey key = pool.keyOf((int)mode, target, internalFormat, width, height, name);
 	pool.idle.add(key, name, textureBytes(key));
 }
 
@@ -357,7 +376,7 @@ void ZelGlTexture_release(ZelGlTexturePool_AllocationType mode, GLenum target, G
 		pool.uses.erase(found);
 		if (!callback)
 		{
-			TextureKey key{(int)mode, target, internalFormat, width, height};
+			TextureKey key = pool.keyOf((int)mode, target, internalFormat, width, height, name);
 			pool.idle.add(key, name, textureBytes(key));
 			return;
 		}

@@ -32,7 +32,10 @@ enum ZelGlTexturePool_AllocationType
 /// Takes a texture of `target` (GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE) of the
 /// given internal format and size, recycling an idle one of the same mode,
 /// target, internal format and size. With ZelGlTexturePool_Allocate, level 0
-/// is allocated with `format` as the client format. Every texture handed out
+/// is allocated with `format` as the client format, and only a texture
+/// allocated from the same client format is recycled: the storage of an
+/// unsized internal format matches the client format it was allocated from,
+/// and uploads of another one convert every pixel. Every texture handed out
 /// has linear minification and magnification filters and clamp-to-edge wrap
 /// in s and t. The binding of `target` is left as it was.
 /// Returns 0 (logged) for a zero size, a size beyond the GL's limit, a

@@ -71,16 +71,18 @@ TEST_F(ZelGlPoolTest, TexturesRecycleByKeyAndComeBackReset)
 		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, first);
 		EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 1u);
 
-		// Any part of the key differing gives another texture.
-		struct { GLenum target, internalFormat; uint16_t width, height; ZelGlTexturePool_AllocationType mode; } others[] = {
-			{GL_TEXTURE_RECTANGLE, GL_RGBA, 16, 8, ZelGlTexturePool_Allocate},
-			{GL_TEXTURE_2D, GL_RGB, 16, 8, ZelGlTexturePool_Allocate},
-			{GL_TEXTURE_2D, GL_RGBA, 8, 16, ZelGlTexturePool_Allocate},
-			{GL_TEXTURE_2D, GL_RGBA, 16, 8, ZelGlTexturePool_NoAllocation},
+		// Any part of the key differing gives another texture; so does the
+		// client format of an allocated one, which its storage matches.
+		struct { GLenum target, internalFormat; uint16_t width, height; ZelGlTexturePool_AllocationType mode; GLenum format; } others[] = {
+			{GL_TEXTURE_RECTANGLE, GL_RGBA, 16, 8, ZelGlTexturePool_Allocate, GL_BGRA},
+			{GL_TEXTURE_2D, GL_RGB, 16, 8, ZelGlTexturePool_Allocate, GL_BGRA},
+			{GL_TEXTURE_2D, GL_RGBA, 8, 16, ZelGlTexturePool_Allocate, GL_BGRA},
+			{GL_TEXTURE_2D, GL_RGBA, 16, 8, ZelGlTexturePool_NoAllocation, GL_BGRA},
+			{GL_TEXTURE_2D, GL_RGBA, 16, 8, ZelGlTexturePool_Allocate, GL_RGBA},
 		};
 		for (const auto &other : others)
 		{
-			GLuint texture = ZelGlTexturePool_use(context, other.mode, other.target, other.internalFormat, other.width, other.height, GL_BGRA, nullptr);
+			GLuint texture = ZelGlTexturePool_use(context, other.mode, other.target, other.internalFormat, other.width, other.height, other.format, nullptr);
 			EXPECT_NE(texture, 0u);
 			EXPECT_NE(texture, first);
 			ZelGlTexturePool_disuse(other.mode, other.target, other.internalFormat, other.width, other.height, texture);
