@@ -103,32 +103,6 @@ UploadFormat uploadFormatOf(GLenum format, ZelImageColorDepth colorDepth)
 		ZelGlTexture_getChannelCount(format) * bytesPerChannel,
 	};
 }
-
-/// A pooled GL_TEXTURE_2D of `internalFormat`, bound while `upload` fills it
-/// (false: it could not). Filled beside the shared context, since no one else
-/// sees the texture yet, so that uploads of several threads overlap. 0 (logged) on failure.
-GLuint filledTexture(GLenum format, GLenum internalFormat, uint32_t pixelsWide, uint32_t pixelsHigh, const std::function<bool()> &upload)
-{
-	GLuint texture = 0;
-	ZelGlContext_performAside([&](ZelGlContext context) {
-		texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, format, nullptr);
-		if (!texture)
-			return;
-		glBindTexture(GL_TEXTURE_2D, texture);
-		bool filled = upload();
-		GLenum error = glGetError();
-		glBindTexture(GL_TEXTURE_2D, 0);
-		glFlush();
-		if (!filled || error != GL_NO_ERROR)
-		{
-			if (error != GL_NO_ERROR)
-				ZEL_LOG_ERROR("Couldn't upload %ux%u pixels of %s: %s.", pixelsWide, pixelsHigh, constantName(format).c_str(), ZelGlContext_glErrorText(error));
-			ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, texture);
-			texture = 0;
-		}
-	});
-	return texture;
-}
 }
 
 ZelImage ZelImage_make_internal(GLuint glTextureName, GLuint glInternalFormat, unsigned long pixelsWide, unsigned long pixelsHigh, ZelImage_FreeCallback freeCallback, void *freeCallbackContext)
@@ -228,7 +202,9 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 		return nullptr;
 	}
 
-	GLuint texture = filledTexture(format, internalFormat, pixelsWide, pixelsHigh, [&] {
+	// Filled beside the shared context and other fills, since no one else
+	// sees the texture yet, so that uploads of several threads overlap.
+	GLuint texture = ZelGlTexturePool_useFilled(internalFormat, pixelsWide, pixelsHigh, format, [&] {
 		if (alignment != 4)
 			glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 		if (rowLength)
@@ -270,7 +246,7 @@ GLuint textureFromRows(GLenum format, GLenum internalFormat, GLenum type, uint32
 	thread_local std::vector<unsigned char> band;
 	if (band.size() < bandRows * bytesPerRow)
 		band.resize(bandRows * bytesPerRow);
-	return filledTexture(format, internalFormat, pixelsWide, pixelsHigh, [&] {
+	return ZelGlTexturePool_useFilled(internalFormat, pixelsWide, pixelsHigh, format, [&] {
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 		glPixelStorei(GL_UNPACK_ROW_LENGTH, (GLint)rowLength);
 		bool filled = true;

@@ -12,10 +12,12 @@
  *
  * Threads: any operation from any thread. GL work runs inside
  * ZelGlContext_perform, except the filling of a new image's texture, which no
- * one else sees yet and which runs aside (ZelGlContext_performAside), so that
- * makers on several threads upload at once; the cache lock is only ever taken
- * inside the GL lock or without it, never the other way round. Freeing an image needs no GL lock, so
- * a release may happen while holding any lock.
+ * one else sees yet: it runs beside the shared context and other fills, in an
+ * upload context (ZelGlTexturePool_useFilled; aside, one at a time, where
+ * there are none), so that makers on several threads upload at once. The
+ * cache lock is only ever taken inside the GL lock or without it, never the
+ * other way round. Freeing an image needs no GL lock, so a release may happen
+ * while holding any lock.
  *
  * Sizes: textures of the pool are at most 65,535 pixels on a side (and no
  * larger than the GL allows); makers refuse larger sizes (logged).

@@ -4,6 +4,7 @@
 #include "ZelFfmpegUtility.h"
 
 #include "ZelAudioSamples.h"
+#include "ZelDispatch.h"
 #include "ZelHeap.h"
 #include "ZelModuleLog.h"
 #include "ZelText.h"
@@ -18,6 +19,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -47,11 +49,13 @@ const int outputSampleRate = static_cast<int>(ZelAudioSamples_sampleRate);
 /// Frames converted at once beside the decoding: each conversion uploads
 /// aside, so they overlap; at most 4 (a 1080p frame takes about 2.5 ms).
 const unsigned concurrentConversions = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-/// Frames decoded ahead of the one handed out, while nothing depends on when
-/// they are decoded, so that every conversion has a frame: at most 8, and no
-/// more than fit in 64 MB of pixels.
+/// Frames decoded ahead of the one handed out (on the dispatch pool), while
+/// nothing depends on when they are decoded, so that every conversion has a
+/// frame: at most 8, and no more than fit in 64 MB of pixels.
 constexpr size_t maximumFramesAhead = 8;
 constexpr size_t bytesAhead = 64u << 20;
+/// How long decoding ahead waits for the next frame to be taken before it ends.
+constexpr std::chrono::milliseconds aheadIdle{20};
 
 std::string errorText(int error)
 {
@@ -207,7 +211,14 @@ struct ZelFfmpegDecoder::State
 	double getDuration();
 	bool measureDuration();
 	void setPlaybackRate(double rate);
-	bool nextVideoFrame(ZelVideoFrame *frame);
+	/// The frame to hand out next, taken off the queue (decoded as needed); false at the end.
+	bool takeNextVideoFrame(VideoFrame &next);
+	/// Hands out `next`, whose image has been waited for, as `frame`.
+	void handOut(VideoFrame &next, ZelVideoFrame *frame);
+	/// While frames aren't dropped or repeated against the sound, the ones
+	/// after the frame handed out are decoded ahead, so that their conversions
+	/// overlap the caller's use of it: whether one more is wanted now.
+	bool wantsFrameAhead() const;
 };
 
 // ---------------------------------------------------------------------------
@@ -231,10 +242,53 @@ ZelFfmpegDecoder::ZelFfmpegDecoder(const char *url) : state(std::make_unique<Sta
 {
 }
 
+struct ZelFfmpegDecoder::Hold
+{
+	std::lock_guard<std::recursive_mutex> call;
+	std::unique_lock<std::recursive_mutex> state;
+	explicit Hold(ZelFfmpegDecoder &decoder) : call(decoder.lock), state(decoder.stateLock) {}
+};
+
 ZelFfmpegDecoder::~ZelFfmpegDecoder()
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
+	closing = true;
+	aheadChanged.notify_all();
+	aheadChanged.wait(hold.state, [this] { return !decodingAhead; });
 	state.reset();
+}
+
+void ZelFfmpegDecoder::decodeAheadSoon()
+{
+	aheadChanged.notify_all();
+	if (decodingAhead || closing || !state->wantsFrameAhead())
+		return;
+	decodingAhead = true;
+	ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [this] { decodeAhead(); });
+}
+
+void ZelFfmpegDecoder::decodeAhead()
+{
+	std::unique_lock<std::recursive_mutex> guard(stateLock);
+	while (!closing)
+	{
+		if (state->wantsFrameAhead())
+		{
+			if (!state->decodeVideoFrame())
+				break;  // the end, or a failure
+			// The caller may be waiting for its frame: it goes first.
+			guard.unlock();
+			std::this_thread::yield();
+			guard.lock();
+			continue;
+		}
+		// Frames are taken one after another while the picture plays: the task
+		// waits for the next, not to be started again for each one.
+		if (aheadChanged.wait_for(guard, aheadIdle) == std::cv_status::timeout && !state->wantsFrameAhead())
+			break;
+	}
+	decodingAhead = false;
+	aheadChanged.notify_all();
 }
 
 ZelFfmpegDecoder *ZelFfmpegDecoder::Create(const char *url)
@@ -690,21 +744,13 @@ void ZelFfmpegDecoder::State::clearQueuedFrames()
 	videoFrames.clear();
 }
 
-bool ZelFfmpegDecoder::State::nextVideoFrame(ZelVideoFrame *frame)
+bool ZelFfmpegDecoder::State::takeNextVideoFrame(VideoFrame &next)
 {
-	VideoFrame next;
 	if (playbackRate >= 0)
 	{
 		while (videoFrames.empty())
 			if (!decodeVideoFrame())
 				return false;
-		// While frames aren't dropped or repeated against the sound, the next
-		// ones are decoded now, so that their conversions overlap this one's.
-		size_t frameBytes = std::max<size_t>(1, static_cast<size_t>(videoCodecContext->width) * static_cast<size_t>(videoCodecContext->height) * 4);
-		size_t framesAhead = std::clamp<size_t>(bytesAhead / frameBytes, 1, maximumFramesAhead);
-		while (!audioEnabled && videoFrames.size() < framesAhead && decodeVideoFrame())
-		{
-		}
 		next = std::move(videoFrames.front());
 		videoFrames.pop_front();
 	}
@@ -716,7 +762,11 @@ bool ZelFfmpegDecoder::State::nextVideoFrame(ZelVideoFrame *frame)
 		next = std::move(videoFrames.back());
 		videoFrames.pop_back();
 	}
-	imageOf(next);
+	return true;
+}
+
+void ZelFfmpegDecoder::State::handOut(VideoFrame &next, ZelVideoFrame *frame)
+{
 	*frame = ZelVideoFrame_make(next.image, next.timestamp, next.duration);
 	lastVideoTimestamp = next.timestamp;
 	lastVideoPts = next.pts;
@@ -727,7 +777,14 @@ bool ZelFfmpegDecoder::State::nextVideoFrame(ZelVideoFrame *frame)
 		ZelRetain(next.image);
 		videoFrames.push_front(next);
 	}
-	return true;
+}
+
+bool ZelFfmpegDecoder::State::wantsFrameAhead() const
+{
+	if (playbackRate < 0 || audioEnabled || videoDrained || !videoCodecContext)
+		return false;
+	size_t frameBytes = std::max<size_t>(1, static_cast<size_t>(videoCodecContext->width) * static_cast<size_t>(videoCodecContext->height) * 4);
+	return videoFrames.size() < std::clamp<size_t>(bytesAhead / frameBytes, 1, maximumFramesAhead);
 }
 
 bool ZelFfmpegDecoder::State::decodePreceedingVideoFrames(ZelFfmpegDecoder *)
@@ -1127,72 +1184,81 @@ bool ZelFfmpegDecoder::State::stepAudioFrame(int64_t pts)
 }
 
 // ---------------------------------------------------------------------------
-// The decoder interface: every operation under the decoder's lock.
+// The decoder interface: every operation under the decoder's locks.
 
 bool ZelFfmpegDecoder::IsReady()
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	return true;
 }
 
 bool ZelFfmpegDecoder::NextVideoFrame(ZelVideoFrame *frame)
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
-	return frame && state->nextVideoFrame(frame);
+	Hold hold(*this);
+	VideoFrame next;
+	if (!frame || !state->takeNextVideoFrame(next))
+		return false;
+	decodeAheadSoon();
+	// Decoding ahead goes on while the image is waited for.
+	hold.state.unlock();
+	State::imageOf(next);
+	hold.state.lock();
+	state->handOut(next, frame);
+	return true;
 }
 
 bool ZelFfmpegDecoder::NextAudioFrame(ZelAudioFrame *frame)
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	return state->nextAudioFrame(frame);
 }
 
 bool ZelFfmpegDecoder::SeekToSecond(double second, ZelVideoFrame *frame)
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	return state->seekToSecond(second, frame);
 }
 
 double ZelFfmpegDecoder::GetDuration()
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	return state->getDuration();
 }
 
 void ZelFfmpegDecoder::SetPlaybackRate(double rate)
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	state->setPlaybackRate(rate);
 }
 
 double ZelFfmpegDecoder::GetLastDecodedVideoTimeStamp()
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	return state->lastVideoTimestamp;
 }
 
 bool ZelFfmpegDecoder::CanPlayAudio()
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	return state->audioStreamIndex < 0 || state->audioChannelCount > 0;
 }
 
 uint32_t ZelFfmpegDecoder::GetAudioChannelCount()
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	return state->audioChannelCount;
 }
 
 double ZelFfmpegDecoder::GetFrameRate()
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	AVRational rate = state->videoStream->avg_frame_rate;
 	return static_cast<double>(rate.num) / static_cast<double>(rate.den);
 }
 
 bool ZelFfmpegDecoder::ContainsAudio()
 {
-	std::lock_guard<std::recursive_mutex> guard(lock);
+	Hold hold(*this);
 	return state->containsAudio();
 }
 

@@ -19,12 +19,18 @@
  *
  * Threads: the decoder has no thread of its own besides FFmpeg's frame
  * threads: decoded frames are converted to images on the dispatch pool (up to
- * four at a time) while the calling thread goes on decoding, and while no sound is
- * played, a few frames after the one handed out are decoded and converted
- * ahead. Every operation holds the decoder's recursive lock, so calls from
- * several threads (the player's video and audio timers) never overlap; a
- * deleted decoder has no conversion left running. Since conversions upload
- * on other threads, the decoder is never called inside a GL block.
+ * four at a time) while the calling thread goes on decoding. While no sound is
+ * played and the picture runs forward, a few frames after the one handed out
+ * are decoded ahead by one task on the dispatch pool, which goes on while the
+ * caller uses the frame it was given (so that FFmpeg's frame threads keep
+ * decoding meanwhile, as they would for a caller that did nothing else) and
+ * ends once no frame has been taken for a short while. Every operation holds
+ * the decoder's recursive lock, so calls from several threads (the player's
+ * video and audio timers) never overlap; the task and the operations take
+ * turns on the decoder's state frame by frame, and NextVideoFrame lets the
+ * task decode while it waits for its frame's image. A deleted decoder has no
+ * conversion or decoding ahead left running. Since conversions upload on
+ * other threads, the decoder is never called inside a GL block.
  *
  * Failure: Create logs why and returns NULL for a missing file, an input that
  * is not a movie, a movie without video and a video codec that cannot be
@@ -35,6 +41,7 @@
 
 #include "ZelVideoDecoder.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -70,9 +77,20 @@ public:
 
 private:
 	explicit ZelFfmpegDecoder(const char *url);
+	/// Under the lock: starts decoding ahead when frames ahead are wanted and no task does it yet.
+	void decodeAheadSoon();
+	/// The task: decodes the frames wanted ahead, then waits for more to be wanted a short while.
+	void decodeAhead();
 
-	std::recursive_mutex lock;
+	/// Holds the decoder for an operation: the call lock, then the state's lock.
+	struct Hold;
+
+	std::recursive_mutex lock;       ///< held by every operation throughout
+	std::recursive_mutex stateLock;  ///< held while the state is used: by operations (but for a wait for an image) and the task
 	std::unique_ptr<State> state;
+	std::condition_variable_any aheadChanged;  ///< a frame was taken, the task ended, or the decoder goes
+	bool decodingAhead = false;                ///< the task is queued or runs
+	bool closing = false;
 };
 
 extern "C" {

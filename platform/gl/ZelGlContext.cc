@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -23,6 +24,142 @@
 #define EGL_NO_CONFIG_KHR ((EGLConfig)0)
 #endif
 
+namespace
+{
+/// The GL turn. Blocks of the shared context's share group, and commands of
+/// contexts their callers made current, hold it one at a time and
+/// recursively (lock, unlock). Fills in upload contexts hold it together
+/// (share, unshare): what the software rasterizer can't have beside an
+/// upload is another context queueing drawing work (which the upload looks
+/// through), and a fill queues none: it only copies pixels into a texture
+/// that no one else uses yet, in a share group of its own, so that fills
+/// don't wait for each other on a group's texture lock either. A locker
+/// waits until no fill holds a share; a fill that comes while the turn is
+/// locked, or while a locker waits for it, waits until it is unlocked.
+class Turn
+{
+public:
+	void lock()
+	{
+		if (owner.load(std::memory_order_relaxed) == std::this_thread::get_id())
+		{
+			++depth;
+			return;
+		}
+		// A fill that locks (for a block of the shared context inside it) lets
+		// go of its share while it holds the lock.
+		bool wasSharing = suspend();
+		mutex.lock();
+		owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+		depth = 1;
+		resumeOnUnlock = wasSharing;
+		locked.store(true);
+		spinUntil([&] { return sharers.load() == 0; });
+		for (int uploads; (uploads = sharers.load()) != 0;)
+			sharers.wait(uploads);
+	}
+	void unlock()
+	{
+		if (--depth > 0)
+			return;
+		bool resume = resumeOnUnlock;
+		owner.store(std::thread::id(), std::memory_order_relaxed);
+		locked.store(false);
+		mutex.unlock();
+		locked.notify_all();
+		if (resume)
+			this->resume();
+	}
+	/// Holds the turn together with other fills, on a thread that doesn't hold it otherwise.
+	void share()
+	{
+		sharing = true;
+		enter();
+	}
+	void unshare()
+	{
+		sharing = false;
+		leave();
+	}
+	/// Lets go of the calling thread's share for a while; false when it has none.
+	bool suspend()
+	{
+		if (!sharing)
+			return false;
+		sharing = false;
+		leave();
+		return true;
+	}
+	void resume()
+	{
+		sharing = true;
+		enter();
+	}
+	/// Whether the calling thread holds the turn alone.
+	bool lockedHere() const
+	{
+		return owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+	}
+	/// Whether the calling thread holds the turn, alone or shared.
+	bool heldHere() const
+	{
+		return sharing || owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+	}
+
+private:
+	/// Spins for a short while until `done`: a fill gives up its share within
+	/// tens of microseconds (a band of rows), sooner than a sleeping thread
+	/// wakes up here; false when it spun for nothing.
+	template <typename Done>
+	static bool spinUntil(const Done &done)
+	{
+		auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+		while (!done())
+		{
+			for (int i = 0; i < 64; ++i)
+			{
+#if defined(__x86_64__) || defined(__i386__)
+				__builtin_ia32_pause();
+#endif
+			}
+			if (std::chrono::steady_clock::now() > deadline)
+				return false;
+		}
+		return true;
+	}
+
+	// A fill counts itself in, then looks for a locker; a locker shows
+	// itself, then waits for the count to drop to 0: one of them sees the other.
+	void enter()
+	{
+		for (;;)
+		{
+			sharers.fetch_add(1);
+			if (!locked.load())
+				return;
+			leave();
+			if (!spinUntil([&] { return !locked.load(); }))
+				locked.wait(true);
+		}
+	}
+	void leave()
+	{
+		if (sharers.fetch_sub(1) == 1)
+			sharers.notify_all();
+	}
+
+	std::mutex mutex;
+	std::atomic<std::thread::id> owner{};
+	int depth = 0;                ///< the owner's locks
+	bool resumeOnUnlock = false;  ///< the owner let go of a share to lock, and takes it back
+	std::atomic<bool> locked{false};
+	std::atomic<int> sharers{0};
+	/// Whether the calling thread holds a share now (of the one turn there is).
+	static thread_local bool sharing;
+};
+thread_local bool Turn::sharing = false;
+}
+
 struct ZelGlContextInternal
 {
 	EGLDisplay display = EGL_NO_DISPLAY;
@@ -32,7 +169,7 @@ struct ZelGlContextInternal
 	std::string renderer;
 	int32_t rendererId = 0;
 	int32_t maxSamples = 0;
-	std::recursive_mutex lock;
+	Turn lock;  ///< the shared context's is the GL turn
 	bool prepared = false;  ///< an aside context in the drawing state
 };
 
@@ -76,20 +213,28 @@ struct ThreadState
 };
 thread_local ThreadState threadState;
 
-/// Contexts of the shared context's share group for blocks run aside (each
-/// used by one block at a time), made as needed up to a bound and then kept.
+/// Contexts made beside the shared one (each used by one block at a time),
+/// made as needed up to a bound and then kept: for blocks run aside, in the
+/// shared context's share group, and for uploads, each in a group of its own.
 constexpr size_t maximumAsideContexts = 8;
-struct AsideContexts
+struct ContextPool
 {
+	explicit ContextPool(bool ownGroups) : ownGroups(ownGroups) {}
+	const bool ownGroups;
 	std::mutex mutex;
 	std::vector<ZelGlContextInternal *> idle;
 	size_t count = 0;
 	bool unavailable = false;
 };
 /// Never destroyed, as the contexts themselves.
-AsideContexts &asideContexts(void)
+ContextPool &asideContexts(void)
 {
-	static AsideContexts *contexts = new AsideContexts;
+	static ContextPool *contexts = new ContextPool(false);
+	return *contexts;
+}
+ContextPool &uploadContexts(void)
+{
+	static ContextPool *contexts = new ContextPool(true);
 	return *contexts;
 }
 /// The aside context of the block the calling thread is inside, if any.
@@ -384,10 +529,9 @@ struct BlockScope
 	}
 };
 
-/// An idle aside context, made when none is idle and the bound allows; NULL otherwise.
-ZelGlContextInternal *takeAsideContext(ZelGlContextInternal *shared)
+/// An idle context of `contexts`, made when none is idle and the bound allows; NULL otherwise.
+ZelGlContextInternal *takeContext(ContextPool &contexts, ZelGlContextInternal *shared)
 {
-	AsideContexts &contexts = asideContexts();
 	{
 		std::lock_guard<std::mutex> guard(contexts.mutex);
 		if (!contexts.idle.empty())
@@ -404,19 +548,20 @@ ZelGlContextInternal *takeAsideContext(ZelGlContextInternal *shared)
 	const EGLint contextAttributes[] = {
 		EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
 		EGL_NONE};
-	// A new context joins the group's list in the rasterizer and sets up its
+	// A new context joins the rasterizer's list of contexts and sets up its
 	// state there: it takes its turn like the group's commands.
 	EGLContext context;
 	{
-		std::lock_guard<std::recursive_mutex> turn(shared->lock);
-		context = eglCreateContext(shared->display, shared->config, shared->context, contextAttributes);
+		std::lock_guard<Turn> turn(shared->lock);
+		context = eglCreateContext(shared->display, shared->config, contexts.ownGroups ? EGL_NO_CONTEXT : shared->context, contextAttributes);
 	}
 	if (context == EGL_NO_CONTEXT)
 	{
 		std::lock_guard<std::mutex> guard(contexts.mutex);
 		--contexts.count;
 		if (!contexts.unavailable)
-			GL_CONTEXT_LOG("Warning: Couldn't create a context beside the shared one (%s); its work runs in the shared context.", eglErrorText(eglGetError()));
+			GL_CONTEXT_LOG("Warning: Couldn't create a context beside the shared one (%s); its work runs %s.", eglErrorText(eglGetError()),
+						   contexts.ownGroups ? "aside, one upload at a time" : "in the shared context");
 		contexts.unavailable = true;
 		return nullptr;
 	}
@@ -431,27 +576,33 @@ ZelGlContextInternal *takeAsideContext(ZelGlContextInternal *shared)
 	return aside;
 }
 
-void giveBackAsideContext(ZelGlContextInternal *aside)
+void giveBackContext(ContextPool &contexts, ZelGlContextInternal *aside)
 {
-	AsideContexts &contexts = asideContexts();
 	std::lock_guard<std::mutex> guard(contexts.mutex);
 	contexts.idle.push_back(aside);
 }
 
 /// Waits, outside the GL turn, until the current context's commands so far
-/// have finished; false when the wait can't be had (no fence).
-bool waitForCommands(std::recursive_mutex &turn)
+/// have finished; false when the wait can't be had (no fence). The turn is
+/// the calling thread's lock or, for an upload, its share.
+bool waitForCommands(Turn &turn, bool shared = false)
 {
 	GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 	if (!fence)
 		return false;
 	glFlush();
-	turn.unlock();
+	if (shared)
+		turn.suspend();
+	else
+		turn.unlock();
 	GLenum status;
 	do
 		status = glClientWaitSync(fence, 0, 1000000000ull);
 	while (status == GL_TIMEOUT_EXPIRED);
-	turn.lock();
+	if (shared)
+		turn.resume();
+	else
+		turn.lock();
 	glDeleteSync(fence);
 	return status != GL_WAIT_FAILED;
 }
@@ -460,16 +611,16 @@ bool waitForCommands(std::recursive_mutex &turn)
 ///
 /// The software rasterizer is not safe for GL commands of two contexts of one
 /// share group at the same time: a texture upload in one context looks through
-/// the work queued in the group's other contexts while their own threads queue
-/// and retire it, and reads memory that is being freed. So an aside block takes
-/// its turn with the shared context's blocks: it holds the shared context's
-/// lock while it issues commands. Only the wait for its commands to finish
+/// the work queued in the other contexts (of every share group of the display)
+/// while their own threads queue and retire it, and reads memory that is being
+/// freed. So an aside block takes its turn with the shared context's blocks:
+/// it holds the shared context's lock while it issues commands. Only the wait for its commands to finish
 /// runs outside, so that the rasterizer's threads still work on an upload while
 /// the shared context draws.
 struct AsideScope
 {
 	ZelGlContextInternal *context;
-	std::recursive_mutex &turn;
+	Turn &turn;
 	EGLDisplay previousDisplay = EGL_NO_DISPLAY;
 	EGLContext previousContext = EGL_NO_CONTEXT;
 	EGLSurface previousDraw = EGL_NO_SURFACE;
@@ -511,7 +662,108 @@ struct AsideScope
 				eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 		}
 		turn.unlock();
-		giveBackAsideContext(context);
+		giveBackContext(asideContexts(), context);
+	}
+};
+
+/// The upload context of the upload the calling thread is inside, if any.
+thread_local ZelGlContextInternal *currentUpload = nullptr;
+
+/// What upload contexts need of EGL and the GL, looked up once.
+struct UploadSupport
+{
+	const char *missing = nullptr;  ///< the extension or entry point lacking, if any
+	PFNEGLCREATEIMAGEKHRPROC createImage = nullptr;
+	PFNEGLDESTROYIMAGEKHRPROC destroyImage = nullptr;
+	PFNGLEGLIMAGETARGETTEXTURE2DOESPROC targetTexture = nullptr;
+};
+std::atomic<bool> uploadContextsAllowed{true};
+std::atomic<bool> loggedUploadFallback{false};
+
+/// Looked up once, in a block of the shared context (nested in the caller's, if it is in one).
+const UploadSupport &uploadSupport(ZelGlContextInternal *shared)
+{
+	static const UploadSupport support = [shared] {
+		UploadSupport found;
+		std::string glExtensions;
+		ZelGlContext_perform([&](ZelGlContext) {
+			GLint count = 0;
+			glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+			for (GLint i = 0; i < count; ++i)
+				if (const char *name = (const char *)glGetStringi(GL_EXTENSIONS, (GLuint)i))
+					glExtensions.append(name).append(" ");
+		});
+		found.missing = ZelGlContext_missingUploadExtension(eglQueryString(shared->display, EGL_EXTENSIONS), glExtensions.c_str());
+		if (found.missing)
+			return found;
+		found.createImage = (PFNEGLCREATEIMAGEKHRPROC)eglGetProcAddress("eglCreateImageKHR");
+		found.destroyImage = (PFNEGLDESTROYIMAGEKHRPROC)eglGetProcAddress("eglDestroyImageKHR");
+		found.targetTexture = (PFNGLEGLIMAGETARGETTEXTURE2DOESPROC)eglGetProcAddress("glEGLImageTargetTexture2DOES");
+		if (!found.createImage || !found.destroyImage || !found.targetTexture)
+			found.missing = !found.createImage ? "eglCreateImageKHR" : !found.destroyImage ? "eglDestroyImageKHR" : "glEGLImageTargetTexture2DOES";
+		return found;
+	}();
+	return support;
+}
+
+void logUploadFallback(const std::string &reason)
+{
+	if (!loggedUploadFallback.exchange(true))
+		GL_CONTEXT_LOG("Warning: Textures are filled one at a time, aside: %s.", reason.c_str());
+}
+
+/// The fill of an upload in an upload context: the context current and the
+/// texture's storage bound under a name of its own on the way in; the
+/// name deleted and the commands finished on the way out. It holds a share
+/// of the turn throughout, except while it waits for the commands.
+struct UploadScope
+{
+	ZelGlContextInternal *context;
+	Turn &turn;
+	GLuint sibling = 0;
+	bool current = false;
+	bool bound = false;
+
+	UploadScope(ZelGlContextInternal *c, ZelGlContextInternal *shared, const UploadSupport &support, EGLImageKHR image) : context(c), turn(shared->lock)
+	{
+		turn.share();
+		bindOpenGlApi();
+		if (!eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, context->context))
+		{
+			GL_CONTEXT_LOG("Error: Couldn't make an upload context current (%s).", eglErrorText(eglGetError()));
+			support.destroyImage(context->display, image);
+			return;
+		}
+		current = true;
+		currentUpload = context;
+		while (glGetError() != GL_NO_ERROR) {}
+		glGenTextures(1, &sibling);
+		glBindTexture(GL_TEXTURE_2D, sibling);
+		support.targetTexture(GL_TEXTURE_2D, (GLeglImageOES)image);
+		GLenum error = glGetError();
+		// The name keeps the storage; the image is no longer needed.
+		support.destroyImage(context->display, image);
+		if (error != GL_NO_ERROR)
+		{
+			logUploadFallback(std::string("an upload context couldn't bind a texture's image (") + ZelGlContext_glErrorText(error) + ")");
+			return;
+		}
+		bound = true;
+	}
+	~UploadScope()
+	{
+		if (current)
+		{
+			glBindTexture(GL_TEXTURE_2D, 0);
+			glDeleteTextures(1, &sibling);
+			// Another context sees what this one did once its commands have finished.
+			if (!waitForCommands(turn, true))
+				glFinish();
+			currentUpload = nullptr;
+			eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+		}
+		turn.unshare();
+		giveBackContext(uploadContexts(), context);
 	}
 };
 }
@@ -547,7 +799,7 @@ void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &
 		block(aside);
 		return;
 	}
-	ZelGlContextInternal *aside = takeAsideContext(context);
+	ZelGlContextInternal *aside = takeContext(asideContexts(), context);
 	if (!aside)
 	{
 		ZelGlContext_perform(block);
@@ -566,6 +818,113 @@ void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &
 		ZelGlContext_perform(block);
 }
 
+const char *ZelGlContext_missingUploadExtension(const char *eglExtensions, const char *glExtensions)
+{
+	for (const char *name : {"EGL_KHR_image_base", "EGL_KHR_gl_texture_2D_image"})
+		if (!hasExtension(eglExtensions, name))
+			return name;
+	return hasExtension(glExtensions, "GL_OES_EGL_image") ? nullptr : "GL_OES_EGL_image";
+}
+
+void ZelGlContext_setUploadContextsAllowed(bool allowed)
+{
+	uploadContextsAllowed.store(allowed);
+	loggedUploadFallback.store(false);
+}
+
+bool ZelGlContext_hasUploadContexts(void)
+{
+	ZelGlContextInternal *context = shared();
+	if (!context || !uploadContextsAllowed.load() || uploadSupport(context).missing)
+		return false;
+	ContextPool &contexts = uploadContexts();
+	std::lock_guard<std::mutex> guard(contexts.mutex);
+	return !contexts.unavailable;
+}
+
+/// An EGL image of a texture of the shared context's share group.
+struct ZelGlUploadTargetInternal
+{
+	EGLDisplay display;
+	EGLImageKHR image;
+};
+
+ZelGlUploadTarget ZelGlContext_makeUploadTarget(GLuint texture)
+{
+	ZelGlContextInternal *shared = sharedContext.load();
+	if (!shared || !texture)
+		return nullptr;
+	if (!shared->lock.lockedHere() || currentUpload)
+	{
+		GL_CONTEXT_LOG("Error: An upload target is made outside a block of the shared context.");
+		return nullptr;
+	}
+	if (!uploadContextsAllowed.load())
+	{
+		logUploadFallback("upload contexts are turned off");
+		return nullptr;
+	}
+	// Looked up before the first target: a block of the shared context runs at once here.
+	const UploadSupport &support = uploadSupport(shared);
+	if (support.missing)
+	{
+		logUploadFallback(std::string("the display or the GL lacks ") + support.missing);
+		return nullptr;
+	}
+	// What the block made is complete for the upload context's commands.
+	glFlush();
+	const EGLint attributes[] = {EGL_GL_TEXTURE_LEVEL_KHR, 0, EGL_IMAGE_PRESERVED_KHR, EGL_TRUE, EGL_NONE};
+	EGLImageKHR image = support.createImage(shared->display, shared->context, EGL_GL_TEXTURE_2D_KHR, (EGLClientBuffer)(uintptr_t)texture, attributes);
+	if (image == EGL_NO_IMAGE_KHR)
+	{
+		logUploadFallback(std::string("no image of texture ") + std::to_string(texture) + " could be made (" + eglErrorText(eglGetError()) + ")");
+		return nullptr;
+	}
+	return new ZelGlUploadTargetInternal{shared->display, image};
+}
+
+void ZelGlContext_discardUploadTarget(ZelGlUploadTarget target)
+{
+	if (!target)
+		return;
+	if (ZelGlContextInternal *shared = sharedContext.load())
+		uploadSupport(shared).destroyImage(target->display, target->image);
+	delete target;
+}
+
+bool ZelGlContext_fillUploadTarget(ZelGlUploadTarget target, const std::function<void()> &fill)
+{
+	ZelGlContextInternal *shared = sharedContext.load();
+	if (!target || !shared)
+	{
+		ZelGlContext_discardUploadTarget(target);
+		return false;
+	}
+	bindOpenGlApi();
+	// Inside a block or a turn, or with a context of the caller's current:
+	// making an upload context current would be a command of the thread's context.
+	ZelGlContextInternal *upload = nullptr;
+	if (fill && uploadContextsAllowed.load() && threadState.depth == 0 && !currentAside && !currentUpload && !shared->lock.heldHere()
+		&& eglGetCurrentContext() == EGL_NO_CONTEXT)
+		upload = takeContext(uploadContexts(), shared);
+	if (!upload)
+	{
+		ZelGlContext_discardUploadTarget(target);
+		return false;
+	}
+	bool filled = false;
+	{
+		UploadScope scope(upload, shared, uploadSupport(shared), target->image);
+		if (scope.bound)
+		{
+			fill();
+			filled = true;
+		}
+	}
+	delete target;  // its image went with the scope
+	return filled;
+}
+
 void ZelGlContext_takeTurn(const std::function<void()> &block)
 {
 	if (!block)
@@ -576,7 +935,7 @@ void ZelGlContext_takeTurn(const std::function<void()> &block)
 		block();
 		return;
 	}
-	std::lock_guard<std::recursive_mutex> turn(context->lock);
+	std::lock_guard<Turn> turn(context->lock);
 	struct Depth
 	{
 		Depth() { ++turnDepth; }
@@ -621,17 +980,32 @@ void ZelGlContext_outsideTurn(const std::function<void()> &block)
 	if (!block)
 		return;
 	ZelGlContextInternal *context = sharedContext.load();
-	// Only an aside block's own hold is given up: a block of the shared
-	// context nested in it keeps the turn.
-	if (!currentAside || threadState.depth > 0 || !context)
+	// Only an aside block's own hold, or an upload's share, is given up: a
+	// block of the shared context nested in it keeps the turn.
+	if ((!currentAside && !currentUpload) || threadState.depth > 0 || !context)
 	{
+		block();
+		return;
+	}
+	if (currentUpload)
+	{
+		if (!context->lock.suspend())
+		{
+			block();
+			return;
+		}
+		struct Resume
+		{
+			Turn &turn;
+			~Resume() { turn.resume(); }
+		} resume{context->lock};
 		block();
 		return;
 	}
 	context->lock.unlock();
 	struct Retake
 	{
-		std::recursive_mutex &lock;
+		Turn &lock;
 		~Retake() { lock.lock(); }
 	} retake{context->lock};
 	block();

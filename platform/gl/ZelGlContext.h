@@ -16,16 +16,18 @@
  * (uploads) may run aside instead, in a context of the same share group
  * (ZelGlContext_performAside): in a context of its own, whose state no
  * other block sees, and whose wait for the rasterizer overlaps other work.
+ * The filling of a new texture may run beside other fills, in a context of a
+ * share group of its own (ZelGlUploadTarget).
  *
  * The context is handed out in this state, and every drawer leaves it so:
  * blending on with premultiplied-alpha factors (ONE, ONE_MINUS_SRC_ALPHA for
  * colour and alpha) and ADD equations; depth writes on; depth test off; back
  * faces culled; alpha-to-coverage and alpha-to-one off.
  *
- * Lock order (aside blocks count as blocks): a caller may hold node locks or
- * a renderer's or shader's lock when it enters a block, never the other way round; nothing done while
- * holding the GL lock may wait for a lock that someone else holds while
- * entering a block.
+ * Lock order (aside blocks and fills count as blocks): a caller may hold node
+ * locks or a renderer's or shader's lock when it enters a block, never the
+ * other way round; nothing done while holding the GL lock may wait for a lock
+ * that someone else holds while entering a block.
  */
 
 #ifndef GL_GLEXT_PROTOTYPES
@@ -62,6 +64,52 @@ void ZelGlContext_perform(const std::function<void(ZelGlContext context)> &block
 /// context is free or none can be made, the block runs as ZelGlContext_perform
 /// runs it; called inside an aside block, it runs at once in the same context.
 void ZelGlContext_performAside(const std::function<void(ZelGlContext context)> &block);
+
+/// A texture of the shared context's share group as an upload context sees
+/// it, to be filled beside other threads' fills (opaque).
+///
+/// An upload context is a context of a share group of its own, made as needed
+/// up to a few and kept, that sees the texture's storage through an EGL image
+/// under a name of its own, and so needs neither the group's texture lock nor
+/// any other object of the group. Fills hold the GL turn together: blocks of
+/// the group (and ZelGlContext_takeTurn) wait until no fill issues commands,
+/// and a fill waits while one of them runs.
+typedef struct ZelGlUploadTargetInternal *ZelGlUploadTarget;
+/// Inside a block of the shared context (or an aside block): a target for
+/// `texture`, a GL_TEXTURE_2D of the group with level 0 allocated, that no one
+/// else uses until it has been filled. NULL where there are no upload
+/// contexts (ZelGlContext_hasUploadContexts; logged once) or no image of the
+/// texture can be made (logged once): the caller then fills it itself.
+ZelGlUploadTarget ZelGlContext_makeUploadTarget(GLuint texture);
+/// Outside any block, turn or context of the caller's: runs `fill` in an
+/// upload context with the target's texture bound to GL_TEXTURE_2D. The fill
+/// may only upload into it (glTexSubImage2D, with pixel-store state that it
+/// leaves as it found it) and read glGetError, and puts work that issues no GL
+/// commands (making the next rows) in ZelGlContext_outsideTurn: only there
+/// may it wait for another thread, since blocks (and the making of another
+/// upload context) wait for every fill that holds the turn. Returns when the
+/// fill's commands have finished, so that the texture's new contents are
+/// complete for every context of the group. False, without running `fill`,
+/// when no upload context is free or can be made, when they are turned off,
+/// or when called where it must not be: the caller then fills the texture
+/// otherwise. Takes the target over either way. Any thread.
+bool ZelGlContext_fillUploadTarget(ZelGlUploadTarget target, const std::function<void()> &fill);
+/// Lets go of a target that will not be filled (NULL allowed). Any thread.
+void ZelGlContext_discardUploadTarget(ZelGlUploadTarget target);
+/// Whether textures can be filled in upload contexts: the display offers EGL
+/// images of GL textures and the GL binds textures to them (see
+/// ZelGlContext_missingUploadExtension), upload contexts can be made, and
+/// they are not turned off. Makes the shared context on first use.
+bool ZelGlContext_hasUploadContexts(void);
+/// Of what upload contexts need, the first extension that `eglExtensions`
+/// (EGL_KHR_image_base, EGL_KHR_gl_texture_2D_image) or `glExtensions`
+/// (GL_OES_EGL_image) lack, as space-separated lists (NULL for none); NULL when none is missing.
+const char *ZelGlContext_missingUploadExtension(const char *eglExtensions, const char *glExtensions);
+/// For tests and diagnostics: turns upload contexts off (no targets are made,
+/// as where the extensions are missing, logged once at the next try, and
+/// targets made before are refused) or on again. Any thread; fills already
+/// running finish as they began.
+void ZelGlContext_setUploadContextsAllowed(bool allowed);
 
 /// Rasterizer threads of Mesa's software renderer (llvmpipe), which starts
 /// one per CPU unless LP_NUM_THREADS says otherwise. The program's frames are
@@ -100,9 +148,10 @@ void ZelGlContext_finishOutsideTurn(void);
 /// Nothing for a NULL fence.
 void ZelGlContext_waitForFence(GLsync fence);
 
-/// Inside an aside block: runs `block`, work that issues no GL commands (such
-/// as filling the next rows of an upload), without holding the turn, so that
-/// other blocks run meanwhile. Elsewhere it just runs `block`.
+/// Inside an aside block or an upload's fill: runs `block`, work that issues
+/// no GL commands (such as filling the next rows of an upload), without
+/// holding the turn (or the fill's share of it), so that other blocks run
+/// meanwhile. Elsewhere it just runs `block`.
 void ZelGlContext_outsideTurn(const std::function<void()> &block);
 
 /// The shared context's handle, making the context on first use; NULL when it cannot be made.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -27,6 +28,7 @@ double now(void)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+/// What a recycled texture must match.
 struct TextureKey
 {
 	int mode;
@@ -43,6 +45,7 @@ struct TextureKey
 		return std::tie(mode, target, internalFormat, width, height, order)
 			< std::tie(other.mode, other.target, other.internalFormat, other.width, other.height, other.order);
 	}
+	bool operator==(const TextureKey &other) const { return !(*this < other) && !(other < *this); }
 };
 
 /// The channel order of an allocated texture's storage, where the internal
@@ -188,6 +191,60 @@ BufferPool &bufferPool(void)
 
 std::atomic<int64_t> vramAllocated{0};
 
+/// Textures taken for fills to come, each with its upload target: taking
+/// textures needs the shared context's turn, which stops every fill, so they
+/// are taken a few at a time. They are of the key of the latest fill; the
+/// others, and those kept longer than textures stay idle, go back to the pool.
+constexpr size_t texturesPreparedAtOnce = 4;
+struct PreparedTexture
+{
+	GLuint name;
+	ZelGlUploadTarget target;
+	double since;
+};
+struct PreparedTextures
+{
+	std::mutex mutex;
+	TextureKey key{};
+	std::vector<PreparedTexture> ready;
+};
+PreparedTextures &preparedTextures(void)
+{
+	static PreparedTextures *prepared = new PreparedTextures;
+	return *prepared;
+}
+
+void giveBackPrepared(const TextureKey &key, std::vector<PreparedTexture> &textures)
+{
+	for (PreparedTexture &texture : textures)
+	{
+		ZelGlContext_discardUploadTarget(texture.target);
+		ZelGlTexturePool_disuse((ZelGlTexturePool_AllocationType)key.mode, key.target, key.internalFormat, (uint16_t)key.width, (uint16_t)key.height, texture.name);
+	}
+	textures.clear();
+}
+
+/// Gives back the prepared textures kept since before `cutoff`.
+void expirePrepared(double cutoff)
+{
+	PreparedTextures &prepared = preparedTextures();
+	std::vector<PreparedTexture> expired;
+	TextureKey key{};
+	{
+		std::lock_guard<std::mutex> guard(prepared.mutex);
+		key = prepared.key;
+		for (auto i = prepared.ready.begin(); i != prepared.ready.end();)
+			if (i->since < cutoff)
+			{
+				expired.push_back(*i);
+				i = prepared.ready.erase(i);
+			}
+			else
+				++i;
+	}
+	giveBackPrepared(key, expired);
+}
+
 uint64_t textureBytes(const TextureKey &key)
 {
 	if (key.mode != ZelGlTexturePool_Allocate)
@@ -214,6 +271,7 @@ GLenum bindingOf(GLenum target)
 void purgeExpired(double idleSeconds, uint64_t limit)
 {
 	double cutoff = now() - idleSeconds;
+	expirePrepared(idleSeconds <= 0 ? INFINITY : cutoff);
 	std::vector<Idle> textures, buffers;
 	{
 		TexturePool &pool = texturePool();
@@ -351,6 +409,97 @@ void ZelGlTexturePool_disuse(ZelGlTexturePool_AllocationType mode, GLenum target
 	}
 	TextureKey key = pool.keyOf((int)mode, target, internalFormat, width, height, name);
 	pool.idle.add(key, name, textureBytes(key));
+}
+
+GLuint ZelGlTexturePool_useFilled(GLenum internalFormat, uint16_t width, uint16_t height, GLenum format, const std::function<bool()> &fill)
+{
+	if (!fill)
+		return 0;
+	const TextureKey key{ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, width, height, storageOrder(internalFormat, format)};
+	PreparedTextures &prepared = preparedTextures();
+	PreparedTexture texture{0, nullptr, 0};
+	{
+		std::lock_guard<std::mutex> guard(prepared.mutex);
+		if (!prepared.ready.empty() && prepared.key == key)
+		{
+			texture = prepared.ready.back();
+			prepared.ready.pop_back();
+		}
+	}
+	if (!texture.name && ZelGlContext_hasUploadContexts())
+	{
+		std::vector<PreparedTexture> taken;
+		ZelGlContext_perform([&](ZelGlContext context) {
+			for (size_t i = 0; i < texturesPreparedAtOnce; ++i)
+			{
+				GLuint name = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, width, height, format, nullptr);
+				if (!name)
+					break;
+				ZelGlUploadTarget target = ZelGlContext_makeUploadTarget(name);
+				taken.push_back({name, target, now()});
+				if (!target)
+					break;
+			}
+		});
+		if (!taken.empty())
+		{
+			texture = taken.front();
+			taken.erase(taken.begin());
+			// One without a target can't be filled beside others: back to the pool.
+			std::vector<PreparedTexture> unfillable, others;
+			if (!taken.empty() && !taken.back().target)
+			{
+				unfillable.push_back(taken.back());
+				taken.pop_back();
+			}
+			TextureKey otherKey{};
+			{
+				std::lock_guard<std::mutex> guard(prepared.mutex);
+				if (!(prepared.key == key))
+				{
+					others.swap(prepared.ready);
+					otherKey = prepared.key;
+					prepared.key = key;
+				}
+				prepared.ready.insert(prepared.ready.end(), taken.begin(), taken.end());
+			}
+			giveBackPrepared(otherKey, others);
+			giveBackPrepared(key, unfillable);
+		}
+	}
+
+	bool filled = false;
+	GLenum error = GL_NO_ERROR;
+	auto run = [&] {
+		filled = fill();
+		error = glGetError();
+	};
+	GLuint name = texture.name;
+	if (!texture.target || !ZelGlContext_fillUploadTarget(texture.target, run))
+	{
+		// One fill at a time, aside: in the texture taken, or in one taken there.
+		ZelGlContext_performAside([&](ZelGlContext context) {
+			if (!name)
+				name = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, width, height, format, nullptr);
+			if (!name)
+				return;
+			glBindTexture(GL_TEXTURE_2D, name);
+			run();
+			glBindTexture(GL_TEXTURE_2D, 0);
+		});
+	}
+	if (name && (!filled || error != GL_NO_ERROR))
+	{
+		if (error != GL_NO_ERROR)
+		{
+			char *formatName = ZelGl_stringForConstant(format);
+			GL_POOL_LOG("Error: Couldn't fill a %ux%u texture from %s: %s.", width, height, formatName, ZelGlContext_glErrorText(error));
+			free(formatName);
+		}
+		ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, width, height, name);
+		name = 0;
+	}
+	return name;
 }
 
 void ZelGlTexture_retain(GLuint name, ZelGlTextureFreeCallback freeCallback, void *freeCallbackContext)

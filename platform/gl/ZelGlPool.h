@@ -32,13 +32,29 @@ enum ZelGlTexturePool_AllocationType
 /// Takes a texture of `target` (GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE) of the
 /// given internal format and size, recycling an idle one of the same mode,
 /// target, internal format and size. With ZelGlTexturePool_Allocate, level 0
-/// is allocated with `format` as the client format. Every texture handed out
+/// is allocated with `format` as the client format, and only a texture
+/// allocated from the same client format is recycled: the storage of an
+/// unsized internal format matches the client format it was allocated from,
+/// and uploads of another one convert every pixel. Every texture handed out
 /// has linear minification and magnification filters and clamp-to-edge wrap
 /// in s and t. The binding of `target` is left as it was.
 /// Returns 0 (logged) for a zero size, a size beyond the GL's limit, a
 /// surface request or an allocation the GL refuses. The texture comes with
 /// no use: retain it (ZelGlTexture_retain) or give it back with ZelGlTexturePool_disuse.
 GLuint ZelGlTexturePool_use(ZelGlContext context, ZelGlTexturePool_AllocationType mode, GLenum target, GLenum internalFormat, uint16_t width, uint16_t height, GLenum format, void *ioSurface);
+/// Takes a texture as ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate,
+/// GL_TEXTURE_2D, ...) does and fills it: `fill` runs with its level 0
+/// bound to GL_TEXTURE_2D, beside other threads' fills, as
+/// ZelGlContext_fillUploadTarget runs a fill (or, where there are no upload
+/// contexts, all are busy, or when called inside a block, in an aside block,
+/// one at a time). Returns the texture, complete for every context of the
+/// share group and with no use (as ZelGlTexturePool_use), or 0: for a fill
+/// that returns false, one that leaves a GL error (logged), or no texture
+/// (logged). The textures are taken a few at a time, in one block of the
+/// shared context; those not filled yet are kept for the next fills of the
+/// same kind, and go back to the pool when a fill of another kind comes, or
+/// once kept as long as idle textures are. Any thread.
+GLuint ZelGlTexturePool_useFilled(GLenum internalFormat, uint16_t width, uint16_t height, GLenum format, const std::function<bool()> &fill);
 /// Gives back a texture taken with ZelGlTexturePool_use that holds no use, under the key it was taken with. Any thread.
 void ZelGlTexturePool_disuse(ZelGlTexturePool_AllocationType mode, GLenum target, GLenum internalFormat, uint16_t width, uint16_t height, GLuint name);
 

@@ -241,3 +241,71 @@ TEST(ZelImageUploadConcurrencyTest, UploadsBesideARendererThatKeepsFlushingSurvi
 	EXPECT_EQ(wrong, 0);
 	EXPECT_EQ(failedUploads.load(), 0);
 }
+
+// Images made by eight threads at once, row band by row band (as decoded
+// frames are) and from whole buffers of RGBA and BGRA bytes, each of pixels of
+// its own, read back pixel for pixel, with upload contexts and without (where
+// the fills take turns aside). Frame-sized images, so that fills overlap.
+class ZelImageUploadsFromManyThreads : public testing::TestWithParam<bool>
+{
+protected:
+	void SetUp() override { ZelGlContext_setUploadContextsAllowed(GetParam()); }
+	void TearDown() override { ZelGlContext_setUploadContextsAllowed(true); }
+};
+
+TEST_P(ZelImageUploadsFromManyThreads, ReadBackPixelForPixel)
+{
+	ASSERT_NE(ZelGlContext_getShared(), nullptr);
+	constexpr int threadCount = 8, imagesEach = 6;
+	constexpr uint32_t width = 1280, height = 720, bandRows = 48;
+	auto byte = [](int seed, size_t i) { return (uint8_t)(seed * 41 + i * 3 + i / 4093); };
+	std::atomic<int> failed{0}, wrong{0};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < threadCount; ++t)
+		threads.emplace_back([&, t] {
+			for (int i = 0; i < imagesEach; ++i)
+			{
+				int seed = t * imagesEach + i;
+				const size_t bytes = (size_t)width * height * 4;
+				std::vector<uint8_t> expected(bytes);
+				for (size_t b = 0; b < bytes; ++b)
+					expected[b] = byte(seed, b);
+				ZelImage image = nullptr;
+				GLenum format = i % 3 == 2 ? GL_BGRA : GL_RGBA;
+				if (i % 3 == 0)
+					image = ZelImage_makeFromRows(GL_RGBA, width, height, ZelImageColorDepth_8, bandRows, [&](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) {
+						for (uint32_t row = 0; row < rowCount; ++row)
+							memcpy((uint8_t *)pixels + row * bytesPerRow, expected.data() + (size_t)(firstRow + row) * width * 4, (size_t)width * 4);
+						return true;
+					});
+				else
+				{
+					void *buffer = malloc(bytes);
+					memcpy(buffer, expected.data(), bytes);
+					image = ZelImage_makeFromBuffer(buffer, format, width, height, ZelImageColorDepth_8, [](void *b) { free(b); });
+					if (!image)
+						free(buffer);
+				}
+				if (!image)
+				{
+					++failed;
+					continue;
+				}
+				Held held(image);
+				// Read back from the texture (the buffer images keep their bytes as the cache of their own format).
+				const uint8_t *read = (const uint8_t *)ZelImage_getBuffer(image, format == GL_RGBA ? GL_BGRA : GL_RGBA);
+				bool same = read != nullptr;
+				for (size_t p = 0; same && p < (size_t)width * height; ++p)
+					same = read[p * 4] == expected[p * 4 + 2] && read[p * 4 + 1] == expected[p * 4 + 1] && read[p * 4 + 2] == expected[p * 4] && read[p * 4 + 3] == expected[p * 4 + 3];
+				if (!same)
+					++wrong;
+			}
+		});
+	for (std::thread &thread : threads)
+		thread.join();
+	EXPECT_EQ(failed.load(), 0);
+	EXPECT_EQ(wrong.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(UploadContexts, ZelImageUploadsFromManyThreads, testing::Bool(),
+						 [](const testing::TestParamInfo<bool> &info) { return info.param ? "On" : "Off"; });

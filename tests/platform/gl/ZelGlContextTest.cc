@@ -153,37 +153,73 @@ TEST(ZelGlContext, RunsOneBlockAtATime)
 	EXPECT_EQ(overlaps.load(), 0);
 }
 
-// Work an aside block does outside the turn lets the shared context's blocks run meanwhile.
-TEST(ZelGlContext, AsideWorkOutsideTheTurnLetsOtherBlocksRun)
+// Work an aside block or a fill in an upload context does outside the turn
+// lets the shared context's blocks run meanwhile, and the block or fill keeps
+// its context.
+TEST(ZelGlContext, WorkOutsideTheTurnLetsOtherBlocksRun)
 {
 	ASSERT_TRUE(haveContext());
-	std::mutex mutex;
-	std::condition_variable changed;
-	bool outside = false, otherRan = false, otherRanInTime = false, stillCurrent = false;
-	std::thread other([&] {
-		{
-			std::unique_lock<std::mutex> guard(mutex);
-			changed.wait(guard, [&] { return outside; });
-		}
-		ZelGlContext_perform([&](ZelGlContext) {
-			std::lock_guard<std::mutex> guard(mutex);
-			otherRan = true;
-			changed.notify_all();
+	const struct
+	{
+		const char *name;
+		std::function<bool(const std::function<void()> &)> run;  ///< false: it couldn't
+	} kinds[] = {
+		{"aside block", [](const std::function<void()> &work) {
+			 ZelGlContext_performAside([&](ZelGlContext) { work(); });
+			 return true;
+		 }},
+		{"fill", [](const std::function<void()> &work) {
+			 GLuint texture = 0;
+			 ZelGlUploadTarget target = nullptr;
+			 ZelGlContext_perform([&](ZelGlContext context) {
+				 texture = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 4, 4, GL_RGBA, nullptr);
+				 target = ZelGlContext_makeUploadTarget(texture);
+			 });
+			 bool filled = ZelGlContext_fillUploadTarget(target, work);
+			 ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 4, 4, texture);
+			 return filled;
+		 }},
+	};
+	for (const auto &kind : kinds)
+	{
+		SCOPED_TRACE(kind.name);
+		if (kind.name == std::string("fill") && !ZelGlContext_hasUploadContexts())
+			continue;  // this GL has none
+		std::mutex mutex;
+		std::condition_variable changed;
+		bool outside = false, otherRan = false, otherRanInTime = false, stillCurrent = false;
+		std::thread other([&] {
+			{
+				std::unique_lock<std::mutex> guard(mutex);
+				changed.wait(guard, [&] { return outside; });
+			}
+			ZelGlContext_perform([&](ZelGlContext) {
+				std::lock_guard<std::mutex> guard(mutex);
+				otherRan = true;
+				changed.notify_all();
+			});
 		});
-	});
-	ZelGlContext_performAside([&](ZelGlContext) {
-		EGLContext aside = eglGetCurrentContext();
-		ZelGlContext_outsideTurn([&] {
-			std::unique_lock<std::mutex> guard(mutex);
+		bool ran = kind.run([&] {
+			EGLContext own = eglGetCurrentContext();
+			ZelGlContext_outsideTurn([&] {
+				std::unique_lock<std::mutex> guard(mutex);
+				outside = true;
+				changed.notify_all();
+				otherRanInTime = changed.wait_for(guard, std::chrono::seconds(20), [&] { return otherRan; });
+			});
+			stillCurrent = eglGetCurrentContext() == own && own != EGL_NO_CONTEXT;
+		});
+		if (!ran)
+		{
+			std::lock_guard<std::mutex> guard(mutex);
 			outside = true;
 			changed.notify_all();
-			otherRanInTime = changed.wait_for(guard, std::chrono::seconds(20), [&] { return otherRan; });
-		});
-		stillCurrent = eglGetCurrentContext() == aside;
-	});
-	other.join();
-	EXPECT_TRUE(otherRanInTime) << "the shared context's block waited for the aside block's work outside the turn";
-	EXPECT_TRUE(stillCurrent);
+		}
+		other.join();
+		EXPECT_TRUE(ran);
+		EXPECT_TRUE(otherRanInTime) << "the shared context's block waited for the work outside the turn";
+		EXPECT_TRUE(stillCurrent);
+	}
 }
 
 // Eight threads take pooled textures, upload their own pattern in one block

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -102,6 +105,74 @@ TEST_F(ZelGlPoolTest, TexturesRecycleByKeyAndComeBackReset)
 		ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, again);
 		ZGL(context);
 	});
+}
+
+// Filled textures come back filled, from several threads at once; a fill
+// that fails gives its texture back; and the textures taken for later fills
+// go back to the pool (and so are deleted with the idle ones) once fills of
+// another kind come, or at a purge.
+TEST_F(ZelGlPoolTest, FilledTexturesComeFilledAndTheOthersGoBack)
+{
+	const int64_t before = ZelGlPool_getVRAMAllocated();
+	constexpr uint16_t width = 19, height = 7;
+	auto pattern = [](int seed) {
+		std::vector<uint8_t> pixels(width * height * 4);
+		for (size_t i = 0; i < pixels.size(); ++i)
+			pixels[i] = uint8_t(seed * 13 + i * 5);
+		return pixels;
+	};
+	auto fillWith = [](const std::vector<uint8_t> &pixels, uint16_t w, uint16_t h) {
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+		return true;
+	};
+	std::atomic<int> wrong{0};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([&, t] {
+			for (int round = 0; round < 12; ++round)
+			{
+				std::vector<uint8_t> pixels = pattern(t * 12 + round), readBack(pixels.size());
+				GLuint texture = ZelGlTexturePool_useFilled(GL_RGBA, width, height, GL_RGBA, [&] { return fillWith(pixels, width, height); });
+				ZelGlContext_perform([&](ZelGlContext) {
+					glPixelStorei(GL_PACK_ALIGNMENT, 1);
+					glBindTexture(GL_TEXTURE_2D, texture);
+					glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, readBack.data());
+					glBindTexture(GL_TEXTURE_2D, 0);
+					glPixelStorei(GL_PACK_ALIGNMENT, 4);
+				});
+				if (!texture || readBack != pixels)
+					++wrong;
+				ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, width, height, texture);
+			}
+		});
+	for (std::thread &thread : threads)
+		thread.join();
+	EXPECT_EQ(wrong.load(), 0);
+
+	{
+		LogCapture log;
+		EXPECT_EQ(ZelGlTexturePool_useFilled(GL_RGBA, width, height, GL_RGBA, [] { return false; }), 0u);
+		// A GL error in the fill fails it too, logged.
+		EXPECT_EQ(ZelGlTexturePool_useFilled(GL_RGBA, width, height, GL_RGBA, [] {
+			glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width + 1, height, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+			return true;
+		}), 0u);
+		EXPECT_TRUE(log.contains("Couldn't fill a 19x7 texture from GL_RGBA: GL_INVALID_VALUE.")) << "no log of the failed fill";
+	}
+	// Fills of another kind send the first kind's textures back to the pool.
+	const size_t idleBefore = ZelGlTexturePool_getIdleCount();
+	std::vector<uint8_t> small(4 * 3 * 4, 7);
+	GLuint other = ZelGlTexturePool_useFilled(GL_RGBA, 4, 3, GL_RGBA, [&] { return fillWith(small, 4, 3); });
+	EXPECT_NE(other, 0u);
+	ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 4, 3, other);
+	if (ZelGlContext_hasUploadContexts())
+		EXPECT_GT(ZelGlTexturePool_getIdleCount(), idleBefore + 1) << "the textures kept for later fills stayed out of the pool";
+	// A purge deletes every texture made here, kept ones included.
+	ZelGlContext_perform([](ZelGlContext context) { ZelGlPool_purge(context, 0); });
+	EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 0u);
+	EXPECT_EQ(ZelGlPool_getVRAMAllocated(), before);
 }
 
 TEST_F(ZelGlPoolTest, TheFirstFreeCallbackGetsTheTextureInsteadOfThePool)
