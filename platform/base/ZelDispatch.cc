@@ -263,6 +263,8 @@ struct CurrentQueueScope
 
 	ZelDispatchQueueInternal *queue;
 	CurrentQueueScope *previous;
+	/// The entry whose block runs now, for a serial queue's drainer (NULL otherwise).
+	const SerialItem *item = nullptr;
 	static thread_local CurrentQueueScope *top;
 };
 thread_local CurrentQueueScope *CurrentQueueScope::top = nullptr;
@@ -823,7 +825,9 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 			return;
 		}
 		prefetchAfter(item);
+		scope.item = item;
 		item->run();
+		scope.item = nullptr;
 		if (item->function == runStoredBlock)
 		{
 			// The block's captures die before the next block runs, as they did before.
@@ -1305,6 +1309,15 @@ void zel::dispatch::asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFun
 void zel::dispatch::beforeBlocking()
 {
 	handOffPromisedItem();
+}
+
+bool zel::dispatch::nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second)
+{
+	// Only the drainer's own scope has an entry: a block run inline by sync on another queue has a scope of its own.
+	const CurrentQueueScope *scope = CurrentQueueScope::top;
+	const SerialItem *item = scope ? scope->item : nullptr;
+	const SerialItem *next = item ? item->next.load(std::memory_order_acquire) : nullptr;
+	return next && !next->waiter && next->function == function && next->arguments[1] == second;
 }
 
 uint64_t zel::dispatch::getPoolWakeUpCount()
