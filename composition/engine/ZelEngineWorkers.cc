@@ -160,9 +160,28 @@ void enterTriggerWorkers(CompositionState *state, PortContext *port)
 		ZelDispatchGroup_enter(zelGetTriggerWorkersScheduled(state));
 }
 
-void leaveTriggerWorkers(ZelDispatchGroup group, PortContext *port)
+/// The hand-over of a worker of `trigger` counted at `port`. While the
+/// port's next worker already waits behind this one in the port's queue, it
+/// was counted before it was queued, so the count stays above 0 whether or
+/// not this hand-over is taken off: it is owed instead, and the first worker
+/// with nothing of the port queued behind it takes off all that is owed with
+/// its own. So while the firing threads are ahead of the port's worker, only
+/// they write the count's line.
+void leaveTriggerWorkers(ZelDispatchGroup group, PortContext *port, const Trigger &trigger)
 {
-	if (!port || port->triggerWorkersQueued.fetch_sub(1, std::memory_order_acq_rel) == 1)
+	if (!port)
+	{
+		ZelDispatchGroup_leave(group);
+		return;
+	}
+	if (ZelRuntimeScheduler::nextQueuedWorkerIs(trigger.worker))
+	{
+		++port->handOversOwed;
+		return;
+	}
+	size_t handOvers = port->handOversOwed + 1;
+	port->handOversOwed = 0;
+	if (port->triggerWorkersQueued.fetch_sub(handOvers, std::memory_order_acq_rel) == handOvers)
 		ZelDispatchGroup_leave(group);
 }
 
@@ -286,7 +305,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		zelSendEventFinished(state, eventId);
 		if (trigger.mode == TriggerMode::DropThrottled)
 			ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
-		leaveTriggerWorkers(group, box->queuedAt);
+		leaveTriggerWorkers(group, box->queuedAt, trigger);
 		zelReturnThreadsForTriggerWorker(state, eventId);
 		zel::heap::release(state); // The context goes with the state (see EventBlock).
 	};
@@ -334,7 +353,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		unlockNode(state, trigger.node);
 	if (trigger.mode == TriggerMode::DropThrottled)
 		ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
-	leaveTriggerWorkers(group, box->queuedAt);
+	leaveTriggerWorkers(group, box->queuedAt, trigger);
 
 	if (!trigger.inlineChain)
 	{

@@ -41,10 +41,17 @@ struct alignas(64) PortContext
 	std::atomic<const void *> triggerFunction{nullptr};
 	/// A trigger port's workers scheduled and not yet past their hand-over
 	/// (kept by the engine: the runtime's group of trigger workers is entered
-	/// when this leaves 0 and left when it comes back to 0). On a line of its
-	/// own, as both the firing thread and the worker write it for every
-	/// event, while the fields above are only read once set up.
+	/// when this leaves 0 and left when it comes back to 0), plus the
+	/// hand-overs owed below. On a line of its own, as the firing threads
+	/// write it for every event, while the fields above are only read once
+	/// set up.
 	alignas(64) std::atomic<size_t> triggerWorkersQueued{0};
+	/// Hand-overs not yet taken off triggerWorkersQueued: a worker past its
+	/// hand-over that sees the port's next worker already queued behind it
+	/// leaves the count to that one, since the count stays above 0 for it
+	/// anyway. Touched only by the port's workers, which its serial queue
+	/// runs one at a time; on a line of its own, away from the firing threads.
+	alignas(64) size_t handOversOwed = 0;
 };
 
 struct NodeContext

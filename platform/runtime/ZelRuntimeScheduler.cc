@@ -398,6 +398,11 @@ void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, 
 																						 reinterpret_cast<void *>(worker), context);
 }
 
+bool ZelRuntimeScheduler::nextQueuedWorkerIs(ZelWorkerFunction worker)
+{
+	return zel::dispatch::nextOnCurrentQueueIs(runDispatched, reinterpret_cast<const void *>(worker));
+}
+
 void ZelRuntimeScheduler::workerReturned(size_t shard)
 {
 	countDown(shard, &ZelRuntimeShardedCounts::Totals::workers);

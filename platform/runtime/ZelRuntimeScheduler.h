@@ -354,6 +354,10 @@ public:
 	/// `lastOfCaller`: the calling worker is about to return (the new worker
 	/// may then run on its thread, see zel::dispatch::asyncFunctionOnReturn).
 	void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker, bool lastOfCaller = false);
+	/// For a worker dispatched to a serial queue: true when the worker queued
+	/// right after it on that queue, already waiting, runs `worker` (see
+	/// zel::dispatch::nextOnCurrentQueueIs).
+	static bool nextQueuedWorkerIs(ZelWorkerFunction worker);
 
 private:
 	struct Found;
