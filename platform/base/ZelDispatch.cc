@@ -696,6 +696,13 @@ void runStoredBlock(void *block, void *, void *)
 	(*static_cast<ZelDispatchBlock *>(block))();
 }
 
+/// An entry for a plain function and its arguments.
+SerialItem *makeSerialItem(ZelDispatchFunction function, void *first, void *second, void *third)
+{
+	void *memory = zel::heap::allocateUncounted(sizeof(SerialItem));
+	return new (memory) SerialItem{nullptr, function, {first, second, third}, nullptr};
+}
+
 /// An entry for `task` (or, with a `waiter`, a sync caller's place).
 SerialItem *makeSerialItem(Task task, SyncWaiter *waiter = nullptr)
 {
@@ -1265,6 +1272,17 @@ bool ZelDispatch_isCurrentQueue(ZelDispatchQueue queue)
 namespace
 {
 
+/// Appends `item` to serial queue `q`, queueing the queue's drain when the caller has become its owner.
+void submitSerialItem(ZelDispatchQueueInternal *q, SerialItem *item, bool onReturn)
+{
+	if (!pushSerialItem(q, item))
+	{
+		ZelDispatch_retain(q); // The owner's reference.
+		q->head = item;
+		poolSubmit(q->priority, PoolItem{q, {}}, onReturn);
+	}
+}
+
 void submit(ZelDispatchQueueInternal *q, Task block, bool onReturn = false)
 {
 	switch (q->type)
@@ -1276,14 +1294,18 @@ void submit(ZelDispatchQueueInternal *q, Task block, bool onReturn = false)
 		postToMainQueue(q, std::move(block));
 		return;
 	case QueueType::Serial:
-		if (SerialItem *item = makeSerialItem(std::move(block)); !pushSerialItem(q, item))
-		{
-			ZelDispatch_retain(q); // The owner's reference.
-			q->head = item;
-			poolSubmit(q->priority, PoolItem{q, {}}, onReturn);
-		}
+		submitSerialItem(q, makeSerialItem(std::move(block)), onReturn);
 		return;
 	}
+}
+
+/// submit for a plain function: a serial queue's entry is made without a block in between.
+void submitFunction(ZelDispatchQueueInternal *q, ZelDispatchFunction function, void *first, void *second, void *third, bool onReturn)
+{
+	if (q->type == QueueType::Serial)
+		submitSerialItem(q, makeSerialItem(function, first, second, third), onReturn);
+	else
+		submit(q, Task(function, first, second, third), onReturn);
 }
 
 } // namespace
@@ -1297,13 +1319,13 @@ void ZelDispatch_async(ZelDispatchQueue queue, ZelDispatchBlock block)
 void ZelDispatch_asyncFunction(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third)
 {
 	if (queue && function)
-		submit(queue, Task(function, first, second, third));
+		submitFunction(queue, function, first, second, third, false);
 }
 
 void zel::dispatch::asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third)
 {
 	if (queue && function)
-		submit(queue, Task(function, first, second, third), true);
+		submitFunction(queue, function, first, second, third, true);
 }
 
 void zel::dispatch::beforeBlocking()
