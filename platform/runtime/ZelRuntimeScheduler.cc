@@ -113,14 +113,8 @@ void ZelRuntimeEventRecord::dropPending()
 	pendingCount = 0;
 }
 
-void ZelRuntimeEventRecord::setChain(uint64_t index, uint8_t state)
+void ZelRuntimeEventRecord::setMoreChain(uint64_t index, uint8_t state)
 {
-	if (index < inlineChains)
-	{
-		chainStates[index] = state;
-		return;
-	}
-	index -= inlineChains;
 	if (index >= moreChainStates.size())
 		moreChainStates.resize(index + 1, ChainNone);
 	moreChainStates[index] = state;
@@ -350,7 +344,9 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 		{
 			if (!own->active)
 			{
-				own->reset(eventId);
+				// A record in a block is made for the block's one event (ZelRuntime_attachEventRecord) and
+				// becomes active once: it is as new here, and only needs the event's id.
+				own->eventId = eventId;
 				own->active = true;
 				own->countShard = countShardOfThread();
 				countUp(own->countShard, &ZelRuntimeShardedCounts::Totals::events);
