@@ -138,15 +138,9 @@ struct ChainContextBlock
 /// Whether the trigger's events join their node's fire line. A node with
 /// one trigger port needs none: that port's serial queue runs its workers
 /// one by one in fire order, and each takes its lock set before it returns.
-bool joinsFireLine(const Composition &composition, const Trigger &trigger, PortContext *port)
+bool joinsFireLine(const Trigger &trigger, PortContext *port)
 {
-	if (!zelGetPortContextTriggerQueue(port))
-		return true;
-	const NodeClass &nodeClass = *composition.nodes[trigger.node].nodeClass;
-	size_t triggerPorts = 0;
-	for (size_t p = 0; p < nodeClass.portCount; ++p)
-		triggerPorts += nodeClass.ports[p].direction == Direction::Trigger;
-	return triggerPorts > 1;
+	return trigger.sharesNode || !port || !port->triggerQueue;
 }
 
 /// The runtime's group of trigger workers (zelGetTriggerWorkersScheduled) is
@@ -273,7 +267,7 @@ void fireTrigger(const Trigger &trigger, const void *value)
 		zelScheduleTriggerWorker(state, zelGetPortContextTriggerQueue(port), context, trigger.worker, trigger.minThreads,
 								 trigger.maxThreads, eventId, trigger.chainCount);
 	};
-	if (joinsFireLine(composition, trigger, port))
+	if (joinsFireLine(trigger, port))
 		zelJoinNodeFireLine(state, trigger.node, eventId, [](void *schedule) { (*static_cast<decltype(scheduleWorker) *>(schedule))(); }, &scheduleWorker);
 	else
 		scheduleWorker();
@@ -310,7 +304,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		zel::heap::release(state); // The context goes with the state (see EventBlock).
 	};
 
-	bool inLine = joinsFireLine(composition, trigger, port);
+	bool inLine = joinsFireLine(trigger, port);
 	// A start event waits for the pause to end (it builds what the composition
 	// shows once); any other event is dropped. Both are dropped while stopping.
 	if (trigger.heldWhilePaused ? !zelWaitWhilePaused(state) : zelIsPaused(state))
