@@ -123,6 +123,7 @@ void zelInitContextForTopLevelComposition(CompositionState *compositionState, bo
 		}
 		record->resizeLocks(0);
 		record->resizeLocks(record->nodes.size());
+		record->publishContexts();
 		record->contextsReady.store(true);
 	}
 
@@ -162,6 +163,7 @@ void zelFiniContextForTopLevelComposition(CompositionState *compositionState)
 	std::vector<ZelCompositionRecord *> tree = registry.findTree(compositionState->compositionIdentifier);
 	for (ZelCompositionRecord *record : tree)
 	{
+		record->withdrawContexts();
 		record->contextsReady.store(false);
 		for (ZelNodeRecord &node : record->nodes)
 		{

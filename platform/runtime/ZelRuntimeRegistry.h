@@ -167,6 +167,16 @@ struct ZelCompositionRecord
 	NodeContext *ownContext = nullptr;
 	/// Set once the contexts exist; lookups of contexts before that give NULL.
 	std::atomic<bool> contextsReady{false};
+	/// The nodes' contexts by node index for the event path: not NULL exactly
+	/// while the record is live and its contexts exist (set with contextCount
+	/// before contextsReady, cleared with it), so one load answers both.
+	std::atomic<NodeContext *const *> contextTable{nullptr};
+	size_t contextCount = 0;
+	std::vector<NodeContext *> contexts;
+	/// Fills `contexts` from the nodes and publishes contextTable (the contexts exist, no event runs).
+	void publishContexts();
+	/// Clears contextTable (before the contexts go or the record stops being live).
+	void withdrawContexts();
 
 	/// For "Top": ownContext; for "Top/X": X's node context in the parent. Set while contextsReady.
 	NodeContext *compositionContext = nullptr;
@@ -235,14 +245,20 @@ inline ZelCompositionRecord *ZelRuntime_liveRecord(CompositionState *composition
 	return ZelRuntime_findRecord(compositionState, caller);
 }
 
+/// The record's table of node contexts when the record is live and its
+/// contexts exist (see ZelCompositionRecord::contextTable), else NULL.
+inline NodeContext *const *ZelRuntime_contextTable(ZelCompositionRecord *record)
+{
+	return record ? record->contextTable.load(std::memory_order_acquire) : nullptr;
+}
+
 /// zelGetNodeContext for the event path, the same way.
 inline NodeContext *ZelRuntime_nodeContext(CompositionState *compositionState, uint64_t nodeIndex)
 {
 	ZelCompositionRecord *record
 		= compositionState ? std::atomic_ref<ZelCompositionRecord *>(compositionState->record).load(std::memory_order_acquire) : nullptr;
-	if (record && record->live.load(std::memory_order_acquire) && record->contextsReady.load(std::memory_order_acquire)
-		&& nodeIndex < record->nodes.size())
-		return record->nodes[nodeIndex].context;
+	if (NodeContext *const *table = ZelRuntime_contextTable(record); table && nodeIndex < record->contextCount)
+		return table[nodeIndex];
 	return zelGetNodeContext(compositionState, nodeIndex);
 }
 
