@@ -1,7 +1,8 @@
 #pragma once
 /**
- * The runtime's own records behind the context and lock calls (not for
- * generated code).
+ * The runtime's own records behind the context and lock calls: for the
+ * runtime and the event engine (generated code reaches them only through
+ * the engine's inline helpers, never by itself).
  *
  * One ZelRuntimeRegistry per runtime state maps each composition identifier to
  * a ZelCompositionRecord: the registered nodes and ports, their contexts, the
@@ -14,6 +15,7 @@
 
 #include "ZelDispatch.h"
 #include "ZelRuntimeContexts.h"
+#include "ZelRuntimeOutputEvents.h"
 #include "ZelRuntimeScheduler.h"
 
 #include <atomic>
@@ -28,12 +30,22 @@
 #include <unordered_map>
 #include <vector>
 
-/// On cache lines of its own: an event's worker writes the flags of the ports
-/// it passes through while other threads fire at trigger ports beside them.
+struct NodeContext;
+
+/// On cache lines of its own: other threads fire at trigger ports beside the
+/// ports an event's worker passes through.
 struct alignas(64) PortContext
 {
 	void *data = nullptr;
-	std::atomic<bool> event{false};
+	/// Where the port's event flag is kept: bit `eventBit` of `eventWord`,
+	/// which is its node's word of port events once the port is one of the
+	/// first 64 of a node (zelSetNodeContextPortContexts), and `ownEvent`
+	/// until then or beyond them. Only the event holding the node writes it.
+	std::atomic<uint64_t> *eventWord = &ownEvent;
+	uint64_t eventBit = 1;
+	std::atomic<uint64_t> ownEvent{0};
+	/// The node whose port this is (NULL until zelSetNodeContextPortContexts).
+	NodeContext *node = nullptr;
 	int eventBlocking = -1;  ///< -1 for an output; otherwise a ZelPortEventBlocking.
 	bool isTrigger = false;
 	ZelDispatchQueue triggerQueue = nullptr;
@@ -61,6 +73,22 @@ struct NodeContext
 	PortContext **ports = nullptr;
 	size_t portCount = 0;
 	void *instanceData = nullptr;
+
+	/// The event flags of the first 64 ports, bit i for port i (see
+	/// PortContext::eventWord), and those ports by kind: so the event path
+	/// tests and sets a node's flags a word at a time. On a line of its own:
+	/// the worker that holds the node writes it, while firing threads read
+	/// the fields above. The masks change only while no event runs.
+	struct alignas(64) Events
+	{
+		std::atomic<uint64_t> word{0};
+		uint64_t noneInputs = 0;
+		uint64_t doorInputs = 0;
+		uint64_t inputs = 0;   ///< every input, walls included
+		uint64_t outputs = 0;
+	} events;
+	/// Ports the word has no room for (a node of more than 64 ports).
+	static constexpr size_t eventBits = 64;
 
 	// Subcomposition instances only.
 	std::mutex executingMutex;
@@ -270,10 +298,76 @@ inline PortContext *ZelRuntime_portContext(NodeContext *nodeContext, uint64_t po
 	return zelGetNodeContextPortContext(nodeContext, portIndex);
 }
 
+/// zelGetPortContextEvent and zelSetPortContextEvent, inline for the event
+/// path. A flag is set by a load and a store of its word: only the event
+/// that holds the port's node writes the node's flags.
+inline bool ZelRuntime_portEvent(const PortContext *port)
+{
+	return port->eventWord->load(std::memory_order_relaxed) & port->eventBit;
+}
+
+inline void ZelRuntime_setPortEvent(PortContext *port, bool event)
+{
+	uint64_t word = port->eventWord->load(std::memory_order_relaxed);
+	port->eventWord->store(event ? word | port->eventBit : word & ~port->eventBit, std::memory_order_relaxed);
+}
+
+/// The ports beyond the word's room, one by one (a node of more than 64 ports).
+template <class Visit>
+inline void ZelRuntime_forPortsBeyondEventWord(NodeContext *nodeContext, Visit visit)
+{
+	for (size_t i = NodeContext::eventBits; i < nodeContext->portCount; ++i)
+		if (PortContext *port = nodeContext->ports[i])
+			visit(port);
+}
+
+/// Whether the event reached any input of the node, and through which kinds.
+struct ZelRuntimeInputEvents
+{
+	bool any = false;
+	zel::runtime::InputHits hits;
+};
+
+inline ZelRuntimeInputEvents ZelRuntime_inputEvents(NodeContext *nodeContext)
+{
+	const NodeContext::Events &events = nodeContext->events;
+	uint64_t word = events.word.load(std::memory_order_relaxed);
+	ZelRuntimeInputEvents found{(word & events.inputs) != 0, {(word & events.noneInputs) != 0, (word & events.doorInputs) != 0}};
+	if (nodeContext->portCount > NodeContext::eventBits) [[unlikely]]
+		ZelRuntime_forPortsBeyondEventWord(nodeContext, [&](PortContext *port) {
+			if (port->eventBlocking >= 0 && ZelRuntime_portEvent(port))
+			{
+				found.any = true;
+				found.hits.add(port->eventBlocking, true);
+			}
+		});
+	return found;
+}
+
+/// zelSetOutputEventsAfterNodeExecution from the input events read before
+/// the node ran (zel::runtime::outputCarriesEvent), for all its outputs at once.
+inline void ZelRuntime_completeOutputEvents(NodeContext *nodeContext, zel::runtime::InputHits hits)
+{
+	// Every output carries the event, or each keeps the class's flag, or none carries it.
+	bool all = zel::runtime::outputCarriesEvent(hits, false);
+	bool keep = !all && zel::runtime::outputCarriesEvent(hits, true);
+	NodeContext::Events &events = nodeContext->events;
+	if (!keep)
+	{
+		uint64_t word = events.word.load(std::memory_order_relaxed);
+		events.word.store(all ? word | events.outputs : word & ~events.outputs, std::memory_order_relaxed);
+	}
+	if (nodeContext->portCount > NodeContext::eventBits) [[unlikely]]
+		ZelRuntime_forPortsBeyondEventWord(nodeContext, [&](PortContext *port) {
+			if (port->eventBlocking < 0)
+				ZelRuntime_setPortEvent(port, zel::runtime::outputCarriesEvent(hits, ZelRuntime_portEvent(port)));
+		});
+}
+
 /// zelResetNodeContextEvents, inline for the event path.
 inline void ZelRuntime_resetEvents(NodeContext *nodeContext)
 {
-	for (size_t i = 0; i < nodeContext->portCount; ++i)
-		if (PortContext *port = nodeContext->ports[i])
-			port->event.store(false, std::memory_order_relaxed);
+	nodeContext->events.word.store(0, std::memory_order_relaxed);
+	if (nodeContext->portCount > NodeContext::eventBits) [[unlikely]]
+		ZelRuntime_forPortsBeyondEventWord(nodeContext, [](PortContext *port) { ZelRuntime_setPortEvent(port, false); });
 }
