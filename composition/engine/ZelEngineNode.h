@@ -120,9 +120,9 @@ public:
 	template <class F>
 	void call(F &&call)
 	{
-		zelAddCompositionStateToThreadLocalStorage(compositionState);
+		ZelRuntime_pushCurrentState(compositionState);
 		call();
-		zelRemoveCompositionStateFromThreadLocalStorage();
+		ZelRuntime_popCurrentState();
 	}
 
 	/// Reference counts, output events and the end report; returns true.

@@ -298,6 +298,39 @@ inline PortContext *ZelRuntime_portContext(NodeContext *nodeContext, uint64_t po
 	return zelGetNodeContextPortContext(nodeContext, portIndex);
 }
 
+/// The thread's stack of current composition states
+/// (zelAddCompositionStateToThreadLocalStorage): the first levels in place,
+/// plain thread-local data reached without a call; deeper ones in a vector
+/// of ZelRuntimeCompositionState.cc.
+struct ZelRuntimeCurrentStates
+{
+	static constexpr size_t inPlace = 16;
+	CompositionState *states[inPlace];
+	size_t depth;
+};
+extern constinit thread_local ZelRuntimeCurrentStates ZelRuntime_currentStates;
+
+/// zelAddCompositionStateToThreadLocalStorage and
+/// zelRemoveCompositionStateFromThreadLocalStorage, inline for the event
+/// path while the stack is shallow (the calls take the rest).
+inline void ZelRuntime_pushCurrentState(CompositionState *compositionState)
+{
+	ZelRuntimeCurrentStates &current = ZelRuntime_currentStates;
+	if (current.depth < ZelRuntimeCurrentStates::inPlace) [[likely]]
+		current.states[current.depth++] = compositionState;
+	else
+		zelAddCompositionStateToThreadLocalStorage(compositionState);
+}
+
+inline void ZelRuntime_popCurrentState()
+{
+	ZelRuntimeCurrentStates &current = ZelRuntime_currentStates;
+	if (current.depth - 1 < ZelRuntimeCurrentStates::inPlace) [[likely]]
+		--current.depth;
+	else
+		zelRemoveCompositionStateFromThreadLocalStorage();
+}
+
 /// zelGetPortContextEvent and zelSetPortContextEvent, inline for the event
 /// path. A flag is set by a load and a store of its word: only the event
 /// that holds the port's node writes the node's flags.
