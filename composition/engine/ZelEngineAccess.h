@@ -36,20 +36,27 @@ inline ZelCompositionRecord *liveLockRecord(CompositionState *state)
 	return record && record->live.load(std::memory_order_acquire) ? record : nullptr;
 }
 
+/// The uncontended lock and unlock of a node of `record` (NULL: none), without a call.
+inline bool tryLockIn(ZelCompositionRecord *record, uint64_t nodeIndex, uint64_t eventId)
+{
+	return record && nodeIndex < record->lockCount && record->locks[nodeIndex].tryLock(eventId);
+}
+
+inline bool tryUnlockIn(ZelCompositionRecord *record, uint64_t nodeIndex)
+{
+	return record && nodeIndex < record->lockCount && record->locks[nodeIndex].tryUnlock();
+}
+
 inline void lockNode(CompositionState *state, uint64_t nodeIndex, uint64_t eventId)
 {
-	ZelCompositionRecord *record = liveLockRecord(state);
-	if (record && nodeIndex < record->lockCount && record->locks[nodeIndex].tryLock(eventId))
-		return;
-	zelLockNode(state, nodeIndex, eventId);
+	if (!tryLockIn(liveLockRecord(state), nodeIndex, eventId))
+		zelLockNode(state, nodeIndex, eventId);
 }
 
 inline void unlockNode(CompositionState *state, uint64_t nodeIndex)
 {
-	ZelCompositionRecord *record = liveLockRecord(state);
-	if (record && nodeIndex < record->lockCount && record->locks[nodeIndex].tryUnlock())
-		return;
-	zelUnlockNode(state, nodeIndex);
+	if (!tryUnlockIn(liveLockRecord(state), nodeIndex))
+		zelUnlockNode(state, nodeIndex);
 }
 
 /// zelLockNodes: the nodes one by one in the order given (ascending; a set
@@ -62,14 +69,19 @@ inline void lockSet(CompositionState *state, const uint64_t *nodes, size_t count
 			zelLockNodes(state, nodes, count, eventId);
 			return;
 		}
+	// A record stays live while its events run, so one look serves the whole set.
+	ZelCompositionRecord *record = liveLockRecord(state);
 	for (size_t i = 0; i < count; ++i)
-		lockNode(state, nodes[i], eventId);
+		if (!tryLockIn(record, nodes[i], eventId))
+			zelLockNode(state, nodes[i], eventId);
 }
 
 inline void unlockSet(CompositionState *state, const uint64_t *nodes, size_t count)
 {
+	ZelCompositionRecord *record = count ? liveLockRecord(state) : nullptr;
 	for (size_t i = 0; i < count; ++i)
-		unlockNode(state, nodes[i]);
+		if (!tryUnlockIn(record, nodes[i]))
+			zelUnlockNode(state, nodes[i]);
 }
 
 /// Whether two port buffers of `size` bytes hold the same value (the same bytes).

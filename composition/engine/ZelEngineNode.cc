@@ -20,23 +20,11 @@ NodeRun::NodeRun(CompositionState *compositionState, const Composition &composit
 {
 	if (!nodeContext)
 		return;
-	size_t count = nodeContext->portCount;
-	PortContext *const *ports = nodeContext->ports;
-	heldCount = count < heldPorts ? count : heldPorts;
-	zel::runtime::InputHits hits;
-	for (size_t i = 0; i < count; ++i)
-	{
-		PortContext *port = ports[i];
-		if (i < heldPorts)
-			portData[i] = port ? port->data : nullptr;
-		if (port && port->eventBlocking >= 0 && port->event.load(std::memory_order_relaxed))
-		{
-			anyHit = true;
-			hits.add(port->eventBlocking, true);
-		}
-	}
-	throughNone = hits.throughNone;
-	throughDoor = hits.throughDoor;
+	portCount = nodeContext->portCount;
+	ports = nodeContext->ports;
+	ZelRuntimeInputEvents events = ZelRuntime_inputEvents(nodeContext);
+	anyHit = events.any;
+	hits = events.hits;
 }
 
 void NodeRun::started()
@@ -50,7 +38,7 @@ PortContext *NodeRun::portContext(uint64_t port)
 	return ZelRuntime_portContext(nodeContext, port);
 }
 
-void *NodeRun::dataBeyondHeld(uint64_t port)
+void *NodeRun::dataOutOfRange(uint64_t port)
 {
 	return zelGetPortContextData(portContext(port));
 }
@@ -120,14 +108,9 @@ bool NodeRun::finish(bool report)
 		ZelRetain(newInstance);
 		ZelRelease(oldInstance);
 	}
+	// The outputs' events (zelSetOutputEventsAfterNodeExecution), from the inputs read at the start.
 	if (nodeContext)
-	{
-		// The outputs' events (zelSetOutputEventsAfterNodeExecution), from the inputs read at the start.
-		zel::runtime::InputHits hits{throughNone, throughDoor};
-		for (size_t i = 0; i < nodeContext->portCount; ++i)
-			if (PortContext *port = nodeContext->ports[i]; port && port->eventBlocking < 0)
-				port->event.store(zel::runtime::outputCarriesEvent(hits, port->event.load(std::memory_order_relaxed)), std::memory_order_relaxed);
-	}
+		ZelRuntime_completeOutputEvents(nodeContext, hits);
 	if (report && !quiet)
 		zelSendNodeExecutionFinished(compositionState, node.identifier);
 	return true;
@@ -171,7 +154,7 @@ PortContext *deliver(CompositionState *compositionState, const TypeOps &type, vo
 		type.release(inputData);
 		copyValue(inputData, value, type.size);
 	}
-	input->event.store(true, std::memory_order_relaxed);
+	ZelRuntime_setPortEvent(input, true);
 	return input;
 }
 
@@ -234,7 +217,7 @@ void transmit(CompositionState *compositionState, const Composition &composition
 	{
 		const Output &output = node.outputs[o];
 		PortContext *outputContext = ZelRuntime_portContext(nodeContext, output.port);
-		if (!outputContext || !outputContext->event.load(std::memory_order_relaxed))
+		if (!outputContext || !ZelRuntime_portEvent(outputContext))
 			continue;
 		const TypeOps &type = typeOf(composition, nodeIndex, output.port);
 		if (quiet)

@@ -22,6 +22,7 @@
  */
 
 #include "ZelEngineTables.h"
+#include "ZelRuntimeRegistry.h"
 
 #include <cstdint>
 #include <cstring>
@@ -119,20 +120,24 @@ public:
 	template <class F>
 	void call(F &&call)
 	{
-		zelAddCompositionStateToThreadLocalStorage(compositionState);
+		ZelRuntime_pushCurrentState(compositionState);
 		call();
-		zelRemoveCompositionStateFromThreadLocalStorage();
+		ZelRuntime_popCurrentState();
 	}
 
 	/// Reference counts, output events and the end report; returns true.
 	bool finish(bool report = true);
 
 private:
-	/// Ports whose buffers the constructor keeps at hand (every class's so far).
-	static constexpr size_t heldPorts = 32;
-
-	void *data(uint64_t port) { return port < heldCount ? portData[port] : dataBeyondHeld(port); }
-	void *dataBeyondHeld(uint64_t port);
+	void *data(uint64_t port)
+	{
+		if (port >= portCount)
+			return dataOutOfRange(port);
+		PortContext *context = ports[port];
+		return context ? context->data : nullptr;
+	}
+	/// The lookup's own answer (and log line) for a port the node does not have.
+	void *dataOutOfRange(uint64_t port);
 	void *saveOutput(uint64_t port);
 	void *saveInstance();
 	const void *triggerFunction(uint64_t port);
@@ -149,18 +154,17 @@ private:
 	const Node &node;
 	NodeContext *nodeContext;
 	bool anyHit = false;
-	/// Through which kinds of input the event came (read with the ports: only
+	/// Through which kinds of input the event came (read at the start: only
 	/// the event that holds the node's lock sets its inputs' events).
-	bool throughNone = false;
-	bool throughDoor = false;
+	zel::runtime::InputHits hits;
 	/// Nothing listens (zelIsTelemetryQuiet): the reports are skipped.
 	bool quiet;
 	bool instanceSaved = false;
 	size_t savedCount = 0;
 	void *oldInstance = nullptr;
-	/// The buffers of the first `heldCount` ports (NULL for event-only ports).
-	size_t heldCount = 0;
-	void *portData[heldPorts];
+	/// The node's port contexts (none without a node context).
+	PortContext *const *ports = nullptr;
+	size_t portCount = 0;
 	Saved saved[maxOutputs];
 };
 

@@ -260,6 +260,8 @@ struct Trigger
 	/// A start event (fired by a fires-on-start class during trigger start):
 	/// held while the composition is paused instead of dropped.
 	bool heldWhilePaused;
+	/// The trigger's node has other trigger ports (its events join the node's fire line).
+	bool sharesNode;
 };
 
 }

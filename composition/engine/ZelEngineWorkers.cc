@@ -138,15 +138,9 @@ struct ChainContextBlock
 /// Whether the trigger's events join their node's fire line. A node with
 /// one trigger port needs none: that port's serial queue runs its workers
 /// one by one in fire order, and each takes its lock set before it returns.
-bool joinsFireLine(const Composition &composition, const Trigger &trigger, PortContext *port)
+bool joinsFireLine(const Trigger &trigger, PortContext *port)
 {
-	if (!zelGetPortContextTriggerQueue(port))
-		return true;
-	const NodeClass &nodeClass = *composition.nodes[trigger.node].nodeClass;
-	size_t triggerPorts = 0;
-	for (size_t p = 0; p < nodeClass.portCount; ++p)
-		triggerPorts += nodeClass.ports[p].direction == Direction::Trigger;
-	return triggerPorts > 1;
+	return trigger.sharesNode || !port || !port->triggerQueue;
 }
 
 /// The runtime's group of trigger workers (zelGetTriggerWorkersScheduled) is
@@ -160,9 +154,28 @@ void enterTriggerWorkers(CompositionState *state, PortContext *port)
 		ZelDispatchGroup_enter(zelGetTriggerWorkersScheduled(state));
 }
 
-void leaveTriggerWorkers(ZelDispatchGroup group, PortContext *port)
+/// The hand-over of a worker of `trigger` counted at `port`. While the
+/// port's next worker already waits behind this one in the port's queue, it
+/// was counted before it was queued, so the count stays above 0 whether or
+/// not this hand-over is taken off: it is owed instead, and the first worker
+/// with nothing of the port queued behind it takes off all that is owed with
+/// its own. So while the firing threads are ahead of the port's worker, only
+/// they write the count's line.
+void leaveTriggerWorkers(ZelDispatchGroup group, PortContext *port, const Trigger &trigger)
 {
-	if (!port || port->triggerWorkersQueued.fetch_sub(1, std::memory_order_acq_rel) == 1)
+	if (!port)
+	{
+		ZelDispatchGroup_leave(group);
+		return;
+	}
+	if (ZelRuntimeScheduler::nextQueuedWorkerIs(trigger.worker))
+	{
+		++port->handOversOwed;
+		return;
+	}
+	size_t handOvers = port->handOversOwed + 1;
+	port->handOversOwed = 0;
+	if (port->triggerWorkersQueued.fetch_sub(handOvers, std::memory_order_acq_rel) == handOvers)
 		ZelDispatchGroup_leave(group);
 }
 
@@ -254,7 +267,7 @@ void fireTrigger(const Trigger &trigger, const void *value)
 		zelScheduleTriggerWorker(state, zelGetPortContextTriggerQueue(port), context, trigger.worker, trigger.minThreads,
 								 trigger.maxThreads, eventId, trigger.chainCount);
 	};
-	if (joinsFireLine(composition, trigger, port))
+	if (joinsFireLine(trigger, port))
 		zelJoinNodeFireLine(state, trigger.node, eventId, [](void *schedule) { (*static_cast<decltype(scheduleWorker) *>(schedule))(); }, &scheduleWorker);
 	else
 		scheduleWorker();
@@ -286,12 +299,12 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		zelSendEventFinished(state, eventId);
 		if (trigger.mode == TriggerMode::DropThrottled)
 			ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
-		leaveTriggerWorkers(group, box->queuedAt);
+		leaveTriggerWorkers(group, box->queuedAt, trigger);
 		zelReturnThreadsForTriggerWorker(state, eventId);
 		zel::heap::release(state); // The context goes with the state (see EventBlock).
 	};
 
-	bool inLine = joinsFireLine(composition, trigger, port);
+	bool inLine = joinsFireLine(trigger, port);
 	// A start event waits for the pause to end (it builds what the composition
 	// shows once); any other event is dropped. Both are dropped while stopping.
 	if (trigger.heldWhilePaused ? !zelWaitWhilePaused(state) : zelIsPaused(state))
@@ -334,7 +347,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		unlockNode(state, trigger.node);
 	if (trigger.mode == TriggerMode::DropThrottled)
 		ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
-	leaveTriggerWorkers(group, box->queuedAt);
+	leaveTriggerWorkers(group, box->queuedAt, trigger);
 
 	if (!trigger.inlineChain)
 	{

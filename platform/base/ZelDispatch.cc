@@ -263,6 +263,8 @@ struct CurrentQueueScope
 
 	ZelDispatchQueueInternal *queue;
 	CurrentQueueScope *previous;
+	/// The entry whose block runs now, for a serial queue's drainer (NULL otherwise).
+	const SerialItem *item = nullptr;
 	static thread_local CurrentQueueScope *top;
 };
 thread_local CurrentQueueScope *CurrentQueueScope::top = nullptr;
@@ -694,6 +696,13 @@ void runStoredBlock(void *block, void *, void *)
 	(*static_cast<ZelDispatchBlock *>(block))();
 }
 
+/// An entry for a plain function and its arguments.
+SerialItem *makeSerialItem(ZelDispatchFunction function, void *first, void *second, void *third)
+{
+	void *memory = zel::heap::allocateUncounted(sizeof(SerialItem));
+	return new (memory) SerialItem{nullptr, function, {first, second, third}, nullptr};
+}
+
 /// An entry for `task` (or, with a `waiter`, a sync caller's place).
 SerialItem *makeSerialItem(Task task, SyncWaiter *waiter = nullptr)
 {
@@ -823,7 +832,9 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 			return;
 		}
 		prefetchAfter(item);
+		scope.item = item;
 		item->run();
+		scope.item = nullptr;
 		if (item->function == runStoredBlock)
 		{
 			// The block's captures die before the next block runs, as they did before.
@@ -1261,6 +1272,17 @@ bool ZelDispatch_isCurrentQueue(ZelDispatchQueue queue)
 namespace
 {
 
+/// Appends `item` to serial queue `q`, queueing the queue's drain when the caller has become its owner.
+void submitSerialItem(ZelDispatchQueueInternal *q, SerialItem *item, bool onReturn)
+{
+	if (!pushSerialItem(q, item))
+	{
+		ZelDispatch_retain(q); // The owner's reference.
+		q->head = item;
+		poolSubmit(q->priority, PoolItem{q, {}}, onReturn);
+	}
+}
+
 void submit(ZelDispatchQueueInternal *q, Task block, bool onReturn = false)
 {
 	switch (q->type)
@@ -1272,14 +1294,18 @@ void submit(ZelDispatchQueueInternal *q, Task block, bool onReturn = false)
 		postToMainQueue(q, std::move(block));
 		return;
 	case QueueType::Serial:
-		if (SerialItem *item = makeSerialItem(std::move(block)); !pushSerialItem(q, item))
-		{
-			ZelDispatch_retain(q); // The owner's reference.
-			q->head = item;
-			poolSubmit(q->priority, PoolItem{q, {}}, onReturn);
-		}
+		submitSerialItem(q, makeSerialItem(std::move(block)), onReturn);
 		return;
 	}
+}
+
+/// submit for a plain function: a serial queue's entry is made without a block in between.
+void submitFunction(ZelDispatchQueueInternal *q, ZelDispatchFunction function, void *first, void *second, void *third, bool onReturn)
+{
+	if (q->type == QueueType::Serial)
+		submitSerialItem(q, makeSerialItem(function, first, second, third), onReturn);
+	else
+		submit(q, Task(function, first, second, third), onReturn);
 }
 
 } // namespace
@@ -1293,18 +1319,27 @@ void ZelDispatch_async(ZelDispatchQueue queue, ZelDispatchBlock block)
 void ZelDispatch_asyncFunction(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third)
 {
 	if (queue && function)
-		submit(queue, Task(function, first, second, third));
+		submitFunction(queue, function, first, second, third, false);
 }
 
 void zel::dispatch::asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third)
 {
 	if (queue && function)
-		submit(queue, Task(function, first, second, third), true);
+		submitFunction(queue, function, first, second, third, true);
 }
 
 void zel::dispatch::beforeBlocking()
 {
 	handOffPromisedItem();
+}
+
+bool zel::dispatch::nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second)
+{
+	// Only the drainer's own scope has an entry: a block run inline by sync on another queue has a scope of its own.
+	const CurrentQueueScope *scope = CurrentQueueScope::top;
+	const SerialItem *item = scope ? scope->item : nullptr;
+	const SerialItem *next = item ? item->next.load(std::memory_order_acquire) : nullptr;
+	return next && !next->waiter && next->function == function && next->arguments[1] == second;
 }
 
 uint64_t zel::dispatch::getPoolWakeUpCount()

@@ -171,6 +171,14 @@ void asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function,
 /// that work promised by asyncFunctionOnReturn goes to another thread. Cheap
 /// when nothing is promised.
 void beforeBlocking();
+/// For a block of a serial queue that the calling thread drains from the
+/// pool: true when the block queued after it (already linked in) is the
+/// plain function `function` with `second` as its second argument, so the
+/// caller knows that such work follows it on its queue. False anywhere else
+/// (a global queue, a block run inline by sync, nothing queued after it yet,
+/// other work next). The answer stays true until the caller's block returns:
+/// the work after it runs only then.
+bool nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second);
 /// For tests and diagnostics: how many times the pool has woken a sleeping thread so far.
 uint64_t getPoolWakeUpCount();
 } // namespace zel::dispatch

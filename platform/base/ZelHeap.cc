@@ -3,11 +3,11 @@
 
 #include "ZelLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -255,9 +255,13 @@ void forget(Shard &shard, Slot *slot)
  * made as they are touched); a chunk is carved for one block size when a
  * thread needs one, its blocks from its first byte on.
  *
- * Freed blocks go to a list per thread and size, and from there in batches
- * to a depot per size that all threads share (one lock per batch). Chunks
- * are never given back, so reading a header never touches unmapped memory.
+ * Freed blocks go to a stack per thread and size, and from there in batches
+ * to a depot per size that all threads share (one lock per batch). The
+ * stacks and the depot hold the blocks' addresses, not links inside the
+ * blocks: a block is most often freed on another thread than the one that
+ * allocates it next (an event's block goes back on the thread that ran the
+ * event), and handing it out then reads nothing of it. Chunks are never
+ * given back, so reading a header never touches unmapped memory.
  * Values of more than the largest block are malloc'ed with the same header
  * and registered in the side table.
  */
@@ -281,9 +285,9 @@ constinit std::atomic<size_t> chunksCarved{0};
 struct alignas(64) Depot
 {
 	std::mutex mutex;
-	/// Chains of free blocks with their lengths (`batch`, or fewer from a thread that ended):
-	/// the length is kept, since walking a chain freed on another thread costs a cache miss a block.
-	std::vector<std::pair<Header *, size_t>> batches;
+	std::vector<Header *> blocks;
+	/// blocks.size(), written under the lock: a thread that finds it 0 carves without taking the lock.
+	std::atomic<size_t> available{0};
 };
 
 Depot &depot(size_t index)
@@ -311,10 +315,20 @@ void *valueOf(Header *header)
 
 struct FreeBlocks
 {
-	Header *first = nullptr;
+	/// The thread's free blocks of this size, the one freed last on top.
+	Header *blocks[2 * batch];
 	size_t count = 0;
 	uintptr_t carve = 0, carveEnd = 0;  ///< the rest of this thread's chunk of this size
 };
+
+/// Moves the `count` blocks at `from` to the depot of size `index`.
+void toDepot(size_t index, Header *const *from, size_t count)
+{
+	Depot &shared = depot(index);
+	std::lock_guard<std::mutex> lock(shared.mutex);
+	shared.blocks.insert(shared.blocks.end(), from, from + count);
+	shared.available.store(shared.blocks.size(), std::memory_order_relaxed);
+}
 
 struct ThreadBlocks
 {
@@ -322,19 +336,8 @@ struct ThreadBlocks
 	~ThreadBlocks()
 	{
 		for (size_t i = 0; i < sizeCount; ++i)
-			while (sizes[i].first)
-			{
-				// Whole chains of up to `batch` blocks.
-				Header *chain = sizes[i].first, *last = chain;
-				size_t length = 1;
-				for (; length < batch && last->next; ++length)
-					last = last->next;
-				sizes[i].first = last->next;
-				last->next = nullptr;
-				Depot &shared = depot(i);
-				std::lock_guard<std::mutex> lock(shared.mutex);
-				shared.batches.emplace_back(chain, length);
-			}
+			if (sizes[i].count)
+				toDepot(i, sizes[i].blocks, sizes[i].count);
 	}
 };
 thread_local ThreadBlocks threadBlocks;
@@ -361,9 +364,8 @@ void unpoison(Header *header, size_t size)
 
 /// Asks for the first lines of the block the thread hands out next. It was
 /// most often freed on another thread (an event's block goes back on the
-/// thread that ran the event), so reading its link and filling it in would
-/// each wait for its lines to come over; meanwhile the caller fills in the
-/// block it has.
+/// thread that ran the event), so filling it in would wait for its lines to
+/// come over; meanwhile the caller fills in the block it has.
 void prefetchForWriting(const Header *next, size_t size)
 {
 	constexpr size_t line = 64, lines = 4;
@@ -383,22 +385,21 @@ void prefetchForWriting(const Header *next, size_t size)
 Header *takeBlock(size_t index)
 {
 	FreeBlocks &blocks = threadBlocks.sizes[index];
-	if (!blocks.first)
-	{
-		Depot &shared = depot(index);
-		std::lock_guard<std::mutex> lock(shared.mutex);
-		if (!shared.batches.empty())
+	if (!blocks.count)
+		if (Depot &shared = depot(index); shared.available.load(std::memory_order_relaxed))
 		{
-			std::tie(blocks.first, blocks.count) = shared.batches.back();
-			shared.batches.pop_back();
+			std::lock_guard<std::mutex> lock(shared.mutex);
+			size_t take = std::min(batch, shared.blocks.size());
+			std::copy(shared.blocks.end() - take, shared.blocks.end(), blocks.blocks);
+			shared.blocks.resize(shared.blocks.size() - take);
+			shared.available.store(shared.blocks.size(), std::memory_order_relaxed);
+			blocks.count = take;
 		}
-	}
-	if (Header *header = blocks.first)
+	if (blocks.count)
 	{
-		blocks.first = header->next;
-		--blocks.count;
-		if (blocks.first)
-			prefetchForWriting(blocks.first, size_t(1) << (index + smallestShift));
+		Header *header = blocks.blocks[--blocks.count];
+		if (blocks.count)
+			prefetchForWriting(blocks.blocks[blocks.count - 1], size_t(1) << (index + smallestShift));
 		return header;
 	}
 	size_t size = size_t(1) << (index + smallestShift);
@@ -425,30 +426,23 @@ Header *takeBlock(size_t index)
 void giveBlock(Header *header, size_t index)
 {
 	FreeBlocks &blocks = threadBlocks.sizes[index];
-	header->next = blocks.first;
-	blocks.first = header;
-	if (++blocks.count < 2 * batch)
+	blocks.blocks[blocks.count++] = header;
+	if (blocks.count < 2 * batch)
 		return;
-	// A chain of `batch` blocks goes to the depot.
-	Header *last = blocks.first;
-	for (size_t n = 1; n < batch; ++n)
-		last = last->next;
-	Header *chain = blocks.first;
-	blocks.first = last->next;
-	last->next = nullptr;
-	blocks.count -= batch;
-	Depot &shared = depot(index);
-	std::lock_guard<std::mutex> lock(shared.mutex);
-	shared.batches.emplace_back(chain, batch);
+	// The `batch` blocks freed first go to the depot; the ones freed last, likelier in this cache, stay.
+	toDepot(index, blocks.blocks, batch);
+	std::copy(blocks.blocks + batch, blocks.blocks + 2 * batch, blocks.blocks);
+	blocks.count = batch;
 }
 
 /// An unpoisoned block for a value of `size` bytes, or NULL when the value is
 /// too large for one or the range is used up.
 Header *takeBlockFor(size_t size)
 {
-	size_t index = 0;
-	while (index < sizeCount && (size_t(1) << (index + smallestShift)) - sizeof(Header) < size)
-		++index;
+	// The smallest block of 2^shift bytes with room for the header and the value.
+	size_t needed = size + sizeof(Header);
+	unsigned shift = needed <= (size_t(1) << smallestShift) ? smallestShift : unsigned(64 - __builtin_clzll(needed - 1));
+	size_t index = size <= SIZE_MAX - sizeof(Header) ? shift - smallestShift : sizeCount;
 	Header *header = index < sizeCount ? takeBlock(index) : nullptr;
 	if (header)
 		unpoison(header, size_t(1) << (index + smallestShift));

@@ -27,12 +27,8 @@ struct BlockHeader
 {
 	std::atomic<uint32_t> state;
 	std::atomic<int> count;
-	/// The finaliser while the value is live; the next free block while it is free.
-	union
-	{
-		ZelDeallocateFunction finalize;
-		BlockHeader *next;
-	};
+	/// The finaliser while the value is live.
+	ZelDeallocateFunction finalize;
 };
 static_assert(sizeof(BlockHeader) == 16, "values stay 16-byte aligned");
 

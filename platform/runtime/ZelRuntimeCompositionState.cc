@@ -1,4 +1,5 @@
 #include "ZelRuntimeCompositionState.h"
+#include "ZelRuntimeRegistry.h"
 
 #include "ZelLog.h"
 
@@ -13,17 +14,11 @@
 
 #define RUNTIME_LOG(...) ZelLog(ZelLog_moduleName(), "ZelRuntimeCompositionState", __LINE__, __func__, __VA_ARGS__)
 
+constinit thread_local ZelRuntimeCurrentStates ZelRuntime_currentStates = {};
+
 namespace
 {
-/// The thread's stack of current states: the first levels in place (plain
-/// thread-local data, reached without a call), deeper ones in a vector.
-struct CurrentStates
-{
-	static constexpr size_t inPlace = 16;
-	CompositionState *states[inPlace];
-	size_t depth;
-};
-thread_local CurrentStates currentStates;
+using CurrentStates = ZelRuntimeCurrentStates;
 thread_local std::vector<CompositionState *> deeperStates;
 
 __attribute__((noinline)) void pushDeeper(CompositionState *compositionState)
@@ -78,7 +73,7 @@ char *zelConcatenateStrings2(const char *first, const char *second)
 
 void zelAddCompositionStateToThreadLocalStorage(CompositionState *compositionState)
 {
-	CurrentStates &current = currentStates;
+	CurrentStates &current = ZelRuntime_currentStates;
 	if (current.depth < CurrentStates::inPlace)
 		current.states[current.depth] = compositionState;
 	else
@@ -88,7 +83,7 @@ void zelAddCompositionStateToThreadLocalStorage(CompositionState *compositionSta
 
 void zelRemoveCompositionStateFromThreadLocalStorage(void)
 {
-	CurrentStates &current = currentStates;
+	CurrentStates &current = ZelRuntime_currentStates;
 	if (current.depth == 0)
 	{
 		RUNTIME_LOG("Error: No composition state is current on this thread.");
@@ -100,7 +95,7 @@ void zelRemoveCompositionStateFromThreadLocalStorage(void)
 
 CompositionState *zelGetCurrentCompositionStateFromThreadLocalStorage(void)
 {
-	const CurrentStates &current = currentStates;
+	const CurrentStates &current = ZelRuntime_currentStates;
 	if (current.depth == 0)
 		return nullptr;
 	return current.depth <= CurrentStates::inPlace ? current.states[current.depth - 1] : deeperStates.back();

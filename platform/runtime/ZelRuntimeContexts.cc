@@ -123,6 +123,7 @@ void zelInitContextForTopLevelComposition(CompositionState *compositionState, bo
 		}
 		record->resizeLocks(0);
 		record->resizeLocks(record->nodes.size());
+		record->publishContexts();
 		record->contextsReady.store(true);
 	}
 
@@ -162,6 +163,7 @@ void zelFiniContextForTopLevelComposition(CompositionState *compositionState)
 	std::vector<ZelCompositionRecord *> tree = registry.findTree(compositionState->compositionIdentifier);
 	for (ZelCompositionRecord *record : tree)
 	{
+		record->withdrawContexts();
 		record->contextsReady.store(false);
 		for (ZelNodeRecord &node : record->nodes)
 		{
@@ -229,6 +231,33 @@ PortContext *zelCreatePortContext(void *data, bool isTrigger, const char *trigge
 	return context;
 }
 
+namespace
+{
+/// The node's masks of ports by kind, from its ports' event blockings.
+void updateEventMasks(NodeContext *nodeContext)
+{
+	NodeContext::Events &events = nodeContext->events;
+	events.noneInputs = events.doorInputs = events.inputs = events.outputs = 0;
+	for (size_t i = 0; i < nodeContext->portCount && i < NodeContext::eventBits; ++i)
+	{
+		PortContext *port = nodeContext->ports[i];
+		if (!port)
+			continue;
+		uint64_t bit = uint64_t(1) << i;
+		if (port->eventBlocking < 0)
+			events.outputs |= bit;
+		else
+		{
+			events.inputs |= bit;
+			if (port->eventBlocking == ZelPortEventBlocking_None)
+				events.noneInputs |= bit;
+			else if (port->eventBlocking == ZelPortEventBlocking_Door)
+				events.doorInputs |= bit;
+		}
+	}
+}
+}
+
 void zelSetPortContextEventBlocking(PortContext *portContext, int eventBlocking)
 {
 	if (!portContext)
@@ -242,6 +271,8 @@ void zelSetPortContextEventBlocking(PortContext *portContext, int eventBlocking)
 		eventBlocking = ZelPortEventBlocking_Wall;
 	}
 	portContext->eventBlocking = eventBlocking;
+	if (portContext->node)
+		updateEventMasks(portContext->node);
 }
 
 void zelSetNodeContextPortContexts(NodeContext *nodeContext, PortContext **portContexts, size_t count)
@@ -256,6 +287,23 @@ void zelSetNodeContextPortContexts(NodeContext *nodeContext, PortContext **portC
 	free(nodeContext->ports);
 	nodeContext->ports = portContexts;
 	nodeContext->portCount = portContexts ? count : 0;
+	// The first ports keep their flags in the node's word from now on (a flag already set moves with them).
+	uint64_t word = 0;
+	for (size_t i = 0; i < nodeContext->portCount; ++i)
+	{
+		PortContext *port = nodeContext->ports[i];
+		if (!port)
+			continue;
+		port->node = nodeContext;
+		if (i >= NodeContext::eventBits)
+			continue;
+		if (ZelRuntime_portEvent(port))
+			word |= uint64_t(1) << i;
+		port->eventWord = &nodeContext->events.word;
+		port->eventBit = uint64_t(1) << i;
+	}
+	nodeContext->events.word.store(word, std::memory_order_relaxed);
+	updateEventMasks(nodeContext);
 }
 
 // Lookups.
@@ -369,7 +417,7 @@ uint64_t zelGetNodeIndexForPort(CompositionState *compositionState, const char *
 
 bool zelGetPortContextEvent(PortContext *portContext)
 {
-	return portContext && portContext->event.load(std::memory_order_relaxed);
+	return portContext && ZelRuntime_portEvent(portContext);
 }
 
 void zelSetPortContextEvent(PortContext *portContext, bool event)
@@ -379,7 +427,7 @@ void zelSetPortContextEvent(PortContext *portContext, bool event)
 		RUNTIME_LOG("Error: No port context.");
 		return;
 	}
-	portContext->event.store(event, std::memory_order_relaxed);
+	ZelRuntime_setPortEvent(portContext, event);
 }
 
 void zelResetNodeContextEvents(NodeContext *nodeContext)
@@ -390,36 +438,14 @@ void zelResetNodeContextEvents(NodeContext *nodeContext)
 
 bool zelEventHitAnyInputPort(NodeContext *nodeContext)
 {
-	if (!nodeContext)
-		return false;
-	for (size_t i = 0; i < nodeContext->portCount; ++i)
-	{
-		PortContext *port = nodeContext->ports[i];
-		if (port && port->eventBlocking >= 0 && port->event.load(std::memory_order_relaxed))
-			return true;
-	}
-	return false;
+	return nodeContext && ZelRuntime_inputEvents(nodeContext).any;
 }
 
 void zelSetOutputEventsAfterNodeExecution(NodeContext *nodeContext)
 {
-	if (!nodeContext)
-		return;
-	zel::runtime::InputHits hits;
-	for (size_t i = 0; i < nodeContext->portCount; ++i)
-	{
-		PortContext *port = nodeContext->ports[i];
-		if (port && port->eventBlocking >= 0)
-			hits.add(port->eventBlocking, port->event.load(std::memory_order_relaxed));
-	}
 	// An output's stored event is the class's flag (set by the caller after the call), false when it has none.
-	for (size_t i = 0; i < nodeContext->portCount; ++i)
-	{
-		PortContext *port = nodeContext->ports[i];
-		if (port && port->eventBlocking < 0)
-			port->event.store(zel::runtime::outputCarriesEvent(hits, port->event.load(std::memory_order_relaxed)),
-							  std::memory_order_relaxed);
-	}
+	if (nodeContext)
+		ZelRuntime_completeOutputEvents(nodeContext, ZelRuntime_inputEvents(nodeContext).hits);
 }
 
 // Instance data.

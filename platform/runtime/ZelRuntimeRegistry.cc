@@ -27,6 +27,20 @@ ZelRuntimeRegistry::~ZelRuntimeRegistry()
 	}
 }
 
+void ZelCompositionRecord::publishContexts()
+{
+	contexts.clear();
+	for (const ZelNodeRecord &node : nodes)
+		contexts.push_back(node.context);
+	contextCount = contexts.size();
+	contextTable.store(contexts.data(), std::memory_order_release);
+}
+
+void ZelCompositionRecord::withdrawContexts()
+{
+	contextTable.store(nullptr, std::memory_order_release);
+}
+
 void ZelCompositionRecord::resizeLocks(size_t count)
 {
 	if (count == lockCount)
@@ -97,6 +111,7 @@ void ZelRuntimeRegistry::removeTree(std::string_view identifier)
 {
 	for (ZelCompositionRecord *record : findTree(identifier))
 	{
+		record->withdrawContexts();
 		record->live.store(false, std::memory_order_release);
 		record->contextsReady.store(false);
 		record->nodes.clear();

@@ -1,7 +1,8 @@
 #pragma once
 /**
- * The runtime's own records behind the context and lock calls (not for
- * generated code).
+ * The runtime's own records behind the context and lock calls: for the
+ * runtime and the event engine (generated code reaches them only through
+ * the engine's inline helpers, never by itself).
  *
  * One ZelRuntimeRegistry per runtime state maps each composition identifier to
  * a ZelCompositionRecord: the registered nodes and ports, their contexts, the
@@ -14,6 +15,7 @@
 
 #include "ZelDispatch.h"
 #include "ZelRuntimeContexts.h"
+#include "ZelRuntimeOutputEvents.h"
 #include "ZelRuntimeScheduler.h"
 
 #include <atomic>
@@ -28,12 +30,22 @@
 #include <unordered_map>
 #include <vector>
 
-/// On cache lines of its own: an event's worker writes the flags of the ports
-/// it passes through while other threads fire at trigger ports beside them.
+struct NodeContext;
+
+/// On cache lines of its own: other threads fire at trigger ports beside the
+/// ports an event's worker passes through.
 struct alignas(64) PortContext
 {
 	void *data = nullptr;
-	std::atomic<bool> event{false};
+	/// Where the port's event flag is kept: bit `eventBit` of `eventWord`,
+	/// which is its node's word of port events once the port is one of the
+	/// first 64 of a node (zelSetNodeContextPortContexts), and `ownEvent`
+	/// until then or beyond them. Only the event holding the node writes it.
+	std::atomic<uint64_t> *eventWord = &ownEvent;
+	uint64_t eventBit = 1;
+	std::atomic<uint64_t> ownEvent{0};
+	/// The node whose port this is (NULL until zelSetNodeContextPortContexts).
+	NodeContext *node = nullptr;
 	int eventBlocking = -1;  ///< -1 for an output; otherwise a ZelPortEventBlocking.
 	bool isTrigger = false;
 	ZelDispatchQueue triggerQueue = nullptr;
@@ -41,10 +53,17 @@ struct alignas(64) PortContext
 	std::atomic<const void *> triggerFunction{nullptr};
 	/// A trigger port's workers scheduled and not yet past their hand-over
 	/// (kept by the engine: the runtime's group of trigger workers is entered
-	/// when this leaves 0 and left when it comes back to 0). On a line of its
-	/// own, as both the firing thread and the worker write it for every
-	/// event, while the fields above are only read once set up.
+	/// when this leaves 0 and left when it comes back to 0), plus the
+	/// hand-overs owed below. On a line of its own, as the firing threads
+	/// write it for every event, while the fields above are only read once
+	/// set up.
 	alignas(64) std::atomic<size_t> triggerWorkersQueued{0};
+	/// Hand-overs not yet taken off triggerWorkersQueued: a worker past its
+	/// hand-over that sees the port's next worker already queued behind it
+	/// leaves the count to that one, since the count stays above 0 for it
+	/// anyway. Touched only by the port's workers, which its serial queue
+	/// runs one at a time; on a line of its own, away from the firing threads.
+	alignas(64) size_t handOversOwed = 0;
 };
 
 struct NodeContext
@@ -54,6 +73,22 @@ struct NodeContext
 	PortContext **ports = nullptr;
 	size_t portCount = 0;
 	void *instanceData = nullptr;
+
+	/// The event flags of the first 64 ports, bit i for port i (see
+	/// PortContext::eventWord), and those ports by kind: so the event path
+	/// tests and sets a node's flags a word at a time. On a line of its own:
+	/// the worker that holds the node writes it, while firing threads read
+	/// the fields above. The masks change only while no event runs.
+	struct alignas(64) Events
+	{
+		std::atomic<uint64_t> word{0};
+		uint64_t noneInputs = 0;
+		uint64_t doorInputs = 0;
+		uint64_t inputs = 0;   ///< every input, walls included
+		uint64_t outputs = 0;
+	} events;
+	/// Ports the word has no room for (a node of more than 64 ports).
+	static constexpr size_t eventBits = 64;
 
 	// Subcomposition instances only.
 	std::mutex executingMutex;
@@ -160,6 +195,16 @@ struct ZelCompositionRecord
 	NodeContext *ownContext = nullptr;
 	/// Set once the contexts exist; lookups of contexts before that give NULL.
 	std::atomic<bool> contextsReady{false};
+	/// The nodes' contexts by node index for the event path: not NULL exactly
+	/// while the record is live and its contexts exist (set with contextCount
+	/// before contextsReady, cleared with it), so one load answers both.
+	std::atomic<NodeContext *const *> contextTable{nullptr};
+	size_t contextCount = 0;
+	std::vector<NodeContext *> contexts;
+	/// Fills `contexts` from the nodes and publishes contextTable (the contexts exist, no event runs).
+	void publishContexts();
+	/// Clears contextTable (before the contexts go or the record stops being live).
+	void withdrawContexts();
 
 	/// For "Top": ownContext; for "Top/X": X's node context in the parent. Set while contextsReady.
 	NodeContext *compositionContext = nullptr;
@@ -228,14 +273,20 @@ inline ZelCompositionRecord *ZelRuntime_liveRecord(CompositionState *composition
 	return ZelRuntime_findRecord(compositionState, caller);
 }
 
+/// The record's table of node contexts when the record is live and its
+/// contexts exist (see ZelCompositionRecord::contextTable), else NULL.
+inline NodeContext *const *ZelRuntime_contextTable(ZelCompositionRecord *record)
+{
+	return record ? record->contextTable.load(std::memory_order_acquire) : nullptr;
+}
+
 /// zelGetNodeContext for the event path, the same way.
 inline NodeContext *ZelRuntime_nodeContext(CompositionState *compositionState, uint64_t nodeIndex)
 {
 	ZelCompositionRecord *record
 		= compositionState ? std::atomic_ref<ZelCompositionRecord *>(compositionState->record).load(std::memory_order_acquire) : nullptr;
-	if (record && record->live.load(std::memory_order_acquire) && record->contextsReady.load(std::memory_order_acquire)
-		&& nodeIndex < record->nodes.size())
-		return record->nodes[nodeIndex].context;
+	if (NodeContext *const *table = ZelRuntime_contextTable(record); table && nodeIndex < record->contextCount)
+		return table[nodeIndex];
 	return zelGetNodeContext(compositionState, nodeIndex);
 }
 
@@ -247,10 +298,109 @@ inline PortContext *ZelRuntime_portContext(NodeContext *nodeContext, uint64_t po
 	return zelGetNodeContextPortContext(nodeContext, portIndex);
 }
 
+/// The thread's stack of current composition states
+/// (zelAddCompositionStateToThreadLocalStorage): the first levels in place,
+/// plain thread-local data reached without a call; deeper ones in a vector
+/// of ZelRuntimeCompositionState.cc.
+struct ZelRuntimeCurrentStates
+{
+	static constexpr size_t inPlace = 16;
+	CompositionState *states[inPlace];
+	size_t depth;
+};
+extern constinit thread_local ZelRuntimeCurrentStates ZelRuntime_currentStates;
+
+/// zelAddCompositionStateToThreadLocalStorage and
+/// zelRemoveCompositionStateFromThreadLocalStorage, inline for the event
+/// path while the stack is shallow (the calls take the rest).
+inline void ZelRuntime_pushCurrentState(CompositionState *compositionState)
+{
+	ZelRuntimeCurrentStates &current = ZelRuntime_currentStates;
+	if (current.depth < ZelRuntimeCurrentStates::inPlace) [[likely]]
+		current.states[current.depth++] = compositionState;
+	else
+		zelAddCompositionStateToThreadLocalStorage(compositionState);
+}
+
+inline void ZelRuntime_popCurrentState()
+{
+	ZelRuntimeCurrentStates &current = ZelRuntime_currentStates;
+	if (current.depth - 1 < ZelRuntimeCurrentStates::inPlace) [[likely]]
+		--current.depth;
+	else
+		zelRemoveCompositionStateFromThreadLocalStorage();
+}
+
+/// zelGetPortContextEvent and zelSetPortContextEvent, inline for the event
+/// path. A flag is set by a load and a store of its word: only the event
+/// that holds the port's node writes the node's flags.
+inline bool ZelRuntime_portEvent(const PortContext *port)
+{
+	return port->eventWord->load(std::memory_order_relaxed) & port->eventBit;
+}
+
+inline void ZelRuntime_setPortEvent(PortContext *port, bool event)
+{
+	uint64_t word = port->eventWord->load(std::memory_order_relaxed);
+	port->eventWord->store(event ? word | port->eventBit : word & ~port->eventBit, std::memory_order_relaxed);
+}
+
+/// The ports beyond the word's room, one by one (a node of more than 64 ports).
+template <class Visit>
+inline void ZelRuntime_forPortsBeyondEventWord(NodeContext *nodeContext, Visit visit)
+{
+	for (size_t i = NodeContext::eventBits; i < nodeContext->portCount; ++i)
+		if (PortContext *port = nodeContext->ports[i])
+			visit(port);
+}
+
+/// Whether the event reached any input of the node, and through which kinds.
+struct ZelRuntimeInputEvents
+{
+	bool any = false;
+	zel::runtime::InputHits hits;
+};
+
+inline ZelRuntimeInputEvents ZelRuntime_inputEvents(NodeContext *nodeContext)
+{
+	const NodeContext::Events &events = nodeContext->events;
+	uint64_t word = events.word.load(std::memory_order_relaxed);
+	ZelRuntimeInputEvents found{(word & events.inputs) != 0, {(word & events.noneInputs) != 0, (word & events.doorInputs) != 0}};
+	if (nodeContext->portCount > NodeContext::eventBits) [[unlikely]]
+		ZelRuntime_forPortsBeyondEventWord(nodeContext, [&](PortContext *port) {
+			if (port->eventBlocking >= 0 && ZelRuntime_portEvent(port))
+			{
+				found.any = true;
+				found.hits.add(port->eventBlocking, true);
+			}
+		});
+	return found;
+}
+
+/// zelSetOutputEventsAfterNodeExecution from the input events read before
+/// the node ran (zel::runtime::outputCarriesEvent), for all its outputs at once.
+inline void ZelRuntime_completeOutputEvents(NodeContext *nodeContext, zel::runtime::InputHits hits)
+{
+	// Every output carries the event, or each keeps the class's flag, or none carries it.
+	bool all = zel::runtime::outputCarriesEvent(hits, false);
+	bool keep = !all && zel::runtime::outputCarriesEvent(hits, true);
+	NodeContext::Events &events = nodeContext->events;
+	if (!keep)
+	{
+		uint64_t word = events.word.load(std::memory_order_relaxed);
+		events.word.store(all ? word | events.outputs : word & ~events.outputs, std::memory_order_relaxed);
+	}
+	if (nodeContext->portCount > NodeContext::eventBits) [[unlikely]]
+		ZelRuntime_forPortsBeyondEventWord(nodeContext, [&](PortContext *port) {
+			if (port->eventBlocking < 0)
+				ZelRuntime_setPortEvent(port, zel::runtime::outputCarriesEvent(hits, ZelRuntime_portEvent(port)));
+		});
+}
+
 /// zelResetNodeContextEvents, inline for the event path.
 inline void ZelRuntime_resetEvents(NodeContext *nodeContext)
 {
-	for (size_t i = 0; i < nodeContext->portCount; ++i)
-		if (PortContext *port = nodeContext->ports[i])
-			port->event.store(false, std::memory_order_relaxed);
+	nodeContext->events.word.store(0, std::memory_order_relaxed);
+	if (nodeContext->portCount > NodeContext::eventBits) [[unlikely]]
+		ZelRuntime_forPortsBeyondEventWord(nodeContext, [](PortContext *port) { ZelRuntime_setPortEvent(port, false); });
 }

@@ -113,14 +113,8 @@ void ZelRuntimeEventRecord::dropPending()
 	pendingCount = 0;
 }
 
-void ZelRuntimeEventRecord::setChain(uint64_t index, uint8_t state)
+void ZelRuntimeEventRecord::setMoreChain(uint64_t index, uint8_t state)
 {
-	if (index < inlineChains)
-	{
-		chainStates[index] = state;
-		return;
-	}
-	index -= inlineChains;
 	if (index >= moreChainStates.size())
 		moreChainStates.resize(index + 1, ChainNone);
 	moreChainStates[index] = state;
@@ -350,7 +344,9 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 		{
 			if (!own->active)
 			{
-				own->reset(eventId);
+				// A record in a block is made for the block's one event (ZelRuntime_attachEventRecord) and
+				// becomes active once: it is as new here, and only needs the event's id.
+				own->eventId = eventId;
 				own->active = true;
 				own->countShard = countShardOfThread();
 				countUp(own->countShard, &ZelRuntimeShardedCounts::Totals::events);
@@ -396,6 +392,11 @@ void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, 
 	// A plain function rather than a block: a block with these three captures would be allocated per worker.
 	(lastOfCaller ? zel::dispatch::asyncFunctionOnReturn : ZelDispatch_asyncFunction)(queue, runDispatched, tagWithShard(this, shard),
 																						 reinterpret_cast<void *>(worker), context);
+}
+
+bool ZelRuntimeScheduler::nextQueuedWorkerIs(ZelWorkerFunction worker)
+{
+	return zel::dispatch::nextOnCurrentQueueIs(runDispatched, reinterpret_cast<const void *>(worker));
 }
 
 void ZelRuntimeScheduler::workerReturned(size_t shard)

@@ -195,7 +195,13 @@ struct ZelRuntimeEventRecord
 			return chainStates[index];
 		return index - inlineChains < moreChainStates.size() ? moreChainStates[index - inlineChains] : uint8_t(ChainNone);
 	}
-	void setChain(uint64_t index, uint8_t state);
+	void setChain(uint64_t index, uint8_t state)
+	{
+		if (index < inlineChains)
+			chainStates[index] = state;
+		else
+			setMoreChain(index - inlineChains, state);
+	}
 	bool isFinished(uint64_t index) const { return chain(index) == ChainFinished; }
 	void setRunning(uint64_t index)
 	{
@@ -229,6 +235,8 @@ private:
 	static constexpr size_t inlineChains = 16;
 	uint8_t chainStates[inlineChains] = {};
 	std::vector<uint8_t> moreChainStates;
+	/// setChain beyond the first few (the vector grows as needed).
+	void setMoreChain(uint64_t index, uint8_t state);
 };
 
 /// Makes `storage` (sizeof(ZelRuntimeEventRecord) bytes, suitably aligned, in
@@ -354,6 +362,10 @@ public:
 	/// `lastOfCaller`: the calling worker is about to return (the new worker
 	/// may then run on its thread, see zel::dispatch::asyncFunctionOnReturn).
 	void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker, bool lastOfCaller = false);
+	/// For a worker dispatched to a serial queue: true when the worker queued
+	/// right after it on that queue, already waiting, runs `worker` (see
+	/// zel::dispatch::nextOnCurrentQueueIs).
+	static bool nextQueuedWorkerIs(ZelWorkerFunction worker);
 
 private:
 	struct Found;

@@ -122,6 +122,33 @@ TEST(ZelCompositionEngineTest, EventsQueuedBehindAHeldNodeApplyInFireOrder)
 	EXPECT_EQ(flow.real("L1:value"), 51);
 }
 
+// The group of trigger workers stays entered while any event fired at a
+// port has not yet passed its value on, also once the events ahead of it
+// have (their workers leave their hand-overs to the one behind them), and
+// is left once the last one has.
+TEST(ZelCompositionEngineTest, TriggerWorkersGroupHoldsUntilTheLastQueuedEventHasPassedItsValueOn)
+{
+	FlowComposition flow(false);
+	ZelDispatchGroup group = flow.runtime.getTriggerWorkersGroup();
+	uint64_t holder = zelGetNextEventId(flow.state);
+	zelLockNode(flow.state, 1, holder);
+	for (int i = 1; i <= 3; ++i)
+		Top__TestFlow__S1__fired(i);
+	ASSERT_TRUE(FlowComposition::eventually([&] { return zelGetNodeLockWaitingCount(flow.state, 1) == 1; }));
+	EXPECT_NE(ZelDispatchGroup_wait(group, ZelDispatchTimeNow), 0);
+	// The first event gets A1, and the test takes it back from its chain
+	// before the second event asks: two events wait, the first has passed on.
+	zelUnlockNode(flow.state, 1);
+	zelLockNode(flow.state, 1, holder);
+	ASSERT_TRUE(FlowComposition::eventually([&] { return zelGetNodeLockWaitingCount(flow.state, 1) == 1; }));
+	EXPECT_EQ(flow.real("L1:value"), 2);
+	EXPECT_NE(ZelDispatchGroup_wait(group, ZelDispatchTimeNow), 0);
+	zelUnlockNode(flow.state, 1);
+	ASSERT_TRUE(flow.settle());
+	EXPECT_EQ(ZelDispatchGroup_wait(group, ZelDispatchTimeNow), 0);
+	EXPECT_EQ(flow.real("L1:value"), 4);
+}
+
 TEST(ZelCompositionEngineTest, PausedCompositionDropsEventsWithoutRunningNodes)
 {
 	FlowComposition flow;

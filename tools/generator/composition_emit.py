@@ -405,7 +405,7 @@ class Emitter:
 					f'\t{port.type_index}, zel::engine::TriggerMode::{MODES[t.mode]}, {t.threads[0]}, {t.threads[1]}, {t.chain_count},',
 					f'\t{base}__locks, {len(t.locks)}, {c_bool(t.unlock_trigger_node)},',
 					f'\t{base + "__cables" if t.cables else "nullptr"}, {len(t.cables)},',
-					f'\t{names.worker(t)}, {inline}, {roots}, {c_bool(t.held_while_paused)},',
+					f'\t{names.worker(t)}, {inline}, {roots}, {c_bool(t.held_while_paused)}, {c_bool(t.shares_node)},',
 					'};']
 			for c in chains:
 				out += [f'void {names.chain_worker(t, c)}(void *chainWorkerContext)', '{',

@@ -203,6 +203,12 @@ class Trigger:
 		class that must see every event it fires answered)."""
 		return self.is_start_event or self.node.node_class.ports[self.port_index].held
 
+	@property
+	def shares_node(self):
+		"""True when the trigger's node has other trigger ports: its events then keep their
+		order with theirs through the node's fire line."""
+		return sum(1 for p in self.node.node_class.ports if p.direction == 'trigger') > 1
+
 
 @dataclass(eq=False)
 class Maker:

@@ -155,6 +155,55 @@ TEST(ZelDispatchSerialQueue, FunctionsTakeTheirTurnAmongBlocksWithTheirArguments
 	EXPECT_EQ(onMain.order, std::vector<int>{9});
 }
 
+// A block drained from a serial queue sees which plain function is queued
+// right after it, and with what second argument; nothing else answers yes.
+TEST(ZelDispatchSerialQueue, ABlockSeesTheFunctionQueuedRightAfterIt)
+{
+	static int first, other;
+	struct Log
+	{
+		std::vector<std::string> answers; // Guarded by the serial queue.
+		Countdown done{1};
+	} log;
+	static ZelDispatchFunction function = [](void *logged, void *, void *) {
+		// A block follows, not this function again.
+		auto &answers = static_cast<Log *>(logged)->answers;
+		answers.push_back(std::string("function:") + (zel::dispatch::nextOnCurrentQueueIs(function, &first) ? "yes" : "no"));
+	};
+	ZelDispatchFunction otherFunction = [](void *, void *, void *) {};
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.next"));
+	Owned<ZelDispatchQueue> inner(ZelDispatch_createSerialQueue("test.next.inner"));
+	std::latch queued(1);
+	ZelDispatch_async(queue.get(), [&] {
+		queued.wait();
+		auto ask = [&](ZelDispatchFunction f, const void *second) { return zel::dispatch::nextOnCurrentQueueIs(f, second) ? "yes" : "no"; };
+		log.answers.push_back(std::string("same:") + ask(function, &first) + " otherArgument:" + ask(function, &other) +
+							  " otherFunction:" + ask(otherFunction, &first));
+	});
+	ZelDispatch_asyncFunction(queue.get(), function, &log, &first, nullptr);
+	ZelDispatch_async(queue.get(), [&] {
+		log.answers.push_back(std::string("last:") + (zel::dispatch::nextOnCurrentQueueIs(function, &first) ? "yes" : "no"));
+		ZelDispatch_sync(inner.get(), [&] {
+			log.answers.push_back(std::string("inSync:") + (zel::dispatch::nextOnCurrentQueueIs(function, &first) ? "yes" : "no"));
+		});
+		log.done.countDown();
+	});
+	queued.count_down();
+	ASSERT_TRUE(log.done.wait());
+	EXPECT_EQ(log.answers, (std::vector<std::string>{"same:yes otherArgument:no otherFunction:no", "function:no", "last:no", "inSync:no"}));
+
+	// Off a serial queue's drain: a global queue's block, and no queue at all.
+	std::atomic<int> global{-1};
+	Countdown ran;
+	ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [&] {
+		global = zel::dispatch::nextOnCurrentQueueIs(function, &first);
+		ran.countDown();
+	});
+	ASSERT_TRUE(ran.wait());
+	EXPECT_EQ(global.load(), 0);
+	EXPECT_FALSE(zel::dispatch::nextOnCurrentQueueIs(function, &first));
+}
+
 TEST(ZelDispatchSerialQueue, ManyQueuesFromManyThreadsKeepPerSubmitterOrder)
 {
 	constexpr int kQueues = 8;
