@@ -8,6 +8,8 @@
 #   tools/stress.sh -n 200 -c 20        200 runs of every test, 20 copies at once
 #   tools/stress.sh -s address          one sanitizer only (address or thread)
 #   tools/stress.sh -f 'ZelSub*'        only the test cases that match (a gtest filter)
+#   QOBA_STRESS_PROGRAMS='runtime|composition' tools/stress.sh
+#                                       only the test programs whose names match (an extended regex)
 #
 # Each copy of a test program runs all its test cases, in order, in a fresh
 # process per repeat, so every test case runs n times in all (a fresh process
@@ -93,7 +95,7 @@ mkdir -p "$logs"
 failed=0
 for sanitizer in $sanitizers; do
   dir=$(build_dir "$sanitizer")
-  for program in $(programs_of "$dir"); do
+  for program in $(programs_of "$dir" | grep -E "${QOBA_STRESS_PROGRAMS:-.}"); do
     name=$sanitizer-$(basename "$program")
     start=$(date +%s)
     pids=()
