@@ -332,8 +332,11 @@ inline void ZelRuntime_popCurrentState()
 }
 
 /// zelGetPortContextEvent and zelSetPortContextEvent, inline for the event
-/// path. A flag is set by a load and a store of its word: only the event
-/// that holds the port's node writes the node's flags.
+/// path. Only the event that holds the port's node writes the node's flags,
+/// but an event holds a node once for all its chains: two chains of one
+/// event running at once can set flags of different ports of one node (two
+/// nodes feeding it), so a flag is set or cleared by one atomic operation
+/// on its word, never by a load and a store that could undo the other's bit.
 inline bool ZelRuntime_portEvent(const PortContext *port)
 {
 	return port->eventWord->load(std::memory_order_relaxed) & port->eventBit;
@@ -341,8 +344,10 @@ inline bool ZelRuntime_portEvent(const PortContext *port)
 
 inline void ZelRuntime_setPortEvent(PortContext *port, bool event)
 {
-	uint64_t word = port->eventWord->load(std::memory_order_relaxed);
-	port->eventWord->store(event ? word | port->eventBit : word & ~port->eventBit, std::memory_order_relaxed);
+	if (event)
+		port->eventWord->fetch_or(port->eventBit, std::memory_order_relaxed);
+	else
+		port->eventWord->fetch_and(~port->eventBit, std::memory_order_relaxed);
 }
 
 /// The ports beyond the word's room, one by one (a node of more than 64 ports).
@@ -387,8 +392,10 @@ inline void ZelRuntime_completeOutputEvents(NodeContext *nodeContext, zel::runti
 	NodeContext::Events &events = nodeContext->events;
 	if (!keep)
 	{
-		uint64_t word = events.word.load(std::memory_order_relaxed);
-		events.word.store(all ? word | events.outputs : word & ~events.outputs, std::memory_order_relaxed);
+		if (all)
+			events.word.fetch_or(events.outputs, std::memory_order_relaxed);
+		else
+			events.word.fetch_and(~events.outputs, std::memory_order_relaxed);
 	}
 	if (nodeContext->portCount > NodeContext::eventBits) [[unlikely]]
 		ZelRuntime_forPortsBeyondEventWord(nodeContext, [&](PortContext *port) {

@@ -248,6 +248,46 @@ double threadCpuSeconds()
 
 // An event record's lock: one holder at a time among many threads, and a
 // thread that waits for a holder that takes long sleeps instead of burning CPU.
+// Two chains of one event hold a node at once (a node lock belongs to the
+// event), so both can set event flags of that node's ports at the same time:
+// one node feeding each of two inputs. Neither may undo the other's flag.
+TEST(ZelRuntimeEventFlagsTest, TwoThreadsSettingFlagsOfOneNodeNeverLoseEachOthers)
+{
+	NodeContext *node = zelCreateNodeContext(false, false, 0);
+	PortContext **ports = static_cast<PortContext **>(malloc(2 * sizeof(PortContext *)));
+	for (int i = 0; i < 2; ++i)
+	{
+		ports[i] = zelCreatePortContext(nullptr, false, "");
+		zelSetPortContextEventBlocking(ports[i], 0);
+	}
+	zelSetNodeContextPortContexts(node, ports, 2);
+
+	constexpr int rounds = 200000;
+	std::atomic<int> lost{0};
+	std::atomic<bool> go{false};
+	auto toggle = [&](PortContext *port) {
+		while (!go.load())
+			std::this_thread::yield();
+		for (int i = 0; i < rounds; ++i)
+		{
+			zelSetPortContextEvent(port, true);
+			if (!zelGetPortContextEvent(port))
+				++lost;  // only this thread clears this flag
+			zelSetPortContextEvent(port, false);
+		}
+	};
+	underWatchdog("flag toggling", [&] {
+		std::thread first(toggle, ports[0]), second(toggle, ports[1]);
+		go = true;
+		first.join();
+		second.join();
+	});
+	EXPECT_EQ(lost.load(), 0);
+	EXPECT_FALSE(zelGetPortContextEvent(ports[0]));
+	EXPECT_FALSE(zelGetPortContextEvent(ports[1]));
+	zelFreeNodeContext(node);
+}
+
 TEST(ZelRuntimeRecordLockTest, ExcludesAndSleepsWhileHeldLong)
 {
 	ZelRuntimeRecordLock lock;
