@@ -145,6 +145,9 @@ uint64_t ZelImageRenderer_draw_internal(ZelShader shader, uint32_t pixelsWide, u
 	if (outputInternalFormat)
 		*outputInternalFormat = output.internalFormat;
 
+	// A deferred image's texture is made here, outside the block: inside it the
+	// fill would hold the GL turn while it makes the picture's rows.
+	ZelShader_makeImageTextures(shader);
 	uint64_t result = 0;
 	ZelGlContext_perform([&](ZelGlContext context) {
 		const RendererObjects &made = objects(context);

@@ -7,11 +7,15 @@
 #include "ImagePixels.h"
 #include "LogCapture.h"
 #include "ZelGlPool.h"
+#include "ZelImageRenderer.h"
+#include "ZelShaderBuiltins.h"
 #include "ZelHeap.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -96,6 +100,45 @@ TEST_F(ZelImageDeferredTest, ItsTextureIsMadeOnceWhenFirstAskedForAndHoldsTheSou
 	std::vector<Bgra> pixels = pixelsOf(image);
 	ASSERT_EQ(pixels.size(), expected.size());
 	EXPECT_EQ(memcmp(pixels.data(), expected.data(), expected.size() * sizeof(Bgra)), 0);
+}
+
+// Drawn through the image renderer (a filter on a movie frame), a deferred
+// image's rows are made before the renderer's GL block: GL work of other
+// threads goes on meanwhile, and a thread that holds the GL turn while it
+// waits for the image cannot deadlock with its fill.
+TEST_F(ZelImageDeferredTest, DrawnByTheImageRendererItsRowsAreMadeOutsideTheGlBlock)
+{
+	class Probing : public Gradient
+	{
+	public:
+		using Gradient::Gradient;
+		bool fillRows(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) override
+		{
+			// Another thread's block, left to finish on its own when it can't
+			// now (waiting for it would never end while this thread holds the turn).
+			auto ran = std::make_shared<std::promise<void>>();
+			std::future<void> done = ran->get_future();
+			std::thread([ran] { ZelGlContext_perform([](ZelGlContext) {}); ran->set_value(); }).detach();
+			if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+				++blocked;
+			return Gradient::fillRows(firstRow, rowCount, pixels, bytesPerRow);
+		}
+		std::atomic<int> blocked{0};
+	};
+	std::atomic<int> alive{0};
+	auto source = std::make_shared<Probing>(6, 4, &alive);
+	Probing *probing = source.get();
+	Held image(ZelImage_makeDeferred(GL_BGRA, 6, 4, source));
+	ZelShader shader = ZelShader_makeUnlitImageShader(image, 1);
+	ZelShader_retain(shader);
+	Held drawn(ZelImageRenderer_render(shader, 6, 4, ZelImageColorDepth_8));
+	ASSERT_NE(drawn.image, nullptr);
+	EXPECT_GT(probing->fills.load(), 0);
+	EXPECT_EQ(probing->blocked.load(), 0) << "rows made while the renderer held the GL turn";
+	std::vector<Bgra> pixels = pixelsOf(drawn);
+	ASSERT_EQ(pixels.size(), 24u);
+	EXPECT_TRUE(near(pixels[6 * 1 + 2], Bgra{2, 1, 3, 255}, 0)) << "the source's pixel (2, 1) drawn";
+	ZelShader_release(shader);
 }
 
 TEST_F(ZelImageDeferredTest, FreedUnfilledItLetsItsSourceGoAndHoldsNoTexture)
