@@ -32,7 +32,10 @@
  * soon as its block returns; it "promises" one item, counted in
  * `returning`, and hands the item on, waking a thread for it, if it is
  * about to block, or to go on with its serial queue, first). The thread
- * woken is the one that went idle last. A thread that runs out of work
+ * woken is the one that went idle last, and one thread at most is on its
+ * way at a time: a thread that takes an item wakes the next when work is
+ * left that nobody covers, so a burst of short blocks wakes as many threads
+ * as it keeps busy, not a thread per block. A thread that runs out of work
  * spins for kIdleSpin before it sleeps (at most kMaxSpinners at once),
  * watching the count of queued items without the lock. A run-queue item is
  * either a block of a global queue or a serial queue to drain. Whenever an
@@ -42,7 +45,9 @@
  * Beyond that, the watcher thread starts more (up to kMaxPoolThreads) when
  * queued work has waited kStarvationCheck and no thread took an item
  * meanwhile, so threads blocked waiting on each other never starve queued
- * work. Idle threads retire after kIdleRetireTime.
+ * work; it first wakes every idle thread for the work, in case the one on
+ * its way is slow to run (a loaded machine), and starts threads only when
+ * that too brought no progress. Idle threads retire after kIdleRetireTime.
  *
  * Serial queues. A serial queue has at most one owner at a time: either its
  * drain item in the pool (queued or running) or a thread inside
@@ -429,6 +434,8 @@ Pool &pool()
 }
 
 void drainSerialQueue(ZelDispatchQueueInternal *queue);
+void coverQueuedItems(Pool &p, PoolFollowUp &followUp);
+void carryOut(Pool &p, const PoolFollowUp &followUp);
 
 void runPoolItem(PoolItem &item)
 {
@@ -505,7 +512,10 @@ void poolThreadMain()
 			source->pop_front();
 			p.queued.store(queuedItems(p), std::memory_order_relaxed);
 			++p.taken;
+			PoolFollowUp followUp;
+			coverQueuedItems(p, followUp);
 			lock.unlock();
+			carryOut(p, followUp);
 			runPoolItem(item);
 			item = PoolItem(); // The block's captures die outside the pool lock.
 			lockBriefly(lock);
@@ -576,8 +586,32 @@ void poolWatcherMain()
 			p.watching = false;
 			continue;
 		}
-		if (p.taken != taken || p.threads >= kMaxPoolThreads)
-			continue; // The pool is moving (or can grow no more): look again later.
+		if (p.taken != taken)
+			continue; // The pool is moving: look again later.
+		// Idle threads are woken one after another, and one woken but not yet
+		// running (on a loaded machine) holds the others back: when nothing
+		// was taken meanwhile, the idle threads are all woken for the queued
+		// work before more are started.
+		std::vector<IdleWaiter *> woken;
+		while (!p.idle.empty() && queuedItems(p) > p.waking + p.spinning)
+		{
+			IdleWaiter *waiter = p.idle.back();
+			p.idle.pop_back();
+			waiter->woken = true;
+			++p.waking;
+			++p.wakeUps;
+			woken.push_back(waiter);
+		}
+		if (!woken.empty())
+		{
+			lock.unlock();
+			for (IdleWaiter *waiter : woken)
+				waiter->wake.notify_one();
+			lock.lock();
+			continue;
+		}
+		if (p.threads >= kMaxPoolThreads)
+			continue; // The pool can grow no more: look again later.
 		size_t start = std::min(uncovered, kMaxPoolThreads - p.threads);
 		p.threads += start;
 		lock.unlock();
@@ -591,9 +625,10 @@ void poolWatcherMain()
 /// whether to start one. Under the pool's mutex.
 void coverQueuedItems(Pool &p, PoolFollowUp &followUp)
 {
-	// An idle thread is woken only for work that no thread already woken,
-	// spinning or about to be back will take.
-	if (!p.idle.empty() && queuedItems(p) > p.waking + p.spinning + p.returning)
+	// An idle thread is woken only for work that no thread spinning or about
+	// to be back will take, and only when no other is on its way: that one
+	// wakes the next (from here) when it takes an item, if work is still left.
+	if (!p.idle.empty() && !p.waking && queuedItems(p) > p.spinning + p.returning)
 	{
 		followUp.wake = p.idle.back();
 		p.idle.pop_back();

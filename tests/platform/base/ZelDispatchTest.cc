@@ -497,6 +497,60 @@ TEST(ZelDispatchPool, TheMostRecentlyIdleThreadServesTheNextWork)
 	EXPECT_LE(threads, 6u) << "one thread, give or take a few that were slow to go idle under load";
 }
 
+// A burst of tiny blocks queued at once onto idle threads wakes them one
+// after another, each woken thread waking the next only while work is left,
+// instead of a thread per block; blocks that need each other at once still
+// get a thread each.
+TEST(ZelDispatchPool, ABurstOfTinyBlocksWakesThreadsOneAfterAnother)
+{
+	ZelDispatchQueue global = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+	// On a loaded machine the threads woken are slow to run, and every block may
+	// end up with one of its own: the fewest wake-ups of a few bursts count.
+	uint64_t fewest = std::numeric_limits<uint64_t>::max();
+	for (int attempt = 0; attempt < 5 && fewest > 11; ++attempt)
+	{
+		{
+			// Idle threads to wake, asleep (past their spin) below.
+			BlockedBurst burst(24);
+			ASSERT_TRUE(burst.waitUntilStarted());
+			ASSERT_TRUE(burst.finish());
+		}
+		std::this_thread::sleep_for(50ms);
+		const int kTiny = 32;
+		Countdown ran(kTiny);
+		uint64_t wakeUps = zel::dispatch::getPoolWakeUpCount();
+		for (int i = 0; i < kTiny; ++i)
+			ZelDispatch_async(global, [&] {
+				for (auto until = std::chrono::steady_clock::now() + 10us; std::chrono::steady_clock::now() < until;)
+					;
+				ran.countDown();
+			});
+		ASSERT_TRUE(ran.wait());
+		fewest = std::min(fewest, zel::dispatch::getPoolWakeUpCount() - wakeUps);
+	}
+	// Woken in a row they are 2 to 6 on a quiet machine; a wake-up for each queued block not yet covered, 14 to 23.
+	EXPECT_LE(fewest, 11u);
+
+	// Eight blocks that each wait for all eight to have started.
+	std::this_thread::sleep_for(50ms);
+	const int kTogether = 8;
+	std::latch together{kTogether};
+	Countdown met(kTogether);
+	std::atomic<int> timedOut{0};
+	for (int i = 0; i < kTogether; ++i)
+		ZelDispatch_async(global, [&] {
+			together.count_down();
+			auto until = std::chrono::steady_clock::now() + 5s;
+			while (!together.try_wait() && std::chrono::steady_clock::now() < until)
+				std::this_thread::sleep_for(100us);
+			if (!together.try_wait())
+				++timedOut;
+			met.countDown();
+		});
+	ASSERT_TRUE(met.wait());
+	EXPECT_EQ(timedOut.load(), 0) << "every block got a thread while the others waited";
+}
+
 // Work queued as a block's last step waits for that block's thread rather
 // than wake another, and goes to another thread when the block, or its
 // serial queue, goes on after all.
