@@ -4,15 +4,17 @@
 
 #include "ZelHeap.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
-ZelMesh ZelSceneText_makeAnchoredQuad(ZelAnchor anchor)
+namespace
+{
+ZelMesh makeQuad(ZelHorizontalAlignment horizontal, ZelVerticalAlignment vertical)
 {
 	float *positions, *coordinates;
 	uint32_t *elements;
 	ZelMesh_allocateCPUBuffers(4, &positions, nullptr, &coordinates, nullptr, 6, &elements);
-	ZelHorizontalAlignment horizontal = ZelAnchor_getHorizontal(anchor);
-	ZelVerticalAlignment vertical = ZelAnchor_getVertical(anchor);
 	float dx = horizontal == ZelHorizontalAlignment_Left ? 0.5f : horizontal == ZelHorizontalAlignment_Right ? -0.5f : 0;
 	float dy = vertical == ZelVerticalAlignment_Top ? -0.5f : vertical == ZelVerticalAlignment_Bottom ? 0.5f : 0;
 	const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
@@ -28,6 +30,33 @@ ZelMesh ZelSceneText_makeAnchoredQuad(ZelAnchor anchor)
 	for (int i = 0; i < 6; ++i)
 		elements[i] = order[i];
 	return ZelMesh_makeFromCPUBuffers(4, positions, nullptr, coordinates, nullptr, 6, elements, ZelMesh_IndividualTriangles);
+}
+} // namespace
+
+ZelMesh ZelSceneText_makeAnchoredQuad(ZelAnchor anchor)
+{
+	// A text layer is made again whenever its node fires (every refresh, for
+	// some): its quad is one of nine, made and uploaded once each and then
+	// shared (a mesh is immutable once shared) for as long as the process runs.
+	auto index = [](int alignment) { return alignment >= 0 && alignment < 3 ? alignment : 1; }; // Centre for what isn't an alignment.
+	auto horizontal = static_cast<ZelHorizontalAlignment>(index(ZelAnchor_getHorizontal(anchor)));
+	auto vertical = static_cast<ZelVerticalAlignment>(index(ZelAnchor_getVertical(anchor)));
+	static std::atomic<ZelMesh> quads[3][3];
+	static std::mutex making;
+	std::atomic<ZelMesh> &quad = quads[horizontal][vertical];
+	if (ZelMesh made = quad.load(std::memory_order_acquire))
+		return made;
+	std::lock_guard lock(making);
+	ZelMesh made = quad.load(std::memory_order_relaxed);
+	if (!made)
+	{
+		made = makeQuad(horizontal, vertical);
+		if (!made)
+			return nullptr;
+		ZelMesh_retain(made); // The table's: never released.
+		quad.store(made, std::memory_order_release);
+	}
+	return made;
 }
 
 extern "C" ZelSceneObject ZelSceneText_make(ZelText text, ZelFont font, ZelBoolean scaleWithScene, ZelReal wrapWidth, ZelAnchor anchor)

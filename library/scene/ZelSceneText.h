@@ -24,5 +24,7 @@ ZelPoint2d ZelSceneText_getAnchorOffset(ZelSceneObject object, int32_t viewportW
 										float wrapWidth);
 }
 
-/// The unit quad (two triangles, texture coordinates, no normals) shifted to `anchor`.
+/// The unit quad (two triangles, texture coordinates, no normals) shifted to
+/// `anchor`: one mesh per anchor, made on first use and shared for the rest
+/// of the process (immutable, as every shared mesh; the caller retains it to keep it).
 ZelMesh ZelSceneText_makeAnchoredQuad(ZelAnchor anchor);

@@ -7,6 +7,7 @@
 
 #include "ZelApp.h"
 #include "ZelMesh.h"
+#include "ZelSceneText.h"
 #include "ZelTestRuntime.h"
 #include "WindowSystemFixture.h"
 
@@ -18,8 +19,9 @@ class RealTopLevelFixture : public WindowSystemFixture
 {
 protected:
 	/// Goes to the resources folder, where the composition's relative paths
-	/// (its images) point, and makes the shared meshes, which are made once per
-	/// process and kept (so made before anything is counted).
+	/// (its images) point, and makes the shared meshes (texts' anchored quads
+	/// included), which are made once per process and kept (so made before
+	/// anything is counted).
 	void prepare()
 	{
 		const char *resources = ZelApp_getResourcesPath();
@@ -27,6 +29,9 @@ protected:
 		ASSERT_EQ(chdir(resources), 0);
 		for (ZelMesh (*shared)(void) : {ZelMesh_makeQuad, ZelMesh_makeQuadWithoutNormals, ZelMesh_makeEquilateralTriangle, ZelMesh_makeCube})
 			ASSERT_TRUE(shared());
+		for (ZelHorizontalAlignment horizontal : {ZelHorizontalAlignment_Left, ZelHorizontalAlignment_Center, ZelHorizontalAlignment_Right})
+			for (ZelVerticalAlignment vertical : {ZelVerticalAlignment_Top, ZelVerticalAlignment_Center, ZelVerticalAlignment_Bottom})
+				ASSERT_TRUE(ZelSceneText_makeAnchoredQuad(ZelAnchor_make(horizontal, vertical)));
 	}
 
 	/// Starts the composition (after prepare); `record`: the runtime's telemetry is recorded.

@@ -33,6 +33,31 @@ void extent(ZelSceneObject object, float &minX, float &maxX, float &minY, float 
 }
 }
 
+// Texts are made again at every refresh: their quads are made and uploaded once per anchor.
+TEST(ZelSceneTextTest, TextsOfOneAnchorShareOneQuadThatOutlivesThem)
+{
+	ASSERT_NE(ZelGlContext_getShared(), nullptr);
+	ZelAnchor topLeft = ZelAnchor_make(ZelHorizontalAlignment_Left, ZelVerticalAlignment_Top);
+	ZelMesh first;
+	{
+		Held text(ZelSceneText_make(ZelText_make("One"), ZelFont_makeDefault(), 0, INFINITY, topLeft));
+		first = ZelSceneObject_getMesh(text.object);
+	}
+	Held again(ZelSceneText_make(ZelText_make("Two"), ZelFont_makeDefault(), 0, INFINITY, topLeft));
+	Held centred(ZelSceneText_make(ZelText_make("Two"), ZelFont_makeDefault(), 0, INFINITY, ZelAnchor_makeCentered()));
+	EXPECT_EQ(ZelSceneObject_getMesh(again.object), first);
+	EXPECT_NE(ZelSceneObject_getMesh(centred.object), first);
+	// The first text's release left the shared quad whole.
+	float minX, maxX, minY, maxY;
+	extent(again.object, minX, maxX, minY, maxY);
+	EXPECT_FLOAT_EQ(minX, 0);
+	EXPECT_FLOAT_EQ(maxX, 1);
+	EXPECT_FLOAT_EQ(minY, -1);
+	EXPECT_FLOAT_EQ(maxY, 0);
+	EXPECT_EQ(ZelSceneText_getAnchor(again.object), topLeft);
+	EXPECT_EQ(ZelSceneText_getAnchor(centred.object), ZelAnchor_makeCentered());
+}
+
 TEST(ZelSceneTextTest, AnchoredQuadAndAnchorReadBack)
 {
 	ASSERT_NE(ZelGlContext_getShared(), nullptr);
