@@ -130,9 +130,24 @@ struct IdleSet
 			byKey.erase(list);
 		keyOfName.erase(found);
 	}
+	/// Whether an object has been idle since before `cutoff`, or more than
+	/// `limit` bytes are idle. A key's objects are idled one after another
+	/// and taken from the back, so its first is its oldest.
+	bool anyExpired(double cutoff, uint64_t limit) const
+	{
+		if (bytes > limit)
+			return true;
+		for (const auto &entry : byKey)
+			if (!entry.second.empty() && entry.second.front().since < cutoff)
+				return true;
+		return false;
+	}
 	/// Removes and returns the objects idle since before `cutoff`, then the oldest until at most `limit` bytes stay.
 	std::vector<Idle> expire(double cutoff, uint64_t limit)
 	{
+		// Every use of the pool looks: most of the time nothing is due, and that is found without sorting.
+		if (!anyExpired(cutoff, limit))
+			return {};
 		std::vector<Idle> all;
 		for (auto &entry : byKey)
 			for (const Idle &idle : entry.second)

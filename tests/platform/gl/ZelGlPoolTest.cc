@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -240,6 +241,33 @@ TEST_F(ZelGlPoolTest, PurgeDeletesIdleTexturesOnly)
 		EXPECT_FALSE(glIsTexture(idle));
 		EXPECT_TRUE(glIsTexture(busy));
 		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_LUMINANCE8, 4, 4, busy);
+		EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 1u);
+	});
+}
+
+// Idle objects go once they have been idle longer than the purge allows, the
+// older first, whatever their keys; the younger stay.
+TEST_F(ZelGlPoolTest, PurgeByAgeDeletesOnlyWhatHasBeenIdleLongEnough)
+{
+	ZelGlContext_perform([](ZelGlContext context) {
+		GLuint older = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_LUMINANCE8, 4, 4, GL_LUMINANCE, nullptr);
+		GLuint buffer = ZelGlPool_use(context, ZelGlPool_ArrayBuffer, 64);
+		ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_LUMINANCE8, 4, 4, older);
+		ZelGlPool_retain(buffer);
+		ZelGlPool_release(ZelGlPool_ArrayBuffer, 64, buffer);
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		GLuint younger = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_LUMINANCE8, 8, 8, GL_LUMINANCE, nullptr);
+		ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_LUMINANCE8, 8, 8, younger);
+
+		ZelGlPool_purge(context, 60); // Nothing is that old.
+		EXPECT_TRUE(glIsTexture(older));
+		EXPECT_TRUE(glIsBuffer(buffer));
+		EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 2u);
+
+		ZelGlPool_purge(context, 0.2);
+		EXPECT_FALSE(glIsTexture(older));
+		EXPECT_FALSE(glIsBuffer(buffer));
+		EXPECT_TRUE(glIsTexture(younger));
 		EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 1u);
 	});
 }
