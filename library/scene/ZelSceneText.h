@@ -26,5 +26,6 @@ ZelPoint2d ZelSceneText_getAnchorOffset(ZelSceneObject object, int32_t viewportW
 
 /// The unit quad (two triangles, texture coordinates, no normals) shifted to
 /// `anchor`: one mesh per anchor, made on first use and shared for the rest
-/// of the process (immutable, as every shared mesh; the caller retains it to keep it).
+/// of the process (immutable, as every shared mesh; it is never freed, so a
+/// caller's retains and releases only have to balance).
 ZelMesh ZelSceneText_makeAnchoredQuad(ZelAnchor anchor);
