@@ -160,6 +160,8 @@ struct ZelFfmpegDecoder::State
 	bool videoEndOfInputSent = false;
 	bool audioPacketSent = false;    ///< the audio decoder may still hold frames of the last packet
 	bool warnedTimestampGap = false, warnedStreamSeek = false, warnedDroppedPackets = false;
+	/// No frame decoded since the last seek: the first one's time is not compared with the frame before.
+	bool seeked = false;
 
 	double playbackRate = 1.;
 	int64_t lastDecodedPts = 0;
@@ -669,7 +671,10 @@ bool ZelFfmpegDecoder::State::decodeVideoFrame()
 		if (pts == AV_NOPTS_VALUE)
 			pts = lastDecodedPts + (frame->pkt_duration > 0 ? frame->pkt_duration : 0);
 		int64_t packetDuration = frame->pkt_duration;
-		if (packetDuration > 0 && lastDecodedPts > 0 && pts - lastDecodedPts > timestampGapFactor * packetDuration
+		// A gap after a seek is the seek's.
+		bool continuous = !seeked;
+		seeked = false;
+		if (continuous && packetDuration > 0 && lastDecodedPts > 0 && pts - lastDecodedPts > timestampGapFactor * packetDuration
 			&& pts - lastDecodedPts < timestampGapBound)
 		{
 			if (!warnedTimestampGap)
@@ -881,6 +886,7 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 	clearVideo();
 	avcodec_flush_buffers(videoCodecContext);
 	videoDrained = videoEndOfInputSent = false;
+	seeked = true;
 	if (containsAudio())
 	{
 		clearAudioBuffer();

@@ -223,6 +223,34 @@ TEST_F(ZelFfmpegDecoderTest, SeekingGivesTheFrameShowingThere)
 	EXPECT_TRUE(log.contains("Warning: Couldn't seek video."));
 }
 
+TEST_F(ZelFfmpegDecoderTest, ASeekFarAheadOfFramesPlayedGivesTheFrameThere)
+{
+	// 6 s of frames that name themselves modulo 70, each a key frame: a seek
+	// lands right at its target, more than 100 frames after the last one played.
+	std::string path = TestMovies::make("long.mkv", "-f lavfi -i \"color=black:s=64x48:r=30:d=6,"
+		"geq=lum='if(lt(Y,4),235,16+3*mod(N,70))':cb=128:cr=128\" -c:v ffv1 -pix_fmt yuv420p -g 1");
+	LogCapture log;
+	auto decoder = open(path);
+	ASSERT_NE(decoder, nullptr);
+	Played played = playToEnd(*decoder, TestMovies::greyStep(2), 3);
+	ASSERT_EQ(played.indices, (std::vector<int>{1, 2, 3}));
+	for (double second : {4.5, 0.2, 5.5})
+	{
+		SCOPED_TRACE(second);
+		double timestamp = 0;
+		bool succeeded = false;
+		int frameThere = static_cast<int>(std::lround(second * 30));
+		EXPECT_EQ(seek(*decoder, second, &timestamp, &succeeded).index, frameThere % 70);
+		EXPECT_TRUE(succeeded);
+		EXPECT_NEAR(timestamp, frameThere / 30.0, 0.002);
+		ZelVideoFrame next{};
+		ASSERT_TRUE(decoder->NextVideoFrame(&next));
+		EXPECT_NEAR(next.timestamp, (frameThere + 1) / 30.0, 0.002);
+		ZelRelease(next.image);
+	}
+	EXPECT_FALSE(log.contains("Warning: The video stream has a large timestamp gap.  Using estimated timestamps instead."));
+}
+
 TEST_F(ZelFfmpegDecoderTest, ReversePlayGivesFramesInDescendingOrder)
 {
 	auto decoder = open(movieWithSound());
