@@ -83,14 +83,22 @@ int contextDefaultThreads()
 }
 }
 
+/// The benchmark movie, or empty when it or the GL context can't be had (the benchmark then skipped).
+static const std::string &movieToDecode(benchmark::State &state)
+{
+	static const std::string none;
+	const std::string &movie = benchmarkMovie();
+	if (!movie.empty() && ZelGlContext_getShared())
+		return movie;
+	state.SkipWithError(movie.empty() ? "couldn't make the movie" : "no OpenGL context");
+	return none;
+}
+
 static void decodeToImages(benchmark::State &state)
 {
-	const std::string &movie = benchmarkMovie();
-	if (movie.empty() || !ZelGlContext_getShared())
-	{
-		state.SkipWithError(movie.empty() ? "couldn't make the movie" : "no OpenGL context");
+	const std::string &movie = movieToDecode(state);
+	if (movie.empty())
 		return;
-	}
 	const bench::DecodingThreads decodersThreads{ZelFfmpegDecoder::VideoThreadCount(), ZelFfmpegDecoder::VideoThreadTypes(), false};
 	const bench::DecodingThreads contextDefaults{0, 0, true};
 	Run ours, bare, bareDefault;
@@ -186,3 +194,95 @@ static void BM_FfmpegFrameToImage(benchmark::State &state)
 }
 BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->ThreadRange(2, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+namespace
+{
+/// FFmpeg alone, as a player starting a clip at `second`: opens the movie and
+/// its decoder (with the decoder's threads), seeks back to the key frame
+/// before the second and decodes up to the frame showing at it. False when
+/// no such frame came.
+bool bareOpenAndSeek(const std::string &path, double second)
+{
+	AVFormatContext *format = nullptr;
+	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+		return false;
+	avformat_find_stream_info(format, nullptr);
+	int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+	const AVCodec *codec = stream >= 0 ? avcodec_find_decoder(format->streams[stream]->codecpar->codec_id) : nullptr;
+	AVCodecContext *context = codec ? avcodec_alloc_context3(codec) : nullptr;
+	bool shown = false;
+	if (context && avcodec_parameters_to_context(context, format->streams[stream]->codecpar) >= 0)
+	{
+		context->thread_count = ZelFfmpegDecoder::VideoThreadCount();
+		context->thread_type = ZelFfmpegDecoder::VideoThreadTypes();
+		AVRational timeBase = format->streams[stream]->time_base;
+		auto target = static_cast<int64_t>(second * timeBase.den / timeBase.num);
+		if (avcodec_open2(context, codec, nullptr) >= 0 && av_seek_frame(format, stream, target, AVSEEK_FLAG_BACKWARD) >= 0)
+		{
+			AVPacket *packet = av_packet_alloc();
+			AVFrame *frame = av_frame_alloc();
+			bool ended = false;
+			while (!shown && !ended)
+			{
+				ended = av_read_frame(format, packet) < 0;
+				if (!ended && packet->stream_index != stream)
+				{
+					av_packet_unref(packet);
+					continue;
+				}
+				avcodec_send_packet(context, ended ? nullptr : packet);
+				av_packet_unref(packet);
+				while (!shown && avcodec_receive_frame(context, frame) == 0)
+					shown = frame->best_effort_timestamp + frame->pkt_duration > target;
+			}
+			av_frame_free(&frame);
+			av_packet_free(&packet);
+		}
+	}
+	avcodec_free_context(&context);
+	avformat_close_input(&format);
+	return shown;
+}
+}
+
+// Starting a clip: the decoder made for the movie and sought to a second
+// (the frame there waited for on the GPU), then deleted, as the player does
+// at every clip change; /0 at the start, /10 in the middle. Beside it, in the
+// same run, FFmpeg opening the movie and decoding up to the frame at that
+// second. Counters: ms and bare_ms per start, ratio (bare_ms / ms).
+static void BM_FfmpegDecoderOpenAndSeek(benchmark::State &state)
+{
+	const std::string &movie = movieToDecode(state);
+	if (movie.empty())
+		return;
+	const auto second = static_cast<double>(state.range(0));
+	Run ours, bare;
+	bool shown = true;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		bare.add([&] { return bareOpenAndSeek(movie, second) ? 1 : 0; });
+		state.ResumeTiming();
+		ours.add([&] {
+			ZelFfmpegDecoder *decoder = ZelFfmpegDecoder::Create(movie.c_str());
+			ZelVideoFrame frame{};
+			bool seeked = decoder && decoder->SeekToSecond(second, &frame) && frame.image;
+			ZelGlContext_perform([](ZelGlContext) { glFinish(); });
+			ZelRelease(frame.image);
+			delete decoder;
+			shown = shown && seeked;
+			return 1;
+		});
+	}
+	if (!shown || bare.frames < static_cast<double>(state.iterations()))
+	{
+		state.SkipWithError("no frame at the second");
+		return;
+	}
+	state.counters["ms"] = ours.seconds * 1000 / ours.frames;
+	state.counters["bare_ms"] = bare.seconds * 1000 / bare.frames;
+	state.counters["ratio"] = ours.seconds > 0 ? bare.seconds / ours.seconds : 0;
+	state.counters["cpu_ms"] = ours.processorMsPerFrame();
+	state.counters["bare_cpu_ms"] = bare.processorMsPerFrame();
+}
+BENCHMARK(BM_FfmpegDecoderOpenAndSeek)->Arg(0)->Arg(10)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();

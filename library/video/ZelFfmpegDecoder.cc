@@ -162,6 +162,10 @@ struct ZelFfmpegDecoder::State
 	bool warnedTimestampGap = false, warnedStreamSeek = false, warnedDroppedPackets = false;
 	/// No frame decoded since the last seek: the first one's time is not compared with the frame before.
 	bool seeked = false;
+	/// The video decoder is still the single-threaded one that read the first frame.
+	bool probing = false;
+	/// Create's move to the start is still to be made (by the first use that decodes, unless a seek makes it unneeded).
+	bool startPending = false;
 
 	double playbackRate = 1.;
 	int64_t lastDecodedPts = 0;
@@ -182,6 +186,12 @@ struct ZelFfmpegDecoder::State
 
 	bool initialize();
 	bool initializeVideo();
+	/// A video decoder opened with FFmpeg's thread settings, or NULL (logged).
+	AVCodecContext *openVideoCodec(int threadCount, int threadTypes);
+	/// Leaves the single-threaded first reader for FFmpeg's frame threads (keeping it when they can't be had).
+	void endProbing();
+	/// Makes Create's move to the start when it is still pending: before anything is decoded.
+	void settleStart();
 	bool initializeAudio();
 	bool initializeVideoInfo();
 	bool openInput(AVFormatContext **context, const char *target, bool logFailure);
@@ -398,36 +408,75 @@ bool ZelFfmpegDecoder::State::initializeVideo()
 		return false;
 	}
 	videoStream = formatContext->streams[videoStreamIndex];
+	lastDecodedPts = lastVideoPts = 0;
+	lastVideoTimestamp = toSeconds(videoStream, 0);
+	// A file's first frame is read by one thread: frame threads would decode a
+	// thread's worth of frames after it, only for the seek to the start (or
+	// the caller's first seek) to throw them away. A stream can't go back to a
+	// key frame for a new decoder, and keeps the frame threads from the start.
+	probing = !isStream();
+	videoCodecContext = probing ? openVideoCodec(1, 0) : openVideoCodec(VideoThreadCount(), VideoThreadTypes());
+	return videoCodecContext != nullptr;
+}
+
+AVCodecContext *ZelFfmpegDecoder::State::openVideoCodec(int threadCount, int threadTypes)
+{
 	const AVCodec *codec = avcodec_find_decoder(videoStream->codecpar->codec_id);
 	if (!codec)
 	{
 		ZEL_LOG_ERROR("FFmpeg could not find a suitable decoder for file \"%s\".", url.c_str());
-		return false;
+		return nullptr;
 	}
 	ZEL_LOG_DEBUG("FFmpeg video codec  : '%s' (%s)", codec->long_name, codec->name);
-	videoCodecContext = avcodec_alloc_context3(codec);
-	if (!videoCodecContext)
+	AVCodecContext *context = avcodec_alloc_context3(codec);
+	if (!context)
 	{
 		ZEL_LOG_ERROR("FFmpeg could not allocate the decoder context for \"%s\".", url.c_str());
-		return false;
+		return nullptr;
 	}
-	if (avcodec_parameters_to_context(videoCodecContext, videoStream->codecpar) < 0)
+	context->thread_count = threadCount;
+	context->thread_type = threadTypes;
+	context->pkt_timebase = videoStream->time_base;
+	if (avcodec_parameters_to_context(context, videoStream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
 	{
 		ZEL_LOG_ERROR("FFmpeg could not find the codec for \"%s\".", url.c_str());
-		return false;
+		avcodec_free_context(&context);
+		return nullptr;
 	}
-	lastDecodedPts = lastVideoPts = 0;
-	lastVideoTimestamp = toSeconds(videoStream, 0);
-	// Frame threads: FFmpeg decodes the next frames on its own threads while we convert this one.
-	videoCodecContext->thread_count = VideoThreadCount();
-	videoCodecContext->thread_type = VideoThreadTypes();
-	videoCodecContext->pkt_timebase = videoStream->time_base;
-	if (avcodec_open2(videoCodecContext, codec, nullptr) < 0)
+	return context;
+}
+
+void ZelFfmpegDecoder::State::endProbing()
+{
+	if (!probing)
+		return;
+	probing = false;
+	if (AVCodecContext *threaded = openVideoCodec(VideoThreadCount(), VideoThreadTypes()))
 	{
-		ZEL_LOG_ERROR("FFmpeg could not find the codec for \"%s\".", url.c_str());
-		return false;
+		// Frames and packets of the first reader belong to its position: the caller seeks next.
+		clearVideo();
+		avcodec_free_context(&videoCodecContext);
+		videoCodecContext = threaded;
 	}
-	return true;
+	else
+		ZEL_LOG_WARNING("\"%s\" is decoded by one thread.", url.c_str());
+}
+
+void ZelFfmpegDecoder::State::settleStart()
+{
+	if (!startPending)
+		return;
+	startPending = false;
+	endProbing();
+	seekToPts(videoStartPts, nullptr);
+	if (containsAudio())
+	{
+		if (!decodeAudioFrame())
+			ZEL_LOG_WARNING("Couldn't decode the first audio frame.");
+		audioStartPts = audioFrames.empty() ? 0 : audioFrames.front().pts;
+	}
+	lastVideoTimestamp = toSeconds(videoStream, videoStartPts);
+	lastAudioTimestamp = containsAudio() ? toSeconds(audioStream, audioStartPts) : -1;
 }
 
 bool ZelFfmpegDecoder::State::initializeAudio()
@@ -535,15 +584,12 @@ bool ZelFfmpegDecoder::State::initializeVideoInfo()
 	videoStartPts = std::min(firstPts, videoFrames.front().pts);
 	videoDuration = videoStream->duration;
 	videoEndPts = videoMaxPts = AV_NOPTS_VALUE;
-	seekToPts(videoStartPts, nullptr);
-	if (containsAudio())
-	{
-		if (!decodeAudioFrame())
-			ZEL_LOG_WARNING("Couldn't decode the first audio frame.");
-		audioStartPts = audioFrames.empty() ? 0 : audioFrames.front().pts;
-	}
 	lastVideoTimestamp = toSeconds(videoStream, videoStartPts);
-	lastAudioTimestamp = containsAudio() ? toSeconds(audioStream, audioStartPts) : -1;
+	// The move to the start waits for the first use: a caller that seeks first
+	// (as the player does) saves it, and it is made by the frame threads.
+	startPending = true;
+	if (!probing)
+		settleStart();
 	return true;
 }
 
@@ -751,6 +797,7 @@ void ZelFfmpegDecoder::State::clearQueuedFrames()
 
 bool ZelFfmpegDecoder::State::takeNextVideoFrame(VideoFrame &next)
 {
+	settleStart();
 	if (playbackRate >= 0)
 	{
 		while (videoFrames.empty())
@@ -883,6 +930,12 @@ bool ZelFfmpegDecoder::State::seekToSecond(double seconds, ZelVideoFrame *frame)
 bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 {
 	bool succeeded = true;
+	if (startPending)
+	{
+		// A seek after Create: the move to the start is not needed, and the frame threads take over.
+		startPending = false;
+		endProbing();
+	}
 	clearVideo();
 	avcodec_flush_buffers(videoCodecContext);
 	videoDrained = videoEndOfInputSent = false;
@@ -1143,6 +1196,7 @@ bool ZelFfmpegDecoder::State::fillAudioBuffer()
 
 bool ZelFfmpegDecoder::State::nextAudioFrame(ZelAudioFrame *frame)
 {
+	settleStart();
 	if (!audioEnabled || !frame || !frame->channels)
 		return false;
 	const auto perChannel = static_cast<size_t>(ZelAudioSamples_bufferSize);

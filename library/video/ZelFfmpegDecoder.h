@@ -18,7 +18,9 @@
  * caller's list, which retains them.
  *
  * Threads: the decoder has no thread of its own besides FFmpeg's frame
- * threads: decoded frames are converted to images on the dispatch pool (up to
+ * threads (a file's first frame, read by Create, is decoded by one thread,
+ * and the frame threads take over at the first seek or the first frame
+ * asked for): decoded frames are converted to images on the dispatch pool (up to
  * four at a time) while the calling thread goes on decoding. While no sound is
  * played and the picture runs forward, a few frames after the one handed out
  * are decoded ahead by one task on the dispatch pool, which goes on while the
