@@ -256,12 +256,18 @@ void forget(Shard &shard, Slot *slot)
  * thread needs one, its blocks from its first byte on.
  *
  * Freed blocks go to a stack per thread and size, and from there in batches
- * to a depot per size that all threads share (one lock per batch). The
- * stacks and the depot hold the blocks' addresses, not links inside the
- * blocks: a block is most often freed on another thread than the one that
- * allocates it next (an event's block goes back on the thread that ran the
- * event), and handing it out then reads nothing of it. Chunks are never
- * given back, so reading a header never touches unmapped memory.
+ * to the depots of their size, which all threads share (one lock per
+ * batch). There are several depots per size, each thread's batches going to
+ * its own one of them: a thread out of blocks takes a batch from the first
+ * depot that has one, from its own on. Threads that pass blocks to each
+ * other (the threads that fire events and the ones that run them) then
+ * seldom meet at one lock; with a single depot they queued at it, and slept
+ * in the kernel, several times per thousand events. The stacks and the
+ * depots hold the blocks' addresses, not links inside the blocks: a block is
+ * most often freed on another thread than the one that allocates it next (an
+ * event's block goes back on the thread that ran the event), and handing it
+ * out then reads nothing of it. Chunks are never given back, so reading a
+ * header never touches unmapped memory.
  * Values of more than the largest block are malloc'ed with the same header
  * and registered in the side table.
  */
@@ -280,20 +286,32 @@ constexpr size_t batch = 32;
 
 constinit std::atomic<size_t> chunksCarved{0};
 
-/// The shared free blocks of one size, on cache lines of its own: threads
-/// that pass blocks of different sizes to each other don't meet here.
+/// Shared free blocks of one size, on cache lines of its own: threads that
+/// pass blocks of different sizes, or that give to different depots, don't
+/// meet here.
 struct alignas(64) Depot
 {
 	std::mutex mutex;
 	std::vector<Header *> blocks;
-	/// blocks.size(), written under the lock: a thread that finds it 0 carves without taking the lock.
+	/// blocks.size(), written under the lock: a thread passes over a depot that shows 0 without taking its lock.
 	std::atomic<size_t> available{0};
 };
 
-Depot &depot(size_t index)
+constexpr size_t depotsPerSize = 8;
+
+/// Depot `which` of size `index`.
+Depot &depot(size_t index, size_t which)
 {
-	static Depot *shared = new Depot[sizeCount];  // Never freed: threads may end during static destruction.
-	return shared[index];
+	static Depot *shared = new Depot[sizeCount * depotsPerSize];  // Never freed: threads may end during static destruction.
+	return shared[index * depotsPerSize + which];
+}
+
+/// The depot the calling thread gives its batches to (threads take them in turn).
+size_t ownDepot()
+{
+	static constinit std::atomic<size_t> next{0};
+	thread_local size_t own = next.fetch_add(1, std::memory_order_relaxed) % depotsPerSize;
+	return own;
 }
 
 uintptr_t arena()
@@ -321,10 +339,10 @@ struct FreeBlocks
 	uintptr_t carve = 0, carveEnd = 0;  ///< the rest of this thread's chunk of this size
 };
 
-/// Moves the `count` blocks at `from` to the depot of size `index`.
+/// Moves the `count` blocks at `from` to the calling thread's depot of size `index`.
 void toDepot(size_t index, Header *const *from, size_t count)
 {
-	Depot &shared = depot(index);
+	Depot &shared = depot(index, ownDepot());
 	std::lock_guard<std::mutex> lock(shared.mutex);
 	shared.blocks.insert(shared.blocks.end(), from, from + count);
 	shared.available.store(shared.blocks.size(), std::memory_order_relaxed);
@@ -381,12 +399,12 @@ void prefetchForWriting(const Header *next, size_t size)
 	}
 }
 
-/// A free block of 1 << (index + smallestShift) bytes, or NULL when the range is used up.
-Header *takeBlock(size_t index)
+/// Refills the thread's empty stack of size `index` with a batch from the
+/// first depot that has blocks, from the thread's own on (none when all are empty).
+__attribute__((noinline)) void fromDepot(size_t index, FreeBlocks &blocks)
 {
-	FreeBlocks &blocks = threadBlocks.sizes[index];
-	if (!blocks.count)
-		if (Depot &shared = depot(index); shared.available.load(std::memory_order_relaxed))
+	for (size_t i = 0, own = ownDepot(); i < depotsPerSize && !blocks.count; ++i)
+		if (Depot &shared = depot(index, (own + i) % depotsPerSize); shared.available.load(std::memory_order_relaxed))
 		{
 			std::lock_guard<std::mutex> lock(shared.mutex);
 			size_t take = std::min(batch, shared.blocks.size());
@@ -395,6 +413,14 @@ Header *takeBlock(size_t index)
 			shared.available.store(shared.blocks.size(), std::memory_order_relaxed);
 			blocks.count = take;
 		}
+}
+
+/// A free block of 1 << (index + smallestShift) bytes, or NULL when the range is used up.
+Header *takeBlock(size_t index)
+{
+	FreeBlocks &blocks = threadBlocks.sizes[index];
+	if (!blocks.count)
+		fromDepot(index, blocks);
 	if (blocks.count)
 	{
 		Header *header = blocks.blocks[--blocks.count];

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -150,6 +152,62 @@ TEST(ZelHeapConcurrencyTest, AllocatedValuesFreedOnOtherThreadsAreReusedSafely)
 	EXPECT_EQ(before, ZelHeap_getRegisteredCount());
 }
 
+}
+
+// Blocks freed on one thread are handed out again on another: a thread that
+// allocates while another frees what it allocated, round after round (as a
+// firing thread and the thread that runs its events), keeps using about a
+// round's worth of addresses, not a new set every round.
+TEST(ZelHeapConcurrencyTest, BlocksFreedOnAnotherThreadAreHandedOutAgain)
+{
+	constexpr int rounds = 20, perRound = 4000;
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::vector<void *> handed;
+	bool full = false, quit = false;
+	std::set<void *> seen;
+	std::thread freer([&] {
+		std::unique_lock<std::mutex> lock(mutex);
+		for (;;)
+		{
+			changed.wait(lock, [&] { return full || quit; });
+			if (quit)
+				return;
+			for (void *value : handed)
+				ZelRelease(value);
+			handed.clear();
+			full = false;
+			changed.notify_all();
+		}
+	});
+	std::thread allocator([&] {
+		for (int round = 0; round < rounds; ++round)
+		{
+			std::vector<void *> values;
+			for (int i = 0; i < perRound; ++i)
+			{
+				void *value = ZelAllocate(100, nullptr);
+				ASSERT_NE(nullptr, value);
+				ZelRetain(value);
+				values.push_back(value);
+				seen.insert(value);
+			}
+			std::unique_lock<std::mutex> lock(mutex);
+			handed = std::move(values);
+			full = true;
+			changed.notify_all();
+			changed.wait(lock, [&] { return !full; });
+		}
+	});
+	allocator.join();
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		quit = true;
+	}
+	changed.notify_all();
+	freer.join();
+	// A round holds perRound values; the free stacks of the two threads keep a few batches more.
+	EXPECT_LT(seen.size(), size_t(2) * perRound) << "blocks freed on the other thread were not handed out again";
 }
 
 // The count of registered values holds what threads that have ended
