@@ -500,12 +500,14 @@ class Emitter:
 				f'\tlifecycleAllNodes, {len(m.nodes)},', '};']
 		order = sorted(life.makers)
 		position = {index: k for k, index in enumerate(order)}
-		out.append('const zel::engine::MakerStep makers[] = {')
-		for index in order:
-			mk = life.makers[index]
-			out.append(f'\t{{{mk.node.index}, {mk.output}, {mk.fed_node.index}, {mk.fed_port}, {c_name(mk.node.node_class.name)}__make}},'
-					   f'  // {mk.node.identifier} -> {m.port_identifier(mk.fed_node, mk.fed_port)}')
-		out += ['\t{},', '};']
+		# Only the setup runs and the update plans point into it: a graph without makers has none.
+		if order:
+			out.append('const zel::engine::MakerStep makers[] = {')
+			for index in order:
+				mk = life.makers[index]
+				out.append(f'\t{{{mk.node.index}, {mk.output}, {mk.fed_node.index}, {mk.fed_port}, {c_name(mk.node.node_class.name)}__make}},'
+						   f'  // {mk.node.identifier} -> {m.port_identifier(mk.fed_node, mk.fed_port)}')
+			out += ['\t{},', '};']
 		runs = [position[n.index] for n in life.setup_runs]
 		out.append(f'const zel::engine::MakerStep *const setupRuns[] = {{{", ".join(f"&makers[{k}]" for k in runs) or "nullptr"}}};')
 		for plan in life.plans:
