@@ -572,16 +572,10 @@ bool ZelFfmpegDecoder::State::initializeVideoInfo()
 		ZEL_LOG_DEBUG("Couldn't find first video frame!");
 		return false;
 	}
-	// The start is the first frame's time. (The frame decoded after seeking back
-	// to it follows it, since the seek consumes the frame at its target.)
-	int64_t firstPts = videoFrames.front().pts;
-	seekToPts(firstPts, nullptr);
-	if (!decodeVideoFrame())
-	{
-		ZEL_LOG_DEBUG("Couldn't decode first video frame (2)");
-		return false;
-	}
-	videoStartPts = std::min(firstPts, videoFrames.front().pts);
+	// The start is the first frame's time. It takes no seek back and second
+	// decode: the frame decoded after such a seek follows the first (the seek
+	// consumes the frame at its target), and a movie of one frame has none.
+	videoStartPts = videoFrames.front().pts;
 	videoDuration = videoStream->duration;
 	videoEndPts = videoMaxPts = AV_NOPTS_VALUE;
 	lastVideoTimestamp = toSeconds(videoStream, videoStartPts);

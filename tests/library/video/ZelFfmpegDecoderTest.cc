@@ -649,3 +649,23 @@ TEST_F(ZelFfmpegDecoderTest, BrokenFilesFailOrEndEarlyWithALogLine)
 		EXPECT_FALSE(log.lines().empty());
 	}
 }
+
+TEST_F(ZelFfmpegDecoderTest, AMovieOfOneFrameOpensAndShowsIt)
+{
+	std::string one = TestMovies::make("one-frame.mp4", TestMovies::picture("64x48", 1) + " -frames:v 1 -c:v libx264 -pix_fmt yuv420p");
+	ASSERT_FALSE(one.empty());
+	LogCapture log;
+	auto decoder = open(one);
+	ASSERT_NE(decoder, nullptr);
+	double timestamp = -1;
+	bool succeeded = false;
+	Picture picture = seek(*decoder, 0, &timestamp, &succeeded);
+	EXPECT_TRUE(succeeded);
+	EXPECT_EQ(picture.index, 0);
+	EXPECT_TRUE(picture.upright);
+	EXPECT_DOUBLE_EQ(timestamp, 0);
+	EXPECT_NEAR(decoder->GetDuration(), 1.0 / 30, 0.002);
+	ZelVideoFrame frame{};
+	EXPECT_FALSE(decoder->NextVideoFrame(&frame));
+	EXPECT_FALSE(log.contains("failed to decode the first video frame"));
+}
