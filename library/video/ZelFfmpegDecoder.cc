@@ -39,6 +39,8 @@ constexpr size_t maxQueuedPackets = 1024;
 constexpr unsigned maxDecodingFailures = 1000;
 /// A frame ending this little after a seek target is passed over.
 constexpr double seekTolerance = 0.0001;
+/// Seeks made again, each from twice as far back (1 s, 2 s, 4 s, 8 s), when one lands after its target.
+constexpr unsigned maxSeekRetries = 4;
 constexpr double reverseWindow = 1.0;
 constexpr double frameSkipThreshold = 0.022;
 constexpr double frameDuplicateThreshold = -0.045;
@@ -930,19 +932,32 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 		startPending = false;
 		endProbing();
 	}
-	clearVideo();
-	avcodec_flush_buffers(videoCodecContext);
-	videoDrained = videoEndOfInputSent = false;
-	seeked = true;
-	if (containsAudio())
-	{
-		clearAudioBuffer();
-		clearAudio();
-		avcodec_flush_buffers(audioCodecContext);
-		// The resampler's delay belongs to the old position.
-		if (resampler)
-			swr_init(resampler);
-	}
+	// Everything decoded so far belongs to the old position.
+	auto restart = [this] {
+		clearVideo();
+		avcodec_flush_buffers(videoCodecContext);
+		videoDrained = videoEndOfInputSent = false;
+		seeked = true;
+		if (containsAudio())
+		{
+			clearAudioBuffer();
+			clearAudio();
+			avcodec_flush_buffers(audioCodecContext);
+			// The resampler's delay belongs to the old position.
+			if (resampler)
+				swr_init(resampler);
+			// The sound's time belongs to the old position until the audio has been stepped:
+			// frames must not be dropped against it.
+			lastAudioTimestamp = -1;
+		}
+	};
+	auto seekFile = [this](int64_t to) {
+		int result = av_seek_frame(formatContext, videoStreamIndex, to, AVSEEK_FLAG_BACKWARD);
+		if (result < 0)
+			ZEL_LOG_WARNING("av_seek_frame() failed: %s", errorText(result).c_str());
+		return result >= 0;
+	};
+	restart();
 	if (isStream())
 	{
 		if (!warnedStreamSeek)
@@ -953,19 +968,35 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 	}
 	else
 	{
-		int result = av_seek_frame(formatContext, videoStreamIndex, pts, AVSEEK_FLAG_BACKWARD);
-		if (result < 0)
+		succeeded = seekFile(pts);
+		// In a file without an index (MPEG program and transport streams) a
+		// seek can land after its target: then it is made again from further back.
+		double target = toSeconds(videoStream, pts);
+		int64_t from = pts, step = std::max<int64_t>(1, SecondToAvTime(videoStream->time_base.num, videoStream->time_base.den, 1.0));
+		for (unsigned retry = 0; succeeded; ++retry, step *= 2)
 		{
-			ZEL_LOG_WARNING("av_seek_frame() failed: %s", errorText(result).c_str());
-			succeeded = false;
+			{
+				// The first frame there, made an image only if it is the one shown at the target.
+				ImagesFrom imagesOnlyFrom(imagesFrom, frame ? target + seekTolerance : INFINITY);
+				while (videoFrames.empty() && decodeVideoFrame()) {}
+			}
+			bool late = videoFrames.empty() || videoFrames.front().timestamp > target + seekTolerance;
+			if (!late || retry == maxSeekRetries || from < videoStartPts)
+				break;
+			// Before the first frame, the seek lands at the file's start.
+			from = pts - step;
+			restart();
+			if (!seekFile(from))
+			{
+				// Back where the first seek landed, as near as the file allows.
+				restart();
+				seekFile(pts);
+				break;
+			}
 		}
 	}
 	lastVideoTimestamp = toSeconds(videoStream, pts);
 	lastVideoPts = pts;
-	// The sound's time belongs to the old position until the audio has been stepped:
-	// frames must not be dropped against it.
-	if (containsAudio())
-		lastAudioTimestamp = -1;
 	if (!stepVideoFrame(pts, frame))
 	{
 		ZEL_LOG_WARNING("Couldn't seek video.");

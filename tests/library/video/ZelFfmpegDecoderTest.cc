@@ -669,3 +669,26 @@ TEST_F(ZelFfmpegDecoderTest, AMovieOfOneFrameOpensAndShowsIt)
 	EXPECT_FALSE(decoder->NextVideoFrame(&frame));
 	EXPECT_FALSE(log.contains("failed to decode the first video frame"));
 }
+
+TEST_F(ZelFfmpegDecoderTest, ASeekThatLandsLateInAFileWithoutAnIndexIsMadeFromFurtherBack)
+{
+	// An MPEG transport stream: FFmpeg seeks in it by reading timestamps, and
+	// lands after the target's key frame (or at the end) in most of these seeks.
+	std::string movie = TestMovies::make("program.ts", picture2s + " " + TestMovies::tone(2) + " -c:v mpeg2video -q:v 2 -g 15 -c:a mp2");
+	ASSERT_FALSE(movie.empty());
+	auto decoder = open(movie);
+	ASSERT_NE(decoder, nullptr);
+	double start = -1;
+	ASSERT_EQ(seek(*decoder, 0, &start).index, 0);
+	// In this order, so that some seeks go back from far ahead.
+	for (int index : {45, 6, 50, 20, 3, 58})
+	{
+		SCOPED_TRACE(index);
+		// The middle of the frame: a frame's end is no boundary between two.
+		double target = start + (index + 0.5) / 30.0, timestamp = -1;
+		bool succeeded = false;
+		EXPECT_EQ(seek(*decoder, target, &timestamp, &succeeded).index, index);
+		EXPECT_TRUE(succeeded);
+		EXPECT_NEAR(timestamp, start + index / 30.0, 1e-3);
+	}
+}
