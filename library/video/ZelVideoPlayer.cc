@@ -506,10 +506,15 @@ bool ZelVideoPlayer::endOfPlayback()
 	std::lock_guard lock(decoderMutex, std::adopt_lock);
 	if (videoTimer->stopping || !isPlaying)
 		return false;
+	ZelLoopType looping = loop;
+	// A run that does not go on is over before anyone hears of its end: whoever
+	// is told (and plays again on it) must not find it still playing.
+	if (looping != ZelLoopType_Loop && looping != ZelLoopType_Mirror)
+		isPlaying = false;
 	if (ZelFinishedDelegate delegate = finishedDelegate)
 		if (!(playbackRate < 0 && playbackStartTimestamp == 0))
 			delegate();
-	switch (loop.load())
+	switch (looping)
 	{
 		case ZelLoopType_Loop:
 			stopTimer(*audioTimer);
@@ -526,7 +531,6 @@ bool ZelVideoPlayer::endOfPlayback()
 			decoder->SetPlaybackRate(playbackRate);
 			break;
 		default:
-			isPlaying = false;
 			return false;
 	}
 	playbackStartTime = ZelDispatch_now();

@@ -165,6 +165,7 @@ struct Received
 	std::vector<int> audioChannels;      ///< channels of each audio list
 	int finished = 0;
 	ZelDispatchTime finishedAt = 0;  ///< when the last end was told
+	std::vector<bool> playingWhenTold;  ///< whether `watched` played at each end it told
 
 	void clear()
 	{
@@ -174,6 +175,7 @@ struct Received
 		audioChannels.clear();
 		finished = 0;
 		finishedAt = 0;
+		playingWhenTold.clear();
 	}
 	size_t frames()
 	{
@@ -196,6 +198,7 @@ struct Received
 	}
 };
 Received received;
+std::atomic<ZelVideoPlayer *> watched{nullptr};
 
 void onVideo(ZelVideoFrame frame)
 {
@@ -216,6 +219,8 @@ void onFinished()
 	std::lock_guard lock(received.mutex);
 	++received.finished;
 	received.finishedAt = now;
+	if (ZelVideoPlayer *player = watched)
+		received.playingWhenTold.push_back(player->IsPlaying());
 }
 
 /// Waits up to 5 s for `condition`.
@@ -340,6 +345,7 @@ TEST_F(VideoPlayer, loopsMirrorsOrStopsAtTheEnd)
 	received.clear();
 	{
 		Made m = make(4, fps, ZelLoopType_None);
+		watched = m.player;
 		m.player->Play();
 		ASSERT_TRUE(eventually([] { return received.finishedCount() == 1; }));
 		EXPECT_FALSE(m.player->IsPlaying());
@@ -349,6 +355,12 @@ TEST_F(VideoPlayer, loopsMirrorsOrStopsAtTheEnd)
 		ASSERT_TRUE(eventually([] { return received.finishedCount() == 2; }));
 		EXPECT_FALSE(m.player->IsPlaying());
 		EXPECT_EQ(received.frames(), 4u);
+		watched = nullptr;
+		{
+			// Whoever hears of an end that stops the run finds the player stopped, so a play on it is not lost.
+			std::lock_guard lock(received.mutex);
+			EXPECT_EQ(received.playingWhenTold, (std::vector<bool>{false, false}));
+		}
 		m.player->Destroy();
 	}
 }
