@@ -171,6 +171,9 @@ struct ZelFfmpegDecoder::State
 
 	double playbackRate = 1.;
 	int64_t lastDecodedPts = 0;
+	/// One frame at the stream's frame rate, in its time base (0 when it states none):
+	/// the duration of a frame whose packet has none and that follows no decoded frame.
+	int64_t frameInterval = 0;
 	int64_t lastVideoPts = 0;
 	double lastVideoTimestamp = 0;
 	double lastAudioTimestamp = 0;
@@ -412,6 +415,11 @@ bool ZelFfmpegDecoder::State::initializeVideo()
 	videoStream = formatContext->streams[videoStreamIndex];
 	lastDecodedPts = lastVideoPts = 0;
 	lastVideoTimestamp = toSeconds(videoStream, 0);
+	// The first frame follows none.
+	seeked = true;
+	AVRational rate = av_guess_frame_rate(formatContext, videoStream, nullptr);
+	if (rate.num > 0 && rate.den > 0)
+		frameInterval = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), videoStream->time_base));
 	// A file's first frame is read by one thread: frame threads would decode a
 	// thread's worth of frames after it, only for the seek to the start (or
 	// the caller's first seek) to throw them away. A stream can't go back to a
@@ -726,7 +734,13 @@ bool ZelFfmpegDecoder::State::decodeVideoFrame()
 			}
 			pts = lastDecodedPts + packetDuration;
 		}
-		int64_t duration = packetDuration > 0 ? packetDuration : pts - lastDecodedPts;
+		// Without a packet duration a frame lasts as long as the gap from the frame
+		// before it. The first frame after a seek or the start has none before it
+		// (the gap would be the seek's distance, or 0, and a seek would take that
+		// frame for the one shown at its target): it lasts a frame of the stream's rate.
+		int64_t duration = packetDuration;
+		if (duration <= 0)
+			duration = continuous || !frameInterval ? pts - lastDecodedPts : frameInterval;
 		lastDecodedPts = pts;
 		if (videoMaxPts == AV_NOPTS_VALUE || videoMaxPts < pts)
 		{
@@ -953,6 +967,10 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 	};
 	auto seekFile = [this](int64_t to) {
 		int result = av_seek_frame(formatContext, videoStreamIndex, to, AVSEEK_FLAG_BACKWARD);
+		// A file indexed as it is read (FLV) has no key frame before its first
+		// frame to land on: a seek before it is a seek to it.
+		if (result < 0 && to < videoStartPts)
+			result = av_seek_frame(formatContext, videoStreamIndex, videoStartPts, AVSEEK_FLAG_BACKWARD);
 		if (result < 0)
 			ZEL_LOG_WARNING("av_seek_frame() failed: %s", errorText(result).c_str());
 		return result >= 0;

@@ -670,25 +670,46 @@ TEST_F(ZelFfmpegDecoderTest, AMovieOfOneFrameOpensAndShowsIt)
 	EXPECT_FALSE(log.contains("failed to decode the first video frame"));
 }
 
-TEST_F(ZelFfmpegDecoderTest, ASeekThatLandsLateInAFileWithoutAnIndexIsMadeFromFurtherBack)
+TEST_F(ZelFfmpegDecoderTest, SeeksGiveTheFrameShownAtTheTargetInFilesWithoutAnIndexOrFrameDurations)
 {
-	// An MPEG transport stream: FFmpeg seeks in it by reading timestamps, and
-	// lands after the target's key frame (or at the end) in most of these seeks.
-	std::string movie = TestMovies::make("program.ts", picture2s + " " + TestMovies::tone(2) + " -c:v mpeg2video -q:v 2 -g 15 -c:a mp2");
-	ASSERT_FALSE(movie.empty());
-	auto decoder = open(movie);
-	ASSERT_NE(decoder, nullptr);
-	double start = -1;
-	ASSERT_EQ(seek(*decoder, 0, &start).index, 0);
-	// In this order, so that some seeks go back from far ahead.
-	for (int index : {45, 6, 50, 20, 3, 58})
+	struct Case
 	{
-		SCOPED_TRACE(index);
-		// The middle of the frame: a frame's end is no boundary between two.
-		double target = start + (index + 0.5) / 30.0, timestamp = -1;
+		std::string name, options;
+	};
+	const std::string sound = " " + TestMovies::tone(2);
+	for (const Case &c : {
+			 // An MPEG transport stream: FFmpeg seeks in it by reading timestamps, and
+			 // lands after the target's key frame (or at the end) in most of these seeks.
+			 Case{"program.ts", sound + " -c:v mpeg2video -q:v 2 -g 15 -c:a mp2"},
+			 // FLV is indexed as it is read: no key frame lies before the first frame,
+			 // and a seek to 0 (before the first frame, which the sound delays) found none.
+			 Case{"indexed-as-read.flv", sound + " -c:v flv1 -q:v 2 -g 15 -c:a aac"},
+			 // AVI packets at a millisecond time base state no duration: a frame's is
+			 // the time to the next; from the first frame after a seek, not the time
+			 // from the frame before, which is the seek's distance (or 0 at the start).
+			 Case{"no-durations.avi", " -c:v mpeg4 -q:v 2 -g 15 -enc_time_base 1:1000"},
+		 })
+	{
+		SCOPED_TRACE(c.name);
+		std::string movie = TestMovies::make(c.name, picture2s + c.options);
+		ASSERT_FALSE(movie.empty());
+		auto decoder = open(movie);
+		ASSERT_NE(decoder, nullptr);
+		double start = -1;
 		bool succeeded = false;
-		EXPECT_EQ(seek(*decoder, target, &timestamp, &succeeded).index, index);
+		ASSERT_EQ(seek(*decoder, 0, &start, &succeeded).index, 0);
 		EXPECT_TRUE(succeeded);
-		EXPECT_NEAR(timestamp, start + index / 30.0, 1e-3);
+		// In this order, so that some seeks go back from far ahead.
+		for (int index : {45, 6, 50, 20, 3, 58})
+		{
+			SCOPED_TRACE(index);
+			// The middle of the frame: a frame's end is no boundary between two.
+			ZelVideoFrame frame{};
+			EXPECT_TRUE(decoder->SeekToSecond(start + (index + 0.5) / 30.0, &frame));
+			EXPECT_EQ(readPicture(frame.image).index, index);
+			EXPECT_NEAR(frame.timestamp, start + index / 30.0, 1e-3);
+			EXPECT_NEAR(frame.duration, 1 / 30.0, 1e-3);
+			ZelRelease(frame.image);
+		}
 	}
 }
