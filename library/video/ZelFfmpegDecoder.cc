@@ -176,6 +176,10 @@ struct ZelFfmpegDecoder::State
 	int64_t frameInterval = 0;
 	int64_t lastVideoPts = 0;
 	double lastVideoTimestamp = 0;
+	/// Where the last seek went. The frame shown there may have begun up to a
+	/// frame before it, but the sound starts there: the picture is compared with
+	/// the sound as being there too, until a later frame is taken.
+	double seekTarget = -INFINITY;
 	double lastAudioTimestamp = 0;
 	bool audioEnabled = false;
 	uint32_t audioChannelCount = 0;
@@ -588,6 +592,7 @@ bool ZelFfmpegDecoder::State::initializeVideoInfo()
 	videoStartPts = videoFrames.front().pts;
 	videoDuration = videoStream->duration;
 	videoEndPts = videoMaxPts = AV_NOPTS_VALUE;
+	lastVideoPts = videoStartPts;
 	lastVideoTimestamp = toSeconds(videoStream, videoStartPts);
 	// The move to the start waits for the first use: a caller that seeks first
 	// (as the player does) saves it, and it is made by the frame threads.
@@ -653,7 +658,7 @@ bool ZelFfmpegDecoder::State::nextPacket()
 double ZelFfmpegDecoder::State::audioOffset() const
 {
 	if (containsAudio() && audioEnabled && lastAudioTimestamp != -1)
-		return lastAudioTimestamp - lastVideoTimestamp;
+		return lastAudioTimestamp - std::max(lastVideoTimestamp, seekTarget);
 	return 0;
 }
 
@@ -1013,7 +1018,7 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 			}
 		}
 	}
-	lastVideoTimestamp = toSeconds(videoStream, pts);
+	lastVideoTimestamp = seekTarget = toSeconds(videoStream, pts);
 	lastVideoPts = pts;
 	if (!stepVideoFrame(pts, frame))
 	{
@@ -1036,7 +1041,9 @@ void ZelFfmpegDecoder::State::setPlaybackRate(double rate)
 	if ((!wasEnabled && audioEnabled) || ((rate > 0) != (playbackRate > 0)))
 	{
 		playbackRate = rate;
-		seekToSecond(lastVideoTimestamp, nullptr);
+		// Back to the frame shown last, by its own timestamp: its time in seconds
+		// goes through whole milliseconds and would land on the frame before.
+		seekToPts(lastVideoPts, nullptr);
 	}
 	else
 		playbackRate = rate;

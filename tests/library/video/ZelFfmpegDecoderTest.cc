@@ -197,8 +197,10 @@ TEST_F(ZelFfmpegDecoderTest, SeekingGivesTheFrameShowingThere)
 		double second;
 		int frame;
 	};
-	// 0.5 s is where frame 14 ends: it is passed over for frame 15.
-	const Case cases[] = {{0.5, 15}, {0.51, 15}, {1.2, 36}, {0.1, 3}, {-3, 0}, {NAN, 0}, {1.95, 58}};
+	// 0.5 s is where frame 14 ends: it is passed over for frame 15. 1.03 s and
+	// 0.33 s lie late in frames 30 and 9: the sound starts there, most of a frame
+	// after the picture, which is no reason to skip the frame that follows.
+	const Case cases[] = {{0.5, 15}, {0.51, 15}, {1.2, 36}, {0.1, 3}, {-3, 0}, {NAN, 0}, {1.95, 58}, {1.03, 30}, {0.33, 9}};
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.second);
