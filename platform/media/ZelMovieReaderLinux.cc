@@ -250,8 +250,23 @@ public:
 		if (start > 0)
 		{
 			int64_t target = av_rescale_q(int64_t(std::llround((start + offset) * AV_TIME_BASE)), AV_TIME_BASE_Q, stream->time_base);
-			if (av_seek_frame(format, index, target, AVSEEK_FLAG_BACKWARD) < 0)
-				av_seek_frame(format, index, stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time, AVSEEK_FLAG_BACKWARD);
+			// A file without an index (MPEG program and transport streams, DV)
+			// is sought by reading timestamps or by the byte rate, and a seek
+			// may land after its target: it is made again from further back.
+			int64_t at = target, second = std::max<int64_t>(1, av_rescale_q(1, AVRational{1, 1}, stream->time_base));
+			seekBefore(at);
+			for (int64_t back = second; back <= 8 * second && landedAfter(start, at); back *= 2)
+			{
+				if (at <= firstTime())
+				{
+					// Even a seek to the first frame landed after it: from the file's first byte.
+					landing.reset();
+					if (av_seek_frame(format, index, 0, AVSEEK_FLAG_BYTE) < 0)
+						seekBefore(at);
+					break;
+				}
+				seekBefore(at = target - back);
+			}
 		}
 		return true;
 	}
@@ -264,6 +279,11 @@ public:
 	/// The next packet of the stream; 0 at the end, negative on failure.
 	int nextPacket(Packet *packet)
 	{
+		if (landing)
+		{
+			*packet = std::move(landing);
+			return 1;
+		}
 		Packet read(av_packet_alloc());
 		for (;;)
 		{
@@ -318,6 +338,53 @@ public:
 	int streamIndex = -1;
 	double offset = 0;
 	bool drained = false;
+
+private:
+	/// Seeks to the key frame at or before `target` (stream time), or to the
+	/// start when there is none; what was read after the last seek is dropped.
+	void seekBefore(int64_t target)
+	{
+		landing.reset();
+		if (av_seek_frame(format, streamIndex, std::max(target, firstTime()), AVSEEK_FLAG_BACKWARD) < 0)
+			av_seek_frame(format, streamIndex, firstTime(), AVSEEK_FLAG_BACKWARD);
+	}
+
+	/// The stream's first time, in its time base.
+	int64_t firstTime() const { return stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time; }
+
+	/// Whether the first key frame with a time after the seek to `at` starts
+	/// after `second` (movie seconds), or none comes. When not, the reading
+	/// goes on from where that seek landed: the packet read is kept for
+	/// nextPacket, or the seek is made again if others went before it.
+	bool landedAfter(double second, int64_t at)
+	{
+		bool passed = false;
+		for (int guard = 0; guard < 256; ++guard)
+		{
+			Packet read;
+			if (nextPacket(&read) <= 0)
+				return true;
+			int64_t time = read->pts != AV_NOPTS_VALUE ? read->pts : read->dts;
+			if (!(read->flags & AV_PKT_FLAG_KEY) || time == AV_NOPTS_VALUE)
+			{
+				passed = true;
+				continue;
+			}
+			if (seconds(time) > second + 1e-4)
+				return true;
+			if (passed)
+				seekBefore(at);
+			else
+				landing = std::move(read);
+			return false;
+		}
+		// No time to tell by.
+		seekBefore(at);
+		return false;
+	}
+
+	/// The packet read to see where a seek landed, given out first.
+	Packet landing;
 };
 
 class LinuxAsset;

@@ -257,10 +257,12 @@ TEST(MovieReader, MoviesWhoseTimesDoNotStartAtZeroReadFromZeroInEveryContainer)
 		const char *name;
 		std::string arguments;
 		int audioTrack;
-		std::vector<double> starts;  ///< MPEG-TS seeks by byte position, which lands wherever
+		std::vector<double> starts;
 	} cases[] = {
 		{"late.mkv", av + " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a pcm_s16le -shortest -output_ts_offset 1.5", 0, {0, 0.5}},
-		{"late.ts", TestMovies::picture("64x48", 1) + " -c:v libx264 -pix_fmt yuv420p -g 10", -1, {0}},
+		// An MPEG transport stream has no index: a seek reads timestamps and
+		// lands where it may, often after its target.
+		{"late.ts", TestMovies::picture("64x48", 1) + " -c:v libx264 -pix_fmt yuv420p -g 10", -1, {0, 0.5, 0.8}},
 		{"late.avi", av + " -c:v mpeg4 -q:v 2 -g 10 -c:a pcm_s16le -shortest", 0, {0, 0.5}},
 		{"late.mov", av + " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a pcm_f32le -shortest", 0, {0, 0.5}},
 	};
