@@ -174,6 +174,9 @@ struct ZelFfmpegDecoder::State
 	/// One frame at the stream's frame rate, in its time base (0 when it states none):
 	/// the duration of a frame whose packet has none and that follows no decoded frame.
 	int64_t frameInterval = 0;
+	/// Frames per second as FFmpeg guesses them (NaN when it can't): the
+	/// average alone is one frame per tick where frames state no durations.
+	double frameRate = NAN;
 	int64_t lastVideoPts = 0;
 	double lastVideoTimestamp = 0;
 	/// Where the last seek went. The frame shown there may have begun up to a
@@ -423,7 +426,10 @@ bool ZelFfmpegDecoder::State::initializeVideo()
 	seeked = true;
 	AVRational rate = av_guess_frame_rate(formatContext, videoStream, nullptr);
 	if (rate.num > 0 && rate.den > 0)
+	{
 		frameInterval = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), videoStream->time_base));
+		frameRate = av_q2d(rate);
+	}
 	// A file's first frame is read by one thread: frame threads would decode a
 	// thread's worth of frames after it, only for the seek to the start (or
 	// the caller's first seek) to throw them away. A stream can't go back to a
@@ -1362,8 +1368,7 @@ uint32_t ZelFfmpegDecoder::GetAudioChannelCount()
 double ZelFfmpegDecoder::GetFrameRate()
 {
 	Hold hold(*this);
-	AVRational rate = state->videoStream->avg_frame_rate;
-	return static_cast<double>(rate.num) / static_cast<double>(rate.den);
+	return state->frameRate;
 }
 
 bool ZelFfmpegDecoder::ContainsAudio()

@@ -661,7 +661,11 @@ public:
 				|| track.codecSubType == ZelMovieFourCc('H', 'a', 'p', 'M');
 			track.width = parameters->width;
 			track.height = parameters->height;
-			AVRational rate = stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+			// FFmpeg's guess, not the average alone: an AVI at a millisecond
+			// time base without frame durations averages one frame per tick.
+			AVRational rate = av_guess_frame_rate(format, stream, nullptr);
+			if (rate.num <= 0 || rate.den <= 0)
+				rate = stream->avg_frame_rate;
 			track.nominalFrameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
 			info.videoTracks.push_back(track);
 			videoStreams.push_back(index);

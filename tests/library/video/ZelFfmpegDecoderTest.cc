@@ -697,6 +697,7 @@ TEST_F(ZelFfmpegDecoderTest, SeeksGiveTheFrameShownAtTheTargetInFilesWithoutAnIn
 		ASSERT_FALSE(movie.empty());
 		auto decoder = open(movie);
 		ASSERT_NE(decoder, nullptr);
+		EXPECT_NEAR(decoder->GetFrameRate(), 30, 0.01) << "the movie's rate, not one frame per tick of the time base";
 		double start = -1;
 		bool succeeded = false;
 		ASSERT_EQ(seek(*decoder, 0, &start, &succeeded).index, 0);

@@ -83,6 +83,20 @@ TEST(MovieReader, AnAssetDescribesItsTracks)
 	EXPECT_TRUE(info.audioTracks[0].decodable);
 	EXPECT_NEAR(info.duration, 1, 0.05);
 	ZelMovieAsset_release(asset);
+
+	// The frame rate is the movie's own also where the stream's average is
+	// only its time base (an AVI at a millisecond time base, frames without
+	// durations) or unknown (Ogg).
+	for (const char *name : {"reader-ms.avi", "reader-rate.ogv"})
+	{
+		SCOPED_TRACE(name);
+		std::string codec = std::string(name).ends_with(".avi") ? " -c:v mpeg4 -enc_time_base 1:1000" : " -c:v libtheora";
+		asset = ZelMovieAsset_open(TestMovies::make(name, TestMovies::picture("64x48", 1) + codec).c_str(), &error);
+		ASSERT_TRUE(asset) << error;
+		ASSERT_EQ(ZelMovieAsset_getInfo(asset).videoTracks.size(), 1u);
+		EXPECT_NEAR(ZelMovieAsset_getInfo(asset).videoTracks[0].nominalFrameRate, 30, 0.01);
+		ZelMovieAsset_release(asset);
+	}
 }
 
 TEST(MovieReader, AWholeMovieComesInOrderUprightWithFloatSoundAt48kHz)
