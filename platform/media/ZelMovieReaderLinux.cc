@@ -198,6 +198,10 @@ struct Probed
 	}
 };
 
+/// Seconds of sound decoded before a reading's start, for the decoder to be
+/// in step by the start.
+constexpr double soundPreroll = 0.5;
+
 /// One output's demuxer and decoder for one stream, positioned at a time.
 class Track
 {
@@ -249,7 +253,13 @@ public:
 		}
 		if (start > 0)
 		{
-			int64_t target = av_rescale_q(int64_t(std::llround((start + offset) * AV_TIME_BASE)), AV_TIME_BASE_Q, stream->time_base);
+			// Sound is decoded from a little before the start, and what comes
+			// before it dropped: the first frames decoded after a seek are
+			// damaged or faded in (a seek into an MPEG program stream lands
+			// inside an audio frame; transform codecs lack the overlap of the
+			// frame before).
+			double from = start - (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? soundPreroll : 0);
+			int64_t target = av_rescale_q(int64_t(std::llround((from + offset) * AV_TIME_BASE)), AV_TIME_BASE_Q, stream->time_base);
 			// A file without an index (MPEG program and transport streams, DV)
 			// is sought by reading timestamps or by the byte rate, and a seek
 			// may land after its target: it is made again from further back.

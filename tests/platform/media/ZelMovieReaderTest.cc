@@ -309,6 +309,41 @@ TEST(MovieReader, MoviesWhoseTimesDoNotStartAtZeroReadFromZeroInEveryContainer)
 	}
 }
 
+TEST(MovieReader, TheSoundOfAReadingStartedInsideAnMpegProgramStreamStartsAtTheStart)
+{
+	// A seek into a program stream lands inside an MPEG audio frame, and the
+	// frames after it decode as damaged until the parser is in step again.
+	std::string path = TestMovies::make("reader-sound.mpg",
+		TestMovies::picture("64x48", 2) + " " + TestMovies::tone(2) + " -c:v mpeg2video -q:v 2 -g 10 -c:a mp2 -shortest");
+	ZelMovieAsset asset = ZelMovieAsset_open(path.c_str(), nullptr);
+	ASSERT_TRUE(asset);
+	for (double start : {0.5, 0.8, 1.3})
+	{
+		SCOPED_TRACE(start);
+		ZelMovieReader reader = ZelMovieReader_make(asset, start, 0.3, 0, nullptr);
+		ASSERT_TRUE(reader);
+		Read read;
+		readAll(reader, &read);
+		ASSERT_FALSE(read.chunks.empty());
+		EXPECT_NEAR(read.chunks.front().time, start, 1e-3);
+		// Sound from the start to the end: the tone on the left, 0.5 on the right.
+		size_t total = 0;
+		float loudest = 0;
+		for (const ZelMovieAudioSample &chunk : read.chunks)
+		{
+			ASSERT_EQ(chunk.channelCount, 2u);
+			for (size_t i = 0; i + 1 < chunk.samples.size(); i += 2)
+				loudest = std::max(loudest, std::fabs(chunk.samples[i]));
+			EXPECT_NEAR(chunk.samples[1], 0.5, 0.05) << "at " << chunk.time;
+			total += chunk.samples.size() / 2;
+		}
+		EXPECT_GT(loudest, 0.9f);
+		EXPECT_NEAR(double(total), 0.3 * 48000, 48);
+		ZelMovieReader_release(reader);
+	}
+	ZelMovieAsset_release(asset);
+}
+
 TEST(MovieReader, HapSamplesComeAsStored)
 {
 	std::string path = TestMovies::make("reader-hap.mov", TestMovies::picture("64x48", 0.2) + " -c:v hap -format hap_q");
