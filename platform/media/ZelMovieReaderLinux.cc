@@ -164,6 +164,54 @@ struct ParametersDeleter
 	void operator()(AVCodecParameters *parameters) const { avcodec_parameters_free(&parameters); }
 };
 
+/// Where the last timed packet of the movie's pictures and sound ends, in
+/// seconds from `startOffset`, read from the file's tail; NaN when it can't be
+/// told (an input that can't seek, no timestamps). The read position is left
+/// wherever the reading ended.
+double measuredEnd(AVFormatContext *format)
+{
+	if (!format->pb || !(format->pb->seekable & AVIO_SEEKABLE_NORMAL) || (format->iformat->flags & AVFMT_NO_BYTE_SEEK))
+		return NAN;
+	int64_t size = avio_size(format->pb);
+	if (size <= 0)
+		return NAN;
+	Packet packet(av_packet_alloc());
+	if (!packet)
+		return NAN;
+	// A megabyte of the tail, and more (up to 64) while no timestamp is found in it.
+	for (int64_t tail = int64_t(1) << 20; tail <= int64_t(64) << 20; tail *= 4)
+	{
+		int64_t from = std::max<int64_t>(0, size - tail);
+		if (av_seek_frame(format, -1, from, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY) < 0)
+			return NAN;
+		double end = NAN;
+		// Per stream, how far the last packet with both times was shown after it was decoded.
+		std::vector<int64_t> delays;
+		while (av_read_frame(format, packet.get()) >= 0)
+		{
+			const AVStream *stream = format->streams[packet->stream_index];
+			AVMediaType type = stream->codecpar->codec_type;
+			// (Streams can be found on the way.)
+			if (delays.size() < format->nb_streams)
+				delays.resize(format->nb_streams, 0);
+			int64_t &delay = delays[size_t(packet->stream_index)];
+			// Packets muxed without a time are given their decoding time by the
+			// parser; they show about as long after it as the last packet that had both.
+			int64_t time = packet->pts;
+			if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE)
+				delay = std::max<int64_t>(0, packet->pts - packet->dts);
+			else if (packet->dts != AV_NOPTS_VALUE)
+				time = packet->dts + delay;
+			if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && time != AV_NOPTS_VALUE)
+				end = std::fmax(end, (time + std::max<int64_t>(0, packet->duration)) * av_q2d(stream->time_base));
+			av_packet_unref(packet.get());
+		}
+		if (!std::isnan(end) || from == 0)
+			return end - startOffset(format);
+	}
+	return NAN;
+}
+
 /// What probing a movie found out, so that its readers need not probe it again.
 struct Probed
 {
@@ -402,10 +450,12 @@ class LinuxAsset;
 class LinuxReader : public ZelMovieReaderInternal
 {
 public:
-	/// A negative `duration` reads to the movie's end (its duration, when known).
-	LinuxReader(ZelMovieAssetInternal *asset, double s, double duration, double movieDuration)
-		: ZelMovieReaderInternal(asset), start(s), end(duration >= 0 ? s + duration : movieDuration > 0 ? movieDuration : INFINITY)
-		, movieEnd(movieDuration > 0 ? movieDuration : INFINITY)
+	/// A negative `duration` reads to the movie's end (its duration, when
+	/// known). Where that duration is an estimate (`estimated`), a reading to
+	/// it (or beyond) goes on to the input's end: the estimate may fall short
+	/// of the last frames.
+	LinuxReader(ZelMovieAssetInternal *asset, double s, double duration, double movieDuration, bool estimated)
+		: ZelMovieReaderInternal(asset), start(s), end(endOf(s, duration, movieDuration, estimated)), movieEnd(movieDuration > 0 ? movieDuration : INFINITY)
 	{
 	}
 	~LinuxReader() override
@@ -570,6 +620,10 @@ private:
 			fail("couldn't read the video: " + errorText(result));
 			return false;
 		}
+		// A frame without a time (the last one out of a decoder that shows a
+		// frame late, its packet muxed without one) follows the one before.
+		if (result > 0 && std::isnan(item.time))
+			item.time = lastTime + (std::isnan(lastDuration) ? 0 : lastDuration);
 		if (result == 0 || item.time >= end - rangeTolerance)
 		{
 			videoDone = true;
@@ -580,9 +634,8 @@ private:
 			held.reset();
 			return true;
 		}
-		if (std::isnan(item.time))
-			item.time = lastTime;
 		lastTime = item.time;
+		lastDuration = item.duration;
 		// A frame that starts at or before the range's start may be the one showing there: keep the latest such.
 		if (item.time <= start + rangeTolerance)
 		{
@@ -635,13 +688,19 @@ private:
 		return true;
 	}
 
+	static double endOf(double start, double duration, double movieDuration, bool estimated)
+	{
+		bool toTheEnd = duration < 0 || (estimated && start + duration >= movieDuration - rangeTolerance);
+		return !toTheEnd ? start + duration : movieDuration > 0 && !estimated ? movieDuration : INFINITY;
+	}
+
 	const double start, end, movieEnd;
 	bool stored = false;
 	Track video, audio;
 	std::unique_ptr<Item> held;
 	std::deque<Item> ready;
 	bool videoDone = false, audioDone = false;
-	double lastTime = 0;
+	double lastTime = 0, lastDuration = NAN;
 	SwrContext *resampler = nullptr;
 	AVChannelLayout outputLayout = {};
 	bool haveAudioTime = false;
@@ -691,6 +750,18 @@ public:
 			if (format->streams[i]->duration != AV_NOPTS_VALUE)
 				longest = std::max(longest, format->streams[i]->duration * av_q2d(format->streams[i]->time_base));
 		info.duration = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration / double(AV_TIME_BASE) : longest;
+		durationEstimated = format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM;
+		if (durationEstimated)
+		{
+			// FFmpeg estimated it, from the timestamps it found near the end
+			// (which, in an MPEG program stream, some of the last frames lack)
+			// or from the bit rate: the end is read off the last packets
+			// (within a frame where frames are reordered). A time far beyond
+			// the estimate is taken for a jump in the timestamps, not believed.
+			double end = measuredEnd(format);
+			if (end > info.duration && end - info.duration < std::max(10.0, info.duration / 2))
+				info.duration = end;
+		}
 		storedVideo = !videoStreams.empty() && isStoredHap(format->streams[videoStreams[0]]->codecpar);
 		probed = std::make_unique<Probed>(format);
 		avformat_close_input(&format);
@@ -710,7 +781,7 @@ public:
 
 	ZelMovieReader makeReader(double start, double duration, int audioTrack, std::string *error) override
 	{
-		auto *reader = new LinuxReader(this, start, duration, info.duration);
+		auto *reader = new LinuxReader(this, start, duration, info.duration, durationEstimated);
 		if (!reader->open(url, *probed, videoStreams[0], storedVideo, audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], error))
 		{
 			delete reader;
@@ -723,6 +794,8 @@ private:
 	std::string url;
 	std::vector<int> videoStreams, audioStreams;
 	bool storedVideo = false;
+	/// Whether FFmpeg estimated the duration rather than read it.
+	bool durationEstimated = false;
 	std::unique_ptr<Probed> probed;
 };
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -278,6 +279,10 @@ TEST(MovieReader, MoviesWhoseTimesDoNotStartAtZeroReadFromZeroInEveryContainer)
 		// lands where it may, often after its target.
 		{"late.ts", TestMovies::picture("64x48", 1) + " -c:v libx264 -pix_fmt yuv420p -g 10", -1, {0, 0.5, 0.8}},
 		{"late.avi", av + " -c:v mpeg4 -q:v 2 -g 10 -c:a pcm_s16le -shortest", 0, {0, 0.5}},
+		// Nor has an MPEG program stream, whose duration FFmpeg estimates from
+		// the last timestamps it finds; its last frames are muxed without.
+		{"late.mpg", TestMovies::picture("64x48", 1) + " -c:v mpeg2video -q:v 2 -g 10", -1, {0, 0.5, 0.8}},
+		{"reordered.mpg", TestMovies::picture("64x48", 1) + " -c:v mpeg2video -q:v 2 -g 10 -bf 2", -1, {0, 0.5, 0.8}},
 		{"late.mov", av + " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a pcm_f32le -shortest", 0, {0, 0.5}},
 	};
 	for (const Case &c : cases)
@@ -285,6 +290,12 @@ TEST(MovieReader, MoviesWhoseTimesDoNotStartAtZeroReadFromZeroInEveryContainer)
 		SCOPED_TRACE(c.name);
 		ZelMovieAsset asset = ZelMovieAsset_open(TestMovies::make(std::string("reader-") + c.name, c.arguments).c_str(), nullptr);
 		ASSERT_TRUE(asset);
+		// Where FFmpeg estimates the duration, the reader reads its end off the
+		// file's last packets (to within a frame where frames are reordered and
+		// some packets have no time to show at).
+		std::string_view name = c.name;
+		if (name.ends_with(".ts") || name.ends_with(".mpg"))
+			EXPECT_NEAR(ZelMovieAsset_getInfo(asset).duration, 1, name.starts_with("reordered") ? 1 / 30. + 1e-3 : 1e-3);
 		for (double start : c.starts)
 		{
 			SCOPED_TRACE(start);
