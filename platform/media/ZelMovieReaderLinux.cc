@@ -21,6 +21,7 @@ extern "C" {
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <string_view>
 
 using zel::media::rangeTolerance;
 
@@ -750,6 +751,11 @@ public:
 			if (format->streams[i]->duration != AV_NOPTS_VALUE)
 				longest = std::max(longest, format->streams[i]->duration * av_q2d(format->streams[i]->time_base));
 		info.duration = format->duration != AV_NOPTS_VALUE && format->duration > 0 ? format->duration / double(AV_TIME_BASE) : longest;
+		// A Matroska segment's duration counts from its time 0, not from its
+		// first frame (a remuxed recording keeps its start time).
+		double start = startOffset(format);
+		if (std::string_view(format->iformat->name).starts_with("matroska") && start > 0 && info.duration > start)
+			info.duration -= start;
 		durationEstimated = format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM;
 		if (durationEstimated)
 		{

@@ -290,12 +290,13 @@ TEST(MovieReader, MoviesWhoseTimesDoNotStartAtZeroReadFromZeroInEveryContainer)
 		SCOPED_TRACE(c.name);
 		ZelMovieAsset asset = ZelMovieAsset_open(TestMovies::make(std::string("reader-") + c.name, c.arguments).c_str(), nullptr);
 		ASSERT_TRUE(asset);
-		// Where FFmpeg estimates the duration, the reader reads its end off the
-		// file's last packets (to within a frame where frames are reordered and
-		// some packets have no time to show at).
+		// The duration is the movie's from its first frame (a Matroska
+		// segment's counts from its time 0). Where FFmpeg estimates it, the
+		// reader reads the end off the file's last packets (to within a frame
+		// where frames are reordered and some packets have no time to show at).
 		std::string_view name = c.name;
-		if (name.ends_with(".ts") || name.ends_with(".mpg"))
-			EXPECT_NEAR(ZelMovieAsset_getInfo(asset).duration, 1, name.starts_with("reordered") ? 1 / 30. + 1e-3 : 1e-3);
+		bool estimated = name.ends_with(".ts") || name.ends_with(".mpg");
+		EXPECT_NEAR(ZelMovieAsset_getInfo(asset).duration, 1, name.starts_with("reordered") ? 1 / 30. + 1e-3 : estimated ? 1e-3 : 0.03);
 		for (double start : c.starts)
 		{
 			SCOPED_TRACE(start);
