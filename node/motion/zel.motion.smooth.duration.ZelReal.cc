@@ -10,7 +10,7 @@ struct Smooth
 {
 	bool firstEventPending;  ///< the next event takes the position from setPosition
 	bool moving;
-	bool positionChanged;    ///< setPosition applied since the last time event
+	bool positionChanged;    ///< a position not yet fired: setPosition applied, or a move ended, since the last time event
 	ZelReal startPosition;   ///< of the current move
 	ZelReal currentPosition;
 	ZelReal startTime;       ///< time input at the start of the current move
@@ -64,6 +64,10 @@ extern "C" void zel_motion_smooth_duration_ZelReal__nodeInstanceEvent(
 		{
 			s->moving = false;
 			*reachedTarget = true;
+			// A move that ends without a time event (a negative duration ends in its own
+			// setTarget event) has not fired its position yet: the next time event does.
+			if (!timeEvent)
+				s->positionChanged = true;
 		}
 	}
 	*position = s->currentPosition;
