@@ -3,7 +3,8 @@
 // libraries; pictures become BGRA rows bottom first when asked
 // (ZelPictureRows.h), sound 48 kHz interleaved floats. Hap tracks hand out their packets as stored. The asset reads into
 // the movie once to learn its streams; readers and the load's check read only
-// its header and take the rest from the asset.
+// its header and take the rest from the asset (the first reader after a check
+// takes the headers the check read).
 
 #include "ZelMovieReaderInternal.h"
 #include "ZelPictureRows.h"
@@ -21,7 +22,10 @@ extern "C" {
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 using zel::media::rangeTolerance;
 
@@ -264,10 +268,11 @@ public:
 
 	/// Opens `url` for stream `streamIndex`, decoding unless `stored`, and
 	/// seeks to `start` (movie seconds). What `probed` knows of the movie
-	/// spares reading into it before the first packet.
-	bool open(const std::string &url, const Probed &probed, int index, bool stored, double start, std::string *error)
+	/// spares reading into it before the first packet. `opened`, when given,
+	/// is the movie's header opened and not read yet; the track takes it.
+	bool open(AVFormatContext *opened, const std::string &url, const Probed &probed, int index, bool stored, double start, std::string *error)
 	{
-		format = openHeader(url, error);
+		format = opened ? opened : openHeader(url, error);
 		if (!format)
 			return false;
 		bool known = probed.lendTo(format, index);
@@ -464,16 +469,43 @@ public:
 		swr_free(&resampler);
 	}
 
-	bool open(const std::string &url, const Probed &probed, int videoIndex, bool storedVideo, int audioIndex, std::string *error)
+	/// `forVideo`, `forAudio`: the movie's header opened and not read yet, for
+	/// each track (or NULL to open it here); taken in any case.
+	bool open(AVFormatContext *forVideo, AVFormatContext *forAudio, const std::string &url, const Probed &probed, int videoIndex, bool storedVideo, int audioIndex, std::string *error)
 	{
 		stored = storedVideo;
-		if (!video.open(url, probed, videoIndex, stored, start, error))
-			return false;
 		if (audioIndex < 0)
+		{
 			audioEnded = true;
-		else if (!audio.open(url, probed, audioIndex, false, start, error) || !openResampler(error))
+			if (forAudio)
+				avformat_close_input(&forAudio);
+			return video.open(forVideo, url, probed, videoIndex, stored, start, error);
+		}
+		// The two demuxers open side by side: reading the header of a long
+		// movie (its index of every frame) takes a while, and a seek more.
+		std::string audioError;
+		bool audioOpened = false;
+		std::thread opening;
+		try
+		{
+			opening = std::thread([&] { audioOpened = audio.open(forAudio, url, probed, audioIndex, false, start, &audioError); });
+		}
+		catch (const std::system_error &)
+		{
+		}
+		bool videoOpened = video.open(forVideo, url, probed, videoIndex, stored, start, error);
+		if (opening.joinable())
+			opening.join();
+		else
+			audioOpened = audio.open(forAudio, url, probed, audioIndex, false, start, &audioError);
+		if (!videoOpened)
 			return false;
-		return true;
+		if (!audioOpened)
+		{
+			*error = audioError;
+			return false;
+		}
+		return openResampler(error);
 	}
 
 	bool nextVideo(ZelMovieVideoSample *sample) override
@@ -711,6 +743,12 @@ private:
 class LinuxAsset : public ZelMovieAssetInternal
 {
 public:
+	~LinuxAsset() override
+	{
+		std::lock_guard<std::mutex> guard(sparesMutex);
+		closeSpares();
+	}
+
 	bool open(const char *movieUrl, std::string *error)
 	{
 		url = movieUrl;
@@ -776,19 +814,44 @@ public:
 
 	/// The movie was probed when it opened: reading its header again tells
 	/// whether it is still there and still a movie.
+	/// The header read is kept for the next reader, whose demuxers would
+	/// otherwise read it again: read twice side by side where the movie has
+	/// sound, one for each of a reader's two demuxers.
 	bool check(std::string *error) override
 	{
+		AVFormatContext *second = nullptr;
+		std::string secondError;
+		std::thread opening;
+		if (!audioStreams.empty())
+			try
+			{
+				opening = std::thread([&] { second = openHeader(url, &secondError); });
+			}
+			catch (const std::system_error &)
+			{
+			}
 		AVFormatContext *format = openHeader(url, error);
+		if (opening.joinable())
+			opening.join();
 		if (!format)
+		{
+			if (second)
+				avformat_close_input(&second);
 			return false;
-		avformat_close_input(&format);
+		}
+		std::lock_guard<std::mutex> guard(sparesMutex);
+		closeSpares();
+		spares.push_back(format);
+		if (second)
+			spares.push_back(second);
 		return true;
 	}
 
 	ZelMovieReader makeReader(double start, double duration, int audioTrack, std::string *error) override
 	{
 		auto *reader = new LinuxReader(this, start, duration, info.duration, durationEstimated);
-		if (!reader->open(url, *probed, videoStreams[0], storedVideo, audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], error))
+		AVFormatContext *forVideo = takeSpare(), *forAudio = audioTrack < 0 ? nullptr : takeSpare();
+		if (!reader->open(forVideo, forAudio, url, *probed, videoStreams[0], storedVideo, audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], error))
 		{
 			delete reader;
 			return nullptr;
@@ -803,6 +866,28 @@ private:
 	/// Whether FFmpeg estimated the duration rather than read it.
 	bool durationEstimated = false;
 	std::unique_ptr<Probed> probed;
+
+	AVFormatContext *takeSpare(void)
+	{
+		std::lock_guard<std::mutex> guard(sparesMutex);
+		if (spares.empty())
+			return nullptr;
+		AVFormatContext *format = spares.back();
+		spares.pop_back();
+		return format;
+	}
+
+	/// With `sparesMutex` held.
+	void closeSpares(void)
+	{
+		for (AVFormatContext *format : spares)
+			avformat_close_input(&format);
+		spares.clear();
+	}
+
+	std::mutex sparesMutex;
+	/// Headers the load's check opened, not read yet.
+	std::vector<AVFormatContext *> spares;
 };
 
 }

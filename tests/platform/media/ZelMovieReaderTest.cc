@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <string_view>
 #include <thread>
@@ -432,6 +433,59 @@ TEST(MovieReader, LoadingCompletesOnAnotherThreadUnlessCancelled)
 	ZelMovieAsset_release(cancelled);
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	EXPECT_FALSE(ran);
+}
+
+TEST(MovieReader, ReadersAfterTheLoadReadAsReadersBeforeIt)
+{
+	// The load's check leaves its opened header to the reader after it: that
+	// reader, and the one after (which opens its own), read what a reader
+	// made before the load reads, picture and sound.
+	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
+	ASSERT_TRUE(asset);
+	auto readFrom = [asset](double start) {
+		Read read;
+		ZelMovieReader reader = ZelMovieReader_make(asset, start, 0.5, 0, nullptr);
+		EXPECT_TRUE(reader);
+		if (reader)
+			readAll(reader, &read);
+		EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Completed);
+		ZelMovieReader_release(reader);
+		return read;
+	};
+	Read before = readFrom(0.4);
+	ASSERT_EQ(before.frames.size(), 15u);
+	ASSERT_FALSE(before.chunks.empty());
+	std::mutex mutex;
+	std::condition_variable changed;
+	bool done = false, loadedResult = false;
+	ZelMovieAsset_load(asset, [&](bool loaded, const std::string &) {
+		std::lock_guard<std::mutex> lock(mutex);
+		loadedResult = loaded;
+		done = true;
+		changed.notify_all();
+	});
+	{
+		std::unique_lock<std::mutex> lock(mutex);
+		ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
+		ASSERT_TRUE(loadedResult);
+	}
+	for (int reader = 0; reader < 2; ++reader)
+	{
+		Read after = readFrom(0.4);
+		ASSERT_EQ(after.frames.size(), before.frames.size()) << "reader " << reader;
+		for (size_t n = 0; n < after.frames.size(); ++n)
+		{
+			EXPECT_EQ(after.frames[n].time, before.frames[n].time) << "reader " << reader << ", frame " << n;
+			EXPECT_EQ(after.pictures[n], before.pictures[n]) << "reader " << reader << ", frame " << n;
+		}
+		ASSERT_EQ(after.chunks.size(), before.chunks.size()) << "reader " << reader;
+		for (size_t n = 0; n < after.chunks.size(); ++n)
+		{
+			EXPECT_EQ(after.chunks[n].time, before.chunks[n].time) << "reader " << reader << ", chunk " << n;
+			EXPECT_EQ(after.chunks[n].samples, before.chunks[n].samples) << "reader " << reader << ", chunk " << n;
+		}
+	}
+	ZelMovieAsset_release(asset);
 }
 
 TEST(MovieReader, BrokenInputIsRefusedOrEndsReadingNeverCrashes)
