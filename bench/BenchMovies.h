@@ -44,8 +44,10 @@ struct DecodingThreads
 };
 
 /// FFmpeg alone: the frames of the first video stream, decoded with `threads`,
-/// up to `upTo` of them (every one by default). Returns the frame count.
-inline int64_t bareDecode(const std::string &path, int64_t upTo = std::numeric_limits<int64_t>::max(), DecodingThreads threads = {})
+/// up to `upTo` of them (every one by default), from the key frame before
+/// `from` seconds on (the frames before `from` decoded and not counted).
+/// Returns the frame count.
+inline int64_t bareDecode(const std::string &path, int64_t upTo = std::numeric_limits<int64_t>::max(), DecodingThreads threads = {}, double from = 0)
 {
 	AVFormatContext *format = nullptr;
 	if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
@@ -66,6 +68,11 @@ inline int64_t bareDecode(const std::string &path, int64_t upTo = std::numeric_l
 		context->thread_type = threads.types;
 	}
 	avcodec_open2(context, codec, nullptr);
+	AVStream *video = format->streams[stream];
+	int64_t fromTime = av_rescale_q(int64_t(from * AV_TIME_BASE), AV_TIME_BASE_Q, video->time_base)
+		+ (video->start_time == AV_NOPTS_VALUE ? 0 : video->start_time);
+	if (from > 0)
+		av_seek_frame(format, stream, fromTime, AVSEEK_FLAG_BACKWARD);
 	AVPacket *packet = av_packet_alloc();
 	AVFrame *frame = av_frame_alloc();
 	int64_t frames = 0;
@@ -85,7 +92,8 @@ inline int64_t bareDecode(const std::string &path, int64_t upTo = std::numeric_l
 		while (frames < upTo && avcodec_receive_frame(context, frame) == 0)
 		{
 			benchmark::DoNotOptimize(frame->data[0]);
-			++frames;
+			if (from <= 0 || frame->best_effort_timestamp == AV_NOPTS_VALUE || frame->best_effort_timestamp >= fromTime)
+				++frames;
 		}
 	}
 	av_frame_free(&frame);

@@ -6,6 +6,10 @@
 // the same file: open, probe, a decoder with its default threads, the first
 // frame decoded.
 //
+// The same from random starts in a 3-hour movie (160x120 H.264 with AAC
+// sound), whose index of every frame makes each opening of it slow; the
+// baseline seeks before its first frame and decodes to the start.
+//
 // Counters: first_frame_ms and first_frame_ms_max (over the clip changes),
 // cpu_ms (process CPU per change) and bare_first_frame_ms (the baseline).
 
@@ -61,10 +65,29 @@ const std::vector<std::string> &clips()
 	return made;
 }
 
-/// FFmpeg alone: open, probe, a decoder with its default threads, the first frame decoded.
-void bareFirstFrame(const std::string &path)
+/// A 3-hour movie, made once by repeating 10 seconds without encoding them again; empty when it couldn't be made.
+const std::string &longMovie()
 {
-	bench::bareDecode(path, 1);
+	static std::string made = [] {
+		char pattern[] = "/tmp/qoba-bench-long-XXXXXX";
+		if (!mkdtemp(pattern))
+			return std::string();
+		std::string folder = pattern, piece = folder + "/ten.mp4", movie = folder + "/three-hours.mp4";
+		static std::string removal = "rm -rf '" + folder + "'";
+		atexit([] { (void)std::system(removal.c_str()); });
+		std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=s=160x120:r=30:d=10 -f lavfi -i "
+							  "sine=frequency=440:sample_rate=48000:duration=10 -c:v libx264 -preset ultrafast -crf 45 -g 30 -pix_fmt yuv420p "
+							  "-c:a aac -ac 1 -b:a 24k -shortest '" + piece + "' && ffmpeg -nostdin -hide_banner -loglevel error -y "
+							  "-stream_loop 1079 -i '" + piece + "' -c copy '" + movie + "'";
+		return std::system(command.c_str()) == 0 ? movie : std::string();
+	}();
+	return made;
+}
+
+/// FFmpeg alone: open, probe, a decoder with its default threads, the first frame at `start` decoded.
+void bareFirstFrame(const std::string &path, double start)
+{
+	bench::bareDecode(path, 1, {}, start);
 }
 
 struct FirstFrame
@@ -94,14 +117,13 @@ double median(std::vector<double> values)
 	std::sort(values.begin(), values.end());
 	return values[values.size() / 2];
 }
-}
 
-static void BM_ClipChangeToFirstFrame(benchmark::State &state)
+/// Clip changes to `movies` in turn, each from the start `startOf` gives it.
+void changeClips(benchmark::State &state, const std::vector<std::string> &movies, double (*startOf)(size_t change))
 {
-	const std::vector<std::string> &movies = clips();
 	if (movies.empty() || !ZelGlContext_getShared())
 	{
-		state.SkipWithError(movies.empty() ? "couldn't make the clips" : "no OpenGL context");
+		state.SkipWithError(movies.empty() ? "couldn't make the movies" : "no OpenGL context");
 		return;
 	}
 	std::vector<double> firstFrames, bare;
@@ -110,9 +132,10 @@ static void BM_ClipChangeToFirstFrame(benchmark::State &state)
 	size_t next = 0;
 	for (auto _ : state)
 	{
+		double from = startOf(next);
 		const std::string &movie = movies[next++ % movies.size()];
 		Clock::time_point bareStart = Clock::now();
-		bareFirstFrame(movie);
+		bareFirstFrame(movie, from);
 		bare.push_back(std::chrono::duration<double, std::milli>(Clock::now() - bareStart).count());
 
 		{
@@ -135,7 +158,7 @@ static void BM_ClipChangeToFirstFrame(benchmark::State &state)
 		}
 		ZelRetain(playing);
 		benchmark::DoNotOptimize(ZelVideo_getDuration(playing));
-		ZelVideo_seekToSecond(playing, 0);
+		ZelVideo_seekToSecond(playing, from);
 		ZelVideo_setVideoDelegate(playing, onFrame);
 		ZelVideo_play(playing);
 		{
@@ -159,4 +182,21 @@ static void BM_ClipChangeToFirstFrame(benchmark::State &state)
 	state.counters["cpu_ms"] = firstFrames.empty() ? 0 : 1000 * cpuSeconds / static_cast<double>(firstFrames.size());
 	state.counters["bare_first_frame_ms"] = median(bare);
 }
+}
+
+static void BM_ClipChangeToFirstFrame(benchmark::State &state)
+{
+	changeClips(state, clips(), [](size_t) { return 0.0; });
+}
 BENCHMARK(BM_ClipChangeToFirstFrame)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+static void BM_ClipChangeInALongMovieFromRandomStarts(benchmark::State &state)
+{
+	const std::string &movie = longMovie();
+	std::vector<std::string> movies;
+	if (!movie.empty())
+		movies.push_back(movie);
+	// Starts spread over the movie, the same in every run.
+	changeClips(state, movies, [](size_t change) { return double((change * 7919 + 1234) % 10500) + 0.5; });
+}
+BENCHMARK(BM_ClipChangeInALongMovieFromRandomStarts)->Iterations(15)->UseRealTime()->Unit(benchmark::kMillisecond);
