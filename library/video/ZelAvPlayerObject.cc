@@ -130,7 +130,8 @@ ZelAvPlayerObject::~ZelAvPlayerObject()
 bool ZelAvPlayerObject::setURL(const char *url)
 {
 	std::string error;
-	asset = ZelMovieAsset_open(url, &error);
+	// Loaded and read at once: the first reader's reading of the file starts now.
+	asset = ZelMovieAsset_openToRead(url, &error);
 	if (!asset)
 	{
 		if (error.find(strerror(ENOENT)) != std::string::npos)

@@ -27,7 +27,8 @@ void ZelMovieReader_setNullMovie(const ZelMovieNullMovie &movie)
 	nullMovie = movie;
 }
 
-ZelMovieAsset ZelMovieAsset_open(const char *url, std::string *error)
+namespace {
+ZelMovieAsset openAsset(const char *url, std::string *error, bool toRead)
 {
 	std::string ignored;
 	if (!error)
@@ -42,7 +43,18 @@ ZelMovieAsset ZelMovieAsset_open(const char *url, std::string *error)
 		std::lock_guard<std::mutex> lock(nullMovieMutex);
 		return zel::media::openNullAsset(nullMovie);
 	}
-	return zel::media::openLinuxAsset(url, error);
+	return zel::media::openLinuxAsset(url, error, toRead);
+}
+}
+
+ZelMovieAsset ZelMovieAsset_open(const char *url, std::string *error)
+{
+	return openAsset(url, error, false);
+}
+
+ZelMovieAsset ZelMovieAsset_openToRead(const char *url, std::string *error)
+{
+	return openAsset(url, error, true);
 }
 
 const ZelMovieAssetInfo &ZelMovieAsset_getInfo(ZelMovieAsset asset)

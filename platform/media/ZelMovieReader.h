@@ -148,6 +148,12 @@ void ZelMovieReader_setNullMovie(const ZelMovieNullMovie &movie);
 
 /// Opens the movie at `url` (a "file:" URL or a path) and reads its tracks; NULL with `error` set when it can't.
 ZelMovieAsset ZelMovieAsset_open(const char *url, std::string *error);
+/// As ZelMovieAsset_open, for a caller that loads the asset and reads it at
+/// once: what the first reader reads of the file before its first frame is
+/// read while the asset opens, and the load's check takes that reading for
+/// its own (it reads nothing more, so a file gone after the open still loads
+/// and its first reader still reads it).
+ZelMovieAsset ZelMovieAsset_openToRead(const char *url, std::string *error);
 const ZelMovieAssetInfo &ZelMovieAsset_getInfo(ZelMovieAsset asset);
 /// Checks the asset again on another thread and calls `completion` there once
 /// with whether it can be read (with the text of why not), unless cancelled first.

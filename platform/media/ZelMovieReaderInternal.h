@@ -70,7 +70,8 @@ struct ZelMovieReaderInternal
 };
 
 namespace zel::media {
-ZelMovieAsset openLinuxAsset(const char *url, std::string *error);
+/// `toRead`: see ZelMovieAsset_openToRead.
+ZelMovieAsset openLinuxAsset(const char *url, std::string *error, bool toRead);
 ZelMovieAsset openNullAsset(const ZelMovieNullMovie &movie);
 /// Frames ending this close to a range's start, or starting this close to its end, count as outside it.
 constexpr double rangeTolerance = 1e-4;

@@ -4,7 +4,7 @@
 // (ZelPictureRows.h), sound 48 kHz interleaved floats. Hap tracks hand out their packets as stored. The asset reads into
 // the movie once to learn its streams; readers and the load's check read only
 // its header and take the rest from the asset (the first reader after a check
-// takes the headers the check read).
+// takes the headers the check read, or those read while the asset opened).
 
 #include "ZelMovieReaderInternal.h"
 #include "ZelPictureRows.h"
@@ -26,6 +26,7 @@ extern "C" {
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 using zel::media::rangeTolerance;
 
@@ -749,10 +750,36 @@ public:
 		closeSpares();
 	}
 
-	bool open(const char *movieUrl, std::string *error)
+	/// `toRead`: the headers of a reader's two demuxers are read at the same
+	/// time, for the load's check and then the first reader.
+	bool open(const char *movieUrl, std::string *error, bool toRead)
 	{
 		url = movieUrl;
+		AVFormatContext *early[2] = {};
+		std::thread openings[2];
+		if (toRead)
+			for (int i = 0; i < 2; ++i)
+				try
+				{
+					openings[i] = std::thread([this, &early, i] {
+						std::string ignored;
+						early[i] = openHeader(url, &ignored);
+					});
+				}
+				catch (const std::system_error &)
+				{
+				}
 		AVFormatContext *format = openInput(url, error);
+		for (std::thread &opening : openings)
+			if (opening.joinable())
+				opening.join();
+		{
+			std::lock_guard<std::mutex> guard(sparesMutex);
+			for (AVFormatContext *header : early)
+				if (header)
+					spares.push_back(header);
+			readForCheck = format && !spares.empty();
+		}
 		if (!format)
 			return false;
 		for (int index : streamsOfType(format, AVMEDIA_TYPE_VIDEO))
@@ -809,6 +836,16 @@ public:
 		storedVideo = !videoStreams.empty() && isStoredHap(format->streams[videoStreams[0]]->codecpar);
 		probed = std::make_unique<Probed>(format);
 		avformat_close_input(&format);
+		if (audioStreams.empty())
+		{
+			// One demuxer reads a movie without sound.
+			std::lock_guard<std::mutex> guard(sparesMutex);
+			while (spares.size() > 1)
+			{
+				avformat_close_input(&spares.back());
+				spares.pop_back();
+			}
+		}
 		return true;
 	}
 
@@ -819,6 +856,12 @@ public:
 	/// sound, one for each of a reader's two demuxers.
 	bool check(std::string *error) override
 	{
+		{
+			// Opened to read: the headers read with the asset are this check's reading.
+			std::lock_guard<std::mutex> guard(sparesMutex);
+			if (std::exchange(readForCheck, false) && !spares.empty())
+				return true;
+		}
 		AVFormatContext *second = nullptr;
 		std::string secondError;
 		std::thread opening;
@@ -886,16 +929,18 @@ private:
 	}
 
 	std::mutex sparesMutex;
-	/// Headers the load's check opened, not read yet.
+	/// Headers the load's check (or an open to read) opened, not read yet.
 	std::vector<AVFormatContext *> spares;
+	/// Opened to read, not checked yet: the spares were read with the asset.
+	bool readForCheck = false;
 };
 
 }
 
-ZelMovieAsset zel::media::openLinuxAsset(const char *url, std::string *error)
+ZelMovieAsset zel::media::openLinuxAsset(const char *url, std::string *error, bool toRead)
 {
 	auto *asset = new LinuxAsset;
-	if (!asset->open(url, error))
+	if (!asset->open(url, error, toRead))
 	{
 		asset->release();
 		return nullptr;

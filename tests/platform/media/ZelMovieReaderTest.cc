@@ -435,26 +435,9 @@ TEST(MovieReader, LoadingCompletesOnAnotherThreadUnlessCancelled)
 	EXPECT_FALSE(ran);
 }
 
-TEST(MovieReader, ReadersAfterTheLoadReadAsReadersBeforeIt)
+/// Loads `asset` and waits for the completion; whether it loaded.
+bool loadAndWait(ZelMovieAsset asset)
 {
-	// The load's check leaves its opened header to the reader after it: that
-	// reader, and the one after (which opens its own), read what a reader
-	// made before the load reads, picture and sound.
-	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
-	ASSERT_TRUE(asset);
-	auto readFrom = [asset](double start) {
-		Read read;
-		ZelMovieReader reader = ZelMovieReader_make(asset, start, 0.5, 0, nullptr);
-		EXPECT_TRUE(reader);
-		if (reader)
-			readAll(reader, &read);
-		EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Completed);
-		ZelMovieReader_release(reader);
-		return read;
-	};
-	Read before = readFrom(0.4);
-	ASSERT_EQ(before.frames.size(), 15u);
-	ASSERT_FALSE(before.chunks.empty());
 	std::mutex mutex;
 	std::condition_variable changed;
 	bool done = false, loadedResult = false;
@@ -464,28 +447,87 @@ TEST(MovieReader, ReadersAfterTheLoadReadAsReadersBeforeIt)
 		done = true;
 		changed.notify_all();
 	});
+	std::unique_lock<std::mutex> lock(mutex);
+	EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
+	return done && loadedResult;
+}
+
+/// Half a second from 0.4 s, picture and sound, read whole.
+Read readMiddle(ZelMovieAsset asset)
+{
+	Read read;
+	ZelMovieReader reader = ZelMovieReader_make(asset, 0.4, 0.5, 0, nullptr);
+	EXPECT_TRUE(reader);
+	if (reader)
+		readAll(reader, &read);
+	EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Completed);
+	ZelMovieReader_release(reader);
+	return read;
+}
+
+void expectSameRead(const Read &read, const Read &expected, const std::string &what)
+{
+	ASSERT_EQ(read.frames.size(), expected.frames.size()) << what;
+	for (size_t n = 0; n < read.frames.size(); ++n)
 	{
-		std::unique_lock<std::mutex> lock(mutex);
-		ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return done; }));
-		ASSERT_TRUE(loadedResult);
+		EXPECT_EQ(read.frames[n].time, expected.frames[n].time) << what << ", frame " << n;
+		EXPECT_EQ(read.pictures[n], expected.pictures[n]) << what << ", frame " << n;
 	}
-	for (int reader = 0; reader < 2; ++reader)
+	ASSERT_EQ(read.chunks.size(), expected.chunks.size()) << what;
+	for (size_t n = 0; n < read.chunks.size(); ++n)
 	{
-		Read after = readFrom(0.4);
-		ASSERT_EQ(after.frames.size(), before.frames.size()) << "reader " << reader;
-		for (size_t n = 0; n < after.frames.size(); ++n)
-		{
-			EXPECT_EQ(after.frames[n].time, before.frames[n].time) << "reader " << reader << ", frame " << n;
-			EXPECT_EQ(after.pictures[n], before.pictures[n]) << "reader " << reader << ", frame " << n;
-		}
-		ASSERT_EQ(after.chunks.size(), before.chunks.size()) << "reader " << reader;
-		for (size_t n = 0; n < after.chunks.size(); ++n)
-		{
-			EXPECT_EQ(after.chunks[n].time, before.chunks[n].time) << "reader " << reader << ", chunk " << n;
-			EXPECT_EQ(after.chunks[n].samples, before.chunks[n].samples) << "reader " << reader << ", chunk " << n;
-		}
+		EXPECT_EQ(read.chunks[n].time, expected.chunks[n].time) << what << ", chunk " << n;
+		EXPECT_EQ(read.chunks[n].samples, expected.chunks[n].samples) << what << ", chunk " << n;
 	}
+}
+
+TEST(MovieReader, TheLoadLeavesWhatItReadToTheFirstReader)
+{
+	// What a reader made before any load reads.
+	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
+	ASSERT_TRUE(asset);
+	Read before = readMiddle(asset);
+	ASSERT_EQ(before.frames.size(), 15u);
+	ASSERT_FALSE(before.chunks.empty());
+	// The load's check reads the file's header for the next reader's two
+	// demuxers: that reader, and the one after it (which reads its own),
+	// read the same.
+	ASSERT_TRUE(loadAndWait(asset));
+	expectSameRead(readMiddle(asset), before, "the reader after the load");
+	expectSameRead(readMiddle(asset), before, "the reader after that");
 	ZelMovieAsset_release(asset);
+
+	// The first reader after the check needs the file no more: it reads with
+	// what the check read; the next one opens the file itself.
+	std::string copy = TestMovies::truncated("reader-checked.mov", movieWithSound(), 1L << 40);
+	ZelMovieAsset checked = ZelMovieAsset_open(copy.c_str(), nullptr);
+	ASSERT_TRUE(checked);
+	ASSERT_TRUE(loadAndWait(checked));
+	unlink(copy.c_str());
+	expectSameRead(readMiddle(checked), before, "the reader after the check, the file gone");
+	std::string error;
+	EXPECT_FALSE(ZelMovieReader_make(checked, 0, -1, 0, &error));
+	EXPECT_NE(error.find("couldn't open"), std::string::npos) << error;
+	ZelMovieAsset_release(checked);
+
+	// Opened to read: the headers are read while the asset opens, and the
+	// load's check takes them for its reading.
+	copy = TestMovies::truncated("reader-to-read.mov", movieWithSound(), 1L << 40);
+	ZelMovieAsset toRead = ZelMovieAsset_openToRead(copy.c_str(), nullptr);
+	ASSERT_TRUE(toRead);
+	EXPECT_EQ(ZelMovieAsset_getInfo(toRead).audioTracks.size(), 1u);
+	unlink(copy.c_str());
+	ASSERT_TRUE(loadAndWait(toRead)) << "the check read the file with the open";
+	expectSameRead(readMiddle(toRead), before, "the first reader of an asset opened to read");
+	ZelMovieAsset_release(toRead);
+
+	// An asset opened to read that is never loaded nor read lets its headers go with it.
+	ZelMovieAsset unread = ZelMovieAsset_openToRead(movieWithSound().c_str(), nullptr);
+	ASSERT_TRUE(unread);
+	ZelMovieAsset_release(unread);
+	std::string why;
+	EXPECT_FALSE(ZelMovieAsset_openToRead((TestMovies::folder() + "/missing.mov").c_str(), &why));
+	EXPECT_NE(why.find("couldn't open"), std::string::npos) << why;
 }
 
 TEST(MovieReader, BrokenInputIsRefusedOrEndsReadingNeverCrashes)
