@@ -21,8 +21,10 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -38,6 +40,41 @@ constexpr int outputRate = 48000;
 /// takes a while to start; four decode 1080p H.264 at several times the
 /// fastest playback rate.
 constexpr int videoThreads = 4;
+
+/// Work done on a thread of its own while the caller goes on (reading a
+/// long movie's header, its index of every frame, takes a while). wait()
+/// returns when it is done; when no thread could be made the work is done
+/// there instead.
+class Beside
+{
+public:
+	explicit Beside(std::function<void()> work) : work(std::move(work))
+	{
+		try
+		{
+			thread = std::thread(this->work);
+		}
+		catch (const std::system_error &)
+		{
+		}
+	}
+	~Beside() { wait(); }
+	Beside(const Beside &) = delete;
+	Beside &operator=(const Beside &) = delete;
+
+	void wait(void)
+	{
+		if (thread.joinable())
+			thread.join();
+		else if (work)
+			work();
+		work = nullptr;
+	}
+
+private:
+	std::function<void()> work;
+	std::thread thread;
+};
 
 std::string errorText(int code)
 {
@@ -482,23 +519,12 @@ public:
 				avformat_close_input(&forAudio);
 			return video.open(forVideo, url, probed, videoIndex, stored, start, error);
 		}
-		// The two demuxers open side by side: reading the header of a long
-		// movie (its index of every frame) takes a while, and a seek more.
+		// The two demuxers open, and seek, side by side.
 		std::string audioError;
 		bool audioOpened = false;
-		std::thread opening;
-		try
-		{
-			opening = std::thread([&] { audioOpened = audio.open(forAudio, url, probed, audioIndex, false, start, &audioError); });
-		}
-		catch (const std::system_error &)
-		{
-		}
+		Beside opening([&] { audioOpened = audio.open(forAudio, url, probed, audioIndex, false, start, &audioError); });
 		bool videoOpened = video.open(forVideo, url, probed, videoIndex, stored, start, error);
-		if (opening.joinable())
-			opening.join();
-		else
-			audioOpened = audio.open(forAudio, url, probed, audioIndex, false, start, &audioError);
+		opening.wait();
 		if (!videoOpened)
 			return false;
 		if (!audioOpened)
@@ -755,24 +781,17 @@ public:
 	bool open(const char *movieUrl, std::string *error, bool toRead)
 	{
 		url = movieUrl;
-		AVFormatContext *early[2] = {};
-		std::thread openings[2];
-		if (toRead)
-			for (int i = 0; i < 2; ++i)
-				try
-				{
-					openings[i] = std::thread([this, &early, i] {
-						std::string ignored;
-						early[i] = openHeader(url, &ignored);
-					});
-				}
-				catch (const std::system_error &)
-				{
-				}
-		AVFormatContext *format = openInput(url, error);
-		for (std::thread &opening : openings)
-			if (opening.joinable())
-				opening.join();
+		AVFormatContext *early[2] = {}, *format = nullptr;
+		{
+			std::string ignored[2];
+			std::optional<Beside> first, second;
+			if (toRead)
+			{
+				first.emplace([&] { early[0] = openHeader(url, &ignored[0]); });
+				second.emplace([&] { early[1] = openHeader(url, &ignored[1]); });
+			}
+			format = openInput(url, error);
+		}
 		{
 			std::lock_guard<std::mutex> guard(sparesMutex);
 			for (AVFormatContext *header : early)
@@ -850,10 +869,10 @@ public:
 	}
 
 	/// The movie was probed when it opened: reading its header again tells
-	/// whether it is still there and still a movie.
-	/// The header read is kept for the next reader, whose demuxers would
-	/// otherwise read it again: read twice side by side where the movie has
-	/// sound, one for each of a reader's two demuxers.
+	/// whether it is still there and still a movie. The header read is kept
+	/// for the next reader, whose demuxers would otherwise read it again:
+	/// read twice side by side where the movie has sound, one for each of a
+	/// reader's two demuxers.
 	bool check(std::string *error) override
 	{
 		{
@@ -862,20 +881,14 @@ public:
 			if (std::exchange(readForCheck, false) && !spares.empty())
 				return true;
 		}
-		AVFormatContext *second = nullptr;
-		std::string secondError;
-		std::thread opening;
-		if (!audioStreams.empty())
-			try
-			{
-				opening = std::thread([&] { second = openHeader(url, &secondError); });
-			}
-			catch (const std::system_error &)
-			{
-			}
-		AVFormatContext *format = openHeader(url, error);
-		if (opening.joinable())
-			opening.join();
+		AVFormatContext *format = nullptr, *second = nullptr;
+		{
+			std::string secondError;
+			std::optional<Beside> opening;
+			if (!audioStreams.empty())
+				opening.emplace([&] { second = openHeader(url, &secondError); });
+			format = openHeader(url, error);
+		}
 		if (!format)
 		{
 			if (second)
