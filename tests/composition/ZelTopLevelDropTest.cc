@@ -200,7 +200,8 @@ protected:
 	bool launchedBySetUp = true;
 };
 
-// Each drop: what the status line shows, whether the folder total is made, and
+// Each drop: what the status line shows, whether the folder total is made (a
+// drop without movies leaves the playing folder's total), and
 // how many movies become the playlist.
 TEST_F(RealDrops, TheFileSystemSaysWhatAFolderIs)
 {
@@ -256,6 +257,9 @@ TEST_F(RealDrops, TheFileSystemSaysWhatAFolderIs)
 			EXPECT_TRUE(pumpUntil(shown, 20));
 			pumpFor(0.3);
 			EXPECT_EQ(sent("Add2:sum").size(), sums) << "no total";
+			// The folder that plays on keeps its total: only a drop with movies clears it for its own.
+			ASSERT_FALSE(sent("SelectLatest2:latest").empty());
+			EXPECT_EQ(sent("SelectLatest2:latest").back().find("-------"), std::string::npos) << sent("SelectLatest2:latest").back();
 		}
 	}
 	screenshot();

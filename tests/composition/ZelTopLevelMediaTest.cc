@@ -142,10 +142,11 @@ TEST(ZelTopLevelMediaTest, DerivedPlanFollowsTheDocumentedOrder)
 		{"ReceiveKeyboardButtons3:pressed", "  chain 0 ", "schedules=1,2,4,5,6,11,14"},
 		{"ReceiveKeyboardButtons3:pressed", "  chain 2 ", "schedules=3,9,10"},
 		{"ReceiveKeyboardButtons3:pressed", "  chain 4 ", "schedules=7,8"},
-		// A drop: chain 3 schedules its eight, 12 schedules 17 and 17 schedules 20.
+		// A drop: chain 3 schedules its nine (the folder total's placeholder, 10, only for a listing with
+		// movies), 12 schedules 17 and 17 schedules 20.
 		{"ReceiveFileDrags2:dragCompleted", "trigger ReceiveFileDrags2:dragCompleted", "inline=0 roots="},
 		{"ReceiveFileDrags2:dragCompleted", "  chain 0 ", "schedules=1,2"},
-		{"ReceiveFileDrags2:dragCompleted", "  chain 3 ", "schedules=4,6,7,8,16,18,24,25"},
+		{"ReceiveFileDrags2:dragCompleted", "  chain 3 ", "schedules=4,6,7,8,10,16,18,24,25"},
 		{"ReceiveFileDrags2:dragCompleted", "  chain 12 ", "schedules=17"},
 		{"ReceiveFileDrags2:dragCompleted", "  chain 13 ", "schedules=19,26,27"},
 		{"ReceiveFileDrags2:dragCompleted", "  chain 17 ", "schedules=20"},
@@ -227,7 +228,7 @@ const std::vector<ChainRow> dropChains = {
 	{split("Switch8"), {3}},
 	{split("SelectInputList2,BlockEmptyList2"), {3, 6}},
 	{split("SelectLatest13,NOWPLAYING2,MakeList11,ArrangeLayersInRow5,MakeList24,ArrangeLayersInColumn3"), {4}},
-	{split("SelectLatest2,FOLDER2,MakeList4,ArrangeLayersInRow2"), {5}},
+	{split("SelectLatest2,FOLDER2,MakeList4,ArrangeLayersInRow2"), {3}},
 	{split("DURATION2,MakeList7,ArrangeLayersInGrid2,SelectInput6"), {4}},
 	{split("SelectLatest17,MakeTextLayer2"), {1, 3, 5}},
 	{split("BecameTrue"), {7}},
