@@ -100,6 +100,14 @@ public:
 		RtAudio::StreamOptions options;
 		options.flags = RTAUDIO_NONINTERLEAVED;
 		options.streamName = "QOBA";
+		// At most eight device buffers (85 ms at 512 frames and 48 kHz) in the
+		// sound server between the callback and what is heard. Left to itself
+		// the server holds what it likes for the stream (130 to 220 ms on a
+		// PulseAudio null sink), and the sound comes that much later after its
+		// picture; with four, a fully loaded machine broke the sound up more
+		// often. ALSA keeps its own count of periods.
+		if (audio_->getCurrentApi() == RtAudio::LINUX_PULSE)
+			options.numberOfBuffers = 8;
 		unsigned int frames = request.bufferFrames;
 		lastLibraryError.clear();
 		try

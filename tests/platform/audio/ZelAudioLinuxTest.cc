@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 using namespace zel::audio;
 
@@ -80,24 +82,35 @@ TEST(ZelAudioLinuxTest, TheLinuxBackendWithoutASoundServerWritesNothingToStandar
 	rmdir(emptyRuntime);
 }
 
-TEST(ZelAudioLinuxTest, AToneSentToTheDefaultOutputReachesTheSoundServer)
+/// The Linux back end on a sound server of the test's own, and that server's default output device.
+class ZelAudioLinuxServerTest : public ::testing::Test
 {
-	if (!SoundServer::installed())
-		GTEST_SKIP() << "no sound server installed (tools/install-deps.sh installs one)";
-	SoundServer server;
-	ASSERT_TRUE(server.ready()) << "the sound server did not start";
-	setenv("PULSE_SERVER", server.server().c_str(), 1);
+protected:
+	void SetUp() override
+	{
+		if (!SoundServer::installed())
+			GTEST_SKIP() << "no sound server installed (tools/install-deps.sh installs one)";
+		server = std::make_unique<SoundServer>();
+		ASSERT_TRUE(server->ready()) << "the sound server did not start";
+		setenv("PULSE_SERVER", server->server().c_str(), 1);
+		linux = makeLinuxBackend();
+		ASSERT_EQ("pulse", linux->name());
+		ASSERT_TRUE(linux->defaultDevice(true, id, error)) << error;
+	}
+	void TearDown() override { unsetenv("PULSE_SERVER"); }
 
-	std::unique_ptr<Backend> linux = makeLinuxBackend();
-	ASSERT_EQ("pulse", linux->name());
+	std::unique_ptr<SoundServer> server;
+	std::unique_ptr<Backend> linux;
 	uint32_t id = 0;
 	std::string error;
-	ASSERT_TRUE(linux->defaultDevice(true, id, error)) << error;
+};
 
+TEST_F(ZelAudioLinuxServerTest, AToneSentToTheDefaultOutputReachesTheSoundServer)
+{
 	// Record the sink's monitor while a 1 kHz sine of amplitude 0.5 plays.
 	std::atomic<uint64_t> played{0};
 	std::unique_ptr<zel::audio::Stream> stream;
-	std::vector<float> samples = server.recordMonitor(2.5, [&] {
+	std::vector<float> samples = server->recordMonitor(2.5, [&] {
 		stream = linux->openStream({id, 2, 0, 48000, 512}, [&](double *out, const double *, uint32_t frames, double, uint32_t) {
 			uint64_t start = played.fetch_add(frames);
 			for (uint32_t j = 0; j < frames; ++j)
@@ -110,8 +123,40 @@ TEST(ZelAudioLinuxTest, AToneSentToTheDefaultOutputReachesTheSoundServer)
 		ASSERT_NE(nullptr, stream) << error;
 	});
 	stream.reset();
-	unsetenv("PULSE_SERVER");
 	EXPECT_GT(played.load(), 24000u);
 	// The RMS of a sine of amplitude 0.5 is 0.354; the null sink stores 16 bits.
 	EXPECT_NEAR(0.3536, SoundServer::loudestRms(samples), 0.02) << samples.size() << " samples recorded";
+}
+
+TEST_F(ZelAudioLinuxServerTest, TheSoundServerHoldsLittleOfTheStreamsSound)
+{
+	// What the server buffers for the stream is heard that much after the
+	// callback made it, and so after the picture that went with it.
+	std::atomic<uint64_t> asked{0};
+	auto stream = linux->openStream({id, 2, 0, 48000, 512}, [&](double *out, const double *, uint32_t frames, double, uint32_t) {
+		std::fill_n(out, 2 * frames, 0.);
+		asked.fetch_add(frames);
+	}, error);
+	ASSERT_NE(nullptr, stream) << error;
+	// A new server takes a second or two before it plays a new stream: wait
+	// until the stream has asked for a second of sound, then ask the server.
+	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (asked.load() < 48000 && std::chrono::steady_clock::now() < until)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_GE(asked.load(), 48000u) << "the stream did not play";
+	std::string listing;
+	if (FILE *pipe = popen(("PULSE_SERVER=" + server->server() + " pactl list sink-inputs 2>/dev/null").c_str(), "r"))
+	{
+		char line[512];
+		while (fgets(line, sizeof line, pipe))
+			listing += line;
+		pclose(pipe);
+	}
+	stream.reset();
+	size_t at = listing.find("Buffer Latency: ");
+	ASSERT_NE(std::string::npos, at) << listing;
+	double bufferedMs = std::stod(listing.substr(at + 16)) / 1000;
+	// Eight device buffers are 85 ms; by itself the server held 126 to 138 ms.
+	EXPECT_LE(bufferedMs, 90) << listing;
+	EXPECT_GT(bufferedMs, 0) << listing;
 }
