@@ -20,6 +20,12 @@ namespace {
 using zel::audio::SenderQueue;
 
 constexpr size_t startThreshold = 8;
+/// The most lists a sounding sender keeps queued: its reserve and four to
+/// spare for a sender that sends a few at once. Lists that pile up beyond it
+/// (the device stalled, or the sender got ahead) would be heard that much
+/// later for as long as the sender sounds, out of step with what goes with
+/// its sound, as the device takes one buffer's worth per buffer.
+constexpr size_t soundingLimit = startThreshold + 4;
 
 void retainList(ZelList_ZelAudioSamples list)
 {
@@ -368,7 +374,8 @@ extern "C" void ZelAudioOut_sendChannels(ZelAudioOut ao, ZelList_ZelAudioSamples
 	ZelRetain(channels);
 	ZelDispatch_async(ao->pendingOutputQueue, [ao, channels, sender] {
 		SenderQueue &queue = ao->pendingOutput[sender];
-		while (queue.lists.size() >= size_t(ZelAudio_maximumPendingLists))
+		size_t limit = queue.lastSamples.empty() ? size_t(ZelAudio_maximumPendingLists) : soundingLimit;
+		while (queue.lists.size() >= limit)
 		{
 			ZEL_LOG_DEBUG("Dropping the oldest audio of sender %p on %s.", sender, deviceName(ao));
 			ZelRelease(queue.lists.front());

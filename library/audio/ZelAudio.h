@@ -20,7 +20,9 @@
  * next one; a channel buffer shorter than its list counts as silence past
  * its end); when its queue runs dry, each channel's last value is faded out
  * to silence. A sender's queue holds at most ZelAudio_maximumPendingLists
- * lists: the oldest is dropped, so latency cannot grow without limit.
+ * lists, and once it sounds at most 12 (its reserve and four to spare): the
+ * oldest is dropped, so latency cannot grow without limit, and lists that
+ * pile up while the device stalls do not leave the sound late for good.
  * Nothing is clipped: the sum goes to the device as it is.
  *
  * Input: the capture side of a device is opened only once an input user

@@ -206,6 +206,31 @@ TEST_F(ZelAudioTest, ASendersQueueIsBoundedByDroppingItsOldestLists)
 	ZelAudioOut_disuseShared(ao);
 }
 
+TEST_F(ZelAudioTest, ASoundingSenderKeepsItsReserveAndFourToSpare)
+{
+	// Lists that pile up while the device takes none (a stall) would be heard
+	// that much later for as long as the sender sounds: once it sounds, its
+	// oldest lists are dropped past its reserve and four more.
+	ZelAudioOut ao = useDefault();
+	int sender;
+	for (int i = 0; i < 8; ++i)
+		ZelAudioOut_sendChannels(ao, constantList(2, i), &sender);
+	pump(ao);  // list 0, faded in; lists 1 to 7 wait
+	for (int i = 8; i < 18; ++i)
+		ZelAudioOut_sendChannels(ao, constantList(2, i), &sender);
+	// Twelve are kept, 6 to 17: the next buffer plays list 6, and the queue then runs on in order.
+	EXPECT_EQ(6., pump(ao)[0]);
+	EXPECT_EQ(7., pump(ao)[0]);
+	// A sender that has not sounded yet may queue more before it is heard.
+	int quiet;
+	for (int i = 0; i < 20; ++i)
+		ZelAudioOut_sendChannels(ao, constantList(2, 100 + i), &quiet);
+	// The quiet sender fades in from its first list, 100, beside list 8.
+	std::vector<double> out = pump(ao);
+	EXPECT_NEAR(8. + 100. * 511. / 512., out[511], 1e-6);
+	ZelAudioOut_disuseShared(ao);
+}
+
 TEST_F(ZelAudioTest, ADeviceWithoutOutputsDiscardsWhatIsSentWithOneLinePerBuffer)
 {
 	ZelAudioOut ao = ZelAudioOut_useShared(ZelAudioOutputDevice_make(1, nullptr, nullptr, 1));  // taken as given
