@@ -29,9 +29,16 @@ std::string take(ZelText text)
 	return bytes;
 }
 
+/// The path escaped for a file URL. A Linux name is any bytes, and one that is
+/// not UTF-8 would make a URL that no text operation takes (its length is 0,
+/// and it equals nothing, itself included): its bytes of 0x80 and above are
+/// escaped too, as a normalised URL has them, and it opens as it is named.
 std::string escaped(const std::string &path)
 {
-	return take(ZelUrl_escapePosixPath(path.c_str()));
+	std::string url = take(ZelUrl_escapePosixPath(path.c_str()));
+	if (ZelText_isValidUtf8(reinterpret_cast<const unsigned char *>(url.data()), url.size()))
+		return url;
+	return take(ZelUrl_escapeUTF8(url.c_str()));
 }
 
 /// `folder` + "/" + `name`, without doubling the slash of the root folder.

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -163,13 +164,22 @@ TEST_F(ListFiles, ListsEachLevelSortedDepthFirstByType)
 
 TEST_F(ListFiles, EveryListedUrlOpensTheFileItNames)
 {
-	// Linux names are bytes: one that is not UTF-8 lists and opens too.
+	// Linux names are bytes: one that is not UTF-8 lists and opens too, under
+	// a folder whose name is not UTF-8 either, and its URL is a text like any
+	// other (the player takes a URL of length 0 for none, and one that is not
+	// equal to itself for a new movie each time).
 	write(root / "sub" / "raw\xFF.mov", "raw");
+	fs::create_directories(root / "sub" / "\xE9t\xE9");
+	write(root / "sub" / "\xE9t\xE9" / "caf\xE9.mov", "latin-1");
 	std::optional<Urls> all = listed(root.c_str(), true, ZelFileType_Any);
 	ASSERT_TRUE(all);
-	EXPECT_EQ(all->size(), 12u);
+	EXPECT_EQ(all->size(), 13u);
+	EXPECT_EQ(std::count(all->begin(), all->end(), url("sub/raw%FF.mov")), 1);
+	EXPECT_EQ(std::count(all->begin(), all->end(), url("sub/%E9t%E9/caf%E9.mov")), 1);
 	for (const std::string &u : *all)
 	{
+		EXPECT_GT(ZelText_length(u.c_str()), 0u) << u;
+		EXPECT_TRUE(ZelText_areEqual(u.c_str(), std::string(u).c_str())) << u;
 		Held<ZelText> path(ZelUrl_getPosixPath(u.c_str()), ZelText_retain, ZelText_release);
 		ASSERT_NE(path.get(), nullptr) << u;
 		struct stat info;
