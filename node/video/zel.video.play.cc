@@ -7,6 +7,7 @@
 #include "ZelOpeningTrace.h"
 #include "ZelPlaybackStatistics.h"
 
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -38,6 +39,23 @@ void seekOpenMovie(Record *record, double seconds, const char *function)
 		logSeekFailure(function);
 }
 
+// A Linux path is any bytes, and one that is not UTF-8 is a text that no text
+// operation takes (its length is 0, and it equals nothing, itself included):
+// such a path is measured in bytes and compared byte for byte.
+
+/// The url's length in characters, or in bytes when it is not UTF-8.
+size_t urlLength(ZelText url)
+{
+	size_t characters = ZelText_length(url);
+	return characters == 0 && url ? strlen(url) : characters;
+}
+
+/// Whether `a` and `b` name one movie: equal texts, or the same bytes.
+bool sameUrl(ZelText a, ZelText b)
+{
+	return ZelText_areEqual(a, b) || (a && b && strcmp(a, b) == 0);
+}
+
 /// What asking for a movie came to.
 enum class Opening
 {
@@ -67,7 +85,7 @@ Opening noteOpening(Record *record, ZelText url, bool opened)
 /// for a movie that is gone.
 Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger finished = nullptr)
 {
-	if (ZelText_length(url) == 0)
+	if (urlLength(url) == 0)
 		return Opening::none;
 	// A clip change is timed from here: letting the old movie go is part of it.
 	ZelPlaybackStatisticsClock::time_point openingStarted = ZelPlaybackStatisticsClock::now();
@@ -296,7 +314,7 @@ extern "C" void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText u
 		else
 			record->optimization = optimization;
 	}
-	bool newUrl = record->triggersRunning && ZelText_length(url) >= 3 && !ZelText_areEqual(url, record->movieUrl);
+	bool newUrl = record->triggersRunning && urlLength(url) >= 3 && !sameUrl(url, record->movieUrl);
 	Opening opening = newUrl ? setVideoPath(record, url, finishedPlayback) : Opening::none;
 	if (opening == Opening::opened)
 	{

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -454,6 +455,30 @@ TEST_F(VideoClasses, OutsideUrlsOfThreeUnitsReopenAndStoredOnesDoNot)
 	node.fire({.url = true});
 	EXPECT_GT(lines(log, "failed to open the movie"), failed) << "a url event tries again";
 	node.stop();
+}
+
+// A Linux name is any bytes: a movie at a path that is not UTF-8 (a text of
+// length 0 that equals nothing) opens on its url event and plays, and the
+// same path stored again is the movie playing, not a new one to open.
+TEST_F(VideoClasses, APathThatIsNotUtf8OpensPlaysAndStaysTheSameMovie)
+{
+	const std::string raw = TestMovies::folder() + "/caf\xE9 \xFF.mov";
+	std::filesystem::copy_file(movie(), raw, std::filesystem::copy_options::overwrite_existing);
+	LogCapture log;
+	{
+		PlayNode node;
+		node.start();
+		node.setUrl(raw);
+		node.fire({.play = true, .url = true});
+		ZelVideo player = node.player();
+		ASSERT_NE(player, nullptr);
+		EXPECT_TRUE(Frames::waitFor(1));
+		node.update();
+		EXPECT_EQ(node.player(), player) << "the same path opened again";
+		node.stop();
+	}
+	std::filesystem::remove(raw);
+	EXPECT_EQ(lines(log, "Couldn't open"), 0u);
 }
 
 // Broken files: the node logs why and the file's name, keeps no player and
