@@ -36,7 +36,8 @@ std::string take(ZelText text)
 std::string escaped(const std::string &path)
 {
 	std::string url = take(ZelUrl_escapePosixPath(path.c_str()));
-	if (ZelText_isValidUtf8(reinterpret_cast<const unsigned char *>(url.data()), url.size()))
+	// A text that decodes has a length (one cut short at its end does not).
+	if (url.empty() || ZelText_length(url.c_str()) > 0)
 		return url;
 	return take(ZelUrl_escapeUTF8(url.c_str()));
 }

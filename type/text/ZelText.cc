@@ -432,4 +432,15 @@ ZelText sharedEmptyText()
 	return empty;
 }
 
+ZelText makeShowable(const char *bytes)
+{
+	if (!bytes)
+		return nullptr;
+	std::string_view view(bytes);
+	if (isDecodable(view))
+		return makeText(view);
+	// ICU's decoding writes U+FFFD for each maximal ill-formed subpart.
+	return makeText(icu::UnicodeString::fromUTF8(icu::StringPiece(view.data(), static_cast<int32_t>(view.size()))));
+}
+
 }

@@ -147,4 +147,8 @@ namespace zel::text
 /// it, so callers that drop it without a release leak nothing and callers
 /// that release it free nothing.
 ZelText sharedEmptyText();
+/// A new text of `bytes` as one can show them: valid UTF-8 as it is, and each
+/// ill-formed sequence (a lone byte, a sequence cut short) written as U+FFFD,
+/// as a file manager shows a name that is not UTF-8. NULL gives NULL.
+ZelText makeShowable(const char *bytes);
 }

@@ -171,11 +171,14 @@ TEST_F(ListFiles, EveryListedUrlOpensTheFileItNames)
 	write(root / "sub" / "raw\xFF.mov", "raw");
 	fs::create_directories(root / "sub" / "\xE9t\xE9");
 	write(root / "sub" / "\xE9t\xE9" / "caf\xE9.mov", "latin-1");
+	fs::create_directories(root / "sub" / "cut\xC3");
+	write(root / "sub" / "cut\xC3" / "x.mov", "cut short");
 	std::optional<Urls> all = listed(root.c_str(), true, ZelFileType_Any);
 	ASSERT_TRUE(all);
-	EXPECT_EQ(all->size(), 13u);
+	EXPECT_EQ(all->size(), 14u);
 	EXPECT_EQ(std::count(all->begin(), all->end(), url("sub/raw%FF.mov")), 1);
 	EXPECT_EQ(std::count(all->begin(), all->end(), url("sub/%E9t%E9/caf%E9.mov")), 1);
+	EXPECT_EQ(std::count(all->begin(), all->end(), url("sub/cut%C3/x.mov")), 1);
 	for (const std::string &u : *all)
 	{
 		EXPECT_GT(ZelText_length(u.c_str()), 0u) << u;
@@ -313,6 +316,9 @@ TEST(GetFileUrlValues, SplitsFileUrlsAndGivesNoTextsForOthers)
 		{"file:///movies/Clip.final.MOV", {"/movies/Clip.final.MOV", "/movies/", "Clip.final", "MOV"}},
 		{"file:/a%20b/c%3Ad%23.mp4", {"/a b/c:d#.mp4", "/a b/", "c:d#", "mp4"}},
 		{"file:/movies/caf%C3%A9", {"/movies/caf\xC3\xA9", "/movies/", "caf\xC3\xA9", none}},
+		// Names that are not UTF-8: the path opens the file, the parts show.
+		{"file:/f%E9t%E9/caf%E9.m%FFv", {"/f\xE9t\xE9/caf\xE9.m\xFFv", "/f\uFFFDt\uFFFD/", "caf\uFFFD", "m\uFFFDv"}},
+		{"file:/cut%C3/end%E2%82", {"/cut\xC3/end\xE2\x82", "/cut\uFFFD/", "end\uFFFD", none}},
 		{"file:/movies/", {"/movies/", "/movies/", "", none}},
 		{"file:/movies/trailing.", {"/movies/trailing.", "/movies/", "trailing", ""}},
 		{"file:clip.mov", {"clip.mov", none, "clip", "mov"}},
