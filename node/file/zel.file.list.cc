@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -60,6 +61,39 @@ struct Level
 	uint64_t next = 1;
 };
 
+/// Sorts `names` of which some are not UTF-8. Such a name orders before and
+/// after nothing, and one among the others leaves the sort free to put the
+/// rest in any order: each name is ordered by the text it shows as (a name
+/// that is not UTF-8 with U+FFFD for its ill-formed bytes), ties by its bytes.
+void sortWithUndecodableNames(ZelList_ZelText names)
+{
+	struct Name
+	{
+		ZelText shown;  ///< retained
+		std::string bytes;
+	};
+	std::vector<Name> sorted;
+	const uint64_t count = ZelListGetCount_ZelText(names);
+	for (uint64_t i = 1; i <= count; ++i)
+	{
+		ZelText name = ZelListGetValue_ZelText(names, i);
+		ZelText shown = zel::text::makeShowable(name);
+		ZelRetain(shown);
+		sorted.push_back({shown, name});
+	}
+	std::sort(sorted.begin(), sorted.end(), [](const Name &a, const Name &b) {
+		if (ZelText_isLessThan(a.shown, b.shown))
+			return true;
+		return !ZelText_isLessThan(b.shown, a.shown) && a.bytes < b.bytes;
+	});
+	ZelListRemoveAll_ZelText(names);
+	for (const Name &name : sorted)
+	{
+		ZelListAppendValue_ZelText(names, ZelText_make(name.bytes.c_str()));
+		ZelRelease(name.shown);
+	}
+}
+
 /// Reads the names of `path` that do not begin with "." into `level`, sorted.
 /// False when the folder cannot be opened: logged when something is there.
 bool readFolder(const std::string &path, Level &level)
@@ -77,11 +111,19 @@ bool readFolder(const std::string &path, Level &level)
 	level.url = "file://" + escaped(path);
 	level.names = ZelListCreate_ZelText();
 	ZelList_ZelText_retain(level.names);
+	bool allDecode = true;
 	while (struct dirent *entry = readdir(folder))
 		if (entry->d_name[0] != '.')
-			ZelListAppendValue_ZelText(level.names, ZelText_make(entry->d_name));
+		{
+			ZelText name = ZelText_make(entry->d_name);
+			allDecode = allDecode && ZelText_length(name) > 0;
+			ZelListAppendValue_ZelText(level.names, name);
+		}
 	closedir(folder);
-	ZelListSort_ZelText(level.names);
+	if (allDecode)
+		ZelListSort_ZelText(level.names);
+	else
+		sortWithUndecodableNames(level.names);
 	return true;
 }
 

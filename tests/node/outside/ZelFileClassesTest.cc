@@ -195,6 +195,22 @@ TEST_F(ListFiles, EveryListedUrlOpensTheFileItNames)
 	EXPECT_EQ(std::string(accented.get()), (root / accentedName).string());
 }
 
+TEST_F(TempTree, NamesThatAreNotUtf8SortAsTheyShowAndLeaveTheOthersSorted)
+{
+	// A name that is not UTF-8 orders before and after nothing: among the
+	// others it could leave any order. It sorts as it shows, with U+FFFD.
+	const fs::path folder = root / "mixed";
+	fs::create_directories(folder);
+	for (const char *name : {"d.mov", "\xE9t\xE9.mov", "b.mov", "e.mov", "a.mov", "\xFF.mov", "c.mov", "\xE9" "a.mov", "\xC3\xA9.mov"})
+		write(folder / name, name);
+	std::optional<Urls> all = listed(folder.c_str(), false, ZelFileType_Movie);
+	ASSERT_TRUE(all);
+	const std::string at = "mixed/";
+	EXPECT_EQ(*all, (Urls{url(at + "a.mov"), url(at + "b.mov"), url(at + "c.mov"), url(at + "d.mov"), url(at + "e.mov"),
+						 url(at + "\xC3\xA9.mov"), url(at + "%FF.mov"), url(at + "%E9a.mov"), url(at + "%E9t%E9.mov")}))
+		<< "as shown: \"\xC3\xA9.mov\", \"\uFFFD.mov\", \"\uFFFDa.mov\", \"\uFFFDt\uFFFD.mov\"";
+}
+
 TEST_F(ListFiles, RelativeAndEmptyFolderTextsResolveInTheWorkingFolder)
 {
 	resolveRelativePathsIn(root);
