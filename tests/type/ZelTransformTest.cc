@@ -275,12 +275,15 @@ TEST(ZelTransformJson, WritesAndRoundTrips)
 	const ZelTransform transforms[] = {
 		ZelTransform_makeEuler(p3(1, 2, 3), p3(0.1f, 0.2f, 0.3f), p3(1, 2, 0.5f)),
 		ZelTransform_makeQuaternion(p3(-1, 0, 2), ZelPoint4d_make(0.1f, 0.7f, 0, 0.7f), p3(2, 2, 2)),
+		// Normalised in single precision to a length just off 1: normalising it again would move its last bits.
+		ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(1, 0, 0, 3), p3(1, 2, 3)),
 		ZelTransform_makeFromTarget(p3(1, 1, 5), p3(0, 0, 0), p3(0, 1, 0)),
 		ZelTransform_makeFromTarget(p3(0, 0, 0), p3(0, 0, -3), p3(1, 1, 0)),
 	};
 	for (const ZelTransform &t : transforms)
 	{
 		ZelTransform back = throughJson(t);
+		EXPECT_EQ(takeText(ZelTransform_getString(back)), takeText(ZelTransform_getString(t))) << "the text reads back to itself";
 		EXPECT_EQ(back.rotationKind, t.rotationKind);
 		float m[16], mb[16];
 		ZelTransform_getMatrix(t, m);

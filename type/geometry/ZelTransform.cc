@@ -2,6 +2,7 @@
 
 #include "ZelModuleLog.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +83,12 @@ extern "C" ZelTransform ZelTransform_makeQuaternion(ZelPoint3d translation, ZelP
 	t.translation = translation;
 	t.scale = scale;
 	t.rotationKind = ZelTransformRotationKind_Quaternion;
-	t.quaternionRotation = ZelPoint4d_normalize(quaternion);
+	// One normalised in single precision is 1 long within rounding, and
+	// normalising it again moves its last bits: it is kept as it is, so that a
+	// transform read back from its JSON text is the one that wrote it.
+	double lengthSquared = double(quaternion.x) * quaternion.x + double(quaternion.y) * quaternion.y +
+						   double(quaternion.z) * quaternion.z + double(quaternion.w) * quaternion.w;
+	t.quaternionRotation = std::fabs(lengthSquared - 1) <= 8 * FLT_EPSILON ? quaternion : ZelPoint4d_normalize(quaternion);
 	ZelTransform_rotationMatrixFromQuaternion(t.quaternionRotation, t.rotationMatrix);
 	return t;
 }
