@@ -12,9 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace zel::audio {
 
@@ -24,9 +28,16 @@ namespace {
 // thread that made the failing call (and from its own threads while a stream
 // runs). A synchronous call collects them here.
 thread_local std::string lastLibraryError;
+// What the library reported on the calling thread since the stream callback
+// last looked: on a stream's own thread, the failures of the device buffer
+// written after the callback's last return.
+thread_local unsigned libraryReportsOnThread = 0;
+thread_local std::string lastLibraryReportOnThread;
 
 void rtAudioErrorCallback(RtAudioError::Type type, const std::string &text)
 {
+	++libraryReportsOnThread;
+	lastLibraryReportOnThread = text;
 	if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING)
 	{
 		ZEL_LOG_DEBUG("Audio library: %s", text.c_str());
@@ -35,7 +46,6 @@ void rtAudioErrorCallback(RtAudioError::Type type, const std::string &text)
 	lastLibraryError = text;
 	ZEL_LOG_DEBUG("Audio library error: %s", text.c_str());
 }
-
 void alsaErrorHandler(const char *file, int line, const char *function, int error, const char *format, ...)
 {
 	if (!ZelIsDebugEnabled())
@@ -72,31 +82,64 @@ bool isCompiled(RtAudio::Api api)
 	return std::find(apis.begin(), apis.end(), api) != apis.end();
 }
 
+std::unique_ptr<RtAudio> makeRtAudio(RtAudio::Api api)
+{
+	auto audio = std::make_unique<RtAudio>(api);
+	audio->showWarnings(false);
+	return audio;
+}
+
+/// A stream on RtAudio that outlives its connection. When every write of
+/// `lostAfterFailedWrites` buffers in a row fails (the sound server went
+/// away, the device was unplugged), the library would go on calling back at
+/// once, for ever, without a device taking the sound: the stream stops its
+/// library stream instead, says so in the log once, and a watcher thread of
+/// its own opens it again, with the same request, every `retryInterval`
+/// until it plays again. Meanwhile the callback is not called. The stream
+/// time goes on from where the lost stream left it.
+///
+/// Threads: the library's stream thread runs the callback; the watcher alone
+/// replaces `audio_` once the stream started; the destructor stops the
+/// watcher before it closes the library stream.
 class LinuxStream : public Stream
 {
 public:
-	LinuxStream(std::unique_ptr<RtAudio> audio, StreamCallback callback, uint32_t outputChannels, uint32_t inputChannels)
-		: audio_(std::move(audio)), callback_(std::move(callback)), outputChannels_(outputChannels), inputChannels_(inputChannels) {}
+	static constexpr unsigned lostAfterFailedWrites = 16;
+	static constexpr std::chrono::milliseconds retryInterval{1000};
+	static constexpr std::chrono::milliseconds settleTime{100};
+
+	LinuxStream(RtAudio::Api api, StreamCallback callback, const StreamRequest &request)
+		: api_(api), callback_(std::move(callback)), request_(request) {}
 
 	~LinuxStream() override
 	{
-		try
 		{
-			if (audio_->isStreamRunning())
-				audio_->stopStream();  // returns once no callback runs
-			if (audio_->isStreamOpen())
-				audio_->closeStream();
+			std::lock_guard<std::mutex> lock(mutex_);
+			quit_ = true;
 		}
-		catch (const std::exception &e)
-		{
-			ZEL_LOG_ERROR("Couldn't close the audio stream: %s", e.what());
-		}
+		changed_.notify_all();
+		if (watcher_.joinable())
+			watcher_.join();
+		close();
 	}
 
-	bool start(const StreamRequest &request, std::string &error)
+	/// Opens and starts the stream; false with `error` set when the device refuses.
+	bool start(std::string &error)
 	{
-		RtAudio::StreamParameters output{request.deviceId, request.outputChannels, 0};
-		RtAudio::StreamParameters input{request.deviceId, request.inputChannels, 0};
+		if (!open(error))
+			return false;
+		watcher_ = std::thread([this] { watch(); });
+		return true;
+	}
+
+	double sampleRate() const override { return rate_.load(std::memory_order_relaxed); }
+	uint32_t bufferFrames() const override { return frames_.load(std::memory_order_relaxed); }
+
+private:
+	bool open(std::string &error)
+	{
+		RtAudio::StreamParameters output{request_.deviceId, request_.outputChannels, 0};
+		RtAudio::StreamParameters input{request_.deviceId, request_.inputChannels, 0};
 		RtAudio::StreamOptions options;
 		options.flags = RTAUDIO_NONINTERLEAVED;
 		options.streamName = "QOBA";
@@ -106,21 +149,22 @@ public:
 		// PulseAudio null sink), and the sound comes that much later after its
 		// picture; with four, a fully loaded machine broke the sound up more
 		// often. ALSA keeps its own count of periods.
-		if (audio_->getCurrentApi() == RtAudio::LINUX_PULSE)
+		if (api_ == RtAudio::LINUX_PULSE)
 			options.numberOfBuffers = 8;
-		unsigned int frames = request.bufferFrames;
+		unsigned int frames = request_.bufferFrames;
 		lastLibraryError.clear();
 		try
 		{
-			audio_->openStream(request.outputChannels ? &output : nullptr, request.inputChannels ? &input : nullptr,
-				RTAUDIO_FLOAT64, request.sampleRate, &frames, &LinuxStream::callback, this, &options, rtAudioErrorCallback);
+			audio_ = makeRtAudio(api_);
+			audio_->openStream(request_.outputChannels ? &output : nullptr, request_.inputChannels ? &input : nullptr,
+				RTAUDIO_FLOAT64, request_.sampleRate, &frames, &LinuxStream::callback, this, &options, rtAudioErrorCallback);
 			if (!audio_->isStreamOpen())
 			{
 				error = lastLibraryError.empty() ? "the stream could not be opened" : lastLibraryError;
 				return false;
 			}
-			frames_ = frames;
-			rate_ = audio_->getStreamSampleRate();
+			frames_.store(frames, std::memory_order_relaxed);
+			rate_.store(audio_->getStreamSampleRate(), std::memory_order_relaxed);
 			audio_->startStream();
 			if (!audio_->isStreamRunning())
 			{
@@ -136,20 +180,110 @@ public:
 		return true;
 	}
 
-	double sampleRate() const override { return rate_; }
-	uint32_t bufferFrames() const override { return frames_; }
+	/// True when the library lists the stream's device now.
+	bool isListed() const
+	{
+		try
+		{
+			return makeRtAudio(api_)->getDeviceCount() > request_.deviceId;
+		}
+		catch (const std::exception &)
+		{
+			return false;
+		}
+	}
 
-private:
+	/// Stops and closes the library stream, if there is one.
+	void close()
+	{
+		if (!audio_)
+			return;
+		try
+		{
+			if (audio_->isStreamRunning())
+				audio_->stopStream();  // returns once no callback runs
+			if (audio_->isStreamOpen())
+				audio_->closeStream();
+		}
+		catch (const std::exception &e)
+		{
+			ZEL_LOG_ERROR("Couldn't close the audio stream: %s", e.what());
+		}
+		audio_.reset();
+	}
+
+	/// The watcher: reopens the stream each time it is lost, until the stream goes.
+	void watch()
+	{
+		std::unique_lock<std::mutex> lock(mutex_);
+		for (;;)
+		{
+			changed_.wait(lock, [&] { return quit_ || lost_; });
+			if (quit_)
+				return;
+			lost_ = false;
+			bool firstTry = !retrying_;
+			if (firstTry)
+			{
+				ZEL_LOG_ERROR("The audio output stopped (%s); trying to open it again every second.", lostBecause_.c_str());
+				// The library stream's thread is stopping the stream it lost
+				// (its callback asked it to): let it end that before the stream closes.
+				if (changed_.wait_for(lock, settleTime, [&] { return quit_; }))
+					return;
+			}
+			lock.unlock();
+			close();
+			double frames = frames_.load(std::memory_order_relaxed), rate = rate_.load(std::memory_order_relaxed);
+			timeBase_.store(lastTime_.load(std::memory_order_relaxed) + (rate > 0 ? frames / rate : 0), std::memory_order_relaxed);
+			failedWrites_ = 0;
+			std::string error;
+			// The library leaks some memory on each open that fails, so a
+			// device that does not list again is not opened.
+			bool reopened = isListed() && open(error);
+			if (!reopened)
+				close();
+			lock.lock();
+			if (reopened)
+			{
+				retrying_ = false;
+				ZEL_LOG("The audio output plays again.");
+				continue;
+			}
+			if (firstTry)
+				ZEL_LOG_DEBUG("The audio output did not open again: %s", error.c_str());
+			retrying_ = true;
+			if (changed_.wait_for(lock, retryInterval, [&] { return quit_; }))
+				return;
+			lost_ = true;
+		}
+	}
+
 	static int callback(void *output, void *input, unsigned int frames, double streamTime, RtAudioStreamStatus status, void *user)
 	{
 		auto *self = static_cast<LinuxStream *>(user);
+		// Each call follows the write of the buffer the last call made.
+		self->failedWrites_ = libraryReportsOnThread ? self->failedWrites_ + 1 : 0;
+		libraryReportsOnThread = 0;
+		if (self->failedWrites_ >= lostAfterFailedWrites)
+		{
+			{
+				std::lock_guard<std::mutex> lock(self->mutex_);
+				self->lost_ = true;
+				self->lostBecause_ = lastLibraryReportOnThread;
+			}
+			self->changed_.notify_all();
+			return 2;  // stops the library stream without writing this buffer
+		}
+		double time = streamTime + self->timeBase_.load(std::memory_order_relaxed);
+		self->lastTime_.store(time, std::memory_order_relaxed);
 		try
 		{
-			self->callback_(self->outputChannels_ ? static_cast<double *>(output) : nullptr,
-				self->inputChannels_ ? static_cast<const double *>(input) : nullptr, frames, streamTime, status);
+			uint32_t outputChannels = self->request_.outputChannels, inputChannels = self->request_.inputChannels;
+			self->callback_(outputChannels ? static_cast<double *>(output) : nullptr,
+				inputChannels ? static_cast<const double *>(input) : nullptr, frames, time, status);
 			// The library may convert to the device's integer format next.
-			if (self->outputChannels_ && output)
-				clipToFullScale(static_cast<double *>(output), size_t(frames) * self->outputChannels_);
+			if (outputChannels && output)
+				clipToFullScale(static_cast<double *>(output), size_t(frames) * outputChannels);
 		}
 		catch (const std::exception &e)
 		{
@@ -158,12 +292,23 @@ private:
 		return 0;
 	}
 
+	const RtAudio::Api api_;
+	const StreamCallback callback_;
+	const StreamRequest request_;
 	std::unique_ptr<RtAudio> audio_;
-	StreamCallback callback_;
-	uint32_t outputChannels_;
-	uint32_t inputChannels_;
-	uint32_t frames_ = 0;
-	double rate_ = 0;
+	std::atomic<uint32_t> frames_{0};
+	std::atomic<double> rate_{0};
+	/// Added to the library's stream time: the time at which the current library stream started.
+	std::atomic<double> timeBase_{0};
+	std::atomic<double> lastTime_{0};
+	/// Buffers in a row whose write failed (the library stream's thread; the watcher while none runs).
+	unsigned failedWrites_ = 0;
+
+	std::mutex mutex_;
+	std::condition_variable changed_;
+	bool lost_ = false, quit_ = false, retrying_ = false;
+	std::string lostBecause_;
+	std::thread watcher_;
 };
 
 class LinuxBackend : public Backend
@@ -235,8 +380,8 @@ public:
 	{
 		try
 		{
-			auto stream = std::make_unique<LinuxStream>(make(), std::move(callback), request.outputChannels, request.inputChannels);
-			if (!stream->start(request, error))
+			auto stream = std::make_unique<LinuxStream>(api_, std::move(callback), request);
+			if (!stream->start(error))
 				return nullptr;
 			return stream;
 		}
@@ -248,12 +393,7 @@ public:
 	}
 
 private:
-	std::unique_ptr<RtAudio> make()
-	{
-		auto audio = std::make_unique<RtAudio>(api_);
-		audio->showWarnings(false);
-		return audio;
-	}
+	std::unique_ptr<RtAudio> make() { return makeRtAudio(api_); }
 
 	RtAudio::Api api_;
 };

@@ -21,7 +21,8 @@
 #include <vector>
 
 /// A sound server of the test's own, with one null sink, on a socket in a
-/// temporary folder. Stopped when the fixture ends.
+/// temporary folder. Stopped when the fixture ends; a test may stop and
+/// start it meanwhile.
 class SoundServer
 {
 public:
@@ -32,6 +33,19 @@ public:
 			return;
 		folder_ = folder;
 		socket_ = folder_ + "/native";
+		start();
+	}
+	~SoundServer()
+	{
+		stop(SIGTERM);
+		if (!folder_.empty())
+			std::filesystem::remove_all(folder_);
+	}
+	/// Starts the server on its socket (again, after `stop`); returns once it listens, or after 5 s.
+	void start()
+	{
+		if (folder_.empty() || pid_ > 0)
+			return;
 		pid_ = fork();
 		if (pid_ == 0)
 		{
@@ -48,15 +62,15 @@ public:
 		for (int i = 0; i < 100 && !ready(); ++i)
 			std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
-	~SoundServer()
+	/// Ends the server with `signal` (SIGKILL: as if it crashed) and waits for it.
+	void stop(int signal = SIGKILL)
 	{
-		if (pid_ > 0)
-		{
-			kill(pid_, SIGTERM);
-			waitpid(pid_, nullptr, 0);
-		}
-		if (!folder_.empty())
-			std::filesystem::remove_all(folder_);
+		if (pid_ <= 0)
+			return;
+		kill(pid_, signal);
+		waitpid(pid_, nullptr, 0);
+		pid_ = -1;
+		unlink(socket_.c_str());
 	}
 	bool ready() const
 	{

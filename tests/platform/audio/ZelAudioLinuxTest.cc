@@ -36,6 +36,25 @@ std::string standardErrorOf(const std::function<void()> &body)
 	return text;
 }
 
+/// Waits up to `seconds` for `done`; returns done().
+template <class Done>
+bool waitFor(double seconds, Done done)
+{
+	auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+	while (!done() && std::chrono::steady_clock::now() < until)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	return done();
+}
+
+/// How many lines of the log contain `text`.
+size_t linesContaining(const LogCapture &log, const std::string &text)
+{
+	size_t count = 0;
+	for (const ZelLogRecord &record : log.lines())
+		count += record.message.find(text) != std::string::npos;
+	return count;
+}
+
 } // namespace
 
 TEST(ZelAudioLinuxTest, TheLinuxBackendWithoutASoundServerWritesNothingToStandardError)
@@ -99,6 +118,15 @@ protected:
 	}
 	void TearDown() override { unsetenv("PULSE_SERVER"); }
 
+	/// A stream on the default output that plays silence and counts the frames asked for.
+	std::unique_ptr<zel::audio::Stream> openSilentStream(std::atomic<uint64_t> &asked)
+	{
+		return linux->openStream({id, 2, 0, 48000, 512}, [&asked](double *out, const double *, uint32_t frames, double, uint32_t) {
+			std::fill_n(out, 2 * frames, 0.);
+			asked.fetch_add(frames);
+		}, error);
+	}
+
 	std::unique_ptr<SoundServer> server;
 	std::unique_ptr<Backend> linux;
 	uint32_t id = 0;
@@ -133,17 +161,11 @@ TEST_F(ZelAudioLinuxServerTest, TheSoundServerHoldsLittleOfTheStreamsSound)
 	// What the server buffers for the stream is heard that much after the
 	// callback made it, and so after the picture that went with it.
 	std::atomic<uint64_t> asked{0};
-	auto stream = linux->openStream({id, 2, 0, 48000, 512}, [&](double *out, const double *, uint32_t frames, double, uint32_t) {
-		std::fill_n(out, 2 * frames, 0.);
-		asked.fetch_add(frames);
-	}, error);
+	auto stream = openSilentStream(asked);
 	ASSERT_NE(nullptr, stream) << error;
 	// A new server takes a second or two before it plays a new stream: wait
 	// until the stream has asked for a second of sound, then ask the server.
-	auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while (asked.load() < 48000 && std::chrono::steady_clock::now() < until)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	ASSERT_GE(asked.load(), 48000u) << "the stream did not play";
+	ASSERT_TRUE(waitFor(10, [&] { return asked.load() >= 48000; })) << "the stream did not play";
 	std::string listing;
 	if (FILE *pipe = popen(("PULSE_SERVER=" + server->server() + " pactl list sink-inputs 2>/dev/null").c_str(), "r"))
 	{
@@ -159,4 +181,63 @@ TEST_F(ZelAudioLinuxServerTest, TheSoundServerHoldsLittleOfTheStreamsSound)
 	// Eight device buffers are 85 ms; by itself the server held 126 to 138 ms.
 	EXPECT_LE(bufferedMs, 90) << listing;
 	EXPECT_GT(bufferedMs, 0) << listing;
+}
+
+
+TEST_F(ZelAudioLinuxServerTest, AStreamWhoseSoundServerGoesAwayWaitsForItAndPlaysAgainWhenItIsBack)
+{
+	LogCapture log;
+	std::atomic<uint64_t> asked{0};
+	std::atomic<double> lastTime{0};
+	std::atomic<bool> timeWentBack{false};
+	auto stream = linux->openStream({id, 2, 0, 48000, 512}, [&](double *out, const double *, uint32_t frames, double time, uint32_t) {
+		uint64_t start = asked.fetch_add(frames);
+		for (uint32_t j = 0; j < frames; ++j)
+			out[j] = out[frames + j] = 0.5 * sin(2 * M_PI * 1000. * double(start + j) / 48000.);
+		if (time < lastTime.exchange(time))
+			timeWentBack = true;
+	}, error);
+	ASSERT_NE(nullptr, stream) << error;
+	ASSERT_TRUE(waitFor(10, [&] { return asked.load() >= 48000; })) << "the stream did not play";
+
+	// The server dies: the stream says so once and stops asking for sound,
+	// where the library alone asks for it again at once, for ever (millions
+	// of frames a second, a processor core kept busy).
+	server->stop(SIGKILL);
+	EXPECT_TRUE(waitFor(5, [&] { return linesContaining(log, "The audio output stopped") > 0; }));
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	uint64_t before = asked.load();
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	EXPECT_EQ(before, asked.load()) << "the stream went on asking for sound with no server to take it";
+	EXPECT_EQ(1u, linesContaining(log, "The audio output stopped"));
+	EXPECT_TRUE(log.contains("Connection terminated")) << "the log line gives the library's reason";
+
+	// The server comes back (a restart): the stream plays on it again, and the tone is heard.
+	server->start();
+	ASSERT_TRUE(server->ready());
+	ASSERT_TRUE(waitFor(10, [&] { return log.contains("The audio output plays again"); }));
+	uint64_t reopened = asked.load();
+	ASSERT_TRUE(waitFor(10, [&] { return asked.load() >= reopened + 48000; })) << "the reopened stream did not play";
+	std::vector<float> samples = server->recordMonitor(1.5, [] {});
+	EXPECT_NEAR(0.3536, SoundServer::loudestRms(samples), 0.02) << samples.size() << " samples recorded";
+	EXPECT_FALSE(timeWentBack.load()) << "the stream time goes on from the lost stream's";
+	EXPECT_EQ(1u, linesContaining(log, "The audio output stopped"));
+	stream.reset();
+}
+
+TEST_F(ZelAudioLinuxServerTest, AStreamWaitingForItsSoundServerCloses)
+{
+	LogCapture log;
+	std::atomic<uint64_t> asked{0};
+	auto stream = openSilentStream(asked);
+	ASSERT_NE(nullptr, stream) << error;
+	ASSERT_TRUE(waitFor(10, [&] { return asked.load() >= 4800; })) << "the stream did not play";
+	server->stop(SIGKILL);
+	ASSERT_TRUE(waitFor(5, [&] { return log.contains("The audio output stopped"); }));
+	// Let it fail to reopen at least once, then close it between two tries.
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	uint64_t waiting = asked.load();
+	stream.reset();
+	EXPECT_EQ(waiting, asked.load());
+	EXPECT_FALSE(log.contains("plays again"));
 }
