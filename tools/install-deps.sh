@@ -17,7 +17,7 @@ packages=(
   libcurl4-openssl-dev ca-certificates
   libxml2-dev uuid-dev
   libmuparser-dev
-  librtaudio-dev libasound2-dev
+  librtaudio-dev libasound2-dev libpulse-dev
   # a sound server with a null sink for the audio output tests
   pulseaudio pulseaudio-utils
   libhttp-parser-dev

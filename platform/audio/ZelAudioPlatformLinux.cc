@@ -7,6 +7,7 @@
 #include "ZelModuleLog.h"
 
 #include <alsa/asoundlib.h>
+#include <pulse/pulseaudio.h>
 #include <rtaudio/RtAudio.h>
 
 #include <sys/stat.h>
@@ -73,6 +74,44 @@ bool pulseServerReachable()
 		if (stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
 			return true;
 	return false;
+}
+
+/// True when the sound server answers and names a default sink and source.
+/// RtAudio's PulseAudio device list reads both names without looking, so it
+/// crashes on a server that has none (every sink removed, the server still
+/// running): nothing of RtAudio's on PulseAudio is called without this.
+bool pulseServerHasDevices()
+{
+	pa_mainloop *loop = pa_mainloop_new();
+	if (!loop)
+		return false;
+	pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "QOBA");
+	bool named = false;
+	if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0)
+	{
+		pa_context_state_t state;
+		while ((state = pa_context_get_state(context)) != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state))
+			if (pa_mainloop_iterate(loop, 1, nullptr) < 0)
+				break;
+		if (pa_context_get_state(context) == PA_CONTEXT_READY)
+		{
+			auto onInfo = [](pa_context *, const pa_server_info *info, void *result) {
+				*static_cast<bool *>(result) = info && info->default_sink_name && info->default_source_name;
+			};
+			if (pa_operation *operation = pa_context_get_server_info(context, onInfo, &named))
+			{
+				while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING && pa_context_get_state(context) == PA_CONTEXT_READY)
+					if (pa_mainloop_iterate(loop, 1, nullptr) < 0)
+						break;
+				pa_operation_unref(operation);
+			}
+		}
+		pa_context_disconnect(context);
+	}
+	if (context)
+		pa_context_unref(context);
+	pa_mainloop_free(loop);
+	return named;
 }
 
 bool isCompiled(RtAudio::Api api)
@@ -183,6 +222,8 @@ private:
 	/// True when the library lists the stream's device now.
 	bool isListed() const
 	{
+		if (api_ == RtAudio::LINUX_PULSE && !pulseServerHasDevices())
+			return false;
 		try
 		{
 			return makeRtAudio(api_)->getDeviceCount() > request_.deviceId;
@@ -329,6 +370,8 @@ public:
 	{
 		devices.clear();
 		lastLibraryError.clear();
+		if (!libraryCanList())
+			return true;
 		try
 		{
 			std::unique_ptr<RtAudio> audio = make();
@@ -360,6 +403,8 @@ public:
 	bool defaultDevice(bool output, uint32_t &id, std::string &error) override
 	{
 		error.clear();
+		if (!libraryCanList())
+			return false;
 		try
 		{
 			std::unique_ptr<RtAudio> audio = make();
@@ -378,6 +423,11 @@ public:
 
 	std::unique_ptr<Stream> openStream(const StreamRequest &request, StreamCallback callback, std::string &error) override
 	{
+		if (!libraryCanList())
+		{
+			error = "the sound server has no devices";
+			return nullptr;
+		}
 		try
 		{
 			auto stream = std::make_unique<LinuxStream>(api_, std::move(callback), request);
@@ -394,6 +444,8 @@ public:
 
 private:
 	std::unique_ptr<RtAudio> make() { return makeRtAudio(api_); }
+	/// False when the library's device list would crash (see pulseServerHasDevices).
+	bool libraryCanList() const { return api_ != RtAudio::LINUX_PULSE || pulseServerHasDevices(); }
 
 	RtAudio::Api api_;
 };

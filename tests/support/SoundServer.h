@@ -79,6 +79,17 @@ public:
 	}
 	std::string server() const { return "unix:" + socket_; }
 
+	/// Removes the null sink, the server's one device (as when a headset is unplugged); true when it went.
+	bool removeSink() const
+	{
+		return system(("PULSE_SERVER=" + server() + " pactl unload-module module-null-sink >/dev/null 2>&1").c_str()) == 0;
+	}
+	/// Adds the null sink again; true when it came.
+	bool addSink() const
+	{
+		return system(("PULSE_SERVER=" + server() + " pactl load-module module-null-sink sink_name=qoba_null rate=48000 channels=2 >/dev/null 2>&1").c_str()) == 0;
+	}
+
 	/// True when the server and its recorder are installed.
 	static bool installed()
 	{

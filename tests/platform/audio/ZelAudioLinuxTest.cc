@@ -241,3 +241,33 @@ TEST_F(ZelAudioLinuxServerTest, AStreamWaitingForItsSoundServerCloses)
 	EXPECT_EQ(waiting, asked.load());
 	EXPECT_FALSE(log.contains("plays again"));
 }
+
+TEST_F(ZelAudioLinuxServerTest, AStreamWhoseOnlyDeviceIsRemovedPlaysAgainOnTheDeviceThatComes)
+{
+	// The server stays; its one sink goes (an unplugged headset) and a new one comes.
+	LogCapture log;
+	std::atomic<uint64_t> asked{0};
+	auto stream = openSilentStream(asked);
+	ASSERT_NE(nullptr, stream) << error;
+	ASSERT_TRUE(waitFor(10, [&] { return asked.load() >= 4800; })) << "the stream did not play";
+	ASSERT_TRUE(server->removeSink());
+	EXPECT_TRUE(waitFor(5, [&] { return log.contains("The audio output stopped"); }));
+	// A server without a device lists none and opens nothing, and the lost
+	// stream tries again meanwhile (the library's own device list would crash here).
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	std::vector<DeviceInfo> devices;
+	EXPECT_TRUE(linux->listDevices(devices, error)) << error;
+	EXPECT_TRUE(devices.empty());
+	uint32_t none = 0;
+	EXPECT_FALSE(linux->defaultDevice(true, none, error));
+	std::atomic<uint64_t> unused{0};
+	EXPECT_EQ(nullptr, openSilentStream(unused));
+	EXPECT_FALSE(error.empty());
+	EXPECT_FALSE(log.contains("plays again"));
+
+	ASSERT_TRUE(server->addSink());
+	ASSERT_TRUE(waitFor(10, [&] { return log.contains("The audio output plays again"); }));
+	uint64_t reopened = asked.load();
+	EXPECT_TRUE(waitFor(10, [&] { return asked.load() >= reopened + 4800; })) << "the reopened stream did not play";
+	EXPECT_TRUE(linux->defaultDevice(true, none, error)) << error;
+}
