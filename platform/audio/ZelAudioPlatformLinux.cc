@@ -114,6 +114,12 @@ bool pulseServerHasDevices()
 	return named;
 }
 
+/// False when the library's device list would crash (see pulseServerHasDevices).
+bool libraryCanList(RtAudio::Api api)
+{
+	return api != RtAudio::LINUX_PULSE || pulseServerHasDevices();
+}
+
 bool isCompiled(RtAudio::Api api)
 {
 	std::vector<RtAudio::Api> apis;
@@ -222,7 +228,7 @@ private:
 	/// True when the library lists the stream's device now.
 	bool isListed() const
 	{
-		if (api_ == RtAudio::LINUX_PULSE && !pulseServerHasDevices())
+		if (!libraryCanList(api_))
 			return false;
 		try
 		{
@@ -370,7 +376,7 @@ public:
 	{
 		devices.clear();
 		lastLibraryError.clear();
-		if (!libraryCanList())
+		if (!libraryCanList(api_))
 			return true;
 		try
 		{
@@ -403,7 +409,7 @@ public:
 	bool defaultDevice(bool output, uint32_t &id, std::string &error) override
 	{
 		error.clear();
-		if (!libraryCanList())
+		if (!libraryCanList(api_))
 			return false;
 		try
 		{
@@ -423,7 +429,7 @@ public:
 
 	std::unique_ptr<Stream> openStream(const StreamRequest &request, StreamCallback callback, std::string &error) override
 	{
-		if (!libraryCanList())
+		if (!libraryCanList(api_))
 		{
 			error = "the sound server has no devices";
 			return nullptr;
@@ -444,8 +450,6 @@ public:
 
 private:
 	std::unique_ptr<RtAudio> make() { return makeRtAudio(api_); }
-	/// False when the library's device list would crash (see pulseServerHasDevices).
-	bool libraryCanList() const { return api_ != RtAudio::LINUX_PULSE || pulseServerHasDevices(); }
 
 	RtAudio::Api api_;
 };
