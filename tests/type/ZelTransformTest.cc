@@ -271,12 +271,19 @@ TEST(ZelTransformJson, WritesAndRoundTrips)
 	EXPECT_EQ(takeText(ZelTransform_getString(ZelTransform_makeFromTarget(p3(0, 0, 5), p3(0, 0, 0), p3(0, 1, 0)))),
 			  "{\"translation\":[0.0,0.0,5.0],\"target\":[0.0,0.0,0.0],\"upDirection\":[0.0,1.0,0.0]}");
 	EXPECT_TRUE(ZelTransform_isIdentity(ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, 0, 0, -1), p3(1, 1, 1))));
+	EXPECT_EQ(takeText(ZelTransform_getString(ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, 3.3e34f, 0, 0), p3(1, 1, 1)))),
+			  "{\"translation\":[0.0,0.0,0.0],\"quaternionRotation\":[0.0,1.0,0.0,0.0],\"scale\":[1.0,1.0,1.0]}");
+	EXPECT_EQ(takeText(ZelTransform_getString(ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, 0, 3e-30f, 4e-30f), p3(1, 1, 1)))),
+			  "{\"translation\":[0.0,0.0,0.0],\"quaternionRotation\":[0.0,0.0,0.60000002384185791,0.80000001192092896],\"scale\":[1.0,1.0,1.0]}");
 
 	const ZelTransform transforms[] = {
 		ZelTransform_makeEuler(p3(1, 2, 3), p3(0.1f, 0.2f, 0.3f), p3(1, 2, 0.5f)),
 		ZelTransform_makeQuaternion(p3(-1, 0, 2), ZelPoint4d_make(0.1f, 0.7f, 0, 0.7f), p3(2, 2, 2)),
 		// Normalised in single precision to a length just off 1: normalising it again would move its last bits.
 		ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(1, 0, 0, 3), p3(1, 2, 3)),
+		// Lengths whose square overflows and underflows in single precision (they would become 0 and infinite).
+		ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, 3.3e34f, 0, 0), p3(1, 1, 1)),
+		ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, 0, 3e-30f, 4e-30f), p3(1, 1, 1)),
 		ZelTransform_makeFromTarget(p3(1, 1, 5), p3(0, 0, 0), p3(0, 1, 0)),
 		ZelTransform_makeFromTarget(p3(0, 0, 0), p3(0, 0, -3), p3(1, 1, 0)),
 	};

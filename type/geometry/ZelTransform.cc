@@ -88,7 +88,18 @@ extern "C" ZelTransform ZelTransform_makeQuaternion(ZelPoint3d translation, ZelP
 	// transform read back from its JSON text is the one that wrote it.
 	double lengthSquared = double(quaternion.x) * quaternion.x + double(quaternion.y) * quaternion.y +
 						   double(quaternion.z) * quaternion.z + double(quaternion.w) * quaternion.w;
-	t.quaternionRotation = std::fabs(lengthSquared - 1) <= 8 * FLT_EPSILON ? quaternion : ZelPoint4d_normalize(quaternion);
+	if (std::fabs(lengthSquared - 1) <= 8 * FLT_EPSILON)
+		t.quaternionRotation = quaternion;
+	else if (float length = float(std::sqrt(lengthSquared)); lengthSquared > 0 && std::isfinite(lengthSquared) &&
+			 !(std::isnormal(length) && std::isnormal(length * length)))
+	{
+		// Its length squared overflows or underflows in single precision,
+		// which would make it 0 or infinite: divided in double precision.
+		double l = std::sqrt(lengthSquared);
+		t.quaternionRotation = ZelPoint4d{float(quaternion.x / l), float(quaternion.y / l), float(quaternion.z / l), float(quaternion.w / l)};
+	}
+	else
+		t.quaternionRotation = ZelPoint4d_normalize(quaternion);
 	ZelTransform_rotationMatrixFromQuaternion(t.quaternionRotation, t.rotationMatrix);
 	return t;
 }
