@@ -23,6 +23,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,7 +213,10 @@ struct ZelFfmpegDecoder::State
 
 	bool nextPacket();
 	void queuePacket(std::deque<AVPacket *> &queue, AVPacket *packet, const char *kind);
-	bool decodeVideoFrame();
+	/// Decodes the next video frame onto the queue; false at the end or on a
+	/// failure. With `codecCalls`, the state's lock is let go around each call
+	/// into the codec (where FFmpeg's frame threads make it wait).
+	bool decodeVideoFrame(const std::function<int(const std::function<int()> &)> *codecCalls = nullptr);
 	bool decodePreceedingVideoFrames(ZelFfmpegDecoder *decoder);
 	bool stepVideoFrame(int64_t pts, ZelVideoFrame *frame);
 	bool seekToPts(int64_t pts, ZelVideoFrame *frame);
@@ -237,6 +241,8 @@ struct ZelFfmpegDecoder::State
 	void setPlaybackRate(double rate);
 	/// The frame to hand out next, taken off the queue (decoded as needed); false at the end.
 	bool takeNextVideoFrame(VideoFrame &next);
+	/// Whether takeNextVideoFrame has a frame without using the codec.
+	bool hasVideoFrameReady() const { return !startPending && playbackRate >= 0 && !videoFrames.empty(); }
 	/// Hands out `next`, whose image has been waited for, as `frame`.
 	void handOut(VideoFrame &next, ZelVideoFrame *frame);
 	/// While frames aren't dropped or repeated against the sound, the ones
@@ -270,8 +276,22 @@ struct ZelFfmpegDecoder::Hold
 {
 	std::lock_guard<std::recursive_mutex> call;
 	std::unique_lock<std::recursive_mutex> state;
-	explicit Hold(ZelFfmpegDecoder &decoder) : call(decoder.lock), state(decoder.stateLock) {}
+	/// With `codecToo`, also waits for a codec call of decoding ahead to end.
+	explicit Hold(ZelFfmpegDecoder &decoder, bool codecToo = true) : call(decoder.lock), state(decoder.stateLock)
+	{
+		if (codecToo)
+			decoder.waitForCodec(state);
+	}
 };
+
+void ZelFfmpegDecoder::waitForCodec(std::unique_lock<std::recursive_mutex> &state)
+{
+	// The task lets the codec go between two frames when it is wanted.
+	++codecWanted;
+	aheadChanged.wait(state, [this] { return !codecBusy; });
+	--codecWanted;
+	aheadChanged.notify_all();
+}
 
 ZelFfmpegDecoder::~ZelFfmpegDecoder()
 {
@@ -294,16 +314,29 @@ void ZelFfmpegDecoder::decodeAheadSoon()
 void ZelFfmpegDecoder::decodeAhead()
 {
 	std::unique_lock<std::recursive_mutex> guard(stateLock);
+	// The codec works without the state's lock, so that the caller takes the
+	// frames decoded so far meanwhile; operations that use the codec wait.
+	const std::function<int(const std::function<int()> &)> codecCalls = [&](const std::function<int()> &call) {
+		codecBusy = true;
+		guard.unlock();
+		int result = call();
+		guard.lock();
+		codecBusy = false;
+		aheadChanged.notify_all();
+		return result;
+	};
 	while (!closing)
 	{
+		if (codecWanted)
+		{
+			// An operation waits for the codec: it goes first.
+			aheadChanged.wait(guard, [this] { return !codecWanted || closing; });
+			continue;
+		}
 		if (state->wantsFrameAhead())
 		{
-			if (!state->decodeVideoFrame())
+			if (!state->decodeVideoFrame(&codecCalls))
 				break;  // the end, or a failure
-			// The caller may be waiting for its frame: it goes first.
-			guard.unlock();
-			std::this_thread::yield();
-			guard.lock();
 			continue;
 		}
 		// Frames are taken one after another while the picture plays: the task
@@ -668,8 +701,10 @@ double ZelFfmpegDecoder::State::audioOffset() const
 	return 0;
 }
 
-bool ZelFfmpegDecoder::State::decodeVideoFrame()
+bool ZelFfmpegDecoder::State::decodeVideoFrame(const std::function<int(const std::function<int()> &)> *codecCalls)
 {
+	auto callCodec = [codecCalls](const std::function<int()> &call) { return codecCalls ? (*codecCalls)(call) : call(); };
+	AVCodecContext *codec = videoCodecContext;
 	if (videoDrained)
 		return false;
 	AVFrame *frame = av_frame_alloc();
@@ -678,7 +713,7 @@ bool ZelFfmpegDecoder::State::decodeVideoFrame()
 	unsigned dropped = 0, failures = 0;
 	for (;;)
 	{
-		int result = avcodec_receive_frame(videoCodecContext, frame);
+		int result = callCodec([codec, frame] { return avcodec_receive_frame(codec, frame); });
 		if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && ++failures > maxDecodingFailures)
 		{
 			// A decoder that only fails: treat it as the end.
@@ -719,7 +754,7 @@ bool ZelFfmpegDecoder::State::decodeVideoFrame()
 			}
 			else
 				videoEndOfInputSent = true;  // an empty packet makes the decoder give out the frames it holds
-			int sent = avcodec_send_packet(videoCodecContext, packet);
+			int sent = callCodec([codec, packet] { return avcodec_send_packet(codec, packet); });
 			if (packet)
 				freePacket(packet);
 			(void)sent;  // a decoding error costs its packet
@@ -856,7 +891,8 @@ bool ZelFfmpegDecoder::State::wantsFrameAhead() const
 {
 	if (playbackRate < 0 || audioEnabled || videoDrained || !videoCodecContext)
 		return false;
-	size_t frameBytes = std::max<size_t>(1, static_cast<size_t>(videoCodecContext->width) * static_cast<size_t>(videoCodecContext->height) * 4);
+	// The stream's size, not the codec's: the codec may be decoding meanwhile.
+	size_t frameBytes = std::max<size_t>(1, static_cast<size_t>(videoStream->codecpar->width) * static_cast<size_t>(videoStream->codecpar->height) * 4);
 	return videoFrames.size() < std::clamp<size_t>(bytesAhead / frameBytes, 1, maximumFramesAhead);
 }
 
@@ -1310,9 +1346,14 @@ bool ZelFfmpegDecoder::IsReady()
 
 bool ZelFfmpegDecoder::NextVideoFrame(ZelVideoFrame *frame)
 {
-	Hold hold(*this);
+	// A frame decoded ahead is taken while the codec decodes the next ones.
+	Hold hold(*this, false);
+	if (!frame)
+		return false;
+	if (!state->hasVideoFrameReady())
+		waitForCodec(hold.state);
 	VideoFrame next;
-	if (!frame || !state->takeNextVideoFrame(next))
+	if (!state->takeNextVideoFrame(next))
 		return false;
 	decodeAheadSoon();
 	// Decoding ahead goes on while the image is waited for.

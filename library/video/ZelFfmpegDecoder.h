@@ -28,9 +28,11 @@
  * decoding meanwhile, as they would for a caller that did nothing else) and
  * ends once no frame has been taken for a short while. Every operation holds
  * the decoder's recursive lock, so calls from several threads (the player's
- * video and audio timers) never overlap; the task and the operations take
- * turns on the decoder's state frame by frame, and NextVideoFrame lets the
- * task decode while it waits for its frame's image. A deleted decoder has no
+ * video and audio timers) never overlap. The task holds the decoder's state
+ * but for its calls into the codec (where the frame threads make it wait):
+ * meanwhile NextVideoFrame takes a frame already decoded and waits for its
+ * image, and every other use of the codec waits for the call to end, the
+ * task then letting the codec go before its next frame. A deleted decoder has no
  * conversion or decoding ahead left running. Since conversions upload on
  * other threads, the decoder is never called inside a GL block.
  *
@@ -84,14 +86,20 @@ private:
 	/// The task: decodes the frames wanted ahead, then waits for more to be wanted a short while.
 	void decodeAhead();
 
-	/// Holds the decoder for an operation: the call lock, then the state's lock.
+	/// Holds the decoder for an operation: the call lock, then the state's
+	/// lock, and (unless only frames already decoded are taken) no codec call
+	/// of the task under way.
 	struct Hold;
+	/// Under the state's lock: waits for the task's codec call, if any, to end.
+	void waitForCodec(std::unique_lock<std::recursive_mutex> &state);
 
 	std::recursive_mutex lock;       ///< held by every operation throughout
 	std::recursive_mutex stateLock;  ///< held while the state is used: by operations (but for a wait for an image) and the task
 	std::unique_ptr<State> state;
 	std::condition_variable_any aheadChanged;  ///< a frame was taken, the task ended, or the decoder goes
 	bool decodingAhead = false;                ///< the task is queued or runs
+	bool codecBusy = false;                    ///< the task calls the codec, without the state's lock
+	unsigned codecWanted = 0;                  ///< operations waiting for the task's codec call to end
 	bool closing = false;
 };
 

@@ -317,6 +317,47 @@ TEST_F(ZelFfmpegDecoderTest, FramesConvertingAheadGiveWayToSeeksTurnsAndTheEnd)
 	EXPECT_EQ(ZelHeap_getRegisteredCount(), registered);
 }
 
+TEST_F(ZelFfmpegDecoderTest, OperationsBetweenFramesDecodedAheadFindTheCodecFree)
+{
+	// Decoding ahead lets the decoder's state go while FFmpeg's frame threads
+	// decode: frames are taken meanwhile, and every other operation waits for
+	// the codec. Seeks, turns and the decoder's end at every count of frames
+	// taken since the last one (so at every point of the task's work).
+	std::string path = TestMovies::make("ahead.mp4", TestMovies::picture("320x240", 4) + " -c:v libx264 -qp 0 -pix_fmt yuv420p -g 12 -bf 2");
+	size_t registered = ZelHeap_getRegisteredCount();
+	auto next = [](ZelFfmpegDecoder &decoder) {
+		ZelVideoFrame frame{};
+		Picture picture = decoder.NextVideoFrame(&frame) ? readPicture(frame.image) : Picture{-1, false};
+		ZelRelease(frame.image);
+		return picture.index;
+	};
+	auto decoder = open(path);
+	ASSERT_NE(decoder, nullptr);
+	for (int taken = 1; taken <= 12; ++taken)
+	{
+		SCOPED_TRACE("frames taken " + std::to_string(taken));
+		double second = 0.1 * taken;
+		int at = static_cast<int>(std::lround(second * 30));
+		EXPECT_EQ(seek(*decoder, second).index, at);
+		for (int n = 1; n <= taken; ++n)
+			EXPECT_EQ(next(*decoder), at + n);
+		EXPECT_NEAR(decoder->GetDuration(), 4.0, 0.05);
+		decoder->SetPlaybackRate(-1);
+		EXPECT_EQ(next(*decoder), at + taken - 1);
+		decoder->SetPlaybackRate(1);
+		EXPECT_EQ(next(*decoder), at + taken);
+		for (int n = 1; n <= taken; ++n)
+			EXPECT_EQ(next(*decoder), at + taken + n);
+		// A decoder deleted while its task decodes.
+		auto gone = open(path);
+		ASSERT_NE(gone, nullptr);
+		for (int n = 1; n <= taken; ++n)
+			EXPECT_EQ(next(*gone), n);
+	}
+	decoder.reset();
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), registered);
+}
+
 TEST_F(ZelFfmpegDecoderTest, APictureSizeChangingMidStreamGivesEachFrameItsOwnSize)
 {
 	// Two transport streams one after the other: 15 frames of 32x24, then 15 of 64x48.
