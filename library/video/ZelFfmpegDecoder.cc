@@ -213,10 +213,12 @@ struct ZelFfmpegDecoder::State
 
 	bool nextPacket();
 	void queuePacket(std::deque<AVPacket *> &queue, AVPacket *packet, const char *kind);
+	/// Makes a call into the codec and gives its result.
+	using CodecCalls = std::function<int(const std::function<int()> &)>;
 	/// Decodes the next video frame onto the queue; false at the end or on a
-	/// failure. With `codecCalls`, the state's lock is let go around each call
-	/// into the codec (where FFmpeg's frame threads make it wait).
-	bool decodeVideoFrame(const std::function<int(const std::function<int()> &)> *codecCalls = nullptr);
+	/// failure. With `codecCalls`, every call into the codec goes through it
+	/// (the task lets the state's lock go there).
+	bool decodeVideoFrame(const CodecCalls *codecCalls = nullptr);
 	bool decodePreceedingVideoFrames(ZelFfmpegDecoder *decoder);
 	bool stepVideoFrame(int64_t pts, ZelVideoFrame *frame);
 	bool seekToPts(int64_t pts, ZelVideoFrame *frame);
@@ -316,7 +318,7 @@ void ZelFfmpegDecoder::decodeAhead()
 	std::unique_lock<std::recursive_mutex> guard(stateLock);
 	// The codec works without the state's lock, so that the caller takes the
 	// frames decoded so far meanwhile; operations that use the codec wait.
-	const std::function<int(const std::function<int()> &)> codecCalls = [&](const std::function<int()> &call) {
+	const State::CodecCalls codecCalls = [&](const std::function<int()> &call) {
 		codecBusy = true;
 		guard.unlock();
 		int result = call();
@@ -701,7 +703,7 @@ double ZelFfmpegDecoder::State::audioOffset() const
 	return 0;
 }
 
-bool ZelFfmpegDecoder::State::decodeVideoFrame(const std::function<int(const std::function<int()> &)> *codecCalls)
+bool ZelFfmpegDecoder::State::decodeVideoFrame(const CodecCalls *codecCalls)
 {
 	auto callCodec = [codecCalls](const std::function<int()> &call) { return codecCalls ? (*codecCalls)(call) : call(); };
 	AVCodecContext *codec = videoCodecContext;
