@@ -505,9 +505,11 @@ TEST(ZelDispatchPool, ABurstOfTinyBlocksWakesThreadsOneAfterAnother)
 {
 	ZelDispatchQueue global = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
 	// On a loaded machine the threads woken are slow to run, and every block may
-	// end up with one of its own: the fewest wake-ups of a few bursts count.
+	// end up with one of its own: the fewest wake-ups of the bursts count, up to
+	// 20 of them (a load can last through five, under ThreadSanitizer beside
+	// the other tests); on a quiet machine the first burst does.
 	uint64_t fewest = std::numeric_limits<uint64_t>::max();
-	for (int attempt = 0; attempt < 5 && fewest > 11; ++attempt)
+	for (int attempt = 0; attempt < 20 && fewest > 11; ++attempt)
 	{
 		{
 			// Idle threads to wake, asleep (past their spin) below.
