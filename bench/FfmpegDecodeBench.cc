@@ -18,6 +18,7 @@
 #include "ZelFfmpegFrameConverter.h"
 
 #include "ZelGlContext.h"
+#include "ZelGlPool.h"
 #include "ZelHeap.h"
 
 #include "BenchMovies.h"
@@ -151,7 +152,9 @@ static void BM_FfmpegDecoderToImagesConvertedOn(benchmark::State &state)
 BENCHMARK(BM_FfmpegDecoderToImagesConvertedOn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // One 1080p yuv420p frame converted to an image again and again: /0 by the
-// scaler and an RGBA upload, /1 by the GL pass; on one thread, and for the
+// scaler into RGBA rows, written in the texture's own storage where the pool
+// offers it (ZelGlTexturePool_canWrite), /2 the same uploaded band by band
+// (writing in place turned off), /1 by the GL pass; on one thread, and for the
 // scaler also on 2 to 8 threads at once, each with its own frame, as the
 // decoder's conversions run (items_per_second is then the sum of the
 // threads': how far frame conversions scale beside each other).
@@ -178,7 +181,11 @@ static void BM_FfmpegFrameToImage(benchmark::State &state)
 			for (int x = 0; x < frame->linesize[plane]; ++x)
 				frame->data[plane][row * frame->linesize[plane] + x] = static_cast<uint8_t>(row * 3 + x * 7 + plane * 50);
 	if (state.thread_index() == 0)
-		FrameConverter::SetYuvConversion(state.range(0) ? zel::video::YuvConversion::Gpu : zel::video::YuvConversion::Cpu);
+	{
+		FrameConverter::SetYuvConversion(state.range(0) == 1 ? zel::video::YuvConversion::Gpu : zel::video::YuvConversion::Cpu);
+		ZelGlTexturePool_setWritingAllowed(state.range(0) != 2);
+		state.counters["written"] = state.range(0) != 1 && ZelGlTexturePool_canWrite();
+	}
 	zel::video::Scalers scalers;
 	auto buffers = std::make_shared<zel::video::PixelBuffers>();
 	for (auto _ : state)
@@ -188,12 +195,15 @@ static void BM_FfmpegFrameToImage(benchmark::State &state)
 		ZelRelease(image);
 	}
 	if (state.thread_index() == 0)
+	{
 		FrameConverter::SetYuvConversion(zel::video::YuvConversion::Automatic);
+		ZelGlTexturePool_setWritingAllowed(true);
+	}
 	av_frame_free(&frame);
 	state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->ThreadRange(2, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->Arg(2)->ThreadRange(2, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace
 {

@@ -26,6 +26,8 @@ packages=(
   libzmq3-dev
   # windows, OpenGL and input
   libglfw3-dev libegl-dev libgl-dev libgles-dev libegl1 libgl1-mesa-dri libglx-mesa0
+  # Vulkan memory that the software GL takes as texture storage (textures written in place)
+  libvulkan-dev mesa-vulkan-drivers
   libx11-dev libxrandr-dev libxtst-dev libxcb1-dev libxcb-shm0-dev
   libxres-dev
   hwdata

@@ -233,14 +233,35 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 
 namespace
 {
-/// A pooled texture filled band by band by `fill` (see ZelImage_makeFromRows); 0 when it can't be had or a fill fails.
+/// A texture filled band by band by `fill` (see ZelImage_makeFromRows), or 0
+/// when it can't be had or a fill fails. 8-bit RGBA rows are written in the
+/// texture's own storage where the pool offers it: the texture then comes
+/// with a use (`holdsUse`), which the caller gives back once it holds its own.
+/// Otherwise the bands go to a pooled texture, each while still in the cache.
 GLuint textureFromRows(GLenum format, GLenum internalFormat, GLenum type, uint32_t bytesPerPixel, uint32_t pixelsWide, uint32_t pixelsHigh,
-	uint32_t bandRows, const ZelImage_RowFiller &fill)
+	uint32_t bandRows, const ZelImage_RowFiller &fill, bool &holdsUse)
 {
 	// Rows of whole groups of pixels: a fill working a group at a time may write past a row's last pixel.
 	uint32_t rowLength = (pixelsWide + rowPixelGroup - 1) / rowPixelGroup * rowPixelGroup;
 	size_t bytesPerRow = (size_t)rowLength * bytesPerPixel;
 	bandRows = std::min(bandRows, pixelsHigh);
+	holdsUse = false;
+
+	if (format == GL_RGBA && type == GL_UNSIGNED_BYTE && bytesPerPixel == 4 && ZelGlTexturePool_canWrite())
+	{
+		bool wrote = false;
+		GLuint written = ZelGlTexturePool_useWritten((uint16_t)pixelsWide, (uint16_t)pixelsHigh, bytesPerRow, [&](void *pixels, size_t stride) {
+			wrote = true;
+			for (uint32_t row = 0; row < pixelsHigh; row += bandRows)
+				if (!fill(row, std::min(bandRows, pixelsHigh - row), static_cast<uint8_t *>(pixels) + (size_t)row * stride, stride))
+					return false;
+			return true;
+		});
+		holdsUse = written != 0;
+		// A fill that failed in place would fail in a band too.
+		if (written || wrote)
+			return written;
+	}
 
 	// One band buffer per thread, kept: a band is filled and uploaded while it is still in the cache.
 	thread_local std::vector<unsigned char> band;
@@ -277,8 +298,12 @@ ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixe
 	if (!sizeFitsPool(pixelsWide, pixelsHigh))
 		return nullptr;
 	auto [internalFormat, type, bytesPerPixel] = uploadFormatOf(format, colorDepth);
-	GLuint texture = textureFromRows(format, internalFormat, type, bytesPerPixel, pixelsWide, pixelsHigh, bandRows, fill);
-	return texture ? ZelImage_make(texture, internalFormat, pixelsWide, pixelsHigh) : nullptr;
+	bool holdsUse = false;
+	GLuint texture = textureFromRows(format, internalFormat, type, bytesPerPixel, pixelsWide, pixelsHigh, bandRows, fill, holdsUse);
+	ZelImage image = texture ? ZelImage_make(texture, internalFormat, pixelsWide, pixelsHigh) : nullptr;
+	if (holdsUse)
+		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, pixelsWide, pixelsHigh, texture);
+	return image;
 }
 
 /// What a deferred image holds until its texture is filled.
@@ -334,12 +359,16 @@ GLuint ZelImage_getTexture(ZelImage image)
 	{
 		auto [internalFormat, type, bytesPerPixel] = uploadFormatOf(deferral->format, ZelImageColorDepth_8);
 		const std::shared_ptr<ZelImageSource> &source = deferral->source;
+		bool holdsUse = false;
 		GLuint texture = textureFromRows(deferral->format, internalFormat, type, bytesPerPixel, (uint32_t)image->pixelsWide, (uint32_t)image->pixelsHigh,
 			std::max<uint32_t>(1, source->bandRows()),
-			[&source](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) { return source->fillRows(firstRow, rowCount, pixels, bytesPerRow); });
+			[&source](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) { return source->fillRows(firstRow, rowCount, pixels, bytesPerRow); },
+			holdsUse);
 		if (texture)
 		{
-			ZelGlTexture_retain(texture, nullptr, nullptr);  // the image's use of it, given back when it is freed
+			// The image's use of it, given back when it is freed; a written texture's own use becomes the image's.
+			if (!holdsUse)
+				ZelGlTexture_retain(texture, nullptr, nullptr);
 			image->glTextureName = texture;
 		}
 		else

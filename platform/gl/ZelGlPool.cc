@@ -580,9 +580,15 @@ size_t ZelGlTexturePool_getIdleCount(void)
 	return pool.idle.keyOfName.size();
 }
 
+namespace zel::gl
+{
+void purgeWrittenTextures(double idleSeconds);  // ZelGlWrittenTextures.cc
+}
+
 void ZelGlPool_purge(ZelGlContext, double idleSeconds)
 {
 	purgeExpired(idleSeconds, idleSeconds <= 0 ? 0 : maximumIdleBytes);
+	zel::gl::purgeWrittenTextures(idleSeconds);
 }
 
 GLuint ZelGlPool_use(ZelGlContext, ZelGlPool_BufferType type, uint64_t bytes)

@@ -55,6 +55,43 @@ GLuint ZelGlTexturePool_use(ZelGlContext context, ZelGlTexturePool_AllocationTyp
 /// same kind, and go back to the pool when a fill of another kind comes, or
 /// once kept as long as idle textures are. Any thread.
 GLuint ZelGlTexturePool_useFilled(GLenum internalFormat, uint16_t width, uint16_t height, GLenum format, const std::function<bool()> &fill);
+/// Writing a texture's storage in place, without an upload: where the GL
+/// draws on the processor and takes memory that the process maps too (a
+/// Vulkan device of the same driver whose memory is the CPU's, shared
+/// through GL_EXT_memory_object_fd), a texture's level 0 is memory the
+/// writer fills directly. The software renderer samples that memory as it
+/// is, so the picture is not copied into the texture again.
+///
+/// `write(pixels, bytesPerRow)` fills the storage: row 0 first (the bottom
+/// row as the GL samples it), rows `bytesPerRow` apart, each at least
+/// `rowBytes` long (at least `width` x 4: the writer may write that much of
+/// every row), 8-bit RGBA. Return false to give the texture up.
+typedef std::function<bool(void *pixels, size_t bytesPerRow)> ZelGlTexturePool_Writer;
+/// Takes a GL_TEXTURE_2D of `width` x `height` pixels stored as GL_RGBA8
+/// (level 0 only, linear filters, clamp-to-edge in s and t), recycling an
+/// idle written texture of the size, and runs `write` on the calling thread,
+/// outside any block or turn, once every GL command that the shared context
+/// issued before (the last readings of a recycled texture) has finished.
+/// Returns the texture with one use whose last release makes it idle in
+/// this pool again (ZelGlTexture_release: GL_TEXTURE_2D, GL_RGBA), complete
+/// for every context of the share group; or 0 without running `write` where
+/// writing in place isn't offered (ZelGlTexturePool_canWrite), for a zero
+/// size or a size whose rows the storage can't hold (logged once), and 0 when
+/// `write` returns false (the texture goes back idle): the caller then fills
+/// a texture otherwise. Any thread; inside a block, the wait and the write
+/// hold the turn.
+GLuint ZelGlTexturePool_useWritten(uint16_t width, uint16_t height, size_t rowBytes, const ZelGlTexturePool_Writer &write);
+/// Whether textures can be written in place here: decided on the first call
+/// (which makes the shared context), by the renderer, the extension, a
+/// matching Vulkan device and a small texture written and read back; the
+/// reason is logged once when not. False while turned off. Any thread.
+bool ZelGlTexturePool_canWrite(void);
+/// For tests and diagnostics: turns writing in place off (ZelGlTexturePool_canWrite
+/// is then false) or on again. Any thread.
+void ZelGlTexturePool_setWritingAllowed(bool allowed);
+/// The idle written textures (for tests and diagnostics).
+size_t ZelGlTexturePool_getIdleWrittenCount(void);
+
 /// Gives back a texture taken with ZelGlTexturePool_use that holds no use, under the key it was taken with. Any thread.
 void ZelGlTexturePool_disuse(ZelGlTexturePool_AllocationType mode, GLenum target, GLenum internalFormat, uint16_t width, uint16_t height, GLuint name);
 

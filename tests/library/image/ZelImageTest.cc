@@ -207,42 +207,52 @@ TEST_F(ZelImageTest, TheCacheKeepsOneBufferPerFormatAndFreesItWithTheImage)
 
 // Band by band: each band is asked for once, in order, with the last one
 // shorter; the texture holds every band in its place, and a failed band gives
-// no image and no further calls.
+// no image and no further calls. Both ways: written in the texture's own
+// storage (where the pool offers it) and uploaded band by band.
 TEST_F(ZelImageTest, ImagesMadeBandByBandHoldEveryRowInPlace)
 {
-	constexpr uint32_t width = 5, height = 7, bandRows = 3;
-	auto byteOf = [](uint32_t row, uint32_t column, uint32_t channel) { return (unsigned char)(row * 40 + column * 7 + channel); };
-	std::vector<std::pair<uint32_t, uint32_t>> bands;
-	ZelImage image = ZelImage_makeFromRows(GL_RGBA, width, height, ZelImageColorDepth_8, bandRows, [&](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) {
-		bands.emplace_back(firstRow, rowCount);
-		for (uint32_t row = 0; row < rowCount; ++row)
+	for (bool inPlace : {true, false})
+	{
+		SCOPED_TRACE(inPlace ? "written in place" : "uploaded");
+		ZelGlTexturePool_setWritingAllowed(inPlace);
+		constexpr uint32_t width = 5, height = 7, bandRows = 3;
+		auto byteOf = [](uint32_t row, uint32_t column, uint32_t channel) { return (unsigned char)(row * 40 + column * 7 + channel); };
+		std::vector<std::pair<uint32_t, uint32_t>> bands;
+		size_t idleWritten = ZelGlTexturePool_getIdleWrittenCount();
+		ZelImage image = ZelImage_makeFromRows(GL_RGBA, width, height, ZelImageColorDepth_8, bandRows, [&](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) {
+			bands.emplace_back(firstRow, rowCount);
+			for (uint32_t row = 0; row < rowCount; ++row)
+				for (uint32_t column = 0; column < width; ++column)
+					for (uint32_t channel = 0; channel < 4; ++channel)
+						static_cast<unsigned char *>(pixels)[row * bytesPerRow + column * 4 + channel] = byteOf(firstRow + row, column, channel);
+			return true;
+		});
+		ASSERT_NE(image, nullptr);
+		ZelImage_retain(image);
+		EXPECT_EQ(bands, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {3, 3}, {6, 1}}));
+		EXPECT_EQ(image->glInternalFormat, (GLuint)ZelImageColorDepth_getGlInternalFormat(GL_RGBA, ZelImageColorDepth_8));
+		auto *readBack = static_cast<const unsigned char *>(ZelImage_getBuffer(image, GL_RGBA));
+		ASSERT_NE(readBack, nullptr);
+		int wrong = 0;
+		for (uint32_t row = 0; row < height; ++row)
 			for (uint32_t column = 0; column < width; ++column)
 				for (uint32_t channel = 0; channel < 4; ++channel)
-					static_cast<unsigned char *>(pixels)[row * bytesPerRow + column * 4 + channel] = byteOf(firstRow + row, column, channel);
-		return true;
-	});
-	ASSERT_NE(image, nullptr);
-	ZelImage_retain(image);
-	EXPECT_EQ(bands, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 3}, {3, 3}, {6, 1}}));
-	EXPECT_EQ(image->glInternalFormat, (GLuint)ZelImageColorDepth_getGlInternalFormat(GL_RGBA, ZelImageColorDepth_8));
-	auto *readBack = static_cast<const unsigned char *>(ZelImage_getBuffer(image, GL_RGBA));
-	ASSERT_NE(readBack, nullptr);
-	int wrong = 0;
-	for (uint32_t row = 0; row < height; ++row)
-		for (uint32_t column = 0; column < width; ++column)
-			for (uint32_t channel = 0; channel < 4; ++channel)
-				wrong += readBack[(row * width + column) * 4 + channel] != byteOf(row, column, channel);
-	EXPECT_EQ(wrong, 0);
-	ZelImage_release(image);
+					wrong += readBack[(row * width + column) * 4 + channel] != byteOf(row, column, channel);
+		EXPECT_EQ(wrong, 0);
+		ZelImage_release(image);
+		// A texture written in place goes back to the written ones.
+		EXPECT_EQ(ZelGlTexturePool_getIdleWrittenCount(), idleWritten + (ZelGlTexturePool_canWrite() ? 1 : 0));
 
-	int calls = 0;
-	EXPECT_EQ(ZelImage_makeFromRows(GL_RGBA, width, height, ZelImageColorDepth_8, bandRows, [&](uint32_t, uint32_t, void *, size_t) { return ++calls < 2; }), nullptr);
-	EXPECT_EQ(calls, 2);
-	LogCapture log;
-	EXPECT_EQ(ZelImage_makeFromRows(GL_RGBA, width, height, ZelImageColorDepth_8, 0, [&](uint32_t, uint32_t, void *, size_t) { return ++calls > 0; }), nullptr);
-	EXPECT_EQ(ZelImage_makeFromRows(GL_RGBA, 0, height, ZelImageColorDepth_8, bandRows, [&](uint32_t, uint32_t, void *, size_t) { return ++calls > 0; }), nullptr);
-	EXPECT_EQ(calls, 2);
-	EXPECT_TRUE(log.contains("No rows to upload."));
+		int calls = 0;
+		EXPECT_EQ(ZelImage_makeFromRows(GL_RGBA, width, height, ZelImageColorDepth_8, bandRows, [&](uint32_t, uint32_t, void *, size_t) { return ++calls < 2; }), nullptr);
+		EXPECT_EQ(calls, 2);
+		LogCapture log;
+		EXPECT_EQ(ZelImage_makeFromRows(GL_RGBA, width, height, ZelImageColorDepth_8, 0, [&](uint32_t, uint32_t, void *, size_t) { return ++calls > 0; }), nullptr);
+		EXPECT_EQ(ZelImage_makeFromRows(GL_RGBA, 0, height, ZelImageColorDepth_8, bandRows, [&](uint32_t, uint32_t, void *, size_t) { return ++calls > 0; }), nullptr);
+		EXPECT_EQ(calls, 2);
+		EXPECT_TRUE(log.contains("No rows to upload."));
+	}
+	ZelGlTexturePool_setWritingAllowed(true);
 }
 
 TEST_F(ZelImageTest, DepthImagesReadOnlyAsSixteenBitDepth)

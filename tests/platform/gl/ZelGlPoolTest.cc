@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -425,4 +426,162 @@ TEST(ZelCglPixelFormat, LogsDifferencesOfTwoFormats)
 	ZelCglPixelFormat_logDiff(plain, withDepth);
 	EXPECT_TRUE(log.contains("kCGLPFADepthSize: 0 vs 24") || log.contains("kCGLPFADepthSize: 0 vs 32")) << log.lines().back().message;
 	EXPECT_FALSE(log.contains("(none)"));
+}
+
+namespace
+{
+uint32_t writtenTexel(uint32_t x, uint32_t y, uint32_t round)
+{
+	return (x * 0x010203u + y * 0x0a0b0cu + round * 0x313131u) | 0xff000000u;
+}
+
+/// Writes round `round`'s picture into rows `rowBytes` long (past the width too, as a fill of whole pixel groups does).
+ZelGlTexturePool_Writer writerOf(uint32_t width, uint32_t height, size_t rowBytes, uint32_t round, int &calls)
+{
+	return [=, &calls](void *pixels, size_t bytesPerRow) {
+		++calls;
+		EXPECT_GE(bytesPerRow, rowBytes);
+		for (uint32_t y = 0; y < height; ++y)
+			for (uint32_t x = 0; x < rowBytes / 4; ++x)
+			{
+				uint32_t texel = x < width ? writtenTexel(x, y, round) : 0x12345678u;
+				memcpy(static_cast<uint8_t *>(pixels) + y * bytesPerRow + x * 4, &texel, 4);
+			}
+		return true;
+	};
+}
+
+/// The texture's level 0 as GL_RGBA texels, bottom row first; in a block.
+std::vector<uint32_t> texelsOf(GLuint texture, uint32_t width, uint32_t height)
+{
+	std::vector<uint32_t> texels(width * height);
+	glBindTexture(GL_TEXTURE_2D, texture);
+	glPixelStorei(GL_PACK_ALIGNMENT, 4);
+	glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+	glBindTexture(GL_TEXTURE_2D, 0);
+	return texels;
+}
+
+int wrongTexels(const std::vector<uint32_t> &texels, uint32_t width, uint32_t height, uint32_t round)
+{
+	int wrong = 0;
+	for (uint32_t y = 0; y < height; ++y)
+		for (uint32_t x = 0; x < width; ++x)
+			wrong += texels[y * width + x] != writtenTexel(x, y, round);
+	return wrong;
+}
+}
+
+// Rasterizer threads of its own, so that a draw runs while the test goes on
+// (the test scripts ask for none: each draw is then made at its flush). Only
+// where this test makes the process's context, as under ctest.
+class ZelGlWrittenTextureTest : public ZelGlPoolTest
+{
+protected:
+	void SetUp() override
+	{
+		setenv("LP_NUM_THREADS", "2", 1);
+		ZelGlPoolTest::SetUp();
+	}
+};
+
+// On the software renderer, with its Vulkan device beside it, a texture's
+// storage is written in place: the GL samples what was written, and a
+// recycled texture is written again only after the readings issued before it
+// went idle have finished (a draw issued in the last round still shows that round's picture).
+TEST_F(ZelGlWrittenTextureTest, WrittenTexturesShowWhatWasWrittenAndAreRewrittenOnlyAfterTheirReadings)
+{
+	if (!ZelGlContext_isSoftwareRenderer())
+		GTEST_SKIP() << "textures are written in place only where the GL draws on the processor";
+	ASSERT_TRUE(ZelGlTexturePool_canWrite());
+	constexpr uint32_t width = 637, height = 359;
+	constexpr size_t rowBytes = 640 * 4;
+	int calls = 0;
+	GLuint copy = 0, framebuffer = 0;
+	ZelGlContext_perform([&](ZelGlContext) {
+		glGenTextures(1, &copy);
+		glBindTexture(GL_TEXTURE_2D, copy);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		glGenFramebuffers(1, &framebuffer);
+	});
+	GLuint first = 0;
+	for (uint32_t round = 0; round < 6; ++round)
+	{
+		SCOPED_TRACE(round);
+		GLuint texture = ZelGlTexturePool_useWritten(width, height, rowBytes, writerOf(width, height, rowBytes, round, calls));
+		ASSERT_NE(texture, 0u);
+		EXPECT_EQ(calls, (int)round + 1);
+		EXPECT_EQ(ZelGlTexture_getUseCount(texture), 1);
+		// One texture, written again each round.
+		if (round == 0)
+			first = texture;
+		EXPECT_EQ(texture, first);
+		ZelGlContext_perform([&](ZelGlContext) {
+			EXPECT_EQ(wrongTexels(texelsOf(texture, width, height), width, height, round), 0);
+			// A draw sampling it, which the rasterizer may still be making when the texture goes idle and is taken again.
+			GLint viewport[4];
+			glGetIntegerv(GL_VIEWPORT, viewport);
+			glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, copy, 0);
+			glViewport(0, 0, width, height);
+			glEnable(GL_TEXTURE_2D);
+			glBindTexture(GL_TEXTURE_2D, texture);
+			glBegin(GL_QUADS);
+			glTexCoord2f(0, 0), glVertex2f(-1, -1);
+			glTexCoord2f(1, 0), glVertex2f(1, -1);
+			glTexCoord2f(1, 1), glVertex2f(1, 1);
+			glTexCoord2f(0, 1), glVertex2f(-1, 1);
+			glEnd();
+			glBindTexture(GL_TEXTURE_2D, 0);
+			glDisable(GL_TEXTURE_2D);
+			glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+			glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+		});
+		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, width, height, texture);
+		EXPECT_EQ(ZelGlTexturePool_getIdleWrittenCount(), 1u);
+		GLuint next = ZelGlTexturePool_useWritten(width, height, rowBytes, writerOf(width, height, rowBytes, round + 100, calls));
+		EXPECT_EQ(next, texture);
+		ZelGlContext_perform([&](ZelGlContext) { EXPECT_EQ(wrongTexels(texelsOf(copy, width, height), width, height, round), 0); });
+		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, width, height, next);
+		calls = (int)round + 1;
+	}
+	ZelGlContext_perform([&](ZelGlContext) {
+		glDeleteFramebuffers(1, &framebuffer);
+		glDeleteTextures(1, &copy);
+	});
+}
+
+// What it refuses: a writer that fails (its texture goes back idle), rows
+// longer than the storage's or shorter than the width, a zero size, and
+// everything while writing in place is turned off, without calling the writer.
+TEST_F(ZelGlPoolTest, WrittenTexturesRefuseWhatTheyCantHold)
+{
+	if (!ZelGlContext_isSoftwareRenderer())
+		GTEST_SKIP() << "textures are written in place only where the GL draws on the processor";
+	ASSERT_TRUE(ZelGlTexturePool_canWrite());
+	int calls = 0;
+	EXPECT_EQ(ZelGlTexturePool_useWritten(8, 2, 32, [&](void *, size_t) { return ++calls < 0; }), 0u);
+	EXPECT_EQ(calls, 1);
+	EXPECT_EQ(ZelGlTexturePool_getIdleWrittenCount(), 1u);
+	auto counting = [&](void *, size_t) { return ++calls > 0; };
+	EXPECT_EQ(ZelGlTexturePool_useWritten(8, 2, 8 * 4 - 1, counting), 0u);
+	EXPECT_EQ(ZelGlTexturePool_useWritten(0, 2, 32, counting), 0u);
+	{
+		LogCapture log;
+		EXPECT_EQ(ZelGlTexturePool_useWritten(8, 2, 1 << 20, counting), 0u);
+	}
+	EXPECT_EQ(calls, 1);
+	ZelGlTexturePool_setWritingAllowed(false);
+	EXPECT_FALSE(ZelGlTexturePool_canWrite());
+	EXPECT_EQ(ZelGlTexturePool_useWritten(8, 2, 32, counting), 0u);
+	EXPECT_EQ(calls, 1);
+	ZelGlTexturePool_setWritingAllowed(true);
+	GLuint texture = ZelGlTexturePool_useWritten(8, 2, 32, counting);
+	EXPECT_NE(texture, 0u);
+	EXPECT_EQ(calls, 2);
+	ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 8, 2, texture);
+	ZelGlContext_perform([](ZelGlContext context) { ZelGlPool_purge(context, 0); });
+	EXPECT_EQ(ZelGlTexturePool_getIdleWrittenCount(), 0u);
 }
