@@ -67,6 +67,8 @@ GLuint ZelGlTexturePool_useFilled(GLenum internalFormat, uint16_t width, uint16_
 /// `rowBytes` long (at least `width` x 4: the writer may write that much of
 /// every row), 8-bit RGBA. Return false to give the texture up.
 typedef std::function<bool(void *pixels, size_t bytesPerRow)> ZelGlTexturePool_Writer;
+/// Written textures, in use and idle, at most: each holds a file descriptor (its memory's).
+constexpr size_t ZelGlTexturePool_maximumWrittenTextures = 96;
 /// Takes a GL_TEXTURE_2D of `width` x `height` pixels stored as GL_RGBA8
 /// (level 0 only, linear filters, clamp-to-edge in s and t), recycling an
 /// idle written texture of the size, and runs `write` on the calling thread,
@@ -76,7 +78,8 @@ typedef std::function<bool(void *pixels, size_t bytesPerRow)> ZelGlTexturePool_W
 /// this pool again (ZelGlTexture_release: GL_TEXTURE_2D, GL_RGBA), complete
 /// for every context of the share group; or 0 without running `write` where
 /// writing in place isn't offered (ZelGlTexturePool_canWrite), for a zero
-/// size or a size whose rows the storage can't hold (logged once), and 0 when
+/// size or a size whose rows the storage can't hold (logged once), while
+/// ZelGlTexturePool_maximumWrittenTextures are in use (logged once), and 0 when
 /// `write` returns false (the texture goes back idle): the caller then fills
 /// a texture otherwise. Any thread; inside a block, the wait and the write
 /// hold the turn.

@@ -42,6 +42,7 @@ namespace
 {
 constexpr double maximumIdleSeconds = 30;
 constexpr uint64_t maximumIdleBytes = 256ull * 1024 * 1024;
+constexpr size_t maximumTextures = ZelGlTexturePool_maximumWrittenTextures;
 
 double now()
 {
@@ -95,6 +96,7 @@ struct Pool
 	std::vector<Written *> idle;  ///< oldest first
 	uint64_t idleBytes = 0;
 	bool loggedRows = false;
+	bool loggedCount = false;
 };
 
 Pool &pool()
@@ -480,6 +482,18 @@ GLuint ZelGlTexturePool_useWritten(uint16_t width, uint16_t height, size_t rowBy
 			readings = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 			glFlush();
 			return;
+		}
+		{
+			std::lock_guard<std::mutex> guard(written.mutex);
+			if (written.byName.size() >= maximumTextures)
+				purgeLocked(written, 0, 0);  // the idle ones are of other sizes
+			if (written.byName.size() >= maximumTextures)
+			{
+				if (!written.loggedCount)
+					WRITTEN_LOG("%zu textures written in place are in use; more are uploaded.", written.byName.size());
+				written.loggedCount = true;
+				return;
+			}
 		}
 		record = make(written.device, width, height, rowBytes, &why);
 		if (record)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -582,6 +583,23 @@ TEST_F(ZelGlPoolTest, WrittenTexturesRefuseWhatTheyCantHold)
 	EXPECT_NE(texture, 0u);
 	EXPECT_EQ(calls, 2);
 	ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 8, 2, texture);
+
+	// At most so many at once (each holds a descriptor): the idle one of another size makes way, and one given back makes room again.
+	std::vector<GLuint> held;
+	for (size_t i = 0; i < ZelGlTexturePool_maximumWrittenTextures; ++i)
+		held.push_back(ZelGlTexturePool_useWritten(4, 4, 16, counting));
+	EXPECT_EQ(std::count(held.begin(), held.end(), 0u), 0);
+	{
+		LogCapture log;
+		EXPECT_EQ(ZelGlTexturePool_useWritten(4, 4, 16, counting), 0u);
+		EXPECT_TRUE(log.contains("textures written in place are in use; more are uploaded."));
+	}
+	EXPECT_EQ(calls, 2 + (int)ZelGlTexturePool_maximumWrittenTextures);
+	ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 4, 4, held.back());
+	held.back() = ZelGlTexturePool_useWritten(4, 4, 16, counting);
+	EXPECT_NE(held.back(), 0u);
+	for (GLuint name : held)
+		ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 4, 4, name);
 	ZelGlContext_perform([](ZelGlContext context) { ZelGlPool_purge(context, 0); });
 	EXPECT_EQ(ZelGlTexturePool_getIdleWrittenCount(), 0u);
 }
