@@ -91,8 +91,11 @@ typedef std::function<bool(uint32_t firstRow, uint32_t rowCount, void *pixels, s
 /// As ZelImage_makeFromBuffer, with the pixels written band by band: `fill`
 /// writes each band of `bandRows` rows (the last may have fewer), from the
 /// first row on, into a buffer of the calling thread that goes to the texture
-/// while it is still in the processor's cache. The fill runs on the calling
-/// thread, and may run while a GL context is current: it must not do GL work.
+/// while it is still in the processor's cache; 8-bit RGBA rows go straight
+/// into the texture's own storage instead where the pool writes textures in
+/// place (ZelGlTexturePool_canWrite), `bytesPerRow` apart as the storage has
+/// them. The fill runs on the calling thread, and may run while a GL context
+/// is current: it must not do GL work.
 /// No CPU copy is kept (ZelImage_getBuffer reads the texture back). NULL for a
 /// zero size, for a size beyond the pool's or no texture (logged), and when a fill fails.
 ZelImage ZelImage_makeFromRows(GLenum format, uint32_t pixelsWide, uint32_t pixelsHigh, ZelImageColorDepth colorDepth, uint32_t bandRows, const ZelImage_RowFiller &fill);
