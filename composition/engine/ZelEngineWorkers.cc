@@ -73,6 +73,18 @@ struct EventBlock
 	} box;
 };
 
+/// Asks for the lines of the block of the event whose trigger worker context
+/// is `context`, to write them. A port's next event waits behind the one its
+/// worker runs now, and its block was filled in on the firing thread: this
+/// worker's event takes long enough for those lines to come over before the
+/// next one reads them (and writes its record and its count). Only a hint:
+/// the lines are not read here, and a prefetch never faults.
+void prefetchEventBlock(void *context)
+{
+	const unsigned char *block = static_cast<const unsigned char *>(context) - offsetof(EventBlock, trigger);
+	zel::heap::prefetchForWriting(block - sizeof(zel::heap::BlockHeader), sizeof(zel::heap::BlockHeader) + sizeof(EventBlock));
+}
+
 /// How often each trigger port (of each runtime) had its pending events withdrawn
 /// (ZelRuntimeWithdrawnEvents.h): an event fired before the last withdrawal of its
 /// port is withdrawn.
@@ -291,6 +303,9 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	ZelDispatchGroup group = zelGetTriggerWorkersScheduled(state);
 	const TypeOps &type = composition.types[trigger.typeIndex];
 	bool hasData = type.size > 0;
+	void *nextContext = nullptr;
+	if (ZelRuntimeScheduler::nextQueuedWorkerIs(trigger.worker, &nextContext))
+		prefetchEventBlock(nextContext);
 
 	// An event that does not run ends here, with nothing passed on.
 	auto endUnrun = [&] {

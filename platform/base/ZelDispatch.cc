@@ -1368,13 +1368,17 @@ void zel::dispatch::beforeBlocking()
 	handOffPromisedItem();
 }
 
-bool zel::dispatch::nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second)
+bool zel::dispatch::nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second, void **third)
 {
 	// Only the drainer's own scope has an entry: a block run inline by sync on another queue has a scope of its own.
 	const CurrentQueueScope *scope = CurrentQueueScope::top;
 	const SerialItem *item = scope ? scope->item : nullptr;
 	const SerialItem *next = item ? item->next.load(std::memory_order_acquire) : nullptr;
-	return next && !next->waiter && next->function == function && next->arguments[1] == second;
+	if (!next || next->waiter || next->function != function || next->arguments[1] != second)
+		return false;
+	if (third)
+		*third = next->arguments[2];
+	return true;
 }
 
 uint64_t zel::dispatch::getPoolWakeUpCount()

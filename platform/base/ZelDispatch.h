@@ -177,8 +177,9 @@ void beforeBlocking();
 /// caller knows that such work follows it on its queue. False anywhere else
 /// (a global queue, a block run inline by sync, nothing queued after it yet,
 /// other work next). The answer stays true until the caller's block returns:
-/// the work after it runs only then.
-bool nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second);
+/// the work after it runs only then. When true and `third` is given, it is
+/// set to that block's third argument (to fetch what it will read, say).
+bool nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second, void **third = nullptr);
 /// For tests and diagnostics: how many times the pool has woken a sleeping thread so far.
 uint64_t getPoolWakeUpCount();
 } // namespace zel::dispatch

@@ -386,17 +386,8 @@ void unpoison(Header *header, size_t size)
 /// come over; meanwhile the caller fills in the block it has.
 void prefetchForWriting(const Header *next, size_t size)
 {
-	constexpr size_t line = 64, lines = 4;
-	for (size_t offset = 0; offset < size && offset < lines * line; offset += line)
-	{
-		const unsigned char *at = reinterpret_cast<const unsigned char *>(next) + offset;
-#if defined(__x86_64__)
-		// Asks for the line to write it (the compiler only emits this form when built for CPUs that all have it).
-		asm volatile("prefetchw %0" : : "m"(*at));
-#else
-		__builtin_prefetch(at, 1);
-#endif
-	}
+	constexpr size_t lines = 4;
+	zel::heap::prefetchForWriting(next, std::min(size, lines * 64));
 }
 
 /// Refills the thread's empty stack of size `index` with a batch from the

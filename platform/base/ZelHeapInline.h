@@ -73,6 +73,25 @@ ZEL_HEAP_NO_ACCESS int releaseOther(const void *pointer);
 /// `was` (at most 1) before the release took one off: frees it at 1, refuses it below.
 int releaseLast(BlockHeader *header, const void *pointer, int was);
 
+/// Asks for the cache lines of the `size` bytes at `at`, to write them: for
+/// memory that another thread has just written or freed, and that the
+/// caller writes soon, so that meanwhile it gets on with other work.
+inline void prefetchForWriting(const void *at, size_t size)
+{
+	constexpr uintptr_t line = 64;
+	uintptr_t first = reinterpret_cast<uintptr_t>(at) & ~(line - 1);
+	for (uintptr_t address = first; address < reinterpret_cast<uintptr_t>(at) + size; address += line)
+	{
+		const unsigned char *lineStart = reinterpret_cast<const unsigned char *>(address);
+#if defined(__x86_64__)
+		// Asks for the line to write it (the compiler only emits this form when built for CPUs that all have it).
+		asm volatile("prefetchw %0" : : "m"(*lineStart));
+#else
+		__builtin_prefetch(lineStart, 1);
+#endif
+	}
+}
+
 /// As ZelRetain.
 ZEL_HEAP_NO_ACCESS inline int retain(const void *pointer)
 {

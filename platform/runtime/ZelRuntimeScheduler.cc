@@ -394,9 +394,9 @@ void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, 
 																						 reinterpret_cast<void *>(worker), context);
 }
 
-bool ZelRuntimeScheduler::nextQueuedWorkerIs(ZelWorkerFunction worker)
+bool ZelRuntimeScheduler::nextQueuedWorkerIs(ZelWorkerFunction worker, void **context)
 {
-	return zel::dispatch::nextOnCurrentQueueIs(runDispatched, reinterpret_cast<const void *>(worker));
+	return zel::dispatch::nextOnCurrentQueueIs(runDispatched, reinterpret_cast<const void *>(worker), context);
 }
 
 void ZelRuntimeScheduler::workerReturned(size_t shard)

@@ -364,8 +364,9 @@ public:
 	void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker, bool lastOfCaller = false);
 	/// For a worker dispatched to a serial queue: true when the worker queued
 	/// right after it on that queue, already waiting, runs `worker` (see
-	/// zel::dispatch::nextOnCurrentQueueIs).
-	static bool nextQueuedWorkerIs(ZelWorkerFunction worker);
+	/// zel::dispatch::nextOnCurrentQueueIs); `context`, when given, is then
+	/// set to that worker's context.
+	static bool nextQueuedWorkerIs(ZelWorkerFunction worker, void **context = nullptr);
 
 private:
 	struct Found;

@@ -156,7 +156,8 @@ TEST(ZelDispatchSerialQueue, FunctionsTakeTheirTurnAmongBlocksWithTheirArguments
 }
 
 // A block drained from a serial queue sees which plain function is queued
-// right after it, and with what second argument; nothing else answers yes.
+// right after it, with what second argument, and gets its third; nothing
+// else answers yes.
 TEST(ZelDispatchSerialQueue, ABlockSeesTheFunctionQueuedRightAfterIt)
 {
 	static int first, other;
@@ -179,8 +180,13 @@ TEST(ZelDispatchSerialQueue, ABlockSeesTheFunctionQueuedRightAfterIt)
 		auto ask = [&](ZelDispatchFunction f, const void *second) { return zel::dispatch::nextOnCurrentQueueIs(f, second) ? "yes" : "no"; };
 		log.answers.push_back(std::string("same:") + ask(function, &first) + " otherArgument:" + ask(function, &other) +
 							  " otherFunction:" + ask(otherFunction, &first));
+		void *third = &first;
+		bool otherFunctionNext = zel::dispatch::nextOnCurrentQueueIs(otherFunction, &first, &third);
+		log.answers.push_back(std::string("untouched:") + (!otherFunctionNext && third == &first ? "yes" : "no"));
+		bool next = zel::dispatch::nextOnCurrentQueueIs(function, &first, &third);
+		log.answers.push_back(std::string("third:") + (next && third == &other ? "yes" : "no"));
 	});
-	ZelDispatch_asyncFunction(queue.get(), function, &log, &first, nullptr);
+	ZelDispatch_asyncFunction(queue.get(), function, &log, &first, &other);
 	ZelDispatch_async(queue.get(), [&] {
 		log.answers.push_back(std::string("last:") + (zel::dispatch::nextOnCurrentQueueIs(function, &first) ? "yes" : "no"));
 		ZelDispatch_sync(inner.get(), [&] {
@@ -190,7 +196,8 @@ TEST(ZelDispatchSerialQueue, ABlockSeesTheFunctionQueuedRightAfterIt)
 	});
 	queued.count_down();
 	ASSERT_TRUE(log.done.wait());
-	EXPECT_EQ(log.answers, (std::vector<std::string>{"same:yes otherArgument:no otherFunction:no", "function:no", "last:no", "inSync:no"}));
+	EXPECT_EQ(log.answers, (std::vector<std::string>{"same:yes otherArgument:no otherFunction:no", "untouched:yes", "third:yes", "function:no", "last:no",
+											 "inSync:no"}));
 
 	// Off a serial queue's drain: a global queue's block, and no queue at all.
 	std::atomic<int> global{-1};
