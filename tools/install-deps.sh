@@ -39,6 +39,8 @@ packages=(
   xvfb xauth ffmpeg imagemagick
   # the C library's locale data (strftime / strptime with localised names)
   locales
+  # the peak memory of a test program, which bounds the stress script's copies at once
+  time
 )
 
 missing=()

@@ -11,6 +11,9 @@
 #   QOBA_STRESS_PROGRAMS='runtime|composition' tools/stress.sh
 #                                       only the test programs whose names match (an extended regex)
 #
+# Each test program runs once alone first, for its peak memory: at most as
+# many copies run at once as fit in three quarters of the memory available
+# (the rest start as copies end; the output says how many ran at once).
 # Each copy of a test program runs all its test cases, in order, in a fresh
 # process per repeat, so every test case runs n times in all (a fresh process
 # each time: some tests count process-wide records from zero). A failing copy's
@@ -98,24 +101,47 @@ for sanitizer in $sanitizers; do
   for program in $(programs_of "$dir" | grep -E "${QOBA_STRESS_PROGRAMS:-.}"); do
     name=$sanitizer-$(basename "$program")
     start=$(date +%s)
-    pids=()
+    # One run alone first, for the program's peak memory: the copies at once
+    # are as many as fit in three quarters of the memory now available (a
+    # copy that the kernel kills, or that pages for want of memory, proves
+    # nothing of the tests). The run counts like any other.
+    probe=$top/$logs/$name.probe.log
+    if ! (cd "$(dirname "$program")" &&
+        { [ -z "$own_displays" ] || start_own_display; } &&
+        /usr/bin/time -f "peak %M" -o "$probe.peak" timeout --kill-after=10 600 "$program" --gtest_filter="$filter" --gtest_brief=1) >"$probe" 2>&1; then
+      echo "$name: the first run failed (its output: $probe)"
+      failed=1
+      continue
+    fi
+    peak=$(sed -n 's/^peak //p' "$probe.peak")
+    available=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
+    at_once=$copies
+    if [ -n "$peak" ] && [ "$peak" -gt 0 ]; then
+      fit=$(( available * 3 / 4 / peak ))
+      [ "$fit" -lt 1 ] && fit=1
+      [ "$fit" -lt "$at_once" ] && at_once=$fit
+    fi
+    rm -f "$probe" "$probe.peak"
     for copy in $(seq "$copies"); do
+      # At most at_once copies run; the next one starts as one ends.
+      while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
       (cd "$(dirname "$program")" &&
         { [ -z "$own_displays" ] || start_own_display; } &&
         for _ in $(seq "$repeat"); do
           timeout --kill-after=10 600 "$program" --gtest_filter="$filter" --gtest_brief=1 || exit 1
-        done >"$top/$logs/$name.$copy.log" 2>&1) &
-      pids+=($!)
+        done >"$top/$logs/$name.$copy.log" 2>&1
+        echo $? >"$top/$logs/$name.$copy.status") &
     done
+    wait
     bad=0
-    for i in "${!pids[@]}"; do
-      if wait "${pids[$i]}"; then
-        rm -f "$logs/$name.$((i + 1)).log"
+    for copy in $(seq "$copies"); do
+      if [ "$(cat "$logs/$name.$copy.status" 2>/dev/null)" = 0 ]; then
+        rm -f "$logs/$name.$copy.log" "$logs/$name.$copy.status"
       else
         bad=$((bad + 1))
       fi
     done
-    echo "$name: $copies copies x $repeat repeats, $bad failed ($(( $(date +%s) - start )) s)"
+    echo "$name: $copies copies x $repeat repeats, at most $at_once at once (peak ${peak:-?} KB a copy), $bad failed ($(( $(date +%s) - start )) s)"
     [ "$bad" -eq 0 ] || failed=1
   done
 done
