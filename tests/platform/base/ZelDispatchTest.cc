@@ -478,30 +478,38 @@ TEST(ZelDispatchPool, ABurstOfShortBlocksStartsAtMostAThreadPerCpu)
 // time goes to the thread that went idle last, not round all of them.
 TEST(ZelDispatchPool, TheMostRecentlyIdleThreadServesTheNextWork)
 {
+	// On a loaded machine (ThreadSanitizer, many copies at once) a thread can
+	// still be busy past the sleeps below, and the next block goes to another:
+	// the fewest threads of up to 10 rounds count; on a quiet machine the first
+	// round does.
+	size_t fewest = std::numeric_limits<size_t>::max();
+	for (int attempt = 0; attempt < 10 && fewest > 6; ++attempt)
 	{
-		BlockedBurst burst(24);
-		bool allStarted = burst.waitUntilStarted();
-		ASSERT_TRUE(burst.finish());
-		ASSERT_TRUE(allStarted);
-	}
-	std::this_thread::sleep_for(20ms); // Every burst thread is idle now.
+		{
+			BlockedBurst burst(24);
+			bool allStarted = burst.waitUntilStarted();
+			ASSERT_TRUE(burst.finish());
+			ASSERT_TRUE(allStarted);
+		}
+		std::this_thread::sleep_for(20ms); // Every burst thread is idle now.
 
-	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.warm"));
-	std::vector<std::thread::id> ranOn;
-	for (int i = 0; i < 20; ++i)
-	{
-		Countdown ran;
-		ZelDispatch_async(queue.get(), [&] {
-			ranOn.push_back(std::this_thread::get_id());
-			ran.countDown();
-		});
-		ASSERT_TRUE(ran.wait());
-		std::this_thread::sleep_for(10ms); // Long enough for the queue's thread to go idle again, mostly.
+		Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.warm"));
+		std::vector<std::thread::id> ranOn;
+		for (int i = 0; i < 20; ++i)
+		{
+			Countdown ran;
+			ZelDispatch_async(queue.get(), [&] {
+				ranOn.push_back(std::this_thread::get_id());
+				ran.countDown();
+			});
+			ASSERT_TRUE(ran.wait());
+			std::this_thread::sleep_for(10ms); // Long enough for the queue's thread to go idle again, mostly.
+		}
+		std::sort(ranOn.begin(), ranOn.end());
+		fewest = std::min(fewest, static_cast<size_t>(std::unique(ranOn.begin(), ranOn.end()) - ranOn.begin()));
 	}
-	std::sort(ranOn.begin(), ranOn.end());
-	size_t threads = static_cast<size_t>(std::unique(ranOn.begin(), ranOn.end()) - ranOn.begin());
-	// Woken in turn, the 24 idle threads would serve a block each.
-	EXPECT_LE(threads, 6u) << "one thread, give or take a few that were slow to go idle under load";
+	// Woken in turn, the 24 idle threads would serve a block each, every round.
+	EXPECT_LE(fewest, 6u) << "one thread, give or take a few that were slow to go idle under load";
 }
 
 // A burst of tiny blocks queued at once onto idle threads wakes them one

@@ -161,6 +161,11 @@ TEST(ZelHeapConcurrencyTest, AllocatedValuesFreedOnOtherThreadsAreReusedSafely)
 TEST(ZelHeapConcurrencyTest, BlocksFreedOnAnotherThreadAreHandedOutAgain)
 {
 	constexpr int rounds = 20, perRound = 4000;
+	// Addresses first handed out in the second half of the rounds. Not all
+	// addresses count: the depots also hold blocks that threads of earlier
+	// tests left there as they ended (under load, thousands of them), handed
+	// out here before any of this thread's own.
+	size_t newLate = 0;
 	std::mutex mutex;
 	std::condition_variable changed;
 	std::vector<void *> handed;
@@ -190,7 +195,8 @@ TEST(ZelHeapConcurrencyTest, BlocksFreedOnAnotherThreadAreHandedOutAgain)
 				ASSERT_NE(nullptr, value);
 				ZelRetain(value);
 				values.push_back(value);
-				seen.insert(value);
+				if (seen.insert(value).second && round >= rounds / 2)
+					++newLate;
 			}
 			std::unique_lock<std::mutex> lock(mutex);
 			handed = std::move(values);
@@ -206,8 +212,8 @@ TEST(ZelHeapConcurrencyTest, BlocksFreedOnAnotherThreadAreHandedOutAgain)
 	}
 	changed.notify_all();
 	freer.join();
-	// A round holds perRound values; the free stacks of the two threads keep a few batches more.
-	EXPECT_LT(seen.size(), size_t(2) * perRound) << "blocks freed on the other thread were not handed out again";
+	// Without handing them out again, each of those ten rounds would take perRound new addresses.
+	EXPECT_LT(newLate, size_t(2) * perRound) << "blocks freed on the other thread were not handed out again";
 }
 
 // The count of registered values holds what threads that have ended
