@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -138,8 +139,13 @@ TEST(ZelCompositionEngineTest, TriggerWorkersGroupHoldsUntilTheLastQueuedEventHa
 	EXPECT_NE(ZelDispatchGroup_wait(group, ZelDispatchTimeNow), 0);
 	// The first event gets A1, and the test takes it back from its chain
 	// before the second event asks: two events wait, the first has passed on.
+	// The test asks again before it lets go (a lock of another holder, on a
+	// thread of its own), so that it is next in line whenever the events run.
+	uint64_t taker = zelGetNextEventId(flow.state);
+	std::thread takeBack([&] { zelLockNode(flow.state, 1, taker); });
+	ASSERT_TRUE(FlowComposition::eventually([&] { return zelGetNodeLockWaitingCount(flow.state, 1) == 2; }));
 	zelUnlockNode(flow.state, 1);
-	zelLockNode(flow.state, 1, holder);
+	takeBack.join();
 	ASSERT_TRUE(FlowComposition::eventually([&] { return zelGetNodeLockWaitingCount(flow.state, 1) == 1; }));
 	EXPECT_EQ(flow.real("L1:value"), 2);
 	EXPECT_NE(ZelDispatchGroup_wait(group, ZelDispatchTimeNow), 0);
