@@ -302,28 +302,24 @@ ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, Scalers &scalers, const st
 	auto *pixels = static_cast<uint8_t *>(buffers->Get(bytes));
 	if (!pixels)
 		return nullptr;
-	uint8_t *upright[4] = {pixels, nullptr, nullptr, nullptr};
-	int uprightStrides[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+	auto stride = static_cast<ptrdiff_t>(bytesPerRow);
 
 	// The source read from its last row up (not at odd heights of formats
 	// with fewer chroma rows: read upwards, each chroma row would pair with
 	// the wrong luma rows)...
 	int rows = 0;
 	if (flippable && !(height % 2 && descriptor->log2_chroma_h))
-		rows = sws_scale(scaler, flipped, flippedStrides, 0, height, upright, uprightStrides);
+		rows = zel::media::scaleRows(scaler, flipped, flippedStrides, height, pixels, stride, bytesPerRow, height);
 	// ...or, for other formats and those, the result written from its last row up.
 	if (rows <= 0)
-	{
-		uint8_t *bottomUp[4] = {pixels + bytesPerRow * static_cast<size_t>(height - 1), nullptr, nullptr, nullptr};
-		int bottomUpStrides[4] = {-static_cast<int>(bytesPerRow), 0, 0, 0};
-		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, bottomUp, bottomUpStrides);
-	}
+		rows = zel::media::scaleRows(scaler, frame->data, frame->linesize, height, pixels + bytesPerRow * static_cast<size_t>(height - 1), -stride,
+									 bytesPerRow, height);
 	if (rows <= 0)
 	{
 		if (!warnedAboutSlowFlip.exchange(true))
 			ZelLog(ZelLog_moduleName(), "ZelFfmpegUtility", __LINE__, __func__, "Unknown pixelformat %s (%d planes); using slow flipper.",
 				   av_get_pix_fmt_name(format), av_pix_fmt_count_planes(format));
-		rows = sws_scale(scaler, frame->data, frame->linesize, 0, height, upright, uprightStrides);
+		rows = zel::media::scaleRows(scaler, frame->data, frame->linesize, height, pixels, stride, bytesPerRow, height);
 		if (rows > 0)
 			ZelFfmpegUtility::FlipImageBytesVertical(pixels, static_cast<uint32_t>(bytesPerRow), static_cast<uint32_t>(height));
 	}

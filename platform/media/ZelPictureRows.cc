@@ -2,12 +2,17 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -128,18 +133,17 @@ bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_
 		SwsContext *scaler = scalerFor(scalers.band, frame, frame->height, output);
 		if (!scaler)
 			return false;
-		uint8_t *bottomUp[4] = {static_cast<uint8_t *>(pixels) + bytesPerRow * size_t(pixelsHigh - 1), nullptr, nullptr, nullptr};
-		int strides[4] = {-int(bytesPerRow), 0, 0, 0};
-		if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, bottomUp, strides) == frame->height)
+		auto *top = static_cast<uint8_t *>(pixels);
+		size_t rowBytes = size_t(pixelsWide) * 4;
+		if (scaleRows(scaler, frame->data, frame->linesize, frame->height, top + bytesPerRow * size_t(pixelsHigh - 1), -ptrdiff_t(bytesPerRow), rowBytes,
+					  frame->height) == frame->height)
 			return true;
-		uint8_t *topDown[4] = {static_cast<uint8_t *>(pixels), nullptr, nullptr, nullptr};
-		strides[0] = int(bytesPerRow);
-		if (sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, topDown, strides) != frame->height)
+		if (scaleRows(scaler, frame->data, frame->linesize, frame->height, top, ptrdiff_t(bytesPerRow), rowBytes, frame->height) != frame->height)
 			return false;
-		std::vector<uint8_t> row(size_t(pixelsWide) * 4);
-		for (uint32_t top = 0, bottom = pixelsHigh - 1; top < bottom; ++top, --bottom)
+		std::vector<uint8_t> row(rowBytes);
+		for (uint32_t first = 0, last = pixelsHigh - 1; first < last; ++first, --last)
 		{
-			uint8_t *a = topDown[0] + bytesPerRow * top, *b = topDown[0] + bytesPerRow * bottom;
+			uint8_t *a = top + bytesPerRow * first, *b = top + bytesPerRow * last;
 			memcpy(row.data(), a, row.size());
 			memcpy(a, b, row.size());
 			memcpy(b, row.data(), row.size());
@@ -161,9 +165,8 @@ bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_
 	}
 	SwsContext *scaler = rowCount == rowsPerBand ? scalerFor(scalers.band, frame, int(rowCount), output)
 												 : scalerFor(scalers.lastBand, frame, int(rowCount), output);
-	uint8_t *out[4] = {static_cast<uint8_t *>(pixels), nullptr, nullptr, nullptr};
-	int outStrides[4] = {int(bytesPerRow), 0, 0, 0};
-	return scaler && sws_scale(scaler, band, strides, 0, int(rowCount), out, outStrides) == int(rowCount);
+	return scaler && scaleRows(scaler, band, strides, int(rowCount), static_cast<uint8_t *>(pixels), ptrdiff_t(bytesPerRow), size_t(pixelsWide) * 4,
+							   int(rowCount)) == int(rowCount);
 }
 
 bool PictureRows::drawScaled(uint32_t width, uint32_t height, void *pixels, size_t bytesPerRow) const
@@ -177,9 +180,35 @@ bool PictureRows::drawScaled(uint32_t width, uint32_t height, void *pixels, size
 	if (!scalers.scaled)
 		return false;
 	zel::media::matchPictureColors(scalers.scaled, frame);
-	uint8_t *out[4] = {static_cast<uint8_t *>(pixels), nullptr, nullptr, nullptr};
-	int outStrides[4] = {int(bytesPerRow), 0, 0, 0};
-	return sws_scale(scalers.scaled, frame->data, frame->linesize, 0, frame->height, out, outStrides) == int(height);
+	return scaleRows(scalers.scaled, frame->data, frame->linesize, frame->height, static_cast<uint8_t *>(pixels), ptrdiff_t(bytesPerRow), size_t(width) * 4,
+					 int(height)) == int(height);
+}
+
+int scaleRows(SwsContext *scaler, const uint8_t *const source[4], const int sourceStrides[4], int sourceRows, uint8_t *pixels, ptrdiff_t stride,
+			  size_t rowBytes, int rowCount)
+{
+	constexpr size_t group = 64;
+	if (!scaler || rowCount <= 0 || std::abs(stride) < ptrdiff_t(rowBytes) || std::abs(stride) > INT_MAX)
+		return 0;
+	if (rowBytes % group == 0)
+	{
+		uint8_t *out[4] = {pixels, nullptr, nullptr, nullptr};
+		int strides[4] = {int(stride), 0, 0, 0};
+		return sws_scale(scaler, source, sourceStrides, 0, sourceRows, out, strides);
+	}
+	// Whole groups per row, and a group more after the last.
+	size_t paddedBytes = (rowBytes + group - 1) / group * group;
+	if (paddedBytes > INT_MAX || size_t(rowCount) > (SIZE_MAX - group) / paddedBytes)
+		return 0;
+	std::unique_ptr<uint8_t, decltype(&av_free)> made(static_cast<uint8_t *>(av_malloc(paddedBytes * size_t(rowCount) + group)), &av_free);
+	if (!made)
+		return 0;
+	uint8_t *out[4] = {made.get(), nullptr, nullptr, nullptr};
+	int strides[4] = {int(paddedBytes), 0, 0, 0};
+	int rows = sws_scale(scaler, source, sourceStrides, 0, sourceRows, out, strides);
+	for (int row = 0; row < std::min(rows, rowCount); ++row)
+		memcpy(pixels + stride * row, made.get() + paddedBytes * size_t(row), rowBytes);
+	return rows;
 }
 
 }

@@ -78,6 +78,19 @@ private:
 /// Whether `frame` holds full-range YUV (a "J" format, or a frame that says so).
 bool isFullRangePicture(const AVFrame *frame);
 
+/// Runs `scaler` over the `sourceRows` rows at `source` into its `rowCount`
+/// output rows of `rowBytes` each (4-byte pixels): the first at `pixels`,
+/// each next one `stride` bytes on (negative: upwards). Gives what sws_scale
+/// gives: the rows made, or 0 or less when it failed.
+///
+/// The scaler's vector code writes a row in whole groups of 64 bytes: up to
+/// 60 bytes past the end of a row of another length, over the start of the
+/// row before when rows go upwards, and past the last row into memory that
+/// isn't the picture's. Rows that are not whole groups are therefore made
+/// in a buffer of the scaler's own, with that room, and copied out.
+int scaleRows(SwsContext *scaler, const uint8_t *const source[4], const int sourceStrides[4], int sourceRows, uint8_t *pixels, ptrdiff_t stride,
+			  size_t rowBytes, int rowCount);
+
 /// Gives `scaler` the YUV matrix and range of `frame` (a scaler assumes BT.601
 /// and takes the range from the format alone), when they differ from its own.
 /// Nothing for RGB formats and for a NULL scaler.

@@ -83,9 +83,10 @@ AVFrame *makeFrame(const Case &c, bool noisyChroma = false)
 /// pixel with its own chroma (else the scaler shares one between two pixels of a row).
 std::vector<uint8_t> reference(AVFrame *frame, const Case &c, bool fullChroma = false)
 {
-	// The scaler's vector code converts 8 pixels at a time; it is given the room.
+	// The scaler's vector code converts 8 pixels at a time, and writes up to
+	// 32 bytes past the last row: it is given the room, a spare row included.
 	size_t rowBytes = static_cast<size_t>(frame->width) * 4, paddedRowBytes = (rowBytes + 31) / 32 * 32;
-	std::vector<uint8_t> padded(paddedRowBytes * frame->height), pixels(rowBytes * frame->height);
+	std::vector<uint8_t> padded(paddedRowBytes * (frame->height + 1)), pixels(rowBytes * frame->height);
 	int flags = SWS_BICUBIC | (fullChroma ? SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND : 0);
 	SwsContext *scaler = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), frame->width, frame->height, AV_PIX_FMT_RGBA, flags, nullptr, nullptr, nullptr);
 	const int *coefficients = sws_getCoefficients(c.colors == Bt601 ? SWS_CS_ITU601 : SWS_CS_ITU709);
