@@ -20,12 +20,18 @@
 #include "ZelGlContext.h"
 #include "ZelGlPool.h"
 #include "ZelHeap.h"
+#include "ZelPictureRows.h"
 
 #include "BenchMovies.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 using bench::bareDecode;
 using bench::benchmarkMovie;
@@ -204,6 +210,58 @@ static void BM_FfmpegFrameToImage(benchmark::State &state)
 }
 BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->Arg(2)->ThreadRange(2, 8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 1080-row yuv420p frame made into BGRA rows of exactly its width by
+// zel::media::scaleRows (/1920: rows of whole 64-byte groups, written in
+// place; /1910: made in the scaler's own buffer and copied out), beside the
+// bare scaler writing into rows with room to spare, in turn in the same run.
+// Counters: ms and bare_ms per frame; ratio = bare_ms / ms.
+static void BM_ScaleRowsIntoExactRows(benchmark::State &state)
+{
+	const int width = static_cast<int>(state.range(0)), height = 1080;
+	AVFrame *frame = av_frame_alloc();
+	frame->format = AV_PIX_FMT_YUV420P;
+	frame->width = width;
+	frame->height = height;
+	SwsContext *scaler = av_frame_get_buffer(frame, 0) < 0 ? nullptr
+		: sws_getContext(width, height, AV_PIX_FMT_YUV420P, width, height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+	if (!scaler)
+	{
+		av_frame_free(&frame);
+		state.SkipWithError("no frame or scaler");
+		return;
+	}
+	for (int plane = 0; plane < 3; ++plane)
+		for (int row = 0; row < (plane ? height / 2 : height); ++row)
+			for (int x = 0; x < frame->linesize[plane]; ++x)
+				frame->data[plane][row * frame->linesize[plane] + x] = static_cast<uint8_t>(row * 3 + x * 7 + plane * 50);
+	size_t rowBytes = static_cast<size_t>(width) * 4, roomyBytes = (rowBytes + 63) / 64 * 64 + 64;
+	std::vector<uint8_t> exact(rowBytes * height), roomy(roomyBytes * (height + 1));
+	uint8_t *roomyRows[4] = {roomy.data(), nullptr, nullptr, nullptr};
+	int roomyStrides[4] = {static_cast<int>(roomyBytes), 0, 0, 0};
+	std::chrono::duration<double> ours{0}, bare{0};
+	for (auto _ : state)
+	{
+		auto start = std::chrono::steady_clock::now();
+		int made = zel::media::scaleRows(scaler, frame->data, frame->linesize, height, exact.data(), static_cast<ptrdiff_t>(rowBytes), rowBytes, height);
+		auto between = std::chrono::steady_clock::now();
+		int bareMade = sws_scale(scaler, frame->data, frame->linesize, 0, height, roomyRows, roomyStrides);
+		bare += std::chrono::steady_clock::now() - between;
+		ours += between - start;
+		if (made != height || bareMade != height)
+		{
+			state.SkipWithError("the scaler failed");
+			break;
+		}
+	}
+	double frames = static_cast<double>(state.iterations());
+	state.counters["ms"] = ours.count() * 1000 / frames;
+	state.counters["bare_ms"] = bare.count() * 1000 / frames;
+	state.counters["ratio"] = bare.count() / ours.count();
+	sws_freeContext(scaler);
+	av_frame_free(&frame);
+}
+BENCHMARK(BM_ScaleRowsIntoExactRows)->Arg(1920)->Arg(1910)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace
 {
