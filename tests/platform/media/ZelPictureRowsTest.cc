@@ -185,14 +185,22 @@ TEST(ZelPictureRowsTest, BandsWholePicturesAndScaledOnesStayInTheirBuffer)
 		}
 		EXPECT_EQ(wrongRows, 0);
 
-		// Scaled (smaller and larger) into a window's rows of exactly the picture's width.
-		for (auto [width, height] : {std::pair{501u, 33u}, std::pair{uint32_t(c.width) + 3, uint32_t(c.height) + 1}})
-		{
-			size_t bytes = size_t(width) * 4 * height;
-			std::vector<uint8_t> window(bytes + guardBytes, untouched);
-			ASSERT_TRUE(rows->drawScaled(width, height, window.data(), size_t(width) * 4));
-			EXPECT_EQ(firstWrittenAfter(window, bytes), -1) << width << "x" << height;
-		}
+		// Scaled (smaller and larger) into a window's rows: of exactly the
+		// picture's width, and with a bar of 20 pixels right of the picture,
+		// which stays as it was.
+		for (auto [width, height] : {std::pair{500u, 33u}, std::pair{uint32_t(c.width) + 3, uint32_t(c.height) + 1}})
+			for (size_t bar : {0, 20 * 4})
+			{
+				size_t pictureBytes = size_t(width) * 4, bytesPerRow = pictureBytes + bar, bytes = bytesPerRow * height;
+				std::vector<uint8_t> window(bytes + guardBytes, untouched);
+				ASSERT_TRUE(rows->drawScaled(width, height, window.data(), bytesPerRow));
+				EXPECT_EQ(firstWrittenAfter(window, bytes), -1) << width << "x" << height;
+				int barsWritten = 0;
+				for (uint32_t row = 0; row < height; ++row)
+					for (size_t i = pictureBytes; i < bytesPerRow; ++i)
+						barsWritten += window[bytesPerRow * row + i] != untouched;
+				EXPECT_EQ(barsWritten, 0) << width << "x" << height << " with a bar";
+			}
 		av_frame_free(&frame);
 	}
 }
