@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -47,7 +48,8 @@
  * meanwhile, so threads blocked waiting on each other never starve queued
  * work; it first wakes every idle thread for the work, in case the one on
  * its way is slow to run (a loaded machine), and starts threads only when
- * that too brought no progress. Idle threads retire after kIdleRetireTime.
+ * that too brought no progress. Idle threads retire after kIdleRetireTime,
+ * but not once the process has begun to exit (see holdThreadsAtExit).
  *
  * Serial queues. A serial queue has at most one owner at a time: either its
  * drain item in the pool (queued or running) or a thread inside
@@ -392,6 +394,9 @@ struct Pool
 	bool watching = false;             ///< Queued work waits for a thread while the pool is at its running cap.
 	bool watcherStarted = false;
 	std::condition_variable watch;     ///< Wakes the watcher when `watching` is set.
+	bool exiting = false;              ///< The process is exiting: idle threads no longer retire.
+	size_t leaving = 0;                ///< Retired threads whose own clean-up has not ended yet.
+	std::condition_variable left;      ///< Told when `leaving` comes to 0 while `exiting`.
 };
 
 /// Threads started at once for queued work: one per CPU.
@@ -427,11 +432,52 @@ struct PoolFollowUp
 	bool notifyWatcher = false;
 };
 
+void holdThreadsAtExit();
+
 Pool &pool()
 {
-	static Pool *shared = new Pool; // Never freed: detached threads use it until the process ends.
+	// Never freed: detached threads use it until the process ends.
+	static Pool *shared = [] {
+		auto *made = new Pool;
+		std::atexit(holdThreadsAtExit);
+		return made;
+	}();
 	return *shared;
 }
+
+/// At exit (before the shared libraries' own clean-up, which runs after
+/// every handler registered once the program runs): from now on no idle
+/// thread retires, and the threads retired already are waited for (up to a
+/// second) until their clean-up has ended. A thread that ended during the
+/// libraries' clean-up would run its per-thread clean-up of a library after
+/// that library's own: the EGL library, for one, frees every thread's state
+/// as it is unloaded, and a thread ending after that freed its state again.
+void holdThreadsAtExit()
+{
+	Pool &p = pool();
+	std::unique_lock lock(p.mutex);
+	p.exiting = true;
+	p.left.wait_for(lock, std::chrono::seconds(1), [&p] { return p.leaving == 0; });
+}
+
+/// A retired pool thread's last act. Made first on the thread, it is
+/// destroyed after every other thread_local of it (the GL layer's, which
+/// give back the thread's state in the GL libraries, among them), so the
+/// thread counts as leaving until its own clean-up has ended.
+struct LeavingMark
+{
+	bool leaving = false;
+	~LeavingMark()
+	{
+		if (!leaving)
+			return;
+		Pool &p = pool();
+		std::lock_guard lock(p.mutex);
+		if (--p.leaving == 0)
+			p.left.notify_all();
+	}
+};
+thread_local LeavingMark leavingMark;
 
 void drainSerialQueue(ZelDispatchQueueInternal *queue);
 void coverQueuedItems(Pool &p, PoolFollowUp &followUp);
@@ -490,6 +536,7 @@ bool spinForWork(Pool &p)
 void poolThreadMain()
 {
 	setThreadName("zel-pool");
+	leavingMark.leaving = false; // made now, so destroyed last
 	Pool &p = pool();
 	poolThread.inPool = true;
 	std::unique_lock lock = lockPool(p);
@@ -539,12 +586,19 @@ void poolThreadMain()
 		while (!self.woken)
 			if (self.wake.wait_until(lock, retireAt) == std::cv_status::timeout && !self.woken)
 			{
+				if (p.exiting)
+				{
+					retireAt = std::chrono::steady_clock::now() + kIdleRetireTime;
+					continue; // The process is exiting: this thread waits on until it ends.
+				}
 				p.idle.erase(std::find(p.idle.begin(), p.idle.end(), &self));
 				if (!p.runQueues[0].empty() || !p.runQueues[1].empty())
 					break; // Work nobody was woken for: this thread takes it.
 				// Nothing is queued (checked under the lock), so no item counts on this thread.
 				--p.threads;
 				p.spareWaiters.push_back(waiter);
+				++p.leaving;
+				leavingMark.leaving = true;
 				return;
 			}
 		if (self.woken)

@@ -204,6 +204,16 @@ bool nativeDisplayGiven = false;
 /// Blocks the calling thread is inside, and what was current before the outermost one.
 struct ThreadState
 {
+	/// A thread that used EGL gives back its state there as it ends, while
+	/// the library is sure to be loaded: left to the library's own per-thread
+	/// clean-up, it could be freed a second time by the library's unload at
+	/// exit (the dispatch pool's threads wait for this before exit goes on).
+	~ThreadState()
+	{
+		if (apiBound)
+			eglReleaseThread();
+	}
+
 	int depth = 0;
 	bool apiBound = false;
 	EGLDisplay previousDisplay = EGL_NO_DISPLAY;
@@ -386,6 +396,7 @@ void makeSharedContext(void)
 		GL_CONTEXT_LOG("Error: EGL doesn't offer desktop OpenGL (%s).", eglErrorText(eglGetError()));
 		return;
 	}
+	threadState.apiBound = true;
 
 	const char *extensions = eglQueryString(display, EGL_EXTENSIONS);
 	if (!hasExtension(extensions, "EGL_KHR_surfaceless_context"))

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <latch>
 #include <limits>
 #include <memory>
@@ -1202,4 +1204,48 @@ TEST(ZelDispatchTime, SaturatesAndKeepsNowApart)
 	EXPECT_EQ(ZelDispatch_timeAfterSeconds(1e300), kForever);
 	ZelDispatchTime minusInfinity = ZelDispatch_timeAfterSeconds(-std::numeric_limits<double>::infinity());
 	EXPECT_LE(minusInfinity, ZelDispatch_now());
+}
+
+namespace
+{
+/// The clean-up a thread's libraries do as it ends, made slow: it tells it
+/// has begun, and writes a line to stderr when it is over.
+struct SlowThreadEnd
+{
+	static inline std::atomic<bool> begun{false};
+	bool made = false;
+	~SlowThreadEnd()
+	{
+		if (!made)
+			return;
+		begun = true;
+		std::this_thread::sleep_for(300ms);
+		fputs("the retired thread's clean-up ended\n", stderr);
+	}
+};
+thread_local SlowThreadEnd slowThreadEnd;
+} // namespace
+
+// A pool thread that retires as the process exits ends its clean-up before
+// exit goes on to the libraries' own (a library's per-thread clean-up after
+// its unload is a use after free). The process here exits while a retired
+// thread is inside its clean-up; the line it writes at the end shows that
+// exit waited for it.
+TEST(ZelDispatchPool, AThreadRetiringAsTheProcessExitsEndsItsCleanUpFirst)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(
+		{
+			std::latch ran(1);
+			ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [&ran] {
+				slowThreadEnd.made = true;
+				ran.count_down();
+			});
+			ran.wait();
+			// The thread retires once it has been idle for a few seconds.
+			for (int i = 0; i < 2000 && !SlowThreadEnd::begun; ++i)
+				std::this_thread::sleep_for(10ms);
+			exit(SlowThreadEnd::begun ? 0 : 3);
+		},
+		testing::ExitedWithCode(0), "the retired thread's clean-up ended");
 }
