@@ -66,6 +66,15 @@ protected:
 		state = nullptr;
 	}
 
+	/// A test that ended early (a failed assertion) is stopped and finalised
+	/// here: left running, its triggers would fire into the freed test.
+	void TearDown() override
+	{
+		if (state)
+			stop();
+		WindowSystemFixture::TearDown();
+	}
+
 	std::optional<TestRuntime> runtime;
 	CompositionState *state = nullptr;
 };
