@@ -185,7 +185,7 @@ void cacheRecord(CompositionState *compositionState, ZelCompositionRecord *recor
 }
 }
 
-ZelCompositionRecord *ZelRuntime_recordForEvents(CompositionState *compositionState)
+ZelCompositionRecord *ZelRuntime_findRecordForEvents(CompositionState *compositionState)
 {
 	if (!compositionState || !compositionState->runtimeState || !compositionState->compositionIdentifier)
 		return nullptr;

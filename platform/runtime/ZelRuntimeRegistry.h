@@ -249,7 +249,15 @@ private:
 /// Found by identifier once per state, then taken from the state.
 ZelCompositionRecord *ZelRuntime_findRecord(CompositionState *compositionState, const char *caller);
 /// The record for a composition state, live or not, made when missing; NULL (not logged) without a runtime state.
-ZelCompositionRecord *ZelRuntime_recordForEvents(CompositionState *compositionState);
+ZelCompositionRecord *ZelRuntime_findRecordForEvents(CompositionState *compositionState);
+/// ZelRuntime_findRecordForEvents, without a call once the state has its record (as on every event's path).
+inline ZelCompositionRecord *ZelRuntime_recordForEvents(CompositionState *compositionState)
+{
+	if (compositionState && compositionState->runtimeState && compositionState->compositionIdentifier)
+		if (ZelCompositionRecord *record = std::atomic_ref<ZelCompositionRecord *>(compositionState->record).load(std::memory_order_acquire))
+			return record;
+	return ZelRuntime_findRecordForEvents(compositionState);
+}
 /// Destroys a port context and everything it owns.
 void ZelRuntime_destroyPortContext(PortContext *portContext);
 /// Destroys a node context and everything it owns.
