@@ -7,6 +7,9 @@
 // runs with several triggers, the rate of one trigger ("x_one").
 //
 //   BM_Events_OneTrigger          one thread fires one trigger; events per CPU-second of the whole process
+//   BM_Events_OneTriggerOnOneCore the same with every thread of the process kept on one CPU, so the
+//                                 firing thread and the worker take turns on one core (no line
+//                                 travels between cores); events per CPU-second
 //   BM_Events_DisjointTriggers/K  K threads each fire their own trigger (disjoint lock sets); events per second
 //   BM_Events_EightThreadsOneTrigger  eight threads fire the same trigger
 //
@@ -24,8 +27,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -93,6 +102,55 @@ private:
 	uint64_t generation = 0;
 	int active = 0, running = 0;
 	bool quit = false;
+};
+
+/// Keeps every thread of the process on the CPU the constructing thread runs
+/// on, while it lives: threads that exist are moved there, and threads started
+/// meanwhile inherit it from the thread that starts them. Afterwards each
+/// thread gets its own set of CPUs back, and a thread started meanwhile the set
+/// the constructing thread had.
+class OneCore
+{
+public:
+	OneCore()
+	{
+		sched_getaffinity(0, sizeof(before), &before);
+		int cpu = sched_getcpu();
+		CPU_ZERO(&one);
+		CPU_SET(cpu < 0 ? 0 : cpu, &one);
+		for (pid_t thread : threads())
+		{
+			cpu_set_t own;
+			if (sched_getaffinity(thread, sizeof(own), &own) == 0 && sched_setaffinity(thread, sizeof(one), &one) == 0)
+				sets[thread] = own;
+		}
+		cpu_set_t now;
+		if (sched_getaffinity(0, sizeof(now), &now) != 0 || !CPU_EQUAL(&now, &one))
+			failed = true;
+	}
+	~OneCore()
+	{
+		for (pid_t thread : threads())
+		{
+			auto found = sets.find(thread);
+			sched_setaffinity(thread, sizeof(cpu_set_t), found != sets.end() ? &found->second : &before);
+		}
+	}
+	bool ok() const { return !failed; }
+
+private:
+	static std::vector<pid_t> threads()
+	{
+		std::vector<pid_t> ids;
+		std::error_code error;
+		for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task", error))
+			ids.push_back(static_cast<pid_t>(std::atoi(entry.path().filename().c_str())));
+		return ids;
+	}
+
+	cpu_set_t before, one;
+	std::map<pid_t, cpu_set_t> sets;
+	bool failed = false;
 };
 
 /// The graph on a runtime state of its own, with the null telemetry sink.
@@ -194,6 +252,22 @@ void BM_Events_OneTrigger(benchmark::State &state)
 	report(state, state.iterations() * perRound, false);
 }
 BENCHMARK(BM_Events_OneTrigger)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void BM_Events_OneTriggerOnOneCore(benchmark::State &state)
+{
+	EventGraph graph;
+	OneCore core;
+	if (!core.ok())
+	{
+		state.SkipWithError("the process's threads could not be kept on one CPU");
+		return;
+	}
+	constexpr int perRound = 20000;
+	for (auto _ : state)
+		graph.fire(1, perRound, [](int) { return 0; });
+	report(state, state.iterations() * perRound, false);
+}
+BENCHMARK(BM_Events_OneTriggerOnOneCore)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void BM_Events_DisjointTriggers(benchmark::State &state)
 {
