@@ -1,6 +1,7 @@
 #include "ZelRuntime.h"
 
 #include "ZelApp.h"
+#include "ZelDispatch.h"
 #include "ZelModuleLog.h"
 #include "ZelRuntimeEventLoop.h"
 
@@ -10,6 +11,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -71,6 +73,29 @@ void installApplicationHooks()
 		return runtimeState ? runtimeState->persistentState->getWorkingDirectory() : "";
 	};
 	ZelApp_setRuntimeHooks(std::move(hooks));
+}
+
+/// After the composition's clean-up: work the pool still runs (a movie
+/// being opened, say) finishes before the process exits, for up to three
+/// seconds. Exit runs the shared libraries' own clean-up, and a block still
+/// inside one of them (the shader compiler of the software renderer, for
+/// one) would go on with its freed state. Blocks posted to the main queue
+/// meanwhile are run, so that one waiting for the main thread ends too.
+void letRunningWorkFinish()
+{
+	ZelDispatchTime deadline = ZelDispatch_timeAfterSeconds(3);
+	for (;;)
+	{
+		ZelDispatch_drainMainQueue();
+		ZelDispatchTime step = ZelDispatch_time(ZelDispatchTimeNow, 10 * 1000 * 1000);
+		if (zel::dispatch::waitForRunningBlocks(std::min(step, deadline)))
+			return;
+		if (ZelDispatch_now() >= deadline)
+		{
+			ZEL_LOG_WARNING("Exiting while work of the pool still runs.");
+			return;
+		}
+	}
 }
 }
 
@@ -376,6 +401,7 @@ int ZelRuntime_runUntilStopped(void)
 	while (!zelIsCurrentCompositionStopped())
 		ZelEventLoop_processEvent(0);
 	zelFini();
+	letRunningWorkFinish();
 	return 0;
 }
 

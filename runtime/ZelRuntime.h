@@ -64,8 +64,11 @@ void zelDisableTermination(CompositionState *compositionState);
 void zelEnableTermination(CompositionState *compositionState);
 
 /// Runs the main loop (ZelEventLoop_processEvent) on the main thread until the
-/// process's composition has stopped, then zelFini. Returns the process's exit
-/// status: 0, or 1 with an error line when the composition was never started.
+/// process's composition has stopped, then zelFini, then waits up to three
+/// seconds for blocks still running on the dispatch pool (running the main
+/// queue meanwhile; a warning when some are still running). Returns the
+/// process's exit status: 0, or 1 with an error line when the composition
+/// was never started.
 int ZelRuntime_runUntilStopped(void);
 
 }

@@ -390,6 +390,9 @@ struct Pool
 	size_t returning = 0;              ///< Items promised by threads whose blocks are about to return.
 	std::vector<IdleWaiter *> spareWaiters;
 	uint64_t taken = 0;                ///< Items taken off the run queues so far: the pool's progress.
+	size_t running = 0;                ///< Items taken whose blocks have not returned yet.
+	size_t waitingForRunning = 0;      ///< Callers of waitForRunningBlocks waiting now.
+	std::condition_variable runningEnded; ///< Told when an item returns while someone waits.
 	uint64_t wakeUps = 0;              ///< Idle threads woken so far (for diagnostics).
 	bool watching = false;             ///< Queued work waits for a thread while the pool is at its running cap.
 	bool watcherStarted = false;
@@ -559,6 +562,7 @@ void poolThreadMain()
 			source->pop_front();
 			p.queued.store(queuedItems(p), std::memory_order_relaxed);
 			++p.taken;
+			++p.running;
 			PoolFollowUp followUp;
 			coverQueuedItems(p, followUp);
 			lock.unlock();
@@ -566,6 +570,9 @@ void poolThreadMain()
 			runPoolItem(item);
 			item = PoolItem(); // The block's captures die outside the pool lock.
 			lockBriefly(lock);
+			--p.running;
+			if (p.waitingForRunning)
+				p.runningEnded.notify_all();
 			continue;
 		}
 		if (p.spinning < kMaxSpinners)
@@ -1433,6 +1440,27 @@ bool zel::dispatch::nextOnCurrentQueueIs(ZelDispatchFunction function, const voi
 	if (third)
 		*third = next->arguments[2];
 	return true;
+}
+
+bool zel::dispatch::waitForRunningBlocks(ZelDispatchTime deadline)
+{
+	Pool &p = pool();
+	// A pool thread asking waits for the others: its own block runs until it returns.
+	size_t own = poolThread.inPool ? 1 : 0;
+	std::unique_lock lock(p.mutex);
+	auto settled = [&] { return p.running <= own && !queuedItems(p); };
+	++p.waitingForRunning;
+	while (!settled())
+	{
+		ZelDispatchTime now = ZelDispatch_now();
+		if (now >= deadline)
+			break;
+		// In steps of at most 10 ms: queued work taken by no thread yet is
+		// looked at again even when no block returns meanwhile.
+		p.runningEnded.wait_for(lock, std::chrono::nanoseconds(std::min<uint64_t>(deadline - now, 10'000'000)));
+	}
+	--p.waitingForRunning;
+	return settled();
 }
 
 uint64_t zel::dispatch::getPoolWakeUpCount()

@@ -180,6 +180,14 @@ void beforeBlocking();
 /// the work after it runs only then. When true and `third` is given, it is
 /// set to that block's third argument (to fetch what it will read, say).
 bool nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second, void **third = nullptr);
+/// Waits until no pool thread runs a block (but the caller's own, on a pool
+/// thread) and no block waits in the pool for a thread, or until `deadline`:
+/// true when that came first. For the end of the process, so that work still
+/// running (a movie being opened, say) is not cut off by the libraries' own
+/// clean-up at exit. A block that waits on the caller keeps this waiting
+/// until the deadline. Blocks run inline by ZelDispatch_sync and the main
+/// queue's blocks don't count.
+bool waitForRunningBlocks(ZelDispatchTime deadline);
 /// For tests and diagnostics: how many times the pool has woken a sleeping thread so far.
 uint64_t getPoolWakeUpCount();
 } // namespace zel::dispatch

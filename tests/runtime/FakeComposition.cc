@@ -5,6 +5,10 @@
 //   triggerStart, stop asked after <n> events, triggerStop, instanceFini
 // QOBA_FAKE_STOP_AFTER=<n> makes the n-th event ask the composition to stop
 // (through the application library); otherwise it runs until it is told to stop.
+// QOBA_FAKE_WORK_AT_FINI=finishes leaves work on the pool at instanceFini that
+// needs the main thread and then ends ("pool work ran on the main thread",
+// "pool work ended"); =stuck leaves work that never ends. The program's own
+// clean-up at exit says "exit's clean-up".
 
 #include "ZelApp.h"
 #include "ZelCompositionFrame.h"
@@ -17,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace
@@ -114,9 +119,29 @@ void triggerStop(CompositionState *)
 	say("triggerStop");
 }
 
+/// What the program's clean-up at exit looks like to work still running.
+struct ExitCleanUp
+{
+	~ExitCleanUp() { say("exit's clean-up"); }
+} exitCleanUp;
+
 void instanceFini(CompositionState *)
 {
 	say("instanceFini");
+	const char *work = getenv("QOBA_FAKE_WORK_AT_FINI");
+	ZelDispatchQueue global = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+	if (work && strcmp(work, "finishes") == 0)
+		ZelDispatch_async(global, [] {
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+			ZelApp_executeOnMainThread([] { say("pool work ran on the main thread"); });
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			say("pool work ended");
+		});
+	else if (work && strcmp(work, "stuck") == 0)
+		ZelDispatch_async(global, [] {
+			for (;;)
+				std::this_thread::sleep_for(std::chrono::seconds(1));
+		});
 }
 
 void installTriggerFunctions(CompositionState *state)

@@ -83,7 +83,7 @@ TEST(ZelRuntimeProcessTest, ASignalStopsTheRunningCompositionAndMainReturnsZero)
 		child.signal(signalNumber);
 		Outcome outcome = child.finish();
 		EXPECT_EQ(outcome.status, 0) << outcome.err;
-		EXPECT_EQ(outcome.out, "setup\ninstanceInit\nran on the main thread\nentry installed\ntriggerStart\ntriggerStop\ninstanceFini\n");
+		EXPECT_EQ(outcome.out, "setup\ninstanceInit\nran on the main thread\nentry installed\ntriggerStart\ntriggerStop\ninstanceFini\nexit's clean-up\n");
 		EXPECT_NE(outcome.err.find("Control from a runner is not supported; ignoring ipc:///tmp/none."), std::string::npos) << outcome.err;
 		EXPECT_NE(outcome.err.find("Telemetry to a runner is not supported"), std::string::npos);
 	}
@@ -94,7 +94,26 @@ TEST(ZelRuntimeProcessTest, TheStopOperationEndsTheProcessWithStatusZero)
 	Outcome outcome = run(QOBA_FAKE_COMPOSITION_EXECUTABLE, {}, {"QOBA_FAKE_STOP_AFTER=3"});
 	EXPECT_EQ(outcome.status, 0) << outcome.err;
 	EXPECT_EQ(outcome.out, "setup\ninstanceInit\nran on the main thread\nentry installed\ntriggerStart\n"
-						   "stop asked after 3 events\ntriggerStop\ninstanceFini\n");
+						   "stop asked after 3 events\ntriggerStop\ninstanceFini\nexit's clean-up\n");
+}
+
+// Work still running on the pool when the composition has been cleaned up
+// (a movie being opened, say) ends before the process exits, even when it
+// needs the main thread; work that never ends holds the exit for a few
+// seconds only, with a warning.
+TEST(ZelRuntimeProcessTest, ExitWaitsForThePoolsRunningWorkForAFewSeconds)
+{
+	const std::string stopped = "setup\ninstanceInit\nran on the main thread\nentry installed\ntriggerStart\n"
+								"stop asked after 3 events\ntriggerStop\ninstanceFini\n";
+	Outcome finishes = run(QOBA_FAKE_COMPOSITION_EXECUTABLE, {}, {"QOBA_FAKE_STOP_AFTER=3", "QOBA_FAKE_WORK_AT_FINI=finishes"});
+	EXPECT_EQ(finishes.status, 0) << finishes.err;
+	EXPECT_EQ(finishes.out, stopped + "pool work ran on the main thread\npool work ended\nexit's clean-up\n");
+	EXPECT_EQ(finishes.err.find("Exiting while work"), std::string::npos) << finishes.err;
+
+	Outcome stuck = run(QOBA_FAKE_COMPOSITION_EXECUTABLE, {}, {"QOBA_FAKE_STOP_AFTER=3", "QOBA_FAKE_WORK_AT_FINI=stuck"});
+	EXPECT_EQ(stuck.status, 0) << stuck.err;
+	EXPECT_EQ(stuck.out, stopped + "exit's clean-up\n");
+	EXPECT_NE(stuck.err.find("Warning: Exiting while work of the pool still runs."), std::string::npos) << stuck.err;
 }
 
 }

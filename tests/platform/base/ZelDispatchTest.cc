@@ -654,6 +654,46 @@ TEST(ZelDispatchPool, ApplyRunsEveryIterationOnceAndNests)
 	ZelDispatch_apply(0, [](size_t) { FAIL() << "no iteration expected"; });
 }
 
+// At the end of the process the runtime waits for the pool's running work:
+// a blocked block holds the wait until its deadline, and the wait ends when
+// the block returns, after the work it queued before returning has run too.
+// A pool thread asking does not wait for its own block.
+TEST(ZelDispatchPool, WaitingForRunningBlocksEndsWhenTheyAndTheirFollowUpsHaveRun)
+{
+	ZelDispatchQueue global = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+	EXPECT_TRUE(zel::dispatch::waitForRunningBlocks(ZelDispatch_timeAfterSeconds(30)));
+
+	Owned<ZelDispatchSemaphore> gate(ZelDispatchSemaphore_create(0));
+	Owned<ZelDispatchQueue> serial(ZelDispatch_createSerialQueue("follow-up"));
+	std::atomic<bool> blockEnded{false}, followUpEnded{false};
+	ZelDispatch_async(global, [&] {
+		ZelDispatchSemaphore_wait(gate.get(), ZelDispatchTimeForever);
+		ZelDispatch_async(serial.get(), [&] {
+			std::this_thread::sleep_for(100ms);
+			followUpEnded = true;
+		});
+		blockEnded = true;
+	});
+	ZelDispatchTime deadline = ZelDispatch_time(ZelDispatchTimeNow, 50 * kMillisecond);
+	EXPECT_FALSE(zel::dispatch::waitForRunningBlocks(deadline));
+	EXPECT_GE(ZelDispatch_now(), deadline);
+	EXPECT_FALSE(blockEnded);
+
+	ZelDispatchSemaphore_signal(gate.get());
+	EXPECT_TRUE(zel::dispatch::waitForRunningBlocks(ZelDispatch_timeAfterSeconds(30)));
+	EXPECT_TRUE(blockEnded);
+	EXPECT_TRUE(followUpEnded);
+
+	std::atomic<int> fromPool{-1};
+	Countdown asked;
+	ZelDispatch_async(global, [&] {
+		fromPool = zel::dispatch::waitForRunningBlocks(ZelDispatch_timeAfterSeconds(30));
+		asked.countDown();
+	});
+	ASSERT_TRUE(asked.wait());
+	EXPECT_EQ(fromPool, 1);
+}
+
 TEST(ZelDispatchPool, FixedQueuesHaveLabelsAndIgnoreRelease)
 {
 	ZelDispatchQueue fixed[] = {
