@@ -172,15 +172,17 @@ void enterTriggerWorkers(CompositionState *state, PortContext *port)
 /// not this hand-over is taken off: it is owed instead, and the first worker
 /// with nothing of the port queued behind it takes off all that is owed with
 /// its own. So while the firing threads are ahead of the port's worker, only
-/// they write the count's line.
-void leaveTriggerWorkers(ZelDispatchGroup group, PortContext *port, const Trigger &trigger)
+/// they write the count's line. `nextSeenQueued` tells that the worker
+/// already saw the next one queued behind it (which stays so until it
+/// returns), so the queue needn't be looked at again.
+void leaveTriggerWorkers(ZelDispatchGroup group, PortContext *port, const Trigger &trigger, bool nextSeenQueued)
 {
 	if (!port)
 	{
 		ZelDispatchGroup_leave(group);
 		return;
 	}
-	if (ZelRuntimeScheduler::nextQueuedWorkerIs(trigger.worker))
+	if (nextSeenQueued || ZelRuntimeScheduler::nextQueuedWorkerIs(trigger.worker))
 	{
 		++port->handOversOwed;
 		return;
@@ -304,7 +306,8 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 	const TypeOps &type = composition.types[trigger.typeIndex];
 	bool hasData = type.size > 0;
 	void *nextContext = nullptr;
-	if (ZelRuntimeScheduler::nextQueuedWorkerIs(trigger.worker, &nextContext))
+	bool nextSeenQueued = ZelRuntimeScheduler::nextQueuedWorkerIs(trigger.worker, &nextContext);
+	if (nextSeenQueued)
 		prefetchEventBlock(nextContext);
 
 	// An event that does not run ends here, with nothing passed on.
@@ -314,7 +317,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		zelSendEventFinished(state, eventId);
 		if (trigger.mode == TriggerMode::DropThrottled)
 			ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
-		leaveTriggerWorkers(group, box->queuedAt, trigger);
+		leaveTriggerWorkers(group, box->queuedAt, trigger, nextSeenQueued);
 		zelReturnThreadsForTriggerWorker(state, eventId);
 		zel::heap::release(state); // The context goes with the state (see EventBlock).
 	};
@@ -362,7 +365,7 @@ void runTriggerWorker(void *triggerWorkerContext, const Trigger &trigger)
 		unlockNode(state, trigger.node);
 	if (trigger.mode == TriggerMode::DropThrottled)
 		ZelDispatchSemaphore_signal(zelGetPortContextTriggerSemaphore(port));
-	leaveTriggerWorkers(group, box->queuedAt, trigger);
+	leaveTriggerWorkers(group, box->queuedAt, trigger, nextSeenQueued);
 
 	if (!trigger.inlineChain)
 	{
