@@ -1,6 +1,7 @@
 #include "ZelHeap.h"
 #include "ZelHeapInline.h"
 
+#include "ZelBriefLock.h"
 #include "ZelLog.h"
 
 #include <algorithm>
@@ -288,10 +289,12 @@ constinit std::atomic<size_t> chunksCarved{0};
 
 /// Shared free blocks of one size, on cache lines of its own: threads that
 /// pass blocks of different sizes, or that give to different depots, don't
-/// meet here.
+/// meet here. Its lock is held for a batch's copy: a thread that finds it
+/// held waits a little for it rather than sleeping (threads that fire events
+/// and threads that run them meet here every few dozen events).
 struct alignas(64) Depot
 {
-	std::mutex mutex;
+	zel::base::BriefLock mutex;
 	std::vector<Header *> blocks;
 	/// blocks.size(), written under the lock: a thread passes over a depot that shows 0 without taking its lock.
 	std::atomic<size_t> available{0};
@@ -343,7 +346,7 @@ struct FreeBlocks
 void toDepot(size_t index, Header *const *from, size_t count)
 {
 	Depot &shared = depot(index, ownDepot());
-	std::lock_guard<std::mutex> lock(shared.mutex);
+	std::lock_guard<zel::base::BriefLock> lock(shared.mutex);
 	shared.blocks.insert(shared.blocks.end(), from, from + count);
 	shared.available.store(shared.blocks.size(), std::memory_order_relaxed);
 }
@@ -397,7 +400,7 @@ __attribute__((noinline)) void fromDepot(size_t index, FreeBlocks &blocks)
 	for (size_t i = 0, own = ownDepot(); i < depotsPerSize && !blocks.count; ++i)
 		if (Depot &shared = depot(index, (own + i) % depotsPerSize); shared.available.load(std::memory_order_relaxed))
 		{
-			std::lock_guard<std::mutex> lock(shared.mutex);
+			std::lock_guard<zel::base::BriefLock> lock(shared.mutex);
 			size_t take = std::min(batch, shared.blocks.size());
 			std::copy(shared.blocks.end() - take, shared.blocks.end(), blocks.blocks);
 			shared.blocks.resize(shared.blocks.size() - take);

@@ -36,6 +36,7 @@
  * Scheduling calls never block. Any thread.
  */
 
+#include "ZelBriefLock.h"
 #include "ZelDispatch.h"
 #include "ZelRuntimeCompositionState.h"
 
@@ -96,41 +97,8 @@ bool zelWaitWhilePaused(CompositionState *compositionState);
 class ZelRuntimeState;
 struct ZelCompositionRecord;
 
-/// The lock of an event's record, held for a few instructions at a time. A
-/// thread that finds it held spins a little, then sleeps until the holder lets
-/// go: a holder that is preempted costs the threads that wait for it no CPU.
-class ZelRuntimeRecordLock
-{
-public:
-	void lock()
-	{
-		uint32_t expected = unlocked;
-		if (!state.compare_exchange_strong(expected, locked, std::memory_order_acquire, std::memory_order_relaxed))
-			lockContended();
-	}
-	bool try_lock()
-	{
-		uint32_t expected = unlocked;
-		return state.compare_exchange_strong(expected, locked, std::memory_order_acquire, std::memory_order_relaxed);
-	}
-	void unlock()
-	{
-		if (state.exchange(unlocked, std::memory_order_release) == sleepers)
-			wakeOne();
-	}
-
-private:
-	enum : uint32_t
-	{
-		unlocked = 0,
-		locked = 1,
-		/// Locked, and a thread may sleep on it: its unlock wakes one.
-		sleepers = 2,
-	};
-	std::atomic<uint32_t> state{unlocked};
-	void lockContended();
-	void wakeOne();
-};
+/// The lock of an event's record, held for a few instructions at a time.
+using ZelRuntimeRecordLock = zel::base::BriefLock;
 
 /// A chain that waits for others of its event, in its record's list of waiting chains.
 struct ZelRuntimePendingChain
