@@ -10,13 +10,23 @@
 //   BM_Events_OneTriggerOnOneCore the same with every thread of the process kept on one CPU, so the
 //                                 firing thread and the worker take turns on one core (no line
 //                                 travels between cores); events per CPU-second
-//   BM_Events_DisjointTriggers/K  K threads each fire their own trigger (disjoint lock sets); events per second
+//   BM_Events_DisjointTriggers/K  K threads each fire their own trigger (disjoint lock sets), in bursts
+//                                 of 10,000 events each from idle; events per second
+//   BM_Events_DisjointTriggersFlowing/K  the same with the events flowing: 100,000 per trigger in a
+//                                 round, each firing thread keeping at most about 1,024 of its events
+//                                 waiting (its trigger's worker keeps up, as in a program); events per second
 //   BM_Events_EightThreadsOneTrigger  eight threads fire the same trigger
 //
 // The firing threads are started once per benchmark and kept for all its
 // rounds, as the application's firing threads are long-lived: a thread
 // started per round would add its start, its exit and its fresh per-thread
-// caches to every round's events.
+// caches to every round's events. In a burst the firing threads run ahead of
+// the workers (a firing thread is about three times as fast as its
+// trigger's worker), and its start and end (waking the firing threads and the
+// pool's threads: some milliseconds in all on a virtual machine) count in its
+// rate. The flowing runs make a round's start and end weigh little beside
+// its events and build up no backlog of event blocks larger than the caches
+// (a firing thread unchecked would keep some 60,000 blocks waiting).
 
 #include "events.h"
 
@@ -35,9 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -46,62 +54,66 @@ namespace
 
 typedef void (*Entry)(BenchReal);
 
+void pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#endif
+}
+
 /// Threads that fire, started on first use and kept until the benchmark ends.
+/// A round starts every thread at once: they wait on an atomic generation,
+/// which wakes them all together, not on a condition variable, whose
+/// waiters each take its mutex in turn as they wake (a chain of wake-ups,
+/// one after another, that would add up to milliseconds to a round's start).
 class Firers
 {
 public:
 	~Firers()
 	{
-		{
-			std::lock_guard<std::mutex> lock(mutex);
-			quit = true;
-		}
-		start.notify_all();
+		quit.store(true);
+		generation.fetch_add(1);
+		generation.notify_all();
 		for (std::thread &thread : threads)
 			thread.join();
 	}
 	/// Runs work(t) on threads t = 0 .. count - 1 at once; returns when all have returned.
 	void run(int count, std::function<void(int)> work)
 	{
-		std::unique_lock<std::mutex> lock(mutex);
 		while (static_cast<int>(threads.size()) < count)
-			threads.emplace_back([this, t = static_cast<int>(threads.size())] { serve(t); });
+			threads.emplace_back([this, t = static_cast<int>(threads.size()), seen = generation.load()] { serve(t, seen); });
 		round = std::move(work);
-		active = count;
-		running = count;
-		++generation;
-		start.notify_all();
-		finished.wait(lock, [&] { return running == 0; });
+		active.store(count);
+		running.store(count);
+		generation.fetch_add(1);
+		generation.notify_all();
+		for (int left = running.load(); left != 0; left = running.load())
+			running.wait(left);
 	}
 
 private:
-	void serve(int t)
+	void serve(int t, uint64_t seen)
 	{
-		uint64_t seen = 0;
-		std::unique_lock<std::mutex> lock(mutex);
 		for (;;)
 		{
-			start.wait(lock, [&] { return quit || generation != seen; });
-			if (quit)
+			generation.wait(seen);
+			seen = generation.load();
+			if (quit.load())
 				return;
-			seen = generation;
-			if (t >= active)
+			if (t >= active.load())
 				continue;
-			lock.unlock();
 			round(t);
-			lock.lock();
-			if (--running == 0)
-				finished.notify_one();
+			if (running.fetch_sub(1) == 1)
+				running.notify_one();
 		}
 	}
 
-	std::mutex mutex;
-	std::condition_variable start, finished;
 	std::vector<std::thread> threads;
-	std::function<void(int)> round;
-	uint64_t generation = 0;
-	int active = 0, running = 0;
-	bool quit = false;
+	std::function<void(int)> round;  ///< Written before the generation moves on; read after.
+	std::atomic<int> active{0};
+	std::atomic<uint64_t> generation{0};
+	std::atomic<int> running{0};
+	std::atomic<bool> quit{false};
 };
 
 /// Keeps every thread of the process on the CPU the constructing thread runs
@@ -159,6 +171,10 @@ struct EventGraph
 	ZelRuntimeState runtime;
 	CompositionState *state;
 	std::vector<Entry> entries;
+	/// Per trigger: the output of the last node of its chain (value + 6 once
+	/// the event with that value has run), and the value its next event fires.
+	std::vector<const BenchReal *> sums;
+	std::vector<BenchReal> next;
 
 	EventGraph()
 	{
@@ -171,7 +187,10 @@ struct EventGraph
 		{
 			PortContext *port = zelGetNodeContextPortContext(zelGetNodeContext(state, 4 * trigger), 1);
 			entries.push_back(reinterpret_cast<Entry>(const_cast<void *>(zelGetPortContextTriggerFunction(port))));
+			// Port 3 of C<i>: its sum (after refresh, a and b).
+			sums.push_back(static_cast<const BenchReal *>(zelGetPortContextData(zelGetNodeContextPortContext(zelGetNodeContext(state, 4 * trigger + 3), 3))));
 		}
+		next.assign(entries.size(), 0);
 	}
 	~EventGraph()
 	{
@@ -185,16 +204,50 @@ struct EventGraph
 		runtime.getScheduler().waitUntilNoEventsInFlight(ZelDispatchTimeForever);
 		ZelDispatchGroup_wait(runtime.getTriggerWorkersGroup(), ZelDispatchTimeForever);
 	}
-	/// `threads` threads fire `perThread` events each, thread t into trigger trigger(t); returns once all have ended.
-	template <class TriggerOf>
-	void fire(int threads, int perThread, TriggerOf trigger)
+	/// The value of the last event of `trigger` whose chain has run.
+	BenchReal ranUpTo(size_t trigger) const
 	{
+		return std::atomic_ref<BenchReal>(*const_cast<BenchReal *>(sums[trigger])).load(std::memory_order_relaxed) - 6;
+	}
+	/// `threads` threads fire `perThread` events each, thread t into trigger trigger(t); returns once all have ended.
+	/// With `ahead`, each thread fires its own trigger (trigger(t) differs for
+	/// each t) and keeps at most about `ahead` of its events waiting to run:
+	/// the events flow as they do in a program, where the trigger's worker
+	/// keeps up, without a backlog of many megabytes that leaves the caches.
+	template <class TriggerOf>
+	void fire(int threads, int perThread, TriggerOf trigger, int ahead = 0)
+	{
+		// Each thread's values follow those fired before, its trigger's earlier threads' among them.
+		std::vector<BenchReal> firsts(threads);
+		for (int t = 0; t < threads; ++t)
+		{
+			firsts[t] = next[trigger(t)];
+			next[trigger(t)] += perThread;
+		}
 		firers.run(threads, [&](int t) {
-			Entry entry = entries[trigger(t)];
+			size_t index = trigger(t);
+			Entry entry = entries[index];
+			BenchReal first = firsts[t];
 			for (int i = 0; i < perThread; ++i)
-				entry(i);
+			{
+				// Looking seldom, to leave the worker the line it writes for every event.
+				if (ahead && i % 64 == 0 && first + i - ranUpTo(index) > ahead)
+					while (first + i - ranUpTo(index) > ahead / 2)
+						for (int k = 0; k < 256; ++k)
+							pause();
+				entry(first + i);
+			}
 		});
 		settle();
+	}
+	/// True when the last event fired into each of the first `triggers` triggers
+	/// has run its chain (each fired by one thread: its events run in order).
+	bool ranAll(int triggers) const
+	{
+		for (int t = 0; t < triggers; ++t)
+			if (ranUpTo(t) != next[t] - 1)
+				return false;
+		return true;
 	}
 	/// Idle between rounds; they stop with the graph.
 	Firers firers;
@@ -233,14 +286,16 @@ double baselineRate()
 	return rate;
 }
 
-std::atomic<double> oneTriggerRate{0};
+/// The rates of one trigger, in bursts and flowing, once measured.
+std::atomic<double> oneTriggerBurstRate{0}, oneTriggerFlowingRate{0};
 
-void report(benchmark::State &state, int64_t events, bool perTriggerBaseline)
+/// With `one`, the rate is also given as a multiple of that rate of one trigger ("x_one").
+void report(benchmark::State &state, int64_t events, const std::atomic<double> *one)
 {
 	state.SetItemsProcessed(events);
 	state.counters["baseline/s"] = baselineRate();
-	if (perTriggerBaseline && oneTriggerRate.load() > 0)
-		state.counters["x_one"] = benchmark::Counter(static_cast<double>(events) / oneTriggerRate.load(), benchmark::Counter::kIsRate);
+	if (one && one->load() > 0)
+		state.counters["x_one"] = benchmark::Counter(static_cast<double>(events) / one->load(), benchmark::Counter::kIsRate);
 }
 
 void BM_Events_OneTrigger(benchmark::State &state)
@@ -249,7 +304,7 @@ void BM_Events_OneTrigger(benchmark::State &state)
 	constexpr int perRound = 20000;
 	for (auto _ : state)
 		graph.fire(1, perRound, [](int) { return 0; });
-	report(state, state.iterations() * perRound, false);
+	report(state, state.iterations() * perRound, nullptr);
 }
 BENCHMARK(BM_Events_OneTrigger)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
@@ -265,24 +320,40 @@ void BM_Events_OneTriggerOnOneCore(benchmark::State &state)
 	constexpr int perRound = 20000;
 	for (auto _ : state)
 		graph.fire(1, perRound, [](int) { return 0; });
-	report(state, state.iterations() * perRound, false);
+	report(state, state.iterations() * perRound, nullptr);
 }
 BENCHMARK(BM_Events_OneTriggerOnOneCore)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-void BM_Events_DisjointTriggers(benchmark::State &state)
+/// K threads fire `perTrigger` events each into their own triggers per round, at most `ahead` waiting each (0: no bound).
+void disjointTriggers(benchmark::State &state, int perTrigger, int ahead, std::atomic<double> &oneTriggerRate)
 {
 	EventGraph graph;
 	const int triggers = static_cast<int>(state.range(0));
-	constexpr int perTrigger = 10000;
 	auto start = std::chrono::steady_clock::now();
 	for (auto _ : state)
-		graph.fire(triggers, perTrigger, [](int t) { return t; });
+		graph.fire(triggers, perTrigger, [](int t) { return t; }, ahead);
+	if (!graph.ranAll(triggers))
+	{
+		state.SkipWithError("an event's chain did not run");
+		return;
+	}
 	int64_t events = state.iterations() * triggers * perTrigger;
 	if (triggers == 1)
 		oneTriggerRate = events / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-	report(state, events, triggers > 1);
+	report(state, events, triggers > 1 ? &oneTriggerRate : nullptr);
+}
+
+void BM_Events_DisjointTriggers(benchmark::State &state)
+{
+	disjointTriggers(state, 10000, 0, oneTriggerBurstRate);
 }
 BENCHMARK(BM_Events_DisjointTriggers)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Events_DisjointTriggersFlowing(benchmark::State &state)
+{
+	disjointTriggers(state, 100000, 1024, oneTriggerFlowingRate);
+}
+BENCHMARK(BM_Events_DisjointTriggersFlowing)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Events_EightThreadsOneTrigger(benchmark::State &state)
 {
@@ -290,7 +361,7 @@ void BM_Events_EightThreadsOneTrigger(benchmark::State &state)
 	constexpr int perThread = 5000;
 	for (auto _ : state)
 		graph.fire(8, perThread, [](int) { return 0; });
-	report(state, state.iterations() * 8 * perThread, true);
+	report(state, state.iterations() * 8 * perThread, &oneTriggerBurstRate);
 }
 BENCHMARK(BM_Events_EightThreadsOneTrigger)->Unit(benchmark::kMillisecond)->UseRealTime();
 
