@@ -12,9 +12,14 @@
 //                                 travels between cores); events per CPU-second
 //   BM_Events_DisjointTriggers/K  K threads each fire their own trigger (disjoint lock sets), in bursts
 //                                 of 10,000 events each from idle; events per second
-//   BM_Events_DisjointTriggersFlowing/K  the same with the events flowing: 100,000 per trigger in a
-//                                 round, each firing thread keeping at most about 1,024 of its events
-//                                 waiting (its trigger's worker keeps up, as in a program); events per second
+//   BM_Events_DisjointTriggersFlowing/K  the same with the events flowing: each thread fires for the
+//                                 whole of a 50 ms round, keeping at most about 1,024 of its events
+//                                 waiting (its trigger's worker keeps up, as in a program); events per
+//                                 second, all K triggers' events over the same time. Beside x_one,
+//                                 "bare_x_one": the same for K pairs of plain threads handing payloads of
+//                                 an event's size to each other, against one pair (what the machine
+//                                 itself gives K independent hand-overs; see BarePairs), and "bare/s",
+//                                 the K pairs' rate
 //   BM_Events_EightThreadsOneTrigger  eight threads fire the same trigger
 //
 // The firing threads are started once per benchmark and kept for all its
@@ -26,7 +31,13 @@
 // pool's threads: some milliseconds in all on a virtual machine) count in its
 // rate. The flowing runs make a round's start and end weigh little beside
 // its events and build up no backlog of event blocks larger than the caches
-// (a firing thread unchecked would keep some 60,000 blocks waiting).
+// (a firing thread unchecked would keep some 60,000 blocks waiting). Their
+// rounds last a fixed time rather than a fixed number of events: on a
+// virtual machine a line passed between two processors costs up to eight
+// times more on some pairs of them than on others, at the host's whim, so
+// the triggers of one round run at rates up to twice apart, and a round of
+// so many events each would end with its slowest trigger while the others'
+// processors stood idle.
 
 #include "events.h"
 
@@ -45,6 +56,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -210,12 +222,8 @@ struct EventGraph
 		return std::atomic_ref<BenchReal>(*const_cast<BenchReal *>(sums[trigger])).load(std::memory_order_relaxed) - 6;
 	}
 	/// `threads` threads fire `perThread` events each, thread t into trigger trigger(t); returns once all have ended.
-	/// With `ahead`, each thread fires its own trigger (trigger(t) differs for
-	/// each t) and keeps at most about `ahead` of its events waiting to run:
-	/// the events flow as they do in a program, where the trigger's worker
-	/// keeps up, without a backlog of many megabytes that leaves the caches.
 	template <class TriggerOf>
-	void fire(int threads, int perThread, TriggerOf trigger, int ahead = 0)
+	void fire(int threads, int perThread, TriggerOf trigger)
 	{
 		// Each thread's values follow those fired before, its trigger's earlier threads' among them.
 		std::vector<BenchReal> firsts(threads);
@@ -229,16 +237,48 @@ struct EventGraph
 			Entry entry = entries[index];
 			BenchReal first = firsts[t];
 			for (int i = 0; i < perThread; ++i)
-			{
-				// Looking seldom, to leave the worker the line it writes for every event.
-				if (ahead && i % 64 == 0 && first + i - ranUpTo(index) > ahead)
-					while (first + i - ranUpTo(index) > ahead / 2)
-						for (int k = 0; k < 256; ++k)
-							pause();
 				entry(first + i);
-			}
 		});
 		settle();
+	}
+	/// Thread t fires trigger t until `length` has passed, keeping at most
+	/// about `ahead` of its events waiting to run: the events flow as they do
+	/// in a program, where the trigger's worker keeps up, without a backlog of
+	/// many megabytes that leaves the caches. Returns the number of events
+	/// fired, once all have ended.
+	int64_t flow(int threads, std::chrono::steady_clock::duration length, int ahead)
+	{
+		std::vector<int64_t> fired(static_cast<size_t>(threads), 0);
+		const auto end = std::chrono::steady_clock::now() + length;
+		firers.run(threads, [&](int t) {
+			const size_t index = static_cast<size_t>(t);
+			Entry entry = entries[index];
+			const BenchReal first = next[index];
+			int64_t i = 0;
+			for (;; ++i)
+			{
+				// Looking seldom, to leave the worker the line it writes for every event.
+				if (i % 64 == 0)
+				{
+					if (std::chrono::steady_clock::now() >= end)
+						break;
+					if (first + i - ranUpTo(index) > ahead)
+						while (first + i - ranUpTo(index) > ahead / 2)
+							for (int k = 0; k < 256; ++k)
+								pause();
+				}
+				entry(first + i);
+			}
+			fired[index] = i;
+		});
+		settle();
+		int64_t total = 0;
+		for (int t = 0; t < threads; ++t)
+		{
+			next[static_cast<size_t>(t)] += fired[static_cast<size_t>(t)];
+			total += fired[static_cast<size_t>(t)];
+		}
+		return total;
 	}
 	/// True when the last event fired into each of the first `triggers` triggers
 	/// has run its chain (each fired by one thread: its events run in order).
@@ -286,6 +326,142 @@ double baselineRate()
 	return rate;
 }
 
+/// The machine's own scaling, beside that of the triggers: K pairs of plain
+/// threads, in each one thread writing payloads of an event's size (its
+/// block and its queue entry, five cache lines) into a ring of its own and
+/// the other reading them and adding as the chain does, at most `ahead`
+/// waiting, for a fixed time. The pairs share nothing, so K of them run at K
+/// times one pair's rate unless the machine ties them together. On a virtual
+/// machine whose processors the host moves among its cores, a line costs
+/// several times more between some pairs of processors than between others,
+/// so one pair's rate depends on where its two threads happen to run, while
+/// K pairs meet the slow places and the fast ones in proportion.
+class BarePairs
+{
+public:
+	/// Payloads per second of `pairs` pairs passing payloads for `length`
+	/// (threads started outside the timing); 0 when a payload went missing.
+	static double rate(int pairs, std::chrono::steady_clock::duration length, int ahead)
+	{
+		std::vector<std::unique_ptr<Ring>> rings;
+		for (int p = 0; p < pairs; ++p)
+			rings.push_back(std::make_unique<Ring>(static_cast<size_t>(ahead)));
+		std::atomic<int> ready{0};
+		std::atomic<bool> go{false};
+		std::chrono::steady_clock::time_point end;  ///< Written before `go`, read after it.
+		std::vector<std::thread> threads;
+		for (int p = 0; p < pairs; ++p)
+		{
+			Ring *ring = rings[static_cast<size_t>(p)].get();
+			threads.emplace_back([&, ring] {
+				startTogether(ready, go);
+				ring->produce(end);
+			});
+			threads.emplace_back([&, ring] {
+				startTogether(ready, go);
+				ring->consume();
+			});
+		}
+		while (ready.load() != 2 * pairs)
+			std::this_thread::yield();
+		auto start = std::chrono::steady_clock::now();
+		end = start + length;
+		go.store(true);
+		for (std::thread &thread : threads)
+			thread.join();
+		double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		double payloads = 0;
+		for (const auto &ring : rings)
+		{
+			if (ring->sum != expectedSum(ring->produced))
+				return 0;
+			payloads += static_cast<double>(ring->produced);
+		}
+		return payloads / seconds;
+	}
+
+private:
+	struct Payload
+	{
+		double values[40];  ///< five lines; one value of each is read
+	};
+	/// A single-producer, single-consumer ring. Each side publishes its
+	/// position seldom (the consumer every 64 payloads, as the firing threads
+	/// look at their workers' progress), and reads the other's only when it
+	/// has run out of room or payloads.
+	struct Ring
+	{
+		explicit Ring(size_t size) : slots(size) {}
+		void produce(std::chrono::steady_clock::time_point end)
+		{
+			size_t seenHead = 0;
+			size_t t = 0;
+			for (; t % 64 != 0 || std::chrono::steady_clock::now() < end; ++t)
+			{
+				for (unsigned spins = 0; t - seenHead >= slots.size(); seenHead = head.load(std::memory_order_acquire))
+					wait(spins);
+				Payload &payload = slots[t % slots.size()];
+				for (double &value : payload.values)
+					value = static_cast<double>(t);
+				tail.store(t + 1, std::memory_order_release);
+			}
+			produced = t;
+			finished.store(true, std::memory_order_release);
+		}
+		void consume()
+		{
+			size_t seenTail = 0;
+			double total = 0;
+			for (size_t h = 0;; ++h)
+			{
+				bool more = true;
+				for (unsigned spins = 0; more && h >= seenTail; wait(spins))
+				{
+					// The last payload's tail is stored before `finished`.
+					bool last = finished.load(std::memory_order_acquire);
+					seenTail = tail.load(std::memory_order_acquire);
+					more = !last || h < seenTail;
+					if (h < seenTail)
+						break;
+				}
+				if (!more)
+					break;
+				const Payload &payload = slots[h % slots.size()];
+				double value = payload.values[0] + payload.values[8] + payload.values[16] + payload.values[24] + payload.values[32];
+				BenchReal a, b, c;
+				bench_add__nodeEvent(value / 5, 1, &a);
+				bench_add__nodeEvent(a, 2, &b);
+				bench_add__nodeEvent(b, 3, &c);
+				total += c - 6;
+				if ((h + 1) % 64 == 0)
+					head.store(h + 1, std::memory_order_release);
+			}
+			sum = total;
+		}
+		/// Spins a while, then lets other threads run (more threads than processors at 16 pairs and more).
+		static void wait(unsigned &spins)
+		{
+			if (++spins < 1024)
+				pause();
+			else
+				std::this_thread::yield();
+		}
+		std::vector<Payload> slots;
+		alignas(64) std::atomic<size_t> tail{0};
+		std::atomic<bool> finished{false};
+		size_t produced = 0;  ///< Written before `finished`.
+		alignas(64) std::atomic<size_t> head{0};
+		alignas(64) double sum = 0;
+	};
+	static void startTogether(std::atomic<int> &ready, std::atomic<bool> &go)
+	{
+		ready.fetch_add(1);
+		while (!go.load())
+			pause();
+	}
+	static double expectedSum(size_t count) { return static_cast<double>(count) * (static_cast<double>(count) - 1) / 2; }
+};
+
 /// The rates of one trigger, in bursts and flowing, once measured.
 std::atomic<double> oneTriggerBurstRate{0}, oneTriggerFlowingRate{0};
 
@@ -324,34 +500,65 @@ void BM_Events_OneTriggerOnOneCore(benchmark::State &state)
 }
 BENCHMARK(BM_Events_OneTriggerOnOneCore)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-/// K threads fire `perTrigger` events each into their own triggers per round, at most `ahead` waiting each (0: no bound).
-void disjointTriggers(benchmark::State &state, int perTrigger, int ahead, std::atomic<double> &oneTriggerRate)
+/// K threads fire into their own triggers per round: `perTrigger` events each
+/// from idle (a burst), or, with `ahead`, for `length` with at most `ahead` waiting each.
+void disjointTriggers(benchmark::State &state, int perTrigger, int ahead, std::chrono::steady_clock::duration length,
+					  std::atomic<double> &oneTriggerRate)
 {
 	EventGraph graph;
 	const int triggers = static_cast<int>(state.range(0));
+	int64_t events = 0;
 	auto start = std::chrono::steady_clock::now();
 	for (auto _ : state)
-		graph.fire(triggers, perTrigger, [](int t) { return t; }, ahead);
+	{
+		if (ahead)
+			events += graph.flow(triggers, length, ahead);
+		else
+		{
+			graph.fire(triggers, perTrigger, [](int t) { return t; });
+			events += static_cast<int64_t>(triggers) * perTrigger;
+		}
+	}
 	if (!graph.ranAll(triggers))
 	{
 		state.SkipWithError("an event's chain did not run");
 		return;
 	}
-	int64_t events = state.iterations() * triggers * perTrigger;
 	if (triggers == 1)
-		oneTriggerRate = events / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		oneTriggerRate = static_cast<double>(events) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	report(state, events, triggers > 1 ? &oneTriggerRate : nullptr);
+	if (ahead && triggers > 1)
+	{
+		// One pair and K pairs in turn, a few times each, so both meet the same machine.
+		constexpr int rounds = 3;
+		double one = 0, many = 0;
+		bool counted = true;
+		for (int round = 0; round < rounds; ++round)
+		{
+			double oneRate = BarePairs::rate(1, length, ahead), manyRate = BarePairs::rate(triggers, length, ahead);
+			counted = counted && oneRate > 0 && manyRate > 0;
+			one += oneRate;
+			many += manyRate;
+		}
+		if (!counted)
+		{
+			state.SkipWithError("a bare hand-over lost a payload");
+			return;
+		}
+		state.counters["bare/s"] = many / rounds;
+		state.counters["bare_x_one"] = many / one;
+	}
 }
 
 void BM_Events_DisjointTriggers(benchmark::State &state)
 {
-	disjointTriggers(state, 10000, 0, oneTriggerBurstRate);
+	disjointTriggers(state, 10000, 0, {}, oneTriggerBurstRate);
 }
 BENCHMARK(BM_Events_DisjointTriggers)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Events_DisjointTriggersFlowing(benchmark::State &state)
 {
-	disjointTriggers(state, 100000, 1024, oneTriggerFlowingRate);
+	disjointTriggers(state, 0, 1024, std::chrono::milliseconds(50), oneTriggerFlowingRate);
 }
 BENCHMARK(BM_Events_DisjointTriggersFlowing)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 
