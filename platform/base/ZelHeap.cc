@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -258,12 +259,24 @@ void forget(Shard &shard, Slot *slot)
  *
  * Freed blocks go to a stack per thread and size, and from there in batches
  * to the depots of their size, which all threads share (one lock per
- * batch). There are several depots per size, each thread's batches going to
- * its own one of them: a thread out of blocks takes a batch from the first
- * depot that has one, from its own on. Threads that pass blocks to each
- * other (the threads that fire events and the ones that run them) then
- * seldom meet at one lock; with a single depot they queued at it, and slept
- * in the kernel, several times per thousand events. The stacks and the
+ * batch). There are several depots per size, and each thread has one of
+ * them. A block's header keeps the depot of the thread that allocated it
+ * last, and the block goes back there once freed: a thread's blocks come
+ * back to it, whichever thread frees them. A thread out of blocks takes a
+ * batch from its own depot; else it carves from its own chunk, and takes a
+ * chunk of its own the first time it needs one of the size (the rest of the
+ * chunk of a thread that has ended, when there is one); only then does it
+ * take a batch from another thread's depot, before carving a new chunk.
+ *
+ * So a thread that fires events and the one that runs them pass the same
+ * blocks between them, and their lines travel between those two processors
+ * only. When blocks went to the depot of the thread that freed them, a
+ * firing thread (whose own depot then stays empty) took its blocks from the
+ * first depot that had some, used by any other pair: eight triggers fired at
+ * once ran each at about half the rate they reach in processes of their
+ * own. And threads that pass blocks to each other seldom meet at one lock:
+ * with a single depot they queued at it, and slept in the kernel, several
+ * times per thousand events. The stacks and the
  * depots hold the blocks' addresses, not links inside the blocks: a block is
  * most often freed on another thread than the one that allocates it next (an
  * event's block goes back on the thread that ran the event), and handing it
@@ -300,7 +313,9 @@ struct alignas(64) Depot
 	std::atomic<size_t> available{0};
 };
 
-constexpr size_t depotsPerSize = 8;
+/// Enough that the threads of a program seldom share one (threads take them in turn).
+constexpr size_t depotsPerSize = 64;
+static_assert(depotsPerSize <= 256, "a header keeps its depot in a byte");
 
 /// Depot `which` of size `index`.
 Depot &depot(size_t index, size_t which)
@@ -340,15 +355,46 @@ struct FreeBlocks
 	Header *blocks[2 * batch];
 	size_t count = 0;
 	uintptr_t carve = 0, carveEnd = 0;  ///< the rest of this thread's chunk of this size
+	bool hadChunk = false;  ///< the thread has had a new chunk of this size
 };
 
-/// Moves the `count` blocks at `from` to the calling thread's depot of size `index`.
-void toDepot(size_t index, Header *const *from, size_t count)
+size_t depotOf(const Header *header)
 {
-	Depot &shared = depot(index, ownDepot());
-	std::lock_guard<zel::base::BriefLock> lock(shared.mutex);
-	shared.blocks.insert(shared.blocks.end(), from, from + count);
-	shared.available.store(shared.blocks.size(), std::memory_order_relaxed);
+	return header->depot % depotsPerSize;
+}
+
+/// Moves the `count` blocks at `from` to the depots of size `index` they go
+/// back to, each run of blocks of one depot under one lock (a thread's freed
+/// blocks mostly come from one other thread).
+void toDepots(size_t index, Header *const *from, size_t count)
+{
+	for (size_t first = 0; first < count;)
+	{
+		size_t which = depotOf(from[first]);
+		size_t end = first + 1;
+		while (end < count && depotOf(from[end]) == which)
+			++end;
+		Depot &shared = depot(index, which);
+		std::lock_guard<zel::base::BriefLock> lock(shared.mutex);
+		shared.blocks.insert(shared.blocks.end(), from + first, from + end);
+		shared.available.store(shared.blocks.size(), std::memory_order_relaxed);
+		first = end;
+	}
+}
+
+/// The uncarved rests of the chunks of threads that have ended, per size, for
+/// threads that need a chunk: a program that starts and ends threads all the
+/// time uses no more chunks than it has threads at once.
+struct SpareRests
+{
+	std::mutex mutex;
+	std::vector<std::pair<uintptr_t, uintptr_t>> rests[sizeCount];
+};
+
+SpareRests &spareRests()
+{
+	static SpareRests *spare = new SpareRests;  // Never freed: threads may end during static destruction.
+	return *spare;
 }
 
 struct ThreadBlocks
@@ -357,8 +403,16 @@ struct ThreadBlocks
 	~ThreadBlocks()
 	{
 		for (size_t i = 0; i < sizeCount; ++i)
+		{
 			if (sizes[i].count)
-				toDepot(i, sizes[i].blocks, sizes[i].count);
+				toDepots(i, sizes[i].blocks, sizes[i].count);
+			if (sizes[i].carveEnd - sizes[i].carve >= (size_t(1) << (i + smallestShift)))
+			{
+				SpareRests &spare = spareRests();
+				std::lock_guard<std::mutex> lock(spare.mutex);
+				spare.rests[i].emplace_back(sizes[i].carve, sizes[i].carveEnd);
+			}
+		}
 	}
 };
 thread_local ThreadBlocks threadBlocks;
@@ -394,10 +448,11 @@ void prefetchForWriting(const Header *next, size_t size)
 }
 
 /// Refills the thread's empty stack of size `index` with a batch from the
-/// first depot that has blocks, from the thread's own on (none when all are empty).
-__attribute__((noinline)) void fromDepot(size_t index, FreeBlocks &blocks)
+/// first depot that has blocks, from the thread's own on, looking at `depots`
+/// of them (none when those are empty).
+__attribute__((noinline)) void fromDepot(size_t index, FreeBlocks &blocks, size_t depots)
 {
-	for (size_t i = 0, own = ownDepot(); i < depotsPerSize && !blocks.count; ++i)
+	for (size_t i = 0, own = ownDepot(); i < depots && !blocks.count; ++i)
 		if (Depot &shared = depot(index, (own + i) % depotsPerSize); shared.available.load(std::memory_order_relaxed))
 		{
 			std::lock_guard<zel::base::BriefLock> lock(shared.mutex);
@@ -409,37 +464,83 @@ __attribute__((noinline)) void fromDepot(size_t index, FreeBlocks &blocks)
 		}
 }
 
+/// Gives the thread the rest of an ended thread's chunk of size `index` to
+/// carve from; false when there is none.
+bool takeSpareRest(size_t index, FreeBlocks &blocks)
+{
+	SpareRests &spare = spareRests();
+	std::lock_guard<std::mutex> lock(spare.mutex);
+	if (spare.rests[index].empty())
+		return false;
+	std::tie(blocks.carve, blocks.carveEnd) = spare.rests[index].back();
+	spare.rests[index].pop_back();
+	return true;
+}
+
+/// Gives the thread a new chunk of size `index` to carve from; false when the range is used up.
+bool takeChunk(size_t index, FreeBlocks &blocks)
+{
+	uintptr_t base = arena();
+	size_t chunk = base ? chunksCarved.fetch_add(1, std::memory_order_relaxed) : arenaSize / chunkSize;
+	if (chunk >= arenaSize / chunkSize)
+		return false;
+	uintptr_t at = base + chunk * chunkSize;
+	zel::heap::chunkShifts[chunk].store(static_cast<uint8_t>(index + smallestShift), std::memory_order_release);
+#if defined(__SANITIZE_ADDRESS__)
+	// Values may hold the only pointer to malloc'ed memory.
+	__lsan_register_root_region(reinterpret_cast<void *>(at), chunkSize);
+#endif
+	blocks.carve = at;
+	blocks.carveEnd = at + chunkSize;
+	blocks.hadChunk = true;
+	return true;
+}
+
+/// Fills the thread's empty stack of size `index` with blocks carved from its
+/// chunk, a batch of them or 16 KiB worth, whichever is fewer (none when it
+/// has no room left). Several at once, so that a thread whose blocks outgrow
+/// what is free looks through the depots once for several.
+void carveBatch(size_t index, FreeBlocks &blocks)
+{
+	size_t size = size_t(1) << (index + smallestShift);
+	size_t count = std::min({batch, std::max<size_t>(1, 16384 / size), (blocks.carveEnd - blocks.carve) / size});
+	// The stack hands out from its top: the block carved first goes out first.
+	uint8_t own = static_cast<uint8_t>(ownDepot());
+	for (size_t i = 0; i < count; ++i)
+	{
+		Header *header = reinterpret_cast<Header *>(blocks.carve + i * size);
+		header->depot = own;
+		blocks.blocks[count - 1 - i] = header;
+	}
+	blocks.carve += count * size;
+	blocks.count = count;
+}
+
 /// A free block of 1 << (index + smallestShift) bytes, or NULL when the range is used up.
 Header *takeBlock(size_t index)
 {
 	FreeBlocks &blocks = threadBlocks.sizes[index];
+	// Its own blocks first, then space no thread has used (an ended thread's
+	// rest, or a new chunk if it has had none of the size yet), and only then
+	// others' blocks.
 	if (!blocks.count)
-		fromDepot(index, blocks);
+		fromDepot(index, blocks, 1);
+	if (!blocks.count)
+		carveBatch(index, blocks);
+	while (!blocks.count && takeSpareRest(index, blocks))
+		carveBatch(index, blocks);
+	if (!blocks.count && !blocks.hadChunk && takeChunk(index, blocks))
+		carveBatch(index, blocks);
+	if (!blocks.count)
+		fromDepot(index, blocks, depotsPerSize);
+	if (!blocks.count && takeChunk(index, blocks))
+		carveBatch(index, blocks);
+	if (!blocks.count)
+		return nullptr;
+	Header *header = blocks.blocks[--blocks.count];
 	if (blocks.count)
-	{
-		Header *header = blocks.blocks[--blocks.count];
-		if (blocks.count)
-			prefetchForWriting(blocks.blocks[blocks.count - 1], size_t(1) << (index + smallestShift));
-		return header;
-	}
-	size_t size = size_t(1) << (index + smallestShift);
-	if (blocks.carve + size > blocks.carveEnd)
-	{
-		uintptr_t base = arena();
-		size_t chunk = base ? chunksCarved.fetch_add(1, std::memory_order_relaxed) : arenaSize / chunkSize;
-		if (chunk >= arenaSize / chunkSize)
-			return nullptr;
-		uintptr_t at = base + chunk * chunkSize;
-		zel::heap::chunkShifts[chunk].store(static_cast<uint8_t>(index + smallestShift), std::memory_order_release);
-#if defined(__SANITIZE_ADDRESS__)
-		// Values may hold the only pointer to malloc'ed memory.
-		__lsan_register_root_region(reinterpret_cast<void *>(at), chunkSize);
-#endif
-		blocks.carve = at;
-		blocks.carveEnd = at + chunkSize;
-	}
-	Header *header = reinterpret_cast<Header *>(blocks.carve);
-	blocks.carve += size;
+		prefetchForWriting(blocks.blocks[blocks.count - 1], size_t(1) << (index + smallestShift));
+	header->depot = static_cast<uint8_t>(ownDepot());
 	return header;
 }
 
@@ -449,8 +550,8 @@ void giveBlock(Header *header, size_t index)
 	blocks.blocks[blocks.count++] = header;
 	if (blocks.count < 2 * batch)
 		return;
-	// The `batch` blocks freed first go to the depot; the ones freed last, likelier in this cache, stay.
-	toDepot(index, blocks.blocks, batch);
+	// The `batch` blocks freed first go to their depots; the ones freed last, likelier in this cache, stay.
+	toDepots(index, blocks.blocks, batch);
 	std::copy(blocks.blocks + batch, blocks.blocks + 2 * batch, blocks.blocks);
 	blocks.count = batch;
 }

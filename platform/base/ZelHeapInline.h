@@ -6,7 +6,8 @@
  *
  * Such a value lies in one reserved range of addresses, carved into chunks of
  * 1 MiB that each hold blocks of one power-of-two size: a 16-byte header
- * (state, count, finaliser) and the value after it. A pointer is the heap's
+ * (state, the depot its block goes back to, count, finaliser) and the value
+ * after it. A pointer is the heap's
  * own when it lies in a carved chunk 16 bytes past a block boundary; the
  * header then says whether the value is live. So the fast path is a range
  * check, a byte of the chunk table, the header's state and one atomic
@@ -25,16 +26,19 @@ namespace zel::heap
 /// The header in front of each value the heap allocates.
 struct BlockHeader
 {
-	std::atomic<uint32_t> state;
+	std::atomic<uint16_t> state;
+	/// The depot of the thread that allocated the block, which the block goes back to once freed (ZelHeap.cc).
+	uint8_t depot;
+	uint8_t unused;
 	std::atomic<int> count;
 	/// The finaliser while the value is live.
 	ZelDeallocateFunction finalize;
 };
 static_assert(sizeof(BlockHeader) == 16, "values stay 16-byte aligned");
 
-inline constexpr uint32_t liveMark = 0x5a454c31;
-inline constexpr uint32_t freeMark = 0x5a454c30;
-inline constexpr uint32_t uncountedMark = 0x5a454c32;
+inline constexpr uint16_t liveMark = 0x4c31;
+inline constexpr uint16_t freeMark = 0x4c30;
+inline constexpr uint16_t uncountedMark = 0x4c32;
 inline constexpr unsigned chunkShift = 20;
 inline constexpr size_t chunkSize = size_t(1) << chunkShift;
 inline constexpr size_t arenaSize = size_t(1) << 34;

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -154,29 +156,22 @@ TEST(ZelHeapConcurrencyTest, AllocatedValuesFreedOnOtherThreadsAreReusedSafely)
 
 }
 
-// Blocks freed on one thread are handed out again on another: a thread that
-// allocates while another frees what it allocated, round after round (as a
-// firing thread and the thread that runs its events), keeps using about a
-// round's worth of addresses, not a new set every round.
-TEST(ZelHeapConcurrencyTest, BlocksFreedOnAnotherThreadAreHandedOutAgain)
+/// One thread allocates `perRound` values per round and hands them to
+/// another, which releases them, round after round (as a firing thread and
+/// the thread that runs its events). `allocated(value, round)` sees each
+/// value on the allocating thread.
+void passBlocks(int rounds, int perRound, const std::function<void(void *, int)> &allocated)
 {
-	constexpr int rounds = 20, perRound = 4000;
-	// Addresses first handed out in the second half of the rounds. Not all
-	// addresses count: the depots also hold blocks that threads of earlier
-	// tests left there as they ended (under load, thousands of them), handed
-	// out here before any of this thread's own.
-	size_t newLate = 0;
 	std::mutex mutex;
 	std::condition_variable changed;
 	std::vector<void *> handed;
-	bool full = false, quit = false;
-	std::set<void *> seen;
+	bool full = false, done = false;
 	std::thread freer([&] {
 		std::unique_lock<std::mutex> lock(mutex);
 		for (;;)
 		{
-			changed.wait(lock, [&] { return full || quit; });
-			if (quit)
+			changed.wait(lock, [&] { return full || done; });
+			if (!full)
 				return;
 			for (void *value : handed)
 				ZelRelease(value);
@@ -195,8 +190,7 @@ TEST(ZelHeapConcurrencyTest, BlocksFreedOnAnotherThreadAreHandedOutAgain)
 				ASSERT_NE(nullptr, value);
 				ZelRetain(value);
 				values.push_back(value);
-				if (seen.insert(value).second && round >= rounds / 2)
-					++newLate;
+				allocated(value, round);
 			}
 			std::unique_lock<std::mutex> lock(mutex);
 			handed = std::move(values);
@@ -208,12 +202,52 @@ TEST(ZelHeapConcurrencyTest, BlocksFreedOnAnotherThreadAreHandedOutAgain)
 	allocator.join();
 	{
 		std::lock_guard<std::mutex> lock(mutex);
-		quit = true;
+		done = true;
 	}
 	changed.notify_all();
 	freer.join();
+}
+
+// Blocks freed on one thread are handed out again on another: a thread that
+// allocates while another frees what it allocated, round after round, keeps
+// using about a round's worth of addresses, not a new set every round.
+TEST(ZelHeapConcurrencyTest, BlocksFreedOnAnotherThreadAreHandedOutAgain)
+{
+	constexpr int rounds = 20, perRound = 4000;
+	// Addresses first handed out in the second half of the rounds. Not all
+	// addresses count: the depots also hold blocks that threads of earlier
+	// tests left there as they ended (under load, thousands of them), handed
+	// out here before any of this thread's own.
+	size_t newLate = 0;
+	std::set<void *> seen;
+	passBlocks(rounds, perRound, [&](void *value, int round) {
+		if (seen.insert(value).second && round >= rounds / 2)
+			++newLate;
+	});
 	// Without handing them out again, each of those ten rounds would take perRound new addresses.
 	EXPECT_LT(newLate, size_t(2) * perRound) << "blocks freed on the other thread were not handed out again";
+}
+
+// Pairs of threads that pass blocks keep their own: a freed block goes back
+// to the thread that allocated it, so no pair's allocating thread is handed
+// blocks the other pair has used. Both pairs run at once, so each one's
+// freed blocks are there while the other allocates.
+TEST(ZelHeapConcurrencyTest, PairsOfThreadsPassingBlocksKeepTheirOwn)
+{
+	constexpr int rounds = 10, perRound = 2000;
+	std::set<void *> seen[2];
+	std::vector<std::thread> pairs;
+	for (std::set<void *> &own : seen)
+		pairs.emplace_back([&own] { passBlocks(rounds, perRound, [&own](void *value, int) { own.insert(value); }); });
+	for (std::thread &pair : pairs)
+		pair.join();
+	size_t shared = 0;
+	for (void *value : seen[0])
+		shared += seen[1].count(value);
+	// Each pair reuses its own: about a round's worth of addresses, none of the other's.
+	EXPECT_LT(seen[0].size(), size_t(2) * perRound);
+	EXPECT_LT(seen[1].size(), size_t(2) * perRound);
+	EXPECT_EQ(0u, shared) << "a pair's allocating thread was handed blocks the other pair had used";
 }
 
 // The count of registered values holds what threads that have ended
@@ -247,4 +281,30 @@ TEST(ZelHeapConcurrencyTest, TheRegisteredCountKeepsWhatEndedThreadsDid)
 			ZelRelease(values[i]);
 	}).join();
 	EXPECT_EQ(before, ZelHeap_getRegisteredCount());
+}
+
+// A thread takes a chunk of its own for a size the first time it needs one,
+// and a thread that ends leaves the chunk's rest to the next: a program
+// whose threads come and go (the pool's do) stops taking new chunks once it
+// has had as many threads as it has depots, however many come after.
+TEST(ZelHeapConcurrencyTest, ThreadsThatComeAndGoStopTakingNewChunks)
+{
+	constexpr int threadsPerRound = 200;
+	std::set<uintptr_t> chunks[2];
+	for (int round = 0; round < 2; ++round)
+		for (int t = 0; t < threadsPerRound; ++t)
+			std::thread([&chunks, round] {
+				for (size_t size : {40, 700, 3000})
+				{
+					void *value = ZelAllocate(size, nullptr);
+					ASSERT_NE(nullptr, value);
+					chunks[round].insert(reinterpret_cast<uintptr_t>(value) >> 20);
+					ZelRetain(value);
+					ZelRelease(value);
+				}
+			}).join();
+	size_t fresh = 0;
+	for (uintptr_t chunk : chunks[1])
+		fresh += chunks[0].count(chunk) ? 0 : 1;
+	EXPECT_LE(fresh, 2u) << "the second round's threads took new chunks";
 }
