@@ -284,9 +284,10 @@ TEST(ZelHeapConcurrencyTest, TheRegisteredCountKeepsWhatEndedThreadsDid)
 }
 
 // A thread takes a chunk of its own for a size the first time it needs one,
-// and a thread that ends leaves the chunk's rest to the next: a program
-// whose threads come and go (the pool's do) stops taking new chunks once it
-// has had as many threads as it has depots, however many come after.
+// unless a thread that ended has left the rest of its chunk: then it carves
+// from that. So a program whose threads come and go (the pool's do) carves
+// them all from a few chunks, and once it has had as many threads as there
+// are depots, the threads after find their blocks in their depots.
 TEST(ZelHeapConcurrencyTest, ThreadsThatComeAndGoStopTakingNewChunks)
 {
 	constexpr int threadsPerRound = 200;
@@ -306,5 +307,7 @@ TEST(ZelHeapConcurrencyTest, ThreadsThatComeAndGoStopTakingNewChunks)
 	size_t fresh = 0;
 	for (uintptr_t chunk : chunks[1])
 		fresh += chunks[0].count(chunk) ? 0 : 1;
+	// A chunk per thread and size would be hundreds.
+	EXPECT_LT(chunks[0].size(), 16u) << "threads took chunks of their own where ended threads had left theirs";
 	EXPECT_LE(fresh, 2u) << "the second round's threads took new chunks";
 }
