@@ -263,10 +263,10 @@ void forget(Shard &shard, Slot *slot)
  * them. A block's header keeps the depot of the thread that allocated it
  * last, and the block goes back there once freed: a thread's blocks come
  * back to it, whichever thread frees them. A thread out of blocks takes a
- * batch from its own depot; else it carves from its own chunk, and takes a
- * chunk of its own the first time it needs one of the size (the rest of the
- * chunk of a thread that has ended, when there is one); only then does it
- * take a batch from another thread's depot, before carving a new chunk.
+ * batch from its own depot; else it carves from the rest of its chunk, then
+ * from the rest of the chunk of a thread that has ended, then from a new
+ * chunk if it has had none of the size yet; only then does it take a batch
+ * from another thread's depot, before carving a new chunk.
  *
  * So a thread that fires events and the one that runs them pass the same
  * blocks between them, and their lines travel between those two processors
