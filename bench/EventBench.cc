@@ -11,7 +11,9 @@
 //                                 firing thread and the worker take turns on one core (no line
 //                                 travels between cores); events per CPU-second
 //   BM_Events_DisjointTriggers/K  K threads each fire their own trigger (disjoint lock sets), in bursts
-//                                 of 10,000 events each from idle; events per second
+//                                 of 10,000 events each from idle; events per second. Beside x_one,
+//                                 "bare_x_one" and "bare/s": K pairs of plain threads each passing a burst
+//                                 of as many payloads of an event's size, against one pair (BarePairs)
 //   BM_Events_DisjointTriggersFlowing/K  the same with the events flowing: each thread fires for the
 //                                 whole of a 50 ms round, keeping at most about 1,024 of its events
 //                                 waiting (its trigger's worker keeps up, as in a program); events per
@@ -329,9 +331,11 @@ double baselineRate()
 /// The machine's own scaling, beside that of the triggers: K pairs of plain
 /// threads, in each one thread writing payloads of an event's size (its
 /// block and its queue entry, five cache lines) into a ring of its own and
-/// the other reading them and adding as the chain does, at most `ahead`
-/// waiting, for a fixed time. The pairs share nothing, so K of them run at K
-/// times one pair's rate unless the machine ties them together. On a virtual
+/// the other reading them and adding as the chain does, either at most
+/// `ahead` waiting for a fixed time, or a burst of a given count. The pairs
+/// share nothing, so K of them run at K times one pair's rate unless the
+/// machine ties them together (in a burst, K backlogs of some megabytes each
+/// share the caches). On a virtual
 /// machine whose processors the host moves among its cores, a line costs
 /// several times more between some pairs of processors than between others,
 /// so one pair's rate depends on where its two threads happen to run, while
@@ -343,44 +347,60 @@ public:
 	/// (threads started outside the timing); 0 when a payload went missing.
 	static double rate(int pairs, std::chrono::steady_clock::duration length, int ahead)
 	{
-		std::vector<std::unique_ptr<Ring>> rings;
+		std::chrono::steady_clock::time_point end;  ///< Written before the start, read after it.
+		return run(pairs, static_cast<size_t>(ahead), [&end, length](std::chrono::steady_clock::time_point start) { end = start + length; },
+				   [&end](size_t t) { return t % 64 != 0 || std::chrono::steady_clock::now() < end; });
+	}
+	/// The same in a burst: each pair passes `count` payloads, as many as its
+	/// ring holds (as a burst's events all wait in their queue if need be),
+	/// and the time is that of the last pair to finish.
+	static double burstRate(int pairs, size_t count)
+	{
+		return run(pairs, count, [](std::chrono::steady_clock::time_point) {}, [count](size_t t) { return t < count; });
+	}
+
+private:
+	/// Starts `pairs` pairs on rings of `size` payloads, each producer
+	/// writing payload t while more(t); once all threads are waiting,
+	/// started(start) runs and they go. Payloads per second, 0 when one went missing.
+	template <class Started, class More>
+	static double run(int pairs, size_t size, Started started, More more)
+	{
+		std::vector<Ring *> rings;
 		for (int p = 0; p < pairs; ++p)
-			rings.push_back(std::make_unique<Ring>(static_cast<size_t>(ahead)));
+			rings.push_back(&ring(static_cast<size_t>(p), size));
 		std::atomic<int> ready{0};
 		std::atomic<bool> go{false};
-		std::chrono::steady_clock::time_point end;  ///< Written before `go`, read after it.
 		std::vector<std::thread> threads;
 		for (int p = 0; p < pairs; ++p)
 		{
-			Ring *ring = rings[static_cast<size_t>(p)].get();
-			threads.emplace_back([&, ring] {
+			Ring *used = rings[static_cast<size_t>(p)];
+			threads.emplace_back([&, used] {
 				startTogether(ready, go);
-				ring->produce(end);
+				used->produce(more);
 			});
-			threads.emplace_back([&, ring] {
+			threads.emplace_back([&, used] {
 				startTogether(ready, go);
-				ring->consume();
+				used->consume();
 			});
 		}
 		while (ready.load() != 2 * pairs)
 			std::this_thread::yield();
 		auto start = std::chrono::steady_clock::now();
-		end = start + length;
+		started(start);
 		go.store(true);
 		for (std::thread &thread : threads)
 			thread.join();
 		double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		double payloads = 0;
-		for (const auto &ring : rings)
+		for (const Ring *used : rings)
 		{
-			if (ring->sum != expectedSum(ring->produced))
+			if (used->sum != expectedSum(used->produced))
 				return 0;
-			payloads += static_cast<double>(ring->produced);
+			payloads += static_cast<double>(used->produced);
 		}
 		return payloads / seconds;
 	}
-
-private:
 	struct Payload
 	{
 		double values[40];  ///< five lines; one value of each is read
@@ -392,11 +412,20 @@ private:
 	struct Ring
 	{
 		explicit Ring(size_t size) : slots(size) {}
-		void produce(std::chrono::steady_clock::time_point end)
+		void empty()
+		{
+			tail.store(0);
+			head.store(0);
+			finished.store(false);
+			produced = 0;
+			sum = 0;
+		}
+		template <class More>
+		void produce(More more)
 		{
 			size_t seenHead = 0;
 			size_t t = 0;
-			for (; t % 64 != 0 || std::chrono::steady_clock::now() < end; ++t)
+			for (; more(t); ++t)
 			{
 				for (unsigned spins = 0; t - seenHead >= slots.size(); seenHead = head.load(std::memory_order_acquire))
 					wait(spins);
@@ -453,6 +482,21 @@ private:
 		alignas(64) std::atomic<size_t> head{0};
 		alignas(64) double sum = 0;
 	};
+	/// Pair p's ring, emptied, with room for `size` payloads. Kept from one
+	/// run to the next, as the events' blocks are from one round to the next,
+	/// so a run writes payloads where the last one read them rather than into
+	/// memory fresh from the system.
+	static Ring &ring(size_t p, size_t size)
+	{
+		static std::vector<std::unique_ptr<Ring>> rings;
+		if (rings.size() <= p)
+			rings.resize(p + 1);
+		if (!rings[p] || rings[p]->slots.size() != size)
+			rings[p] = std::make_unique<Ring>(size);
+		else
+			rings[p]->empty();
+		return *rings[p];
+	}
 	static void startTogether(std::atomic<int> &ready, std::atomic<bool> &go)
 	{
 		ready.fetch_add(1);
@@ -527,15 +571,19 @@ void disjointTriggers(benchmark::State &state, int perTrigger, int ahead, std::c
 	if (triggers == 1)
 		oneTriggerRate = static_cast<double>(events) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	report(state, events, triggers > 1 ? &oneTriggerRate : nullptr);
-	if (ahead && triggers > 1)
+	if (triggers > 1)
 	{
-		// One pair and K pairs in turn, a few times each, so both meet the same machine.
-		constexpr int rounds = 3;
+		// One pair and K pairs in turn, several times each, so both meet the
+		// same machine (a burst is over in milliseconds: it takes more of them).
+		const int rounds = ahead ? 3 : 20;
+		auto bare = [&](int pairs) {
+			return ahead ? BarePairs::rate(pairs, length, ahead) : BarePairs::burstRate(pairs, static_cast<size_t>(perTrigger));
+		};
 		double one = 0, many = 0;
 		bool counted = true;
 		for (int round = 0; round < rounds; ++round)
 		{
-			double oneRate = BarePairs::rate(1, length, ahead), manyRate = BarePairs::rate(triggers, length, ahead);
+			double oneRate = bare(1), manyRate = bare(triggers);
 			counted = counted && oneRate > 0 && manyRate > 0;
 			one += oneRate;
 			many += manyRate;
