@@ -335,11 +335,11 @@ double baselineRate()
 /// `ahead` waiting for a fixed time, or a burst of a given count. The pairs
 /// share nothing, so K of them run at K times one pair's rate unless the
 /// machine ties them together (in a burst, K backlogs of some megabytes each
-/// share the caches). On a virtual
-/// machine whose processors the host moves among its cores, a line costs
-/// several times more between some pairs of processors than between others,
-/// so one pair's rate depends on where its two threads happen to run, while
-/// K pairs meet the slow places and the fast ones in proportion.
+/// share the caches). On a virtual machine whose processors the host moves
+/// among its cores, a line costs several times more between some pairs of
+/// processors than between others, so one pair's rate depends on where its
+/// two threads happen to run, while K pairs meet the slow places and the
+/// fast ones in proportion.
 class BarePairs
 {
 public:
