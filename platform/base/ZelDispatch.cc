@@ -154,23 +154,52 @@ struct QueueItem
 };
 
 /// A serial queue's entry, linked to the next one: a plain function with its
-/// three arguments, or the place of a ZelDispatch_sync caller waiting for its
-/// turn. It fills one cache line with the heap's header, so one fetch brings
-/// the whole entry to the drainer (a queue in a burst holds thousands). A
-/// block is kept in the same allocation, after the entry, and run through
-/// runStoredBlock.
+/// three arguments, a block, or the place of a ZelDispatch_sync caller
+/// waiting for its turn. It fills one cache line with the heap's header, so
+/// one fetch brings the whole entry to the drainer (a queue in a burst holds
+/// thousands), a block's captures included.
 struct SerialItem
 {
-	std::atomic<SerialItem *> next;
-	ZelDispatchFunction function;
-	void *arguments[3];
-	SyncWaiter *waiter;
+	enum class Kind : uintptr_t
+	{
+		Call,    ///< `call`.
+		Block,   ///< storedBlock().
+		Barrier, ///< `waiter`.
+		Spent,   ///< A block that has run and been destroyed.
+	};
 
-	void run() const { function(arguments[0], arguments[1], arguments[2]); }
-	ZelDispatchBlock *storedBlock() { return reinterpret_cast<ZelDispatchBlock *>(this + 1); }
+	std::atomic<SerialItem *> next;
+	Kind kind;
+	union
+	{
+		struct
+		{
+			ZelDispatchFunction function;
+			void *arguments[3];
+		} call;
+		SyncWaiter *waiter;
+		alignas(ZelDispatchBlock) unsigned char block[sizeof(ZelDispatchBlock)];
+	};
+
+	void run()
+	{
+		if (kind == Kind::Call)
+			call.function(call.arguments[0], call.arguments[1], call.arguments[2]);
+		else
+			storedBlock()();
+	}
+	ZelDispatchBlock &storedBlock() { return *std::launder(reinterpret_cast<ZelDispatchBlock *>(block)); }
+	/// Destroys a block entry's block, so that its captures die now.
+	void spend()
+	{
+		if (kind == Kind::Block)
+		{
+			storedBlock().~ZelDispatchBlock();
+			kind = Kind::Spent;
+		}
+	}
 };
 static_assert(sizeof(SerialItem) + 16 <= 64, "an entry and the heap's header share one cache line");
-static_assert(sizeof(SerialItem) % alignof(ZelDispatchBlock) == 0, "a stored block follows the entry");
 
 } // namespace
 
@@ -787,36 +816,41 @@ void handOffPromisedItem()
 
 // ---------------------------------------------------------------- serial queues
 
-void runStoredBlock(void *block, void *, void *)
+/// An entry of `kind`, with nothing after it yet; the caller fills in what it holds.
+SerialItem *newSerialItem(SerialItem::Kind kind)
 {
-	(*static_cast<ZelDispatchBlock *>(block))();
+	SerialItem *item = new (zel::heap::allocateUncounted(sizeof(SerialItem))) SerialItem;
+	item->kind = kind;
+	return item;
 }
 
 /// An entry for a plain function and its arguments.
 SerialItem *makeSerialItem(ZelDispatchFunction function, void *first, void *second, void *third)
 {
-	void *memory = zel::heap::allocateUncounted(sizeof(SerialItem));
-	return new (memory) SerialItem{nullptr, function, {first, second, third}, nullptr};
+	SerialItem *item = newSerialItem(SerialItem::Kind::Call);
+	item->call = {function, {first, second, third}};
+	return item;
 }
 
-/// An entry for `task` (or, with a `waiter`, a sync caller's place).
-SerialItem *makeSerialItem(Task task, SyncWaiter *waiter = nullptr)
+/// An entry for `block`.
+SerialItem *makeSerialItem(ZelDispatchBlock &&block)
 {
-	bool stored = !task.function && task.block;
-	void *memory = zel::heap::allocateUncounted(sizeof(SerialItem) + (stored ? sizeof(ZelDispatchBlock) : 0));
-	SerialItem *item = new (memory) SerialItem{nullptr, task.function, {task.arguments[0], task.arguments[1], task.arguments[2]}, waiter};
-	if (stored)
-	{
-		item->function = runStoredBlock;
-		item->arguments[0] = new (item->storedBlock()) ZelDispatchBlock(std::move(task.block));
-	}
+	SerialItem *item = newSerialItem(SerialItem::Kind::Block);
+	new (item->block) ZelDispatchBlock(std::move(block));
+	return item;
+}
+
+/// A sync caller's place.
+SerialItem *makeBarrierItem(SyncWaiter *waiter)
+{
+	SerialItem *item = newSerialItem(SerialItem::Kind::Barrier);
+	item->waiter = waiter;
 	return item;
 }
 
 void freeSerialItem(SerialItem *item)
 {
-	if (item->function == runStoredBlock)
-		item->storedBlock()->~ZelDispatchBlock();
+	item->spend();
 	zel::heap::freeUncounted(item);
 }
 
@@ -894,9 +928,10 @@ void prefetchAfter(const SerialItem *item)
 		return;
 	if (const SerialItem *later = next->next.load(std::memory_order_acquire))
 		__builtin_prefetch(later);
-	for (void *argument : next->arguments)
-		if (argument)
-			__builtin_prefetch(argument);
+	if (next->kind == SerialItem::Kind::Call)
+		for (void *argument : next->call.arguments)
+			if (argument)
+				__builtin_prefetch(argument);
 }
 
 /// Gives up ownership of a serial queue after `done` (an item the owner has
@@ -921,22 +956,17 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 	// pool grows for any other work that waits meanwhile.
 	for (SerialItem *item = queue->head; item;)
 	{
-		if (SyncWaiter *waiter = item->waiter)
+		if (item->kind == SerialItem::Kind::Barrier)
 		{
 			// Ownership (and the owner's reference) passes to the sync caller, which frees its item.
-			waiter->signal();
+			item->waiter->signal();
 			return;
 		}
 		prefetchAfter(item);
 		scope.item = item;
 		item->run();
 		scope.item = nullptr;
-		if (item->function == runStoredBlock)
-		{
-			// The block's captures die before the next block runs, as they did before.
-			item->storedBlock()->~ZelDispatchBlock();
-			item->function = nullptr;
-		}
+		item->spend(); // The block's captures die before the next block runs.
 		// A block that has promised an item (queued it as it returned) has it
 		// taken by this thread once the queue is given up: without waiting
 		// for more, and, when the queue goes on, by another thread instead.
@@ -961,7 +991,7 @@ void runSyncOnSerialQueue(ZelDispatchQueueInternal *queue, const ZelDispatchBloc
 	}
 
 	SyncWaiter waiter;
-	SerialItem *barrier = makeSerialItem(Task(), &waiter);
+	SerialItem *barrier = makeBarrierItem(&waiter);
 	if (pushSerialItem(queue, barrier))
 		waiter.wait();
 	else
@@ -1390,7 +1420,7 @@ void submit(ZelDispatchQueueInternal *q, Task block, bool onReturn = false)
 		postToMainQueue(q, std::move(block));
 		return;
 	case QueueType::Serial:
-		submitSerialItem(q, makeSerialItem(std::move(block)), onReturn);
+		submitSerialItem(q, block.function ? makeSerialItem(block.function, block.arguments[0], block.arguments[1], block.arguments[2]) : makeSerialItem(std::move(block.block)), onReturn);
 		return;
 	}
 }
@@ -1435,10 +1465,10 @@ bool zel::dispatch::nextOnCurrentQueueIs(ZelDispatchFunction function, const voi
 	const CurrentQueueScope *scope = CurrentQueueScope::top;
 	const SerialItem *item = scope ? scope->item : nullptr;
 	const SerialItem *next = item ? item->next.load(std::memory_order_acquire) : nullptr;
-	if (!next || next->waiter || next->function != function || next->arguments[1] != second)
+	if (!next || next->kind != SerialItem::Kind::Call || next->call.function != function || next->call.arguments[1] != second)
 		return false;
 	if (third)
-		*third = next->arguments[2];
+		*third = next->call.arguments[2];
 	return true;
 }
 

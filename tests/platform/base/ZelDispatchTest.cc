@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -288,6 +289,58 @@ TEST(ZelDispatchSerialQueue, AsyncAndSyncFromManyThreadsRunEachBlockOnceOneAtATi
 		inOrder[i] = i;
 	for (int t = 0; t < kThreads; ++t)
 		EXPECT_EQ(seen[t], inOrder) << "thread " << t;
+}
+
+TEST(ZelDispatchSerialQueue, EachBlocksCapturesDieBeforeTheNextBlockRuns)
+{
+	// Blocks with captures small enough to sit in the block itself, blocks
+	// with captures of their own allocation, and plain functions, mixed.
+	constexpr int kCount = 600;
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.captures"));
+	std::vector<std::weak_ptr<int>> tokens(kCount);
+	std::vector<int> ran; // Touched only by the queue's blocks.
+	int stillAlive = 0;   // The same.
+	auto checkEarlier = [&](int i) {
+		ran.push_back(i);
+		if (i > 0 && !tokens[i - 1].expired())
+			++stillAlive;
+	};
+	struct Function
+	{
+		static void run(void *check, void *index, void *)
+		{
+			(*static_cast<decltype(checkEarlier) *>(check))(static_cast<int>(reinterpret_cast<intptr_t>(index)));
+		}
+	};
+	for (int i = 0; i < kCount; ++i)
+	{
+		auto token = std::make_shared<int>(i);
+		tokens[i] = token;
+		switch (i % 3)
+		{
+		case 0:
+			ZelDispatch_async(queue.get(), [&checkEarlier, token] { checkEarlier(*token); });
+			break;
+		case 1:
+		{
+			std::array<char, 96> padding{};
+			ZelDispatch_async(queue.get(), [&checkEarlier, token, padding] { checkEarlier(*token + padding[0]); });
+			break;
+		}
+		default:
+			// A plain function holds no captures; its token dies here.
+			ZelDispatch_asyncFunction(queue.get(), Function::run, &checkEarlier, reinterpret_cast<void *>(intptr_t(i)), nullptr);
+			break;
+		}
+	}
+	flush(queue.get());
+
+	EXPECT_EQ(stillAlive, 0);
+	ASSERT_EQ(ran.size(), size_t(kCount));
+	for (int i = 0; i < kCount; ++i)
+		EXPECT_EQ(ran[i], i);
+	for (int i = 0; i < kCount; ++i)
+		EXPECT_TRUE(tokens[i].expired()) << "block " << i;
 }
 
 // ------------------------------------------------------------------ sync
