@@ -54,7 +54,6 @@ export TZ=${QOBA_TEST_TZ:-UTC}
 # since ThreadSanitizer sees nothing of its own worker threads' locking.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 
-# Tests that open windows need a display: run the whole stress under one Xvfb.
 # Tests that open windows need a display. Without one, each copy gets an Xvfb
 # of its own: copies sharing one X server would see each other's windows
 # over theirs and share its pointer and keyboard.
