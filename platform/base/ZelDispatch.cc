@@ -840,6 +840,14 @@ SerialItem *makeSerialItem(ZelDispatchBlock &&block)
 	return item;
 }
 
+/// An entry for `task`, a plain function or a block.
+SerialItem *makeSerialItem(Task &&task)
+{
+	if (task.function)
+		return makeSerialItem(task.function, task.arguments[0], task.arguments[1], task.arguments[2]);
+	return makeSerialItem(std::move(task.block));
+}
+
 /// A sync caller's place.
 SerialItem *makeBarrierItem(SyncWaiter *waiter)
 {
@@ -1420,7 +1428,7 @@ void submit(ZelDispatchQueueInternal *q, Task block, bool onReturn = false)
 		postToMainQueue(q, std::move(block));
 		return;
 	case QueueType::Serial:
-		submitSerialItem(q, block.function ? makeSerialItem(block.function, block.arguments[0], block.arguments[1], block.arguments[2]) : makeSerialItem(std::move(block.block)), onReturn);
+		submitSerialItem(q, makeSerialItem(std::move(block)), onReturn);
 		return;
 	}
 }
