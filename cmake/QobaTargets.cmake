@@ -30,7 +30,7 @@ endfunction()
 function(qoba_add_test name)
   cmake_parse_arguments(ARG "WINDOWS;SERIAL" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} zel_test_main GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   # GoogleTest's assertions inside an unbraced if read as a dangling else to GCC.
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
