@@ -22,6 +22,14 @@ extern char **environ;
 namespace zel::test
 {
 
+/// This test program's own path (to run it again as a child), or "" when unknown.
+inline std::string selfPath()
+{
+	char path[4096];
+	ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+	return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+}
+
 struct Outcome
 {
 	std::string out;

@@ -2,6 +2,7 @@
 #include "ZelModuleLog.h"
 
 #include "LogCapture.h"
+#include "ZelChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,9 @@ TEST(ZelLogTest, ModuleNameFollowsTheImageFileName)
 
 TEST(ZelLogTest, ModulesOfTheExecutableLogUnderItsName)
 {
-	char path[4096];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-	ASSERT_GT(length, 0);
-	path[length] = '\0';
-	char *expected = ZelLog_makeModuleName(path);
+	std::string path = zel::test::selfPath();
+	ASSERT_FALSE(path.empty());
+	char *expected = ZelLog_makeModuleName(path.c_str());
 	ASSERT_NE(nullptr, ZelLog_moduleName());
 	EXPECT_STREQ(expected, ZelLog_moduleName());
 	free(expected);

@@ -9,12 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -47,16 +46,9 @@ TEST(ZelTestMainChild, DISABLED_LeavesWorkBeyondTheWait)
 	leaveWork(3);
 }
 
-std::string self()
-{
-	char path[4096];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-	return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
-}
-
 zel::test::Outcome runChild(const std::string &filter, const std::vector<std::string> &environment = {})
 {
-	zel::test::Child child(self(), {"--gtest_also_run_disabled_tests", "--gtest_filter=" + filter}, environment);
+	zel::test::Child child(zel::test::selfPath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=" + filter}, environment);
 	return child.finish(60);
 }
 

@@ -3,6 +3,7 @@
 
 #include "ZelGlContext.h"
 #include "ZelGlPool.h"
+#include "ZelChildProcess.h"
 
 #include <EGL/egl.h>
 #include <dirent.h>
@@ -381,11 +382,9 @@ int countRasterizerThreads(void)
 /// LP_NUM_THREADS as given (unset when NULL); its output and log.
 std::string runChild(const char *threads)
 {
-	char path[4096];
-	ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-	if (length <= 0)
+	std::string path = zel::test::selfPath();
+	if (path.empty())
 		return "";
-	path[length] = '\0';
 	std::string command = threads ? std::string("env LP_NUM_THREADS=") + threads : std::string("env -u LP_NUM_THREADS");
 	command += std::string(" QOBA_GL_THREADS_CHILD=1 '") + path + "' --gtest_filter=ZelGlContextSoftwareRendererThreads.ChildReports 2>&1";
 	std::string output;
