@@ -5,6 +5,7 @@
 #include "ZelRuntimeScheduler.h"
 #include "ZelRuntimeState.h"
 
+#include <algorithm>
 #include <cstdio>
 
 bool ZelRuntimeTelemetrySink::shouldSendPortData(const char *, const char *)
@@ -28,6 +29,13 @@ std::vector<std::string> ZelRuntimeRecordingSink::records() const
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	return lines;
+}
+
+size_t ZelRuntimeRecordingSink::countPrefix(std::string_view prefix) const
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	return static_cast<size_t>(
+		std::count_if(lines.begin(), lines.end(), [&](const std::string &line) { return std::string_view(line).starts_with(prefix); }));
 }
 
 void ZelRuntimeRecordingSink::clear()

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CompositionState;
@@ -44,6 +45,11 @@ class ZelRuntimeRecordingSink : public ZelRuntimeTelemetrySink
 public:
 	void watchPort(const std::string &portIdentifier);
 	std::vector<std::string> records() const;
+	/// How many lines start with `prefix`, counted where they are: for a
+	/// test that asks again and again while its composition runs on, where
+	/// records() would copy every line each time and hold the reporting
+	/// threads back meanwhile.
+	size_t countPrefix(std::string_view prefix) const;
 	void clear();
 
 	bool shouldSendPortData(const char *compositionIdentifier, const char *portIdentifier) override;

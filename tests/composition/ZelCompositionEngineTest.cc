@@ -193,7 +193,7 @@ TEST(ZelCompositionEngineTest, DropThrottledTriggerAdmitsOneEventUntilItsValueIs
 	Top__TestFlow__S8__pulsed();
 	Top__TestFlow__S8__pulsed();
 	Top__TestFlow__S8__pulsed();
-	EXPECT_TRUE(FlowComposition::eventually([&] { return countPrefix(flow.sink->records(), "eventDropped Top S8:pulsed") == 2; }));
+	EXPECT_TRUE(FlowComposition::eventually([&] { return flow.sink->countPrefix("eventDropped Top S8:pulsed") == 2; }));
 	zelUnlockNode(flow.state, test_flow::W__node);
 	ASSERT_TRUE(flow.settle());
 	EXPECT_EQ(test_classes::calls(), std::vector<std::string>{"label:0"});

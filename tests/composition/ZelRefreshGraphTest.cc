@@ -245,7 +245,7 @@ TEST(ZelRefreshGraphTest, AFrameIsDroppedWhileThePreviousOneWaitsForItsLocks)
 	fireFrame(1.0);  // accepted: its worker now waits for MeasureTime
 	fireFrame(2.0);
 	EXPECT_TRUE(TopLevelComposition::eventually(
-		[&] { return countOf(top.sink->records(), std::string("eventDropped Top ") + frame) == 1; }));
+		[&] { return top.sink->countPrefix(std::string("eventDropped Top ") + frame) == 1; }));
 	EXPECT_TRUE(startedNodes(top.sink->records()).empty()) << "nothing runs while the lock is held";
 	zelUnlockNode(top.state, measureTime);
 	ASSERT_TRUE(top.settle());

@@ -103,6 +103,9 @@ protected:
 		RealTopLevelFixture::TearDown();
 	}
 
+	/// How many records so far start with `prefix`.
+	int recorded(std::string_view prefix) const { return static_cast<int>(runtime->sink->countPrefix(prefix)); }
+
 	void copyMovie(const std::string &colour, double seconds, const fs::path &to)
 	{
 		std::string made = TestMovies::make(colour + "-" + std::to_string(seconds) + ".mov", "-f lavfi -i \"color=c=" + colour + ":s=64x48:r=10:d=" +
@@ -494,8 +497,8 @@ TEST_F(RealDropsBeforeStart, ADropBeforeTheWindowsFirstReportIsIgnored)
 	EXPECT_EQ(dropped, 2) << "each window took the drop from the X server";
 	pumpFor(1.0);
 	auto completed = [&] {
-		return TestRuntime::countPrefix(runtime->sink->records(), "output Top ReceiveFileDrags:dragCompleted") +
-			   TestRuntime::countPrefix(runtime->sink->records(), "output Top ReceiveFileDrags2:dragCompleted");
+		return recorded("output Top ReceiveFileDrags:dragCompleted") +
+			   recorded("output Top ReceiveFileDrags2:dragCompleted");
 	};
 	EXPECT_EQ(completed(), 0) << "no drop node fired";
 	EXPECT_EQ(valueOf("CycleThroughList2:list"), "null") << "no playlist";
@@ -527,11 +530,11 @@ protected:
 	/// How often a trigger port (or any port) has sent so far.
 	int fired(const std::string &port)
 	{
-		return TestRuntime::countPrefix(runtime->sink->records(), "output Top " + port + " ");
+		return recorded("output Top " + port + " ");
 	}
 	int runs(const std::string &node)
 	{
-		return TestRuntime::countPrefix(runtime->sink->records(), "started Top " + node);
+		return recorded("started Top " + node);
 	}
 
 	/// The window's content area on the root window: left, top, width, height.
@@ -811,7 +814,7 @@ TEST_F(RealInput, TheMouseNodeHearsTheControlWindowAndChangesNothing)
 	// While an event of the test's own holds the node, four clicks: the four presses wait their turn,
 	// the first release waits and the three after it are dropped.
 	const uint64_t mouseNode = 76;
-	const int droppedBefore = TestRuntime::countPrefix(runtime->sink->records(), "eventDropped Top ReceiveMouseButtons:released");
+	const int droppedBefore = recorded("eventDropped Top ReceiveMouseButtons:released");
 	pressed = fired("ReceiveMouseButtons:pressed");
 	released = fired("ReceiveMouseButtons:released");
 	zelLockNode(state, mouseNode, zelGetNextEventId(state));
@@ -821,7 +824,7 @@ TEST_F(RealInput, TheMouseNodeHearsTheControlWindowAndChangesNothing)
 		pumpFor(0.1);
 	}
 	const bool dropped = pumpUntil(
-		[&] { return TestRuntime::countPrefix(runtime->sink->records(), "eventDropped Top ReceiveMouseButtons:released") - droppedBefore == 3; }, 5);
+		[&] { return recorded("eventDropped Top ReceiveMouseButtons:released") - droppedBefore == 3; }, 5);
 	EXPECT_EQ(fired("ReceiveMouseButtons:pressed"), pressed) << "nothing passes while the node is held";
 	zelUnlockNode(state, mouseNode);
 	EXPECT_TRUE(dropped);

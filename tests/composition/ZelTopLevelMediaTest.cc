@@ -342,7 +342,7 @@ TEST(ZelTopLevelMediaTest, FramesAreDroppedWhileOneWaitsOrWhilePaused)
 	zelLockNode(top.state, frameValues, foreign);
 	for (int i = 0; i < 3; ++i)
 		Top__QOBADt6FfGx86_64__PlayMovie2__decodedVideo(ZelVideoFrame{});
-	EXPECT_TRUE(TopLevelComposition::eventually([&] { return TopLevelComposition::countPrefix(top.sink->records(), dropped) == 2; }));
+	EXPECT_TRUE(TopLevelComposition::eventually([&] { return top.sink->countPrefix(dropped) == 2; }));
 	EXPECT_TRUE(zel::test::startedNodes(top).empty()) << "nothing runs while the lock is held";
 	zelUnlockNode(top.state, frameValues);
 	ASSERT_TRUE(top.settle());

@@ -737,6 +737,13 @@ TEST(ZelRuntimeTelemetryTest, NullSinkAsksForNothingAndRecordingSinkKeepsReports
 								   "finished Top A",
 								   "eventDropped Top A:fired",
 							   }));
+	// Counted in place, as a line's start: "A:out" is not "A:outer", nor "Top A" inside another line.
+	zelSendOutputPortsUpdated(state, "A:outer", true, false, nullptr);
+	const std::pair<const char *, size_t> counts[] = {
+		{"output Top A:out ", 1}, {"output Top A:out", 2}, {"output ", 2}, {"Top A", 0}, {"", 6}, {"started Top A", 1},
+	};
+	for (const auto &[prefix, count] : counts)
+		EXPECT_EQ(sink->countPrefix(prefix), count) << prefix;
 	runtime.setTelemetrySink(nullptr);
 	EXPECT_FALSE(zelShouldSendPortDataTelemetry(state, "A:out"));
 	EXPECT_FALSE(zelShouldSendPortDataTelemetry(nullptr, "A:out"));
