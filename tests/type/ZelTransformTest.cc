@@ -275,6 +275,14 @@ TEST(ZelTransformJson, WritesAndRoundTrips)
 			  "{\"translation\":[0.0,0.0,0.0],\"quaternionRotation\":[0.0,1.0,0.0,0.0],\"scale\":[1.0,1.0,1.0]}");
 	EXPECT_EQ(takeText(ZelTransform_getString(ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, 0, 3e-30f, 4e-30f), p3(1, 1, 1)))),
 			  "{\"translation\":[0.0,0.0,0.0],\"quaternionRotation\":[0.0,0.0,0.60000002384185791,0.80000001192092896],\"scale\":[1.0,1.0,1.0]}");
+	// Infinite along some axes: along those alone, as the finite ones vanish beside them (not NaN along them).
+	EXPECT_EQ(takeText(ZelTransform_getString(ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, INFINITY, 0.03f, 0), p3(1, 1, 1)))),
+			  "{\"translation\":[0.0,0.0,0.0],\"quaternionRotation\":[0.0,1.0,0.0,0.0],\"scale\":[1.0,1.0,1.0]}");
+	ZelPoint4d two = ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(-INFINITY, 2, 0, INFINITY), p3(1, 1, 1)).quaternionRotation;
+	EXPECT_FLOAT_EQ(two.x, -std::sqrt(0.5f));
+	EXPECT_EQ(two.y, 0);
+	EXPECT_EQ(two.z, 0);
+	EXPECT_FLOAT_EQ(two.w, std::sqrt(0.5f));
 
 	const ZelTransform transforms[] = {
 		ZelTransform_makeEuler(p3(1, 2, 3), p3(0.1f, 0.2f, 0.3f), p3(1, 2, 0.5f)),
@@ -284,6 +292,9 @@ TEST(ZelTransformJson, WritesAndRoundTrips)
 		// Lengths whose square overflows and underflows in single precision (they would become 0 and infinite).
 		ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, 3.3e34f, 0, 0), p3(1, 1, 1)),
 		ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, 0, 3e-30f, 4e-30f), p3(1, 1, 1)),
+		// Infinite components (a number too large for a float in the text), alone and beside finite ones.
+		ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(0, INFINITY, 0.03f, 0), p3(1, 1, 1)),
+		ZelTransform_makeQuaternion(p3(0, 0, 0), ZelPoint4d_make(-INFINITY, 2, 0, INFINITY), p3(1, 1, 1)),
 		ZelTransform_makeFromTarget(p3(1, 1, 5), p3(0, 0, 0), p3(0, 1, 0)),
 		ZelTransform_makeFromTarget(p3(0, 0, 0), p3(0, 0, -3), p3(1, 1, 0)),
 	};

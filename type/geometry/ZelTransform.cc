@@ -90,6 +90,14 @@ extern "C" ZelTransform ZelTransform_makeQuaternion(ZelPoint3d translation, ZelP
 						   double(quaternion.z) * quaternion.z + double(quaternion.w) * quaternion.w;
 	if (std::fabs(lengthSquared - 1) <= 8 * FLT_EPSILON)
 		t.quaternionRotation = quaternion;
+	else if (std::isinf(lengthSquared))
+	{
+		// Infinite along some axes (and NaN along none): it points along those
+		// axes alone, where dividing by its length would give 0 for the finite
+		// ones and NaN for the infinite ones.
+		auto along = [](float c) { return std::isinf(c) ? std::copysign(1.0f, c) : 0.0f; };
+		t.quaternionRotation = ZelPoint4d_normalize(ZelPoint4d{along(quaternion.x), along(quaternion.y), along(quaternion.z), along(quaternion.w)});
+	}
 	else if (float length = float(std::sqrt(lengthSquared)); lengthSquared > 0 && std::isfinite(lengthSquared) &&
 			 !(std::isnormal(length) && std::isnormal(length * length)))
 	{
