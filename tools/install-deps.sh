@@ -57,7 +57,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The downloaded packages are not kept once installed: on a fresh machine
+  # they come to more than a gigabyte, which the builds need more.
+  $sudo apt-get install -y -qq --no-install-recommends -o APT::Keep-Downloaded-Packages=false "${missing[@]}"
 fi
 
 # Locales that the tests pin (date and time formats in en_US and de_DE).

@@ -18,6 +18,16 @@ cd "$top"
 
 bash tools/install-deps.sh
 
+# A full run from nothing writes about 4 GB here (the two sanitizer trees, the
+# fuzz tree and the stress run's logs). The free space is said first, so that a
+# build that stops for want of space is explained in the same log.
+need_gb=4
+free_gb=$(df -Pk . | awk 'NR == 2 { print int($4 / 1048576) }')
+echo "test: ${free_gb} GB free on this disk; a full run from nothing writes about ${need_gb} GB"
+if [ "$free_gb" -lt "$need_gb" ]; then
+  echo "test: warning: less free space than a full run from nothing writes; its builds may stop for want of it" >&2
+fi
+
 # QOBA_JOBS limits build and test parallelism (several builds on one machine).
 jobs=${QOBA_JOBS:-$(nproc)}
 [ "$jobs" -gt 32 ] && jobs=32
