@@ -22,10 +22,13 @@ bash tools/install-deps.sh
 # fuzz tree and the stress run's logs). The free space is said first, so that a
 # build that stops for want of space is explained in the same log.
 need_gb=4
-free_gb=$(df -Pk . | awk 'NR == 2 { print int($4 / 1048576) }')
-echo "test: ${free_gb} GB free on this disk; a full run from nothing writes about ${need_gb} GB"
-if [ "$free_gb" -lt "$need_gb" ]; then
-  echo "test: warning: less free space than a full run from nothing writes; its builds may stop for want of it" >&2
+# Only a note: a disk whose free space cannot be read stops nothing.
+free_gb=$(df -Pk . 2>/dev/null | awk 'NR == 2 { print int($4 / 1048576) }' || true)
+if [[ "$free_gb" =~ ^[0-9]+$ ]]; then
+  echo "test: ${free_gb} GB free on this disk; a full run from nothing writes about ${need_gb} GB"
+  if [ "$free_gb" -lt "$need_gb" ]; then
+    echo "test: warning: less free space than a full run from nothing writes; its builds may stop for want of it" >&2
+  fi
 fi
 
 # QOBA_JOBS limits build and test parallelism (several builds on one machine).
