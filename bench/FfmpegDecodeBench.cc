@@ -81,6 +81,15 @@ int64_t decodeThroughDecoder(const std::string &movie)
 	return frames;
 }
 
+/// Fills the three planes of a yuv420p `frame` (its padding included) with a pattern.
+void patternPlanes(AVFrame *frame)
+{
+	for (int plane = 0; plane < 3; ++plane)
+		for (int row = 0; row < (plane ? frame->height / 2 : frame->height); ++row)
+			for (int x = 0; x < frame->linesize[plane]; ++x)
+				frame->data[plane][row * frame->linesize[plane] + x] = static_cast<uint8_t>(row * 3 + x * 7 + plane * 50);
+}
+
 int contextDefaultThreads()
 {
 	AVCodecContext *context = avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264));
@@ -182,10 +191,7 @@ static void BM_FfmpegFrameToImage(benchmark::State &state)
 		state.SkipWithError("no frame");
 		return;
 	}
-	for (int plane = 0; plane < 3; ++plane)
-		for (int row = 0; row < (plane ? 540 : 1080); ++row)
-			for (int x = 0; x < frame->linesize[plane]; ++x)
-				frame->data[plane][row * frame->linesize[plane] + x] = static_cast<uint8_t>(row * 3 + x * 7 + plane * 50);
+	patternPlanes(frame);
 	if (state.thread_index() == 0)
 	{
 		FrameConverter::SetYuvConversion(state.range(0) == 1 ? zel::video::YuvConversion::Gpu : zel::video::YuvConversion::Cpu);
@@ -231,10 +237,7 @@ static void BM_ScaleRowsIntoExactRows(benchmark::State &state)
 		state.SkipWithError("no frame or scaler");
 		return;
 	}
-	for (int plane = 0; plane < 3; ++plane)
-		for (int row = 0; row < (plane ? height / 2 : height); ++row)
-			for (int x = 0; x < frame->linesize[plane]; ++x)
-				frame->data[plane][row * frame->linesize[plane] + x] = static_cast<uint8_t>(row * 3 + x * 7 + plane * 50);
+	patternPlanes(frame);
 	size_t rowBytes = static_cast<size_t>(width) * 4, roomyBytes = (rowBytes + 63) / 64 * 64 + 64;
 	std::vector<uint8_t> exact(rowBytes * height), roomy(roomyBytes * (height + 1));
 	uint8_t *roomyRows[4] = {roomy.data(), nullptr, nullptr, nullptr};
@@ -262,6 +265,61 @@ static void BM_ScaleRowsIntoExactRows(benchmark::State &state)
 	av_frame_free(&frame);
 }
 BENCHMARK(BM_ScaleRowsIntoExactRows)->Arg(1920)->Arg(1910)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 1080p (or, /3840, 2160p) yuv420p movie picture drawn into a window of
+// half (or a quarter of) its size, as the viewer draws each frame
+// (ZelMoviePicture::drawScaled: a whole-factor reduction in one pass), beside
+// the scaler's area filter making the same window from the same picture, in
+// turn in the same run. Counters: ms and bare_ms per frame; ratio = bare_ms / ms.
+static void BM_PictureIntoWindow(benchmark::State &state)
+{
+	const int width = static_cast<int>(state.range(0)), height = width * 9 / 16;
+	const int windowWidth = 960, windowHeight = 540;
+	AVFrame *frame = av_frame_alloc();
+	frame->format = AV_PIX_FMT_YUV420P;
+	frame->width = width;
+	frame->height = height;
+	frame->colorspace = AVCOL_SPC_BT709;
+	SwsContext *scaler = av_frame_get_buffer(frame, 0) < 0 ? nullptr
+		: sws_getContext(width, height, AV_PIX_FMT_YUV420P, windowWidth, windowHeight, AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
+	auto picture = scaler ? zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Bgra) : nullptr;
+	if (!picture)
+	{
+		sws_freeContext(scaler);
+		av_frame_free(&frame);
+		state.SkipWithError("no frame, picture or scaler");
+		return;
+	}
+	patternPlanes(frame);
+	zel::media::matchPictureColors(scaler, frame);
+	size_t bytesPerRow = windowWidth * 4;
+	std::vector<uint8_t> window(bytesPerRow * windowHeight), bareWindow(bytesPerRow * (windowHeight + 1));
+	uint8_t *bareRows[4] = {bareWindow.data(), nullptr, nullptr, nullptr};
+	int bareStrides[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+	std::chrono::duration<double> ours{0}, bare{0};
+	for (auto _ : state)
+	{
+		auto start = std::chrono::steady_clock::now();
+		bool drawn = picture->drawScaled(windowWidth, windowHeight, window.data(), bytesPerRow);
+		auto between = std::chrono::steady_clock::now();
+		int bareMade = sws_scale(scaler, frame->data, frame->linesize, 0, height, bareRows, bareStrides);
+		bare += std::chrono::steady_clock::now() - between;
+		ours += between - start;
+		if (!drawn || bareMade != windowHeight)
+		{
+			state.SkipWithError("a drawing failed");
+			break;
+		}
+	}
+	double frames = static_cast<double>(state.iterations());
+	state.counters["ms"] = ours.count() * 1000 / frames;
+	state.counters["bare_ms"] = bare.count() * 1000 / frames;
+	state.counters["ratio"] = bare.count() / ours.count();
+	picture.reset();
+	sws_freeContext(scaler);
+	av_frame_free(&frame);
+}
+BENCHMARK(BM_PictureIntoWindow)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace
 {

@@ -1,5 +1,7 @@
 #include "ZelPictureRows.h"
 
+#include "ZelPictureReduce.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
@@ -173,6 +175,9 @@ bool PictureRows::drawScaled(uint32_t width, uint32_t height, void *pixels, size
 {
 	if (!width || !height || width > 16384 || height > 16384 || bytesPerRow < size_t(width) * 4)
 		return false;
+	// Smaller by a whole factor (a window half or a quarter of the picture's size): averaged in one pass.
+	if (reducePicture(frame, width, height, static_cast<uint8_t *>(pixels), bytesPerRow))
+		return true;
 	// Made smaller, each pixel averages the area it covers (and costs less than a bilinear filter); larger, bilinear.
 	int filter = int(width) < frame->width && int(height) < frame->height ? SWS_AREA : SWS_BILINEAR;
 	scalers.scaled = sws_getCachedContext(scalers.scaled, frame->width, frame->height, AVPixelFormat(frame->format), int(width), int(height),
