@@ -81,6 +81,11 @@ public:
 	virtual double sampleRate() const = 0;
 	/// The frames per buffer the device settled on.
 	virtual uint32_t bufferFrames() const = 0;
+	/// Seconds from a buffer's return from the callback until it is heard:
+	/// what the sound server and the device hold of the stream, as last
+	/// measured (the Linux back end asks again every second). 0 when the back
+	/// end can't tell.
+	virtual double outputLatency() const { return 0; }
 };
 
 class Backend

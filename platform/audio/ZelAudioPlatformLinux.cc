@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -114,6 +115,102 @@ bool pulseServerHasDevices()
 	return named;
 }
 
+/// Asks the sound server how long what this process plays through it takes
+/// to be heard. Made and used on one thread (a stream's watcher); each
+/// question is answered within about a second or not at all.
+class PulseLatencyProbe
+{
+public:
+	~PulseLatencyProbe() { disconnect(); }
+
+	/// The longest latency of this process's playback streams on the server
+	/// (what each holds buffered, and its sink's own), in seconds; NaN when the
+	/// server can't be asked or plays nothing of ours.
+	double measure()
+	{
+		if (!connect())
+			return NAN;
+		struct Answer
+		{
+			std::string pid = std::to_string(getpid());
+			double latency = NAN;
+			bool done = false;
+		} answer;
+		auto onInput = [](pa_context *, const pa_sink_input_info *info, int last, void *user) {
+			auto *a = static_cast<Answer *>(user);
+			if (last)
+			{
+				a->done = true;
+				return;
+			}
+			const char *pid = info ? pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
+			if (pid && a->pid == pid)
+				a->latency = std::fmax(a->latency, double(info->buffer_usec + info->sink_usec) / 1e6);
+		};
+		pa_operation *operation = pa_context_get_sink_input_info_list(context_, onInput, &answer);
+		if (!operation)
+		{
+			disconnect();
+			return NAN;
+		}
+		bool answered = iterateUntil([&] { return answer.done || pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+		pa_operation_unref(operation);
+		if (!answered)
+		{
+			disconnect();
+			return NAN;
+		}
+		return answer.latency;
+	}
+
+private:
+	/// Runs the loop until `done` or the context fails, for at most about a second.
+	template <typename Done>
+	bool iterateUntil(Done done)
+	{
+		for (int turn = 0; turn < 100 && !done(); ++turn)
+		{
+			if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+				return false;
+			if (pa_mainloop_prepare(loop_, 10000) < 0 || pa_mainloop_poll(loop_) < 0 || pa_mainloop_dispatch(loop_) < 0)
+				return false;
+		}
+		return done();
+	}
+
+	bool connect()
+	{
+		if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY)
+			return true;
+		disconnect();
+		loop_ = pa_mainloop_new();
+		context_ = loop_ ? pa_context_new(pa_mainloop_get_api(loop_), "QOBA latency") : nullptr;
+		if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 ||
+			!iterateUntil([&] { return pa_context_get_state(context_) == PA_CONTEXT_READY; }))
+		{
+			disconnect();
+			return false;
+		}
+		return true;
+	}
+
+	void disconnect()
+	{
+		if (context_)
+		{
+			pa_context_disconnect(context_);
+			pa_context_unref(context_);
+		}
+		if (loop_)
+			pa_mainloop_free(loop_);
+		context_ = nullptr;
+		loop_ = nullptr;
+	}
+
+	pa_mainloop *loop_ = nullptr;
+	pa_context *context_ = nullptr;
+};
+
 /// False when the library's device list would crash (see pulseServerHasDevices).
 bool libraryCanList(RtAudio::Api api)
 {
@@ -152,6 +249,14 @@ public:
 	static constexpr unsigned lostAfterFailedWrites = 16;
 	static constexpr std::chrono::milliseconds retryInterval{1000};
 	static constexpr std::chrono::milliseconds settleTime{100};
+	/// How often the watcher asks how long the stream's sound takes to be
+	/// heard: more often while the stream is new (a sound server's clock for
+	/// a new stream settles over its first seconds).
+	static constexpr std::chrono::milliseconds latencyInterval{1000};
+	static constexpr std::chrono::milliseconds newLatencyInterval{250};
+	static constexpr int newLatencyMeasures = 12;
+	/// A latency of a second or more is a clock that hasn't settled, not believed.
+	static constexpr double believableLatency = 1.0;
 
 	LinuxStream(RtAudio::Api api, StreamCallback callback, const StreamRequest &request)
 		: api_(api), callback_(std::move(callback)), request_(request) {}
@@ -179,6 +284,7 @@ public:
 
 	double sampleRate() const override { return rate_.load(std::memory_order_relaxed); }
 	uint32_t bufferFrames() const override { return frames_.load(std::memory_order_relaxed); }
+	double outputLatency() const override { return latency_.load(std::memory_order_relaxed); }
 
 private:
 	bool open(std::string &error)
@@ -259,13 +365,56 @@ private:
 		audio_.reset();
 	}
 
-	/// The watcher: reopens the stream each time it is lost, until the stream goes.
+	/// What the library and the sound server hold of the stream's output, in
+	/// seconds; NaN when neither can tell. The watcher alone calls it.
+	double measureLatency(PulseLatencyProbe &probe)
+	{
+		if (!request_.outputChannels)
+			return NAN;
+		if (api_ == RtAudio::LINUX_PULSE)
+			return probe.measure();
+		double rate = rate_.load(std::memory_order_relaxed);
+		long frames = 0;
+		try
+		{
+			frames = audio_ && audio_->isStreamOpen() ? audio_->getStreamLatency() : 0;
+		}
+		catch (const std::exception &)
+		{
+		}
+		return frames > 0 && rate > 0 ? double(frames) / rate : NAN;
+	}
+
+	/// The watcher: reopens the stream each time it is lost, until the stream
+	/// goes; while it plays, measures its latency every `latencyInterval`.
 	void watch()
 	{
+		PulseLatencyProbe probe;
+		int measures = 0;
 		std::unique_lock<std::mutex> lock(mutex_);
 		for (;;)
 		{
-			changed_.wait(lock, [&] { return quit_ || lost_; });
+			auto interval = measures < newLatencyMeasures ? newLatencyInterval : latencyInterval;
+			if (!changed_.wait_for(lock, interval, [&] { return quit_ || lost_; }))
+			{
+				lock.unlock();
+				double latency = measureLatency(probe);
+				lock.lock();
+				++measures;
+				if (std::isnan(latency))
+					latency_.store(0, std::memory_order_relaxed);
+				else if (latency < believableLatency)
+				{
+					// What the server holds swings by a device buffer or two from one
+					// look to the next: once the stream settled, an average of the last looks.
+					double last = latency_.load(std::memory_order_relaxed);
+					double smoothed = last > 0 && measures > newLatencyMeasures ? last + (latency - last) * 0.3 : latency;
+					latency_.store(smoothed, std::memory_order_relaxed);
+					if (std::fabs(last - smoothed) > 0.005)
+						ZEL_LOG_DEBUG("Audio output latency: %.1f ms", smoothed * 1000);
+				}
+				continue;
+			}
 			if (quit_)
 				return;
 			lost_ = false;
@@ -293,6 +442,8 @@ private:
 			if (reopened)
 			{
 				retrying_ = false;
+				measures = 0;
+				latency_.store(0, std::memory_order_relaxed);
 				ZEL_LOG("The audio output plays again.");
 				continue;
 			}
@@ -348,6 +499,8 @@ private:
 	/// Added to the library's stream time: the time at which the current library stream started.
 	std::atomic<double> timeBase_{0};
 	std::atomic<double> lastTime_{0};
+	/// Seconds from the callback's return to the ear, as the watcher last measured them.
+	std::atomic<double> latency_{0};
 	/// Buffers in a row whose write failed (the library stream's thread; the watcher while none runs).
 	unsigned failedWrites_ = 0;
 

@@ -156,7 +156,7 @@ TEST_F(ZelAudioLinuxServerTest, AToneSentToTheDefaultOutputReachesTheSoundServer
 	EXPECT_NEAR(0.3536, SoundServer::loudestRms(samples), 0.02) << samples.size() << " samples recorded";
 }
 
-TEST_F(ZelAudioLinuxServerTest, TheSoundServerHoldsLittleOfTheStreamsSound)
+TEST_F(ZelAudioLinuxServerTest, TheSoundServerHoldsLittleOfTheStreamsSoundAndTheStreamKnowsHowMuch)
 {
 	// What the server buffers for the stream is heard that much after the
 	// callback made it, and so after the picture that went with it.
@@ -174,6 +174,7 @@ TEST_F(ZelAudioLinuxServerTest, TheSoundServerHoldsLittleOfTheStreamsSound)
 			listing += line;
 		pclose(pipe);
 	}
+	double measuredMs = stream->outputLatency() * 1000;
 	stream.reset();
 	size_t at = listing.find("Buffer Latency: ");
 	ASSERT_NE(std::string::npos, at) << listing;
@@ -181,6 +182,12 @@ TEST_F(ZelAudioLinuxServerTest, TheSoundServerHoldsLittleOfTheStreamsSound)
 	// Eight device buffers are 85 ms; by itself the server held 126 to 138 ms.
 	EXPECT_LE(bufferedMs, 90) << listing;
 	EXPECT_GT(bufferedMs, 0) << listing;
+	// The stream's own measure of it, with the sink's latency: what the server says, within a buffer or so
+	// (what it holds swings from one look to the next).
+	size_t sinkAt = listing.find("Sink Latency: ");
+	ASSERT_NE(std::string::npos, sinkAt) << listing;
+	double sinkMs = std::stod(listing.substr(sinkAt + 14)) / 1000;
+	EXPECT_NEAR(measuredMs, bufferedMs + sinkMs, 40) << listing;
 }
 
 
