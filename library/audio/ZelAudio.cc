@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 ZEL_MODULE_DETAILS(ZelAudio,
 	"{\"title\":\"ZelAudio\",\"dependencies\":[\"ZelAudioSamples\",\"ZelAudioInputDevice\",\"ZelAudioOutputDevice\","
@@ -290,7 +291,37 @@ void freeRecord(_ZelAudio_internal *record)
 	delete record;
 }
 
+/// The records whose stream plays sound, for soundLatency.
+struct SoundingRecords
+{
+	std::mutex mutex;
+	std::set<_ZelAudio_internal *> records;
+};
+
+SoundingRecords &soundingRecords()
+{
+	static auto *records = new SoundingRecords;
+	return *records;
+}
+
 } // namespace
+
+double zel::audio::soundLatency(void)
+{
+	SoundingRecords &sounding = soundingRecords();
+	std::lock_guard<std::mutex> lock(sounding.mutex);
+	double longest = 0;
+	for (_ZelAudio_internal *record : sounding.records)
+	{
+		std::lock_guard<std::mutex> streamLock(record->streamMutex);
+		if (record->stream)
+			longest = std::max(longest, record->stream->outputLatency());
+	}
+	if (sounding.records.empty())
+		return 0;
+	// A list waits behind a sender's reserve before it is mixed.
+	return double(startThreshold) * double(ZelAudioSamples_bufferSize) / double(ZelAudioSamples_sampleRate) + longest;
+}
 
 void zel::audio::ensureCapture(_ZelAudio_internal *record)
 {
@@ -351,12 +382,21 @@ extern "C" _ZelAudio_internal *ZelAudio_make(unsigned int deviceId)
 		return nullptr;
 	}
 	ZelRegister(record, ZelAudio_destroy);
+	if (info->outputChannels > 0)
+	{
+		std::lock_guard<std::mutex> lock(soundingRecords().mutex);
+		soundingRecords().records.insert(record);
+	}
 	return record;
 }
 
 extern "C" void ZelAudio_destroy(void *pointer)
 {
 	auto *record = static_cast<_ZelAudio_internal *>(pointer);
+	{
+		std::lock_guard<std::mutex> lock(soundingRecords().mutex);
+		soundingRecords().records.erase(record);
+	}
 	{
 		// Returns once the callback no longer runs.
 		std::lock_guard<std::mutex> lock(record->streamMutex);

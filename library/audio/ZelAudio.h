@@ -122,4 +122,8 @@ void checkDevicesNow();
 void waitForPendingSends(ZelAudioOut ao);
 /// Seconds between two polls of the device lists while anyone listens.
 extern double devicePollSeconds;
+/// How long sound sent now (ZelAudioOut_sendChannels) takes to be heard: a
+/// sender's reserve, and what the sound server and the device hold, on the
+/// slowest opened output device; 0 when no output device is open.
+double soundLatency(void);
 } // namespace zel::audio

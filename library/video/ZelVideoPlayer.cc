@@ -1,5 +1,6 @@
 #include "ZelVideoPlayer.h"
 
+#include "ZelAudio.h"
 #include "ZelAudioSamples.h"
 #include "ZelAvDecoder.h"
 #include "ZelFfmpegDecoder.h"
@@ -329,6 +330,13 @@ uint32_t ZelVideoPlayer::GetAudioChannels()
 
 // Runs and timers ----------------------------------------------------------------------
 
+ZelDispatchTime ZelVideoPlayer::picturesStartFor(ZelDispatchTime start)
+{
+	bool sounds = ZelReal_areEqual(playbackRate, 1.0) && audioDelegate.load() && decoder->CanPlayAudio() && decoder->GetAudioChannelCount() > 0;
+	double lag = sounds ? zel::audio::soundLatency() : 0;
+	return lag > 0 ? ZelDispatch_time(start, nanoseconds(lag)) : start;
+}
+
 void ZelVideoPlayer::_Play(ZelDispatchTime start)
 {
 	stopTimer(*videoTimer);
@@ -336,6 +344,7 @@ void ZelVideoPlayer::_Play(ZelDispatchTime start)
 	isPlaying = true;
 	endDue = false;
 	playbackStartTime = start;
+	videoStartTime = picturesStartFor(start);
 	playbackStartTimestamp = decoder->GetLastDecodedVideoTimeStamp();
 	currentTimestamp = playbackStartTimestamp.load();
 	refreshSeconds = 1. / refreshRate;
@@ -471,7 +480,7 @@ void ZelVideoPlayer::sendVideoFrame()
 		}
 	}
 	if (isPlaying && std::fabs(playbackRate) > 0.0001)
-		ZelDispatchTimer_setTimer(videoTimer->source, ZelDispatch_time(playbackStartTime, nanoseconds(delay)), 0, 0);
+		ZelDispatchTimer_setTimer(videoTimer->source, ZelDispatch_time(videoStartTime, nanoseconds(delay)), 0, 0);
 }
 
 bool ZelVideoPlayer::nextFrameForRefresh(double peeked, ZelVideoFrame *next, double *delay)
@@ -480,7 +489,7 @@ bool ZelVideoPlayer::nextFrameForRefresh(double peeked, ZelVideoFrame *next, dou
 	double step = refreshSeconds;
 	// The first refresh at or after the next frame's presentation time, and after the one served last.
 	double refresh = std::max(std::ceil((peeked - playbackStartTimestamp) / rate / step - onRefresh), servedRefresh + 1);
-	double elapsed = double(int64_t(ZelDispatch_now() - playbackStartTime)) / 1e9;
+	double elapsed = double(int64_t(ZelDispatch_now() - videoStartTime)) / 1e9;
 	if (elapsed - refresh * step > catchUpSeconds)
 		refresh = std::ceil(elapsed / step - onRefresh);
 	// Every frame followed by one that also starts by that refresh would never be seen.
@@ -534,6 +543,7 @@ bool ZelVideoPlayer::endOfPlayback()
 			return false;
 	}
 	playbackStartTime = ZelDispatch_now();
+	videoStartTime = picturesStartFor(playbackStartTime);
 	playbackStartTimestamp = decoder->GetLastDecodedVideoTimeStamp();
 	currentTimestamp = playbackStartTimestamp.load();
 	pendingRefresh = 0;

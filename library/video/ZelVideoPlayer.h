@@ -23,6 +23,13 @@
  * refresh goes on from the refresh at hand, passing over the frames due in
  * between.
  *
+ * Sound: a run that sounds (at rate 1, of a movie whose sound the decoder
+ * plays, with an audio delegate) hands its audio over at its presentation
+ * times and its pictures later by the time sound sent then takes to be
+ * heard (zel::audio::soundLatency, read as the run starts): its first frame
+ * at once, each next one that much later than its time, so that a picture is
+ * on screen when its sound is heard.
+ *
  * Ownership: the player owns its decoder, its URL (one reference), the
  * pending video image and the pending audio list. A frame handed to the video
  * delegate and a list handed to the audio delegate are released as soon as
@@ -125,6 +132,8 @@ private:
 	void readyLocked(bool ready);
 	void applyStoredRequests();
 	void _Play(ZelDispatchTime start);
+	/// When the pictures of a run starting at `start` start: later by the sound's latency when the run sounds.
+	ZelDispatchTime picturesStartFor(ZelDispatchTime start);
 	void _Pause();
 	bool _Seek(double second);
 	void _SetPlaybackRate(double rate);
@@ -147,11 +156,13 @@ private:
 	ZelVideoDecoder *decoder = nullptr;
 	DecoderFactory ffmpegFactory;
 	std::atomic<ZelDispatchTime> playbackStartTime{0};
+	/// The run's start for its pictures: playbackStartTime, later by the sound's latency while the run sounds.
+	std::atomic<ZelDispatchTime> videoStartTime{0};
 	std::atomic<double> playbackStartTimestamp{0};
 	std::unique_ptr<Timer> videoTimer;
 	std::unique_ptr<Timer> audioTimer;
 	ZelDispatchTime lastVideoSentTime = 0;  ///< 0: none
-	// The refreshes of a run, at playbackStartTime + k × refreshSeconds (video tick only).
+	// The refreshes of a run, at videoStartTime + k × refreshSeconds (video tick only).
 	double refreshSeconds = 1. / 60;
 	double pendingRefresh = 0;  ///< k of the refresh the pending frame waits for
 	double servedRefresh = -1;  ///< k of the refresh that last got a frame; -1: none in this run

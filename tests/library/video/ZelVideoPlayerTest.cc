@@ -1,10 +1,13 @@
 // The video player over a scripted decoder: when frames are handed over at
-// rates 1, 2 and -1, the end a frame after the last; loop, mirror and none; requests kept until readiness and
+// rates 1, 2 and -1, the end a frame after the last; the pictures of a run
+// that sounds later by the time its sound takes to be heard; loop, mirror and none; requests kept until readiness and
 // applied once, in order; destruction during a run; stop against the end of
 // playback; folding a time into the movie.
 
 #include "ZelVideoPlayer.h"
 
+#include "ZelAudio.h"
+#include "ZelAudioPlatform.h"
 #include "ZelAudioSamples.h"
 #include "ZelHeap.h"
 #include "ZelList_ZelAudioSamples.h"
@@ -328,6 +331,69 @@ TEST_F(VideoPlayer, handsFramesOverAtTheirTimesForEachRate)
 		}
 		EXPECT_LT(leastLateness, 0.08) << "the latest frame, in the best of three runs";
 	}
+}
+
+TEST_F(VideoPlayer, picturesOfARunThatSoundsComeWhenTheirSoundIsHeard)
+{
+	// An opened output: sound sent now is heard after the mixer's reserve (and what the device holds).
+	zel::audio::DeviceInfo device;
+	device.id = 0;
+	device.name = "Null output";
+	device.outputChannels = 2;
+	device.isDefaultOutput = true;
+	zel::audio::setBackend(std::make_unique<zel::audio::NullBackend>(std::vector<zel::audio::DeviceInfo>{device}));
+	_ZelAudio_internal *output = ZelAudio_make(0);
+	ASSERT_NE(output, nullptr);
+	ZelRetain(output);
+	const double lag = zel::audio::soundLatency();
+	EXPECT_NEAR(lag, 8 * 512 / 48000., 1e-9) << "the reserve, with a device that holds nothing";
+
+	struct Case
+	{
+		const char *what;
+		double rate;
+		bool audioDelegate, canPlayAudio;
+		double expectedLag;
+	};
+	const double fps = 10;
+	for (const Case &c : {Case{"sounding", 1, true, true, lag}, Case{"at rate 2, silent", 2, true, true, 0},
+			 Case{"without an audio delegate", 1, false, true, 0}, Case{"sound the decoder can't play", 1, true, false, 0}})
+	{
+		SCOPED_TRACE(c.what);
+		// Never early; and in the best of three runs, neither the first frame
+		// nor the others much late (a busy machine can hold a run up).
+		double leastLateness = std::numeric_limits<double>::infinity();
+		for (int attempt = 0; attempt < 3 && leastLateness >= 0.05; ++attempt)
+		{
+			received.clear();
+			Made m = make(4, fps);
+			m.decoder->canPlayAudio = c.canPlayAudio;
+			if (!c.audioDelegate)
+				m.player->SetAudioDelegate(nullptr);
+			ASSERT_TRUE(m.player->Seek(0));
+			m.player->SetPlaybackRate(c.rate);
+			ZelDispatchTime start = ZelDispatch_now();
+			m.player->Play();
+			ASSERT_TRUE(eventually([] { return received.finishedCount() == 1; }));
+			{
+				std::lock_guard lock(received.mutex);
+				ASSERT_EQ(received.times.size(), 4u);
+				double lateness = static_cast<double>(received.times[0] - start) / 1e9;
+				for (size_t i = 1; i < received.times.size(); ++i)
+				{
+					double expected = (received.timestamps[i] - received.timestamps[0]) / c.rate + c.expectedLag;
+					double actual = static_cast<double>(received.times[i] - start) / 1e9;
+					EXPECT_GT(actual, expected - 0.001) << "frame " << i;
+					lateness = std::max(lateness, actual - expected);
+				}
+				leastLateness = std::min(leastLateness, lateness);
+			}
+			m.player->Destroy();
+		}
+		EXPECT_LT(leastLateness, 0.05) << "the first frame at once, the others at their times";
+	}
+	ZelRelease(output);
+	EXPECT_EQ(zel::audio::soundLatency(), 0) << "no output open";
 }
 
 TEST_F(VideoPlayer, loopsMirrorsOrStopsAtTheEnd)
