@@ -201,7 +201,15 @@ char *getPortValue(const Composition &composition, CompositionState *composition
 		zelLockNode(compositionState, port.nodeIndex, zelGetNextEventId(compositionState));
 	char *text = nullptr;
 	if (port.type)
-		text = serializationType == 0 ? port.type->getSummary(port.buffer) : port.type->getString(port.buffer);
+	{
+		const TypeOps &type = *port.type;
+		if (serializationType == 0)
+			text = type.getSummary(port.buffer);
+		else if (serializationType != 1 && type.getInterprocessString)
+			text = type.getInterprocessString(port.buffer);
+		else
+			text = type.getString(port.buffer);
+	}
 	if (isThreadSafe)
 		zelUnlockNode(compositionState, port.nodeIndex);
 	return text;

@@ -103,8 +103,9 @@ void fireWith(const void *function, const void *buffer)
 void setPortValue(const Composition &composition, const PortValuePlans &plans, CompositionState *compositionState,
 				  const char *portIdentifier, const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers,
 				  int shouldSendTelemetry, int hasOldValue, int hasNewValue);
-/// compositionGetPortValue: 0 gives the summary; any other kind the JSON text
-/// (the interprocess form is the JSON form). Malloc'ed, or NULL for an unknown or event-only port.
+/// compositionGetPortValue: 0 gives the summary, 1 the JSON text, any other
+/// kind the interprocess text of a type that has one (images, movie frames)
+/// and the JSON text of the others. Malloc'ed, or NULL for an unknown or event-only port.
 char *getPortValue(const Composition &composition, CompositionState *compositionState, const char *portIdentifier,
 				   int serializationType, int isThreadSafe);
 /// compositionReleasePortData: releases the value and zeroes the buffer.

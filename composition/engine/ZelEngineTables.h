@@ -49,6 +49,9 @@ struct TypeOps
 	char *(*getString)(const void *buffer);
 	/// Writes the value that `json` gives (the type's default for NULL or bad JSON), not retained.
 	void (*makeFromJson)(void *buffer, json_object *json);
+	/// A malloc'ed text of the value for a reader in another process (images
+	/// and what holds them); NULL for the types whose JSON text serves.
+	char *(*getInterprocessString)(const void *buffer);
 };
 
 template <class T, void (*Retain)(T), void (*Release)(T), char *(*GetSummary)(T), char *(*GetString)(T), T (*MakeFromJson)(json_object *)>
@@ -62,10 +65,19 @@ constexpr TypeOps makeTypeOps(const char *name)
 		[](const void *buffer) { T value; memcpy(&value, buffer, sizeof(T)); return GetSummary(value); },
 		[](const void *buffer) { T value; memcpy(&value, buffer, sizeof(T)); return GetString(value); },
 		[](void *buffer, json_object *json) { T value = MakeFromJson(json); memcpy(buffer, &value, sizeof(T)); },
+		nullptr,
 	};
 }
 
-constexpr TypeOps eventOnlyTypeOps{"event", 0, nullptr, nullptr, nullptr, nullptr, nullptr};
+/// `ops` with the type's interprocess text.
+template <class T, char *(*GetInterprocessString)(T)>
+constexpr TypeOps withInterprocessString(TypeOps ops)
+{
+	ops.getInterprocessString = [](const void *buffer) { T value; memcpy(&value, buffer, sizeof(T)); return GetInterprocessString(value); };
+	return ops;
+}
+
+constexpr TypeOps eventOnlyTypeOps{"event", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 /// The engine's limits per node: a node's outputs are saved around its run in
 /// fixed room, so no node has more than `maxOutputs` outputs and no value is

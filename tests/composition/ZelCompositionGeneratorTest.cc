@@ -128,6 +128,8 @@ TEST(ZelCompositionGeneratorTest, SignaturesAndEngineLimitsAreCheckedAtTheRecord
 		{"a value wider than the engine holds", "flow.composition", "type 0 TestReal size=8", "type 0 TestReal size=136",
 		 "node 0 S1 test.source: port \"again\" of class \"test.source\" carries TestReal of 136 bytes; the engine holds "
 		 "values of at most 128 bytes", "node 0 S1 test.source"},
+		{"a type given a word other than interprocess", "flow.composition", "type 0 TestReal size=8", "type 0 TestReal size=8 remote",
+		 "type 0 TestReal remote: expects: type INDEX NAME [size=BYTES] [interprocess]", "type 0 TestReal"},
 		{"more outputs than the engine saves", "flow.composition", "node 28 K11 test.keep\n",
 		 "node 28 K11 test.keep\nnode 29 Wide test.wide\n",
 		 "node 29 Wide test.wide: class \"test.wide\" has 33 data outputs; the engine saves at most 32 per node", "node 29 Wide"},

@@ -307,7 +307,23 @@ TEST(ZelTopLevelPortValuesTest, UnknownAndEventOnlyPortsDoNothingAndAReleasedVal
 	char *summary = ZelText_getSummary(text);
 	EXPECT_EQ(c.json("MakeList35:1", 0), summary) << "serialisation 0 gives the type's summary";
 	free(summary);
-	EXPECT_EQ(c.json("MakeList35:1", 2), c.json("MakeList35:1", 1)) << "the interprocess form is the JSON form";
+	EXPECT_EQ(c.json("MakeList35:1", 2), c.json("MakeList35:1", 1)) << "a text has no interprocess form: its JSON serves";
+}
+
+TEST(ZelTopLevelPortValuesTest, ImagesAndMovieFramesAloneGiveTheirInterprocessText)
+{
+	TopLevelComposition c;
+	// An image port (type 37), a movie-frame port (type 21) and a number port beside them.
+	const char *image = "ConvertFrameToImage:image", *frame = "GetFrameValues:videoFrame";
+	for (const char *port : {image, frame})
+	{
+		SCOPED_TRACE(port);
+		std::string json = c.json(port, 1);
+		ASSERT_NE(json, "(NULL)");
+		EXPECT_EQ(c.json(port, 2), "interprocess " + json);
+		EXPECT_EQ(c.json(port, 7), "interprocess " + json) << "every kind but 0 and 1 asks for the interprocess text";
+	}
+	EXPECT_EQ(c.json("GetFrameValues:timestamp", 2), c.json("GetFrameValues:timestamp", 1));
 }
 
 }

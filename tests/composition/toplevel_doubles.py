@@ -77,6 +77,9 @@ def emit_header(d):
 		n = t.name
 		lines += [f'void {n}_retain({n} value);', f'void {n}_release({n} value);', f'char *{n}_getSummary({n} value);',
 				  f'char *{n}_getString({n} value);', f'{n} {n}_makeFromJson(json_object *json);']
+		if t.interprocess:
+			lines.append(f'/// The JSON text after "interprocess ".')
+			lines.append(f'char *{n}_getInterprocessString({n} value);')
 	lines.append('')
 	lines += [s + ';' for s in class_signatures(d)]
 	lines += [event_signature(d, cls) + ';' for cls in run_classes(d)]
@@ -400,6 +403,9 @@ def emit_source(d):
 						  '\tmemcpy(value.bytes, &number, sizeof number);', '\treturn value;', '}']
 			lines += [f'char *{n}_getSummary({n} value) {{ return strdup({get}.c_str()); }}',
 					  f'char *{n}_getString({n} value) {{ return strdup({get}.c_str()); }}']
+		if t.interprocess:
+			lines += [f'char *{n}_getInterprocessString({n} value)', '{', f'\tchar *json = {n}_getString(value);',
+					  '\tstd::string text = std::string("interprocess ") + json;', '\tfree(json);', '\treturn strdup(text.c_str());', '}']
 		lines.append('')
 	signatures = iter(class_signatures(d))
 	for name in sorted({n.node_class.name for n in life.instances}):

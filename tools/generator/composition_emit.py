@@ -203,8 +203,10 @@ class Emitter:
 				out.append(f'\tzel::engine::eventOnlyTypeOps,  // {i}')
 			else:
 				n = ty.name
-				out.append(f'\tzel::engine::makeTypeOps<{n}, {n}_retain, {n}_release, {n}_getSummary, {n}_getString, '
-						   f'{n}_makeFromJson>({c_string(n)}),  // {i}')
+				ops = f'zel::engine::makeTypeOps<{n}, {n}_retain, {n}_release, {n}_getSummary, {n}_getString, {n}_makeFromJson>({c_string(n)})'
+				if ty.interprocess:
+					ops = f'zel::engine::withInterprocessString<{n}, {n}_getInterprocessString>({ops})'
+				out.append(f'\t{ops},  // {i}')
 		out += ['};', '', '// Class signatures: the ports of each class in order, "refresh" first.']
 		for k, cls in enumerate(self.classes):
 			out.append(f'const zel::engine::PortSignature class{k}__ports[] = {{  // {cls.name}')

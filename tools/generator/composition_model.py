@@ -43,6 +43,8 @@ class Type:
 	name: str  # None for the event-only type
 	size: int
 	record: Record = None
+	# The type has an interprocess text (NAME_getInterprocessString) for runners in other processes.
+	interprocess: bool = False
 
 	@property
 	def is_event(self):
@@ -500,7 +502,11 @@ def include_record(b, r):
 
 
 def type_record(b, r):
-	if not b.allow(r, 2, {'size'}):
+	flags = r.positional[2:]
+	if flags not in ([], ['interprocess']):
+		b.error(r, 'expects: type INDEX NAME [size=BYTES] [interprocess]')
+		return
+	if not b.allow(r, 2 + len(flags), {'size'}):
 		return
 	m = b.model
 	index = b.integer(r, r.positional[0], 'type index')
@@ -511,6 +517,9 @@ def type_record(b, r):
 		return
 	name = r.positional[1]
 	if name == 'event':
+		if flags:
+			b.error(r, 'the event-only type has no interprocess text')
+			return
 		if m.event_type is not None:
 			b.error(r, 'a second event-only type index')
 			return
@@ -527,7 +536,7 @@ def type_record(b, r):
 	if size is None or size <= 0:
 		b.error(r, 'size must be positive')
 		return
-	m.types[index] = m.types_by_name[name] = Type(index, name, size, r)
+	m.types[index] = m.types_by_name[name] = Type(index, name, size, r, interprocess=bool(flags))
 
 
 def class_record(b, r):
