@@ -1,7 +1,7 @@
 #include "ZelVideoFrame.h"
 
 #include "ZelHeap.h"
-#include "ZelRuntimeHandles.h"
+#include "ZelImageJson.h"
 
 #include <cstdlib>
 
@@ -10,35 +10,6 @@ ZEL_TYPE_MODULE_DETAILS(ZelVideoFrame, "Video Frame", "A decoded movie picture w
 
 namespace
 {
-const char *const imageHandleKind = "ZelImage";
-
-/// The in-process form of an image: {"pointer": address}, with one reference
-/// kept for whoever reads the JSON back; JSON null for no image.
-json_object *imageJson(ZelImage image)
-{
-	if (!image)
-		return nullptr;
-	ZelRetain(image);
-	ZelRuntimeHandles_issue(image, imageHandleKind);
-	json_object *json = json_object_new_object();
-	json_object_object_add(json, "pointer", json_object_new_int64(static_cast<int64_t>(reinterpret_cast<uintptr_t>(image))));
-	return json;
-}
-
-/// The image that the in-process form names, not retained; NULL for anything
-/// else, and for an address this process didn't hand out for a live image.
-ZelImage imageFromJson(json_object *json)
-{
-	json_object *pointer = nullptr;
-	if (!json_object_object_get_ex(json, "pointer", &pointer) || !json_object_is_type(pointer, json_type_int))
-		return nullptr;
-	auto image = static_cast<ZelImage>(ZelRuntimeHandles_retainIssued(static_cast<uint64_t>(json_object_get_int64(pointer)), imageHandleKind));
-	// The JSON's writer keeps a reference, so giving back the one just taken leaves the image alive.
-	if (image)
-		ZelRelease(image);
-	return image;
-}
-
 json_object *frameJson(ZelVideoFrame value, json_object *image)
 {
 	json_object *json = json_object_new_object();
@@ -59,7 +30,7 @@ extern "C" ZelVideoFrame ZelVideoFrame_makeFromJson(json_object *json)
 	ZelVideoFrame frame{nullptr, 0, 0};
 	json_object *member = nullptr;
 	if (json_object_object_get_ex(json, "image", &member))
-		frame.image = imageFromJson(member);
+		frame.image = ZelImage_makeFromJson(member);
 	if (json_object_object_get_ex(json, "timestamp", &member))
 		frame.timestamp = ZelReal_makeFromJson(member);
 	if (json_object_object_get_ex(json, "duration", &member))
@@ -69,13 +40,12 @@ extern "C" ZelVideoFrame ZelVideoFrame_makeFromJson(json_object *json)
 
 extern "C" json_object *ZelVideoFrame_getJson(ZelVideoFrame value)
 {
-	return frameJson(value, imageJson(value.image));
+	return frameJson(value, ZelImage_getJson(value.image));
 }
 
 extern "C" json_object *ZelVideoFrame_getInterprocessJson(ZelVideoFrame value)
 {
-	// Images have no interprocess form yet; the frame's times still travel.
-	return frameJson(value, nullptr);
+	return frameJson(value, ZelImage_getInterprocessJson(value.image));
 }
 
 ZEL_TYPE_DEFINE_GET_STRING(ZelVideoFrame)

@@ -7,13 +7,17 @@
  * the frame it keeps and releases it when it drops it. ZelVideoFrame_make and
  * _makeFromJson do not retain the image.
  *
- * The JSON form names the image in-process: {"image": {"pointer": address},
- * "timestamp", "duration"}; the image is retained for the JSON's reader, and
- * an address is honoured on reading only when this process handed it out for
- * a live image (ZelRuntimeHandles.h).
+ * The JSON form holds the image in its own JSON form (ZelImageJson.h):
+ * {"image": {"pointer": address}, "timestamp", "duration"}. Writing takes no
+ * reference, so a text that is never read back keeps no image alive; reading
+ * honours an address only when this process wrote it for a live image, and
+ * the parsed JSON holds the image until it is freed. The interprocess form
+ * holds the image's surface form ({"ioSurface", "pixelsWide", "pixelsHigh",
+ * "scaleFactor"}), which a reader turns into an image of its own.
  *
- * Threads: any function from any thread. Nothing fails; unreadable JSON gives
- * a frame with no image and zeros. Nothing logs.
+ * Threads: any function from any thread (the interprocess form draws in the
+ * shared GL context). Nothing fails; unreadable JSON gives a frame with no
+ * image and zeros; only a refused image reference is logged.
  */
 
 #include "ZelImage.h"
@@ -34,7 +38,7 @@ extern "C" {
 ZelVideoFrame ZelVideoFrame_make(ZelImage image, ZelReal timestamp, ZelReal duration);
 ZelVideoFrame ZelVideoFrame_makeFromJson(json_object *json);
 json_object *ZelVideoFrame_getJson(ZelVideoFrame value);
-/// As _getJson with the image in its interprocess form (JSON null while images have none).
+/// As _getJson with the image in its interprocess form (JSON null for no image or a failed draw).
 json_object *ZelVideoFrame_getInterprocessJson(ZelVideoFrame value);
 char *ZelVideoFrame_getString(ZelVideoFrame value);
 char *ZelVideoFrame_getInterprocessString(ZelVideoFrame value);

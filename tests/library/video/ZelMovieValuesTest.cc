@@ -6,7 +6,9 @@
 #include "ZelVideoOptimization.h"
 
 #include "ZelHeap.h"
+#include "ZelIoSurfacePool.h"
 
+#include "ImagePixels.h"
 #include "LogCapture.h"
 #include "TypeTestSupport.h"
 
@@ -42,6 +44,57 @@ TEST(ZelVideoFrame, AnAddressNotHandedOutIsIgnored)
 	EXPECT_EQ(frame.image, nullptr);
 	EXPECT_EQ(frame.timestamp, 2);
 	EXPECT_TRUE(log.contains("didn't hand out"));
+}
+
+TEST(ZelVideoFrame, JsonWrittenAndNeverReadKeepsNoImageAlive)
+{
+	ASSERT_NE(ZelGlContext_getShared(), nullptr);
+	imagetest::Held image(imagetest::makeImage(1, 1, {{0, 0, 255, 255}}));
+	ZelVideoFrame frame = ZelVideoFrame_make(image, 2, 0.5);
+	for (int i = 0; i < 3; ++i)
+		free(ZelVideoFrame_getString(frame));
+	EXPECT_EQ(ZelHeap_getReferenceCount(image.image), 1) << "writing takes no reference";
+
+	std::string text = takeText(ZelVideoFrame_getString(frame));
+	json_object *json = json_tokener_parse(text.c_str());
+	ZelVideoFrame read = ZelVideoFrame_makeFromJson(json);
+	EXPECT_EQ(read.image, image.image);
+	EXPECT_EQ(read.timestamp, 2);
+	ZelVideoFrame_retain(read);
+	json_object_put(json);
+	EXPECT_EQ(ZelHeap_getReferenceCount(image.image), 2) << "the reader's own reference, and no other";
+	ZelVideoFrame_release(read);
+	EXPECT_EQ(ZelHeap_getReferenceCount(image.image), 1);
+}
+
+TEST(ZelVideoFrame, InterprocessJsonCarriesThePictureBySurface)
+{
+	ASSERT_NE(ZelGlContext_getShared(), nullptr);
+	const imagetest::Bgra red{0, 0, 255, 255}, green{0, 255, 0, 255};
+	imagetest::Held image(imagetest::makeImage(2, 1, {red, green}));
+	image->scaleFactor = 2;
+	size_t busy = ZelIoSurfacePool_getBusyCount();
+	std::string text = takeText(ZelVideoFrame_getInterprocessString(ZelVideoFrame_make(image, 1.25, 0.04)));
+	EXPECT_EQ(text.rfind("{\"image\":{\"ioSurface\":", 0), 0u) << text;
+	EXPECT_NE(text.find("\"pixelsWide\":2,\"pixelsHigh\":1,\"scaleFactor\":2"), std::string::npos) << text;
+	EXPECT_NE(text.find("\"timestamp\":1.25,\"duration\":0.04"), std::string::npos) << text;
+	EXPECT_EQ(ZelHeap_getReferenceCount(image.image), 1);
+
+	// A reader gets a picture of its own, pixel for pixel.
+	json_object *json = json_tokener_parse(text.c_str());
+	ZelVideoFrame read = ZelVideoFrame_makeFromJson(json);
+	json_object_put(json);
+	ZelVideoFrame_retain(read);
+	ASSERT_NE(read.image, nullptr);
+	EXPECT_NE(read.image, image.image);
+	EXPECT_EQ(read.image->scaleFactor, 2.f);
+	std::vector<imagetest::Bgra> pixels = imagetest::pixelsOf(read.image);
+	ASSERT_EQ(pixels.size(), 2u);
+	EXPECT_TRUE(imagetest::near(pixels[0], red, 0)) << pixels[0];
+	EXPECT_TRUE(imagetest::near(pixels[1], green, 0)) << pixels[1];
+	EXPECT_EQ(read.timestamp, 1.25);
+	EXPECT_EQ(ZelIoSurfacePool_getBusyCount(), busy) << "the reader gave the surface back";
+	ZelVideoFrame_release(read);
 }
 
 TEST(ZelVideoFrame, SummaryAndComparison)
