@@ -4,6 +4,7 @@
 
 #include "ZelGlPool.h"
 #include "ZelImageRenderer.h"
+#include "ZelImageSurfaceTexture.h"
 #include "ZelIoSurfacePool.h"
 #include "ZelModuleLog.h"
 #include "ZelPointerJson.h"
@@ -13,21 +14,10 @@
 namespace
 {
 const char *const imageKind = "ZelImage";
-constexpr int64_t maximumSide = 65535;
-
-/// The integer member `key` as a size from 1 to 65,535; 0 when it is missing or out of range.
-uint32_t readSize(json_object *json, const char *key)
-{
-	json_object *member = nullptr;
-	if (!json_object_object_get_ex(json, key, &member) || !json_object_is_type(member, json_type_int))
-		return 0;
-	int64_t value = json_object_get_int64(member);
-	return value >= 1 && value <= maximumSide ? (uint32_t)value : 0;
-}
 
 ZelImage readPointer(json_object *json, int32_t pixelsWide, int32_t pixelsHigh)
 {
-	ZelImage image = (ZelImage)zel::image::readPointerJson(json, imageKind);
+	ZelImage image = (ZelImage)zel::image::readPointerJson(json, imageKind, ZelImage_releaseCallback);
 	if (!image)
 		return nullptr;
 	if ((pixelsWide == 0 && pixelsHigh == 0) || (image->pixelsWide == (unsigned long)pixelsWide && image->pixelsHigh == (unsigned long)pixelsHigh))
@@ -51,33 +41,28 @@ ZelImage readPointer(json_object *json, int32_t pixelsWide, int32_t pixelsHigh)
 	return resized;
 }
 
-ZelImage readSurface(json_object *idMember, uint32_t width, uint32_t height, int32_t pixelsWide, int32_t pixelsHigh, float scaleFactor)
+ZelImage readSurface(json_object *json, int32_t pixelsWide, int32_t pixelsHigh, float scaleFactor)
 {
-	if (!json_object_is_type(idMember, json_type_int))
-		return nullptr;
-	int64_t id = json_object_get_int64(idMember);
-	ZelIoSurface surface = id > 0 && id <= UINT32_MAX ? ZelIoSurfacePool_lookup((uint32_t)id, width, height) : nullptr;
-	if (!surface)
-	{
-		ZEL_LOG_ERROR("No surface %lld of %ux%u pixels to read.", (long long)id, width, height);
-		return nullptr;
-	}
-	GLuint texture = ZelIoSurfacePool_getTexture(surface);
-	ZelGlContext_perform([&](ZelGlContext) { ZelIoSurfacePool_waitForProducer(surface); });
-	// The surface keeps its texture: the record's last use gives it back to nobody.
-	ZelImage onSurface = ZelImage_makeClientOwned(texture, ZelIoSurfacePool_internalFormat, width, height, [](ZelImage) {}, nullptr);
 	ZelImage result = nullptr;
-	if (onSurface)
-	{
-		ZelImage_retain(onSurface);
-		ZelShader shader = ZelShader_makeUnlitImageShader(onSurface, 1.0);
+	zel::image::readSurfaceOnce(json, [&](ZelIoSurface surface, uint32_t width, uint32_t height) {
+		GLuint texture = 0;
+		ZelGlContext_perform([&](ZelGlContext context) {
+			texture = zel::image::copySurfaceToPooledRectangle(context, surface);
+			glFlush();
+		});
+		if (!texture)
+			return;
+		// The copy goes back to the pool with the record's last use.
+		ZelImage copy = ZelImage_makeClientOwnedGlTextureRectangle(texture, ZelIoSurfacePool_internalFormat, width, height,
+			ZelImage_IOSurfaceTextureFree, nullptr);
+		ZelImage_retain(copy);
+		ZelShader shader = ZelShader_makeGlTextureRectangleShader(copy, 1.0);
 		ZelShader_retain(shader);
 		result = ZelImageRenderer_render(shader, pixelsWide > 0 ? (uint32_t)pixelsWide : width, pixelsHigh > 0 ? (uint32_t)pixelsHigh : height,
-			ZelImage_getColorDepth(onSurface));
+			ZelImage_getColorDepth(copy));
 		ZelShader_release(shader);
-		ZelImage_release(onSurface);
-	}
-	ZelIoSurfacePool_signal(surface);
+		ZelImage_release(copy);
+	});
 	if (result)
 		result->scaleFactor = scaleFactor;
 	return result;
@@ -120,6 +105,11 @@ char *ZelImage_getInterprocessString(ZelImage image)
 	return zel::type::makeJsonText(ZelImage_getInterprocessJson(image));
 }
 
+void ZelImage_releaseCallback(json_object *, void *image)
+{
+	ZelImage_release((ZelImage)image);
+}
+
 ZelImage ZelImage_makeFromJson(json_object *json)
 {
 	return ZelImage_makeFromJsonWithDimensions(json, 0, 0);
@@ -131,7 +121,7 @@ ZelImage ZelImage_makeFromJsonWithDimensions(json_object *json, int32_t pixelsWi
 		return nullptr;
 	if (json_object_object_get_ex(json, "pointer", nullptr))
 		return readPointer(json, pixelsWide, pixelsHigh);
-	uint32_t width = readSize(json, "pixelsWide"), height = readSize(json, "pixelsHigh");
+	uint32_t width = zel::image::readImageSize(json, "pixelsWide"), height = zel::image::readImageSize(json, "pixelsHigh");
 	if (!width || !height)
 		return nullptr;
 	float scaleFactor = 1;
@@ -144,8 +134,8 @@ ZelImage ZelImage_makeFromJsonWithDimensions(json_object *json, int32_t pixelsWi
 	}
 	if (json_object_object_get_ex(json, "color", &member))
 		return ZelImage_makeColorImage(ZelColor_makeFromJson(member), width, height);
-	if (json_object_object_get_ex(json, "ioSurface", &member))
-		return readSurface(member, width, height, pixelsWide, pixelsHigh, scaleFactor);
+	if (json_object_object_get_ex(json, "ioSurface", nullptr))
+		return readSurface(json, pixelsWide, pixelsHigh, scaleFactor);
 	return nullptr;
 }
 }

@@ -42,7 +42,7 @@ json_object *zel::image::makePointerJson(const void *object, const char *kind)
 	return json;
 }
 
-void *zel::image::readPointerJson(json_object *json, const char *kind)
+void *zel::image::readPointerJson(json_object *json, const char *kind, json_object_delete_fn *release)
 {
 	json_object *pointer = nullptr;
 	if (!json || !json_object_is_type(json, json_type_object) || !json_object_object_get_ex(json, "pointer", &pointer)
@@ -74,7 +74,7 @@ void *zel::image::readPointerJson(json_object *json, const char *kind)
 		ZelRelease(object);
 		return nullptr;
 	}
-	json_object_set_userdata(json, object, releaseHeldObject);
+	json_object_set_userdata(json, object, release ? release : releaseHeldObject);
 	return object;
 }
 

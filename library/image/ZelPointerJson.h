@@ -17,10 +17,11 @@ namespace zel::image
 {
 /// {"pointer": address} of `object`, issued under `kind`; NULL for NULL.
 json_object *makePointerJson(const void *object, const char *kind);
-/// The object that `json`'s "pointer" names, kept alive by `json`; NULL when
-/// `json` has no pointer or names nothing this process issued as `kind`,
-/// still alive, with a serialisation left to take.
-void *readPointerJson(json_object *json, const char *kind);
+/// The object that `json`'s "pointer" names, kept alive by `json` (its
+/// user data, which `release`, or ZelRelease when NULL, lets go of when json-c
+/// frees it); NULL when `json` has no pointer or names nothing this process
+/// issued as `kind`, still alive, with a serialisation left to take.
+void *readPointerJson(json_object *json, const char *kind, json_object_delete_fn *release = nullptr);
 /// Forgets `object`'s handle and serialisations; call from its deallocator.
 void forgetPointer(const void *object);
 }
