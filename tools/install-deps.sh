@@ -14,6 +14,9 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libsnappy-dev
   libfreeimage-dev
+  # pictures that FreeImage doesn't read: HEIF (libde265) and AVIF (dav1d, aom), which
+  # libheif1 decodes and encodes (x265, aom) with its codecs built in; EXIF blocks
+  libheif-dev libexif-dev
   libcurl4-openssl-dev ca-certificates
   libxml2-dev uuid-dev
   libmuparser-dev
