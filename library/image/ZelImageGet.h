@@ -1,10 +1,14 @@
 #pragma once
 /**
  * Loading images from files, URLs and memory: the bytes are decoded by the
- * platform's image codec library into an image (ZelImage.h) of the file's
- * kind: 8-bit BGR, or BGRA with premultiplied alpha; 8-bit luminance for grey
- * files; 32-bit float luminance, RGB or premultiplied RGBA for files of 16
- * or more bits per channel. Rows are stored bottom first, so the image is upright.
+ * platform's image codec library (ZelFreeImage.h) into an image (ZelImage.h)
+ * of the file's kind: 8-bit BGR, or BGRA with premultiplied alpha; 8-bit
+ * luminance for grey files; 32-bit float luminance, RGB or premultiplied
+ * RGBA for files of 16 or more bits per channel. Files that library doesn't
+ * know are read as HEIF or AVIF pictures (ZelPicture.h): 8-bit RGB, or RGBA
+ * with premultiplied alpha, turned upright by their orientation (the file's
+ * own rotation, else its EXIF orientation: upside down, or on either side;
+ * mirrored pictures stay as stored). Rows are stored bottom first, so the image is upright.
  *
  * A file name that ends, before its extension, in "@Nx" (N a digit from 1 to
  * 9; "%40Nx" once normalised) gives the image scale factor N.
