@@ -4,46 +4,23 @@
 #include "ZelIoSurfacePool.h"
 #include "ZelModuleLog.h"
 
-#include <mutex>
-
-namespace
-{
-constexpr uint32_t maximumSide = 65535;
-constexpr uint64_t quadBytes = 32 * sizeof(float);
-
-/// The objects every draw uses, made once in the shared context and never freed.
-struct RendererObjects
+/// The objects every draw uses, made in the shared context by the first draw
+/// and kept until ZelImageRenderer_fini. Touched only inside GL blocks, one at a time.
+struct ZelImageRendererGlobal
 {
 	GLuint framebuffer = 0;
 	GLuint vertexArray = 0;
 	GLuint quadBuffer = 0;
 };
 
-RendererObjects &objects(ZelGlContext context)
+namespace
 {
-	static RendererObjects made;
-	static std::once_flag once;
-	std::call_once(once, [&] {
-		// Four positions (x, y, z, w), then their texture coordinates: a strip over the viewport, (0, 0) bottom left.
-		static const float quad[32] = {
-			-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1,
-			0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0,
-		};
-		glGenVertexArrays(1, &made.vertexArray);
-		glBindVertexArray(made.vertexArray);
-		made.quadBuffer = ZelGlPool_use(context, ZelGlPool_ArrayBuffer, quadBytes);
-		ZelGlPool_retain(made.quadBuffer);
-		GLint previousBuffer = 0;
-		glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
-		glBindBuffer(GL_ARRAY_BUFFER, made.quadBuffer);
-		glBufferSubData(GL_ARRAY_BUFFER, 0, quadBytes, quad);
-		glBindBuffer(GL_ARRAY_BUFFER, (GLuint)previousBuffer);
-		glBindVertexArray(0);
-		glFlush();
-		glGenFramebuffers(1, &made.framebuffer);
-	});
-	return made;
-}
+constexpr uint32_t maximumSide = 65535;
+constexpr uint64_t quadBytes = 32 * sizeof(float);
+
+ZelImageRendererGlobal rendererObjects;
+/// Whether rendererObjects are made.
+bool ZelImageRenderer_initialized = false;
 
 /// Where the output texture came from, so that a failed draw can give it back.
 struct Output
@@ -75,7 +52,7 @@ void setIdentity(ZelGlProgram program, const char *name)
 }
 
 /// The draw itself, inside a perform block with the output attached. False when the shader wouldn't draw.
-bool drawQuad(ZelGlContext context, ZelShader shader, const RendererObjects &made, uint32_t width, uint32_t height)
+bool drawQuad(ZelGlContext context, ZelShader shader, const ZelImageRendererGlobal &made, uint32_t width, uint32_t height)
 {
 	GLint position = -1, textureCoordinate = -1;
 	if (!ZelShader_getAttributeLocations(shader, ZelMesh_IndividualTriangles, context, &position, nullptr, &textureCoordinate, nullptr))
@@ -125,6 +102,49 @@ bool drawQuad(ZelGlContext context, ZelShader shader, const RendererObjects &mad
 
 extern "C" {
 
+void ZelImageRenderer_init(void)
+{
+	ZelGlContext_perform([](ZelGlContext context) {
+		if (ZelImageRenderer_initialized)
+			return;
+		ZelImageRenderer_initialized = true;
+		// Four positions (x, y, z, w), then their texture coordinates: a strip over the viewport, (0, 0) bottom left.
+		static const float quad[32] = {
+			-1, -1, 0, 1, 1, -1, 0, 1, -1, 1, 0, 1, 1, 1, 0, 1,
+			0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 1, 0, 0,
+		};
+		ZelImageRendererGlobal &made = rendererObjects;
+		glGenVertexArrays(1, &made.vertexArray);
+		glBindVertexArray(made.vertexArray);
+		made.quadBuffer = ZelGlPool_use(context, ZelGlPool_ArrayBuffer, quadBytes);
+		ZelGlPool_retain(made.quadBuffer);
+		GLint previousBuffer = 0;
+		glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &previousBuffer);
+		glBindBuffer(GL_ARRAY_BUFFER, made.quadBuffer);
+		glBufferSubData(GL_ARRAY_BUFFER, 0, quadBytes, quad);
+		glBindBuffer(GL_ARRAY_BUFFER, (GLuint)previousBuffer);
+		glBindVertexArray(0);
+		glFlush();
+		glGenFramebuffers(1, &made.framebuffer);
+	});
+}
+
+void ZelImageRenderer_fini(void)
+{
+	ZelGlContext_perform([](ZelGlContext) {
+		if (!ZelImageRenderer_initialized)
+			return;
+		ZelImageRendererGlobal &made = rendererObjects;
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		ZelGlPool_release(ZelGlPool_ArrayBuffer, quadBytes, made.quadBuffer);
+		glDeleteVertexArrays(1, &made.vertexArray);
+		glDeleteFramebuffers(1, &made.framebuffer);
+		made = ZelImageRendererGlobal{};
+		// A draw after this makes them again, rather than using names that are gone.
+		ZelImageRenderer_initialized = false;
+	});
+}
+
 uint64_t ZelImageRenderer_draw_internal(ZelShader shader, uint32_t pixelsWide, uint32_t pixelsHigh, ZelImageColorDepth imageColorDepth,
 	bool outputToIOSurface, bool outputToGlTextureRectangle, GLuint outputToSpecifiedTexture, GLuint *outputInternalFormat)
 {
@@ -150,7 +170,8 @@ uint64_t ZelImageRenderer_draw_internal(ZelShader shader, uint32_t pixelsWide, u
 	ZelShader_makeImageTextures(shader);
 	uint64_t result = 0;
 	ZelGlContext_perform([&](ZelGlContext context) {
-		const RendererObjects &made = objects(context);
+		ZelImageRenderer_init();
+		const ZelImageRendererGlobal &made = rendererObjects;
 		if (outputToIOSurface)
 			output.surface = ZelIoSurfacePool_use(context, (uint16_t)pixelsWide, (uint16_t)pixelsHigh, &output.texture);
 		else if (outputToSpecifiedTexture)

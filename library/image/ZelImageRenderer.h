@@ -9,8 +9,9 @@
  * the surface pool (ZelIoSurfacePool.h) for a consumer in another context.
  *
  * Ownership: the images returned are new (count 0). The framebuffer, vertex
- * array and quad buffer the draws use are made once, in the shared context,
- * and kept for the life of the process.
+ * array and quad buffer the draws use are made by the first draw, in the
+ * shared context, and kept until ZelImageRenderer_fini (which nothing in the
+ * program calls: they live as long as the process).
  *
  * Threads: any thread. The GL work runs inside ZelGlContext_perform; the
  * shader's lock is held from its activation to its deactivation (take no
@@ -45,6 +46,12 @@ ZelImage ZelImageRenderer_render(ZelShader shader, uint32_t pixelsWide, uint32_t
 /// `outputInternalFormat`, when not NULL, receives the internal format. 0 on failure.
 uint64_t ZelImageRenderer_draw_internal(ZelShader shader, uint32_t pixelsWide, uint32_t pixelsHigh, ZelImageColorDepth imageColorDepth,
 	bool outputToIOSurface, bool outputToGlTextureRectangle, GLuint outputToSpecifiedTexture, GLuint *outputInternalFormat);
+
+/// Makes the objects the draws use, when they aren't made yet (the first draw does). Any thread.
+void ZelImageRenderer_init(void);
+/// Gives the objects back (the quad buffer to the buffer pool; the vertex
+/// array and framebuffer deleted), when they are made. A later draw makes them again. Any thread.
+void ZelImageRenderer_fini(void);
 
 /// The renderer-object form: there is no renderer object; ZelImageRenderer_make gives NULL.
 void *ZelImageRenderer_make(void *argument);

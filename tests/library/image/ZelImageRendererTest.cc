@@ -176,3 +176,23 @@ TEST_F(ZelImageRendererTest, FailedDrawsGiveNothingAndReturnTheTexture)
 	ZelGlContext_perform([&](ZelGlContext) { glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer); });
 	EXPECT_EQ(framebuffer, 0);
 }
+
+TEST_F(ZelImageRendererTest, FinishingGivesTheObjectsBackAndALaterDrawMakesThemAgain)
+{
+	HeldShader shader(ZelShader_makeUnlitColorShader({0, 0, 1, 1}));
+	Held before(ZelImageRenderer_render(shader.shader, 2, 2, ZelImageColorDepth_8));
+	ASSERT_NE(before.image, nullptr);
+	GLuint bound = 1;
+	ZelImageRenderer_fini();
+	ZelImageRenderer_fini();  // a second time does nothing
+	ZelGlContext_perform([&](ZelGlContext) {
+		EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+		glGetIntegerv(GL_ARRAY_BUFFER_BINDING, (GLint *)&bound);
+	});
+	EXPECT_EQ(bound, 0u) << "the array buffer is unbound";
+
+	Held after(ZelImageRenderer_render(shader.shader, 2, 2, ZelImageColorDepth_8));
+	ASSERT_NE(after.image, nullptr) << "a draw after finishing makes its objects anew";
+	for (Bgra p : pixelsOf(after))
+		EXPECT_TRUE(near(p, {255, 0, 0, 255}, 0)) << p;
+}
