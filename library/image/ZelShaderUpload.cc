@@ -25,12 +25,25 @@
 
 namespace
 {
-// The map from context to the program this module last made current there.
+/// Guards the map from context to current program (contextMap); made by ZelShaderContext_init, never destroyed.
+std::mutex *ZelShaderContext_semaphore = nullptr;
+std::once_flag shaderContextMade;
+
+void ZelShaderContext_init(void)
+{
+	std::call_once(shaderContextMade, [] { ZelShaderContext_semaphore = new std::mutex; });
+}
+
+/// Made at load; and on first use, should a static initialiser of another file ask first.
+[[maybe_unused]] const bool shaderContextInitialized = (ZelShaderContext_init(), true);
+
 std::mutex &contextMapLock(void)
 {
-	static std::mutex *lock = new std::mutex;
-	return *lock;
+	ZelShaderContext_init();
+	return *ZelShaderContext_semaphore;
 }
+
+// The map from context to the program this module last made current there.
 std::map<ZelGlContext, GLuint> &contextMap(void)
 {
 	static auto *map = new std::map<ZelGlContext, GLuint>;
