@@ -102,6 +102,10 @@ double ZelImageText_getLineHeight(double screenWidth, double backingScaleFactor,
 void ZelImageTextCache_init(void);
 /// The timer's sweep: drops entries last asked for more than a second ago. `context` is ignored.
 void ZelImageTextCache_cleanup(void *context);
+/// The teardown at exit: stops the timer (waiting at most 5 seconds for a
+/// sweep that runs) and releases every cached image. Nothing once done, or
+/// when the cache was never made; the cache makes no entries afterwards.
+void ZelImageTextCache_fini(void);
 
 // Geometry queries over a record converted to scene units (x right, y up,
 // from the text image's centre; rows stacked upwards from the bottom edge).

@@ -79,11 +79,11 @@ typedef std::map<std::pair<std::string, ZelFontClass>, Entry> CacheMap;
 /// The cache state, made once and never destroyed (the teardown empties it).
 struct Cache
 {
-	std::mutex mutex; ///< guards everything below
+	std::mutex ZelImageTextCache_semaphore; ///< guards everything below
 	CacheMap map;
 	std::function<double()> clock;
-	ZelDispatchTimer timer = nullptr;
-	ZelDispatchSemaphore canceledAndCompleted = nullptr;
+	ZelDispatchTimer ZelImageTextCache_timer = nullptr;  ///< the sweeping timer
+	ZelDispatchSemaphore ZelImageTextCache_canceledAndCompleted = nullptr;  ///< signalled by the timer's cancel handler
 	bool tornDown = false;
 
 	double now() { return clock ? clock() : ZelLogGetTime(); }
@@ -91,6 +91,7 @@ struct Cache
 
 Cache *cacheState = nullptr;
 std::once_flag cacheMade;
+
 
 /// Cancels the timer and releases every image once, at process exit.
 struct CacheTeardown
@@ -102,13 +103,13 @@ Cache &cache()
 {
 	std::call_once(cacheMade, [] {
 		cacheState = new Cache();
-		cacheState->canceledAndCompleted = ZelDispatchSemaphore_create(0);
-		cacheState->timer = ZelDispatchTimer_create(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default));
-		ZelDispatchTimer_setTimer(cacheState->timer, ZelDispatch_now(), ZelDispatchNanosecondsPerSecond, ZelDispatchNanosecondsPerSecond);
-		ZelDispatchTimer_setEventHandler(cacheState->timer, [] { ZelImageTextCache_cleanup(nullptr); });
-		ZelDispatchSemaphore semaphore = cacheState->canceledAndCompleted;
-		ZelDispatchTimer_setCancelHandler(cacheState->timer, [semaphore] { ZelDispatchSemaphore_signal(semaphore); });
-		ZelDispatchTimer_resume(cacheState->timer);
+		cacheState->ZelImageTextCache_canceledAndCompleted = ZelDispatchSemaphore_create(0);
+		cacheState->ZelImageTextCache_timer = ZelDispatchTimer_create(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default));
+		ZelDispatchTimer_setTimer(cacheState->ZelImageTextCache_timer, ZelDispatch_now(), ZelDispatchNanosecondsPerSecond, ZelDispatchNanosecondsPerSecond);
+		ZelDispatchTimer_setEventHandler(cacheState->ZelImageTextCache_timer, [] { ZelImageTextCache_cleanup(nullptr); });
+		ZelDispatchSemaphore semaphore = cacheState->ZelImageTextCache_canceledAndCompleted;
+		ZelDispatchTimer_setCancelHandler(cacheState->ZelImageTextCache_timer, [semaphore] { ZelDispatchSemaphore_signal(semaphore); });
+		ZelDispatchTimer_resume(cacheState->ZelImageTextCache_timer);
 		// Static objects go in the reverse order of their making: the reference
 		// counting's table must exist before the teardown is made, so that it
 		// is still there when the teardown releases the cached images. A
@@ -125,27 +126,7 @@ Cache &cache()
 
 CacheTeardown::~CacheTeardown()
 {
-	Cache &c = *cacheState;
-	ZelDispatchTimer_cancel(c.timer);
-	// A sweep may still be running: wait for the cancel handler, but never hang the exit.
-	if (ZelDispatchSemaphore_wait(c.canceledAndCompleted, ZelDispatch_timeAfterSeconds(5)) != 0)
-	{
-		ZEL_LOG_WARNING("The text-image cache's timer didn't stop; its images are left to the exit.");
-		return;
-	}
-	std::vector<ZelImage> images;
-	{
-		std::lock_guard<std::mutex> lock(c.mutex);
-		for (auto &item : c.map)
-			images.push_back(item.second.image);
-		c.map.clear();
-		c.tornDown = true;
-	}
-	// Releasing is bookkeeping only: the texture pool outlives this and defers GL work.
-	for (ZelImage image : images)
-		ZelImage_release(image);
-	ZelDispatch_release(c.timer);
-	c.timer = nullptr;
+	ZelImageTextCache_fini();
 }
 
 void copyCorners(ZelPoint2d *out, const ZelPoint2d *corners)
@@ -154,6 +135,33 @@ void copyCorners(ZelPoint2d *out, const ZelPoint2d *corners)
 		memcpy(out, corners, 4 * sizeof(ZelPoint2d));
 }
 
+}
+
+void ZelImageTextCache_fini(void)
+{
+	if (!cacheState || !cacheState->ZelImageTextCache_timer)
+		return;  // never made, or finished already
+	Cache &c = *cacheState;
+	ZelDispatchTimer_cancel(c.ZelImageTextCache_timer);
+	// A sweep may still be running: wait for the cancel handler, but never hang the exit.
+	if (ZelDispatchSemaphore_wait(c.ZelImageTextCache_canceledAndCompleted, ZelDispatch_timeAfterSeconds(5)) != 0)
+	{
+		ZEL_LOG_WARNING("The text-image cache's timer didn't stop; its images are left to the exit.");
+		return;
+	}
+	std::vector<ZelImage> images;
+	{
+		std::lock_guard<std::mutex> lock(c.ZelImageTextCache_semaphore);
+		for (auto &item : c.map)
+			images.push_back(item.second.image);
+		c.map.clear();
+		c.tornDown = true;
+	}
+	// Releasing is bookkeeping only: the texture pool outlives this and defers GL work.
+	for (ZelImage image : images)
+		ZelImage_release(image);
+	ZelDispatch_release(c.ZelImageTextCache_timer);
+	c.ZelImageTextCache_timer = nullptr;
 }
 
 extern "C" {
@@ -171,7 +179,7 @@ ZelImage ZelImage_makeText(ZelText text, ZelFont font, float backingScaleFactor,
 	Cache &c = cache();
 	const std::pair<std::string, ZelFontClass> key(text, ZelFontClass(font, backingScaleFactor, verticalScale, rotation, wrapWidth));
 	{
-		std::lock_guard<std::mutex> lock(c.mutex);
+		std::lock_guard<std::mutex> lock(c.ZelImageTextCache_semaphore);
 		auto found = c.map.find(key);
 		if (found != c.map.end())
 		{
@@ -189,7 +197,7 @@ ZelImage ZelImage_makeText(ZelText text, ZelFont font, float backingScaleFactor,
 	ZelImage_retain(drawn); // the caller's reference
 	ZelImage result = drawn;
 	{
-		std::lock_guard<std::mutex> lock(c.mutex);
+		std::lock_guard<std::mutex> lock(c.ZelImageTextCache_semaphore);
 		auto found = c.map.find(key);
 		if (found == c.map.end())
 		{
@@ -222,7 +230,7 @@ void ZelImageTextCache_cleanup(void *)
 	Cache &c = *cacheState;
 	std::vector<ZelImage> expired;
 	{
-		std::lock_guard<std::mutex> lock(c.mutex);
+		std::lock_guard<std::mutex> lock(c.ZelImageTextCache_semaphore);
 		double now = c.now();
 		for (auto i = c.map.begin(); i != c.map.end();)
 			if (now - i->second.lastUse > 1.0)
@@ -245,14 +253,14 @@ namespace zel::text
 void setImageTextCacheClock(std::function<double()> clock)
 {
 	Cache &c = cache();
-	std::lock_guard<std::mutex> lock(c.mutex);
+	std::lock_guard<std::mutex> lock(c.ZelImageTextCache_semaphore);
 	c.clock = std::move(clock);
 }
 
 size_t getImageTextCacheCount(void)
 {
 	Cache &c = cache();
-	std::lock_guard<std::mutex> lock(c.mutex);
+	std::lock_guard<std::mutex> lock(c.ZelImageTextCache_semaphore);
 	return c.map.size();
 }
 
@@ -261,7 +269,7 @@ void emptyImageTextCache(void)
 	Cache &c = cache();
 	std::vector<ZelImage> images;
 	{
-		std::lock_guard<std::mutex> lock(c.mutex);
+		std::lock_guard<std::mutex> lock(c.ZelImageTextCache_semaphore);
 		for (auto &item : c.map)
 			images.push_back(item.second.image);
 		c.map.clear();
