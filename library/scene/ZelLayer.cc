@@ -189,7 +189,7 @@ ZelLayer ZelLayer_makeWithTransform(ZelText name, ZelImage image, ZelReal alpha,
 namespace {
 /// The image layer over its shadow: the image's shape in one colour, blurred,
 /// offset by `distance` layer widths at `angle` degrees (turning with the layer).
-ZelLayer makeWithShadow(ZelText name, ZelImage image, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal alpha, bool realSize,
+ZelLayer ZelLayer_makeWithShadowInternal(ZelText name, ZelImage image, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal alpha, bool realSize,
 	bool preservePhysicalSize, ZelColor shadowColor, ZelReal shadowBlur, ZelReal shadowAngle, ZelReal shadowDistance)
 {
 	if (!image)
@@ -237,13 +237,13 @@ extern "C" {
 ZelLayer ZelLayer_makeWithShadow(ZelText name, ZelImage image, ZelPoint2d center, ZelReal rotation, ZelReal width, ZelReal alpha,
 	ZelColor shadowColor, ZelReal shadowBlur, ZelReal shadowAngle, ZelReal shadowDistance)
 {
-	return makeWithShadow(name, image, center, rotation, width, alpha, false, false, shadowColor, shadowBlur, shadowAngle, shadowDistance);
+	return ZelLayer_makeWithShadowInternal(name, image, center, rotation, width, alpha, false, false, shadowColor, shadowBlur, shadowAngle, shadowDistance);
 }
 
 ZelLayer ZelLayer_makeRealSizeWithShadow(ZelText name, ZelImage image, ZelPoint2d center, ZelReal alpha, ZelBoolean preservePhysicalSize,
 	ZelColor shadowColor, ZelReal shadowBlur, ZelReal shadowAngle, ZelReal shadowDistance)
 {
-	return makeWithShadow(name, image, center, 0, 1.0, alpha, true, preservePhysicalSize != 0, shadowColor, shadowBlur, shadowAngle, shadowDistance);
+	return ZelLayer_makeWithShadowInternal(name, image, center, 0, 1.0, alpha, true, preservePhysicalSize != 0, shadowColor, shadowBlur, shadowAngle, shadowDistance);
 }
 
 void ZelLayer_setId(ZelLayer layer, uint64_t id) { ZelSceneObject_setId(layer, id); }

@@ -26,7 +26,9 @@ float convertQualityToEpsilon(float quality)
 	return static_cast<float>(std::pow(10.0, -5.0 * q));
 }
 
-csgjs_model getCsgjsModel(ZelSceneObject object)
+}
+
+csgjs_model ZelSceneObject_getCsgjsModel(ZelSceneObject object)
 {
 	csgjs_model model;
 	ZelSceneObject flat = ZelSceneObject_flatten(object);
@@ -64,7 +66,7 @@ csgjs_model getCsgjsModel(ZelSceneObject object)
 	return model;
 }
 
-ZelSceneObject makeFromCsgjsModel(const csgjs_model &model)
+ZelSceneObject ZelSceneObject_makeFromCsgjsModel(const csgjs_model &model)
 {
 	uint32_t vertexCount = static_cast<uint32_t>(model.vertices.size());
 	uint32_t elementCount = static_cast<uint32_t>(model.indices.size());
@@ -86,17 +88,14 @@ ZelSceneObject makeFromCsgjsModel(const csgjs_model &model)
 	return ZelSceneObject_makeMesh(mesh, nullptr, ZelTransform_makeIdentity());
 }
 
-}
-
 namespace
 {
-using zel::scene::getCsgjsModel;
 
 /// The models of `count` objects, converted at once; returns when all are done.
 std::vector<csgjs_model> convertAll(const ZelSceneObject *objects, size_t count)
 {
 	std::vector<csgjs_model> models(count);
-	ZelDispatch_apply(count, [&](size_t i) { models[i] = getCsgjsModel(objects[i]); });
+	ZelDispatch_apply(count, [&](size_t i) { models[i] = ZelSceneObject_getCsgjsModel(objects[i]); });
 	return models;
 }
 
@@ -133,7 +132,7 @@ ZelSceneObject combineInOrder(ZelList_ZelSceneObject objects, float quality,
 	csgjs_model result = models[0];
 	for (size_t j = 1; j < models.size(); ++j)
 		result = operation(result, models[j], epsilon);
-	return zel::scene::makeFromCsgjsModel(result);
+	return ZelSceneObject_makeFromCsgjsModel(result);
 }
 }
 
@@ -152,5 +151,5 @@ extern "C" ZelSceneObject ZelSceneObject_subtract(ZelSceneObject a, ZelSceneObje
 	float epsilon = zel::scene::convertQualityToEpsilon(quality);
 	const ZelSceneObject operands[2] = {a, b};
 	std::vector<csgjs_model> models = convertAll(operands, 2);
-	return zel::scene::makeFromCsgjsModel(differenceOf(models[0], models[1], epsilon));
+	return ZelSceneObject_makeFromCsgjsModel(differenceOf(models[0], models[1], epsilon));
 }

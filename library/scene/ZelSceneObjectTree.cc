@@ -16,7 +16,7 @@
 
 namespace
 {
-struct TreeState
+struct ZelSceneObject_treeState
 {
 	int64_t objectCount;
 	ZelSceneObject *objects;
@@ -87,14 +87,14 @@ extern "C" void ZelSceneObject_visit(ZelSceneObject object, const std::function<
 {
 	if (!object)
 		return;
-	std::forward_list<TreeState> work;
+	std::forward_list<ZelSceneObject_treeState> work;
 	ZelSceneObject start = object;
-	TreeState first{1, &start, {}};
+	ZelSceneObject_treeState first{1, &start, {}};
 	identityMatrix(first.matrix);
 	work.push_front(first);
 	while (!work.empty())
 	{
-		TreeState state = work.front();
+		ZelSceneObject_treeState state = work.front();
 		work.pop_front();
 		for (int64_t i = 0; i < state.objectCount; ++i)
 		{
@@ -110,7 +110,7 @@ extern "C" void ZelSceneObject_visit(ZelSceneObject object, const std::function<
 				uint64_t count = ZelListGetCount_ZelSceneObject(current->childObjects);
 				if (count)
 				{
-					TreeState children{(int64_t)count, ZelListGetData_ZelSceneObject(current->childObjects), {}};
+					ZelSceneObject_treeState children{(int64_t)count, ZelListGetData_ZelSceneObject(current->childObjects), {}};
 					ZelTransform_copyMatrix4x4(world, children.matrix);
 					work.push_front(children);
 				}

@@ -4,11 +4,15 @@
 
 #include "ZelSolidGeometry.h"
 
+#include "ZelTypeConvention.h"
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <exception>
 #include <utility>
+
+ZEL_MODULE_DETAILS(csgjs, "{\"title\":\"CSGJS\"}")
 
 namespace
 {

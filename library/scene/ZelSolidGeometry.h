@@ -20,6 +20,9 @@
 #include <cstdint>
 #include <vector>
 
+/// The module's metadata: {"title":"CSGJS"}.
+extern "C" const char *const csgjs__moduleDetails;
+
 struct csgjs_vector
 {
 	float x = 0, y = 0, z = 0;

@@ -12,12 +12,12 @@ namespace zel::scene
 /// (finest: 0.00001), 10^(−5 × quality); quality outside 0 … 1 (NaN as 0) is clamped.
 float convertQualityToEpsilon(float quality);
 
+}
+
 /// The triangles of the flattened tree in world space, with their normals and
 /// texture coordinates; an empty model when the tree has no triangles, or has
 /// lines or points besides, or for NULL.
-csgjs_model getCsgjsModel(ZelSceneObject object);
+csgjs_model ZelSceneObject_getCsgjsModel(ZelSceneObject object);
 
 /// A new mesh object (count 0, identity transform, the default shader) of the model's triangles.
-ZelSceneObject makeFromCsgjsModel(const csgjs_model &model);
-
-}
+ZelSceneObject ZelSceneObject_makeFromCsgjsModel(const csgjs_model &model);

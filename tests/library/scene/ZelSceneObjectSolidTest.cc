@@ -165,11 +165,11 @@ TEST_F(ZelSceneObjectSolidTest, EveryInputInWorldSpaceAndInOrder)
 
 	// In list order, (a ∪ b) ∪ c, vertex for vertex, however the conversions finish.
 	const float epsilon = zel::scene::convertQualityToEpsilon(1);
-	csgjs_model expected = csgjs_union(csgjs_union(zel::scene::getCsgjsModel(a), zel::scene::getCsgjsModel(b), epsilon),
-									   zel::scene::getCsgjsModel(c), epsilon);
-	csgjs_model reversed = csgjs_union(csgjs_union(zel::scene::getCsgjsModel(c), zel::scene::getCsgjsModel(b), epsilon),
-									   zel::scene::getCsgjsModel(a), epsilon);
-	csgjs_model made = zel::scene::getCsgjsModel(row);
+	csgjs_model expected = csgjs_union(csgjs_union(ZelSceneObject_getCsgjsModel(a), ZelSceneObject_getCsgjsModel(b), epsilon),
+									   ZelSceneObject_getCsgjsModel(c), epsilon);
+	csgjs_model reversed = csgjs_union(csgjs_union(ZelSceneObject_getCsgjsModel(c), ZelSceneObject_getCsgjsModel(b), epsilon),
+									   ZelSceneObject_getCsgjsModel(a), epsilon);
+	csgjs_model made = ZelSceneObject_getCsgjsModel(row);
 	ASSERT_EQ(made.vertices.size(), expected.vertices.size());
 	bool sameAsReversed = made.vertices.size() == reversed.vertices.size();
 	for (size_t i = 0; i < made.vertices.size(); ++i)

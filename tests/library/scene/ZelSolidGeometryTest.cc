@@ -4,6 +4,7 @@
 #include "ZelSolidGeometry.h"
 
 #include <gtest/gtest.h>
+#include <json-c/json.h>
 
 #include <pthread.h>
 
@@ -79,6 +80,15 @@ double volume(const csgjs_model &m)
 }
 
 const float epsilon = 0.00001f;
+}
+
+TEST(SolidGeometry, TheModuleDetailsGiveItsTitleAlone)
+{
+	json_object *details = json_tokener_parse(csgjs__moduleDetails);
+	ASSERT_NE(details, nullptr) << csgjs__moduleDetails;
+	EXPECT_EQ(json_object_object_length(details), 1);
+	EXPECT_STREQ(json_object_get_string(json_object_object_get(details, "title")), "CSGJS");
+	json_object_put(details);
 }
 
 TEST(SolidGeometry, SplittingClassifiesAndCutsPolygons)
