@@ -1,5 +1,12 @@
-// Process entry: the command line, the start of the runtime and the main
-// thread's event loop until the composition has stopped.
+// Process entry: the working directory, the command line, the start of the
+// runtime and the main thread's event loop until the composition has stopped.
+//
+// The program runs in "/", as a desktop starts an application, wherever it was
+// started from (a terminal's folder, a menu's home folder): the composition
+// names its images by relative paths, which from "/" resolve in the resources
+// folder found from the executable's own path. The command line carries no
+// path (the runner options take addresses and descriptors), and folders named
+// in the environment are read from where the program was started.
 
 #include "ZelApp.h"
 #include "ZelDispatch.h"
@@ -49,6 +56,7 @@ int main(int argc, char **argv)
 	// The dispatch layer's record is set here, not in the early initialiser:
 	// that layer's own static initialisation runs later and would reset it.
 	ZelDispatch_setMainThread();
+	zel::app::enterRootDirectory();
 	// The window system on the display when there is one; it starts with the application shell.
 	ZelWindowPlatform_install();
 	zelInit(argc, argv);

@@ -18,10 +18,11 @@ namespace
 std::mutex folderMutex;
 std::string commandLineFolder;
 
-std::string environment(const char *name)
+/// A folder named in the environment, a relative one as the user meant it; "" when unset.
+std::string environmentFolder(const char *name)
 {
 	const char *value = getenv(name);
-	return value ? value : "";
+	return value ? zel::app::resolveUserPath(value) : "";
 }
 }
 
@@ -38,13 +39,14 @@ std::string ZelRecordingDestination_getFolder(void)
 		if (!commandLineFolder.empty())
 			return commandLineFolder;
 	}
-	std::string folder = environment("QOBA_RECORDINGS_FOLDER");
+	std::string folder = environmentFolder("QOBA_RECORDINGS_FOLDER");
 	if (!folder.empty())
 		return folder;
-	folder = environment("XDG_VIDEOS_DIR");
+	folder = environmentFolder("XDG_VIDEOS_DIR");
 	if (!folder.empty())
 		return folder;
-	std::string home = environment("HOME");
+	const char *homeValue = getenv("HOME");
+	std::string home = homeValue ? homeValue : "";
 	return (home.empty() ? std::string("/tmp") : home) + "/Videos";
 }
 

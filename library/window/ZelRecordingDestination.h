@@ -5,7 +5,9 @@
  * The folder: the one set by the process entry from the command line
  * (ZelRecordingDestination_setFolder), else the environment variable
  * QOBA_RECORDINGS_FOLDER when set and not empty, else the user's videos
- * folder (XDG_VIDEOS_DIR, else $HOME/Videos). The name: the application's
+ * folder (XDG_VIDEOS_DIR, else $HOME/Videos). A relative folder from the
+ * environment is read from the directory the program was started in (the
+ * process itself runs in "/"). The name: the application's
  * name and the local date and time, "<name> <YYYY-MM-DD> at <HH.MM.SS>.mov",
  * with " 2", " 3"... before the extension when that name is taken.
  *

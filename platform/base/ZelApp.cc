@@ -34,6 +34,24 @@ std::atomic<bool> shellInitialised{false};
 std::mutex menuMutex;
 std::shared_ptr<ZelMenu> mainMenu;
 
+std::mutex launchMutex;
+bool launchRecorded = false;
+std::string recordedLaunchDirectory;
+
+/// The process's current directory, or "" (logged) when it cannot be read.
+std::string currentDirectory()
+{
+	char *current = getcwd(nullptr, 0);
+	if (!current)
+	{
+		APP_LOG("Error: The working directory is unknown: %s", strerror(errno));
+		return "";
+	}
+	std::string directory = current;
+	free(current);
+	return directory;
+}
+
 /// Texts handed out as borrowed for the life of the process: each distinct text is kept once.
 const char *intern(const std::string &text)
 {
@@ -141,7 +159,7 @@ const char *ZelGetFrameworkOrRunnerFrameworkPath(void)
 {
 	const char *overridePath = getenv("QOBA_FRAMEWORK_PATH");
 	if (overridePath && *overridePath)
-		return intern(overridePath);
+		return intern(zel::app::resolveUserPath(overridePath));
 	const char *resources = ZelApp_getResourcesPath();
 	if (!resources)
 		return nullptr;
@@ -159,16 +177,7 @@ const char *ZelGetWorkingDirectory(void)
 	}
 	directory = hook ? hook() : std::string();
 	if (directory.empty())
-	{
-		char *current = getcwd(nullptr, 0);
-		if (current)
-		{
-			directory = current;
-			free(current);
-		}
-		else
-			APP_LOG("Error: The working directory is unknown: %s", strerror(errno));
-	}
+		directory = currentDirectory();
 	return directory.c_str();
 }
 
@@ -232,6 +241,39 @@ void ZelApp_setShellInitialiser(std::function<void()> initialiser)
 {
 	std::lock_guard<std::mutex> lock(initMutex);
 	shellInitialiser = std::move(initialiser);
+}
+
+// ---------------------------------------------------------------- the launch directory
+
+void zel::app::enterRootDirectory(void)
+{
+	std::lock_guard<std::mutex> lock(launchMutex);
+	if (launchRecorded)
+		return;
+	recordedLaunchDirectory = currentDirectory();
+	launchRecorded = true;
+	if (chdir("/") != 0)
+		APP_LOG("Error: Couldn't change the working directory to \"/\": %s", strerror(errno));
+}
+
+std::string zel::app::launchDirectory(void)
+{
+	{
+		std::lock_guard<std::mutex> lock(launchMutex);
+		if (launchRecorded)
+			return recordedLaunchDirectory;
+	}
+	return currentDirectory();
+}
+
+std::string zel::app::resolveUserPath(const std::string &path)
+{
+	if (path.empty() || path[0] == '/')
+		return path;
+	std::string folder = launchDirectory();
+	if (folder.empty())
+		return path;
+	return folder.back() == '/' ? folder + path : folder + "/" + path;
 }
 
 // ---------------------------------------------------------------- menus

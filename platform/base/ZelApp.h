@@ -11,7 +11,10 @@
  * - Menus: an in-process model (there is no native menu bar). The window code
  *   installs its menus while one of its windows is main and runs their key
  *   equivalents in its key path.
- * - Paths: the framework folder (licence texts and other bundle resources).
+ * - Paths: the resources folder, found from the executable's own path, and
+ *   the framework folder in it (licence texts); the launch directory, where
+ *   the process was started before the process entry moved it to "/"
+ *   (zel::app::enterRootDirectory), against which paths the user gave are read.
  *
  * Every function may be called from any thread unless its comment says otherwise.
  */
@@ -49,8 +52,8 @@ char *ZelApp_getName(void);
 /// The framework folder (its licences are in Versions/2/Documentation/Licenses),
 /// or NULL when none is found. Borrowed: valid for the life of the process.
 /// Looked up in this order: the environment variable QOBA_FRAMEWORK_PATH when
-/// it is set and not empty; then "framework" in the resources folder (see
-/// ZelApp_getResourcesPath).
+/// it is set and not empty (a relative one read from the launch directory);
+/// then "framework" in the resources folder (see ZelApp_getResourcesPath).
 const char *ZelGetFrameworkOrRunnerFrameworkPath(void);
 /// The bundle resources folder, or NULL: share/qoba beside the executable's
 /// bin folder when installed, else a "resources" folder in the executable's
@@ -89,6 +92,26 @@ struct ZelAppRuntimeHooks
 };
 /// Installs the hooks (empty hooks remove them).
 void ZelApp_setRuntimeHooks(ZelAppRuntimeHooks hooks);
+
+namespace zel::app
+{
+/// The process entry's choice of working directory, the one a desktop starts
+/// an application in: "/". The current directory is first recorded as the
+/// launch directory. From "/" the program's own relative paths (the
+/// composition's images) name files of the resources folder wherever the
+/// program was started, and the process keeps no folder of the user's busy
+/// (a drive that is to be unmounted, say). On the main thread, before the
+/// runtime starts; later calls do nothing. A directory that cannot be read or
+/// left is logged, and the process stays where it is.
+void enterRootDirectory(void);
+/// The directory the process was started in: the one recorded by
+/// enterRootDirectory, else the current directory; "" when unknown.
+std::string launchDirectory(void);
+/// A path the user gave (a folder named in the environment): a relative one
+/// is read from the launch directory, as the user meant it; an absolute one,
+/// and "", are returned as they are.
+std::string resolveUserPath(const std::string &path);
+}
 
 /// Runs once, on the main thread, at the first ZelApp_init(true): the window
 /// system's set-up. Install it before the composition starts.

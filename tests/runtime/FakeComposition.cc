@@ -8,11 +8,14 @@
 // QOBA_FAKE_WORK_AT_FINI=finishes leaves work on the pool at instanceFini that
 // needs the main thread and then ends ("pool work ran on the main thread",
 // "pool work ended"); =stuck leaves work that never ends. The program's own
-// clean-up at exit says "exit's clean-up".
+// clean-up at exit says "exit's clean-up". QOBA_FAKE_SAY_DIRECTORIES=1 adds,
+// after "setup", the directories it runs with: "working directory <runtime's>",
+// "launch directory <where it was started>" and "framework <folder>".
 
 #include "ZelApp.h"
 #include "ZelCompositionFrame.h"
 #include "ZelDispatch.h"
+#include "ZelRuntime.h"
 #include "ZelRuntimeContexts.h"
 
 #include <pthread.h>
@@ -79,6 +82,15 @@ void releasePortData(void *, uint64_t)
 void addNodeMetadata(CompositionState *state)
 {
 	say("setup");
+	if (getenv("QOBA_FAKE_SAY_DIRECTORIES"))
+	{
+		char *working = zelGetWorkingDirectory(nullptr);
+		const char *framework = ZelGetFrameworkOrRunnerFrameworkPath();
+		printf("working directory %s\nlaunch directory %s\nframework %s\n", working ? working : "(none)",
+			   zel::app::launchDirectory().c_str(), framework ? framework : "(none)");
+		fflush(stdout);
+		free(working);
+	}
 	zelAddNodeMetadata(state, "Fire", createContext, setPortValue, getPortValue, fireTriggerPortEvent, releasePortData);
 	zelAddPortMetadata(state, "Fire:refresh", "refresh", 0, nullptr);
 	zelAddPortMetadata(state, "Fire:fired", "fired", 0, nullptr);

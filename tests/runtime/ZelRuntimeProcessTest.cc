@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,6 +89,25 @@ TEST(ZelRuntimeProcessTest, ASignalStopsTheRunningCompositionAndMainReturnsZero)
 		EXPECT_NE(outcome.err.find("Control from a runner is not supported; ignoring ipc:///tmp/none."), std::string::npos) << outcome.err;
 		EXPECT_NE(outcome.err.find("Telemetry to a runner is not supported"), std::string::npos);
 	}
+}
+
+// Started from any folder, the program runs in "/", as a desktop starts it;
+// a folder the user named in the environment by a relative path is still read
+// from where it was started.
+TEST(ZelRuntimeProcessTest, TheProgramRunsInTheRootDirectoryAndReadsTheUsersRelativePathsFromWhereItWasStarted)
+{
+	char pattern[] = "/tmp/qoba-launch-XXXXXX";
+	ASSERT_TRUE(mkdtemp(pattern));
+	const std::string launch = pattern;
+	Child child(QOBA_FAKE_COMPOSITION_EXECUTABLE, {},
+				{"QOBA_FAKE_STOP_AFTER=3", "QOBA_FAKE_SAY_DIRECTORIES=1", "QOBA_FRAMEWORK_PATH=my framework"}, launch.c_str());
+	Outcome outcome = child.finish();
+	rmdir(launch.c_str());
+	EXPECT_EQ(outcome.status, 0) << outcome.err;
+	EXPECT_NE(outcome.out.find("setup\nworking directory /\nlaunch directory " + launch + "\nframework " + launch + "/my framework\n"),
+			  std::string::npos)
+		<< outcome.out;
+	EXPECT_EQ(outcome.err.find("Error"), std::string::npos) << outcome.err;
 }
 
 TEST(ZelRuntimeProcessTest, TheStopOperationEndsTheProcessWithStatusZero)

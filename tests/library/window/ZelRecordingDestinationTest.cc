@@ -69,6 +69,21 @@ TEST_F(RecordingDestination, TheFolderComesFromTheCommandLineThenTheEnvironmentT
 	EXPECT_EQ(ZelRecordingDestination_getFolder(), "/videos") << "an empty setting counts as none";
 }
 
+// The program runs in "/": a relative folder in the environment means one in
+// the folder the program was started from (here, this test's own).
+TEST_F(RecordingDestination, ARelativeFolderFromTheEnvironmentIsReadFromWhereTheProgramWasStarted)
+{
+	char *current = getcwd(nullptr, 0);
+	ASSERT_TRUE(current);
+	std::string here = current;
+	free(current);
+	setenv("QOBA_RECORDINGS_FOLDER", "My clips", 1);
+	EXPECT_EQ(ZelRecordingDestination_getFolder(), here + "/My clips");
+	unsetenv("QOBA_RECORDINGS_FOLDER");
+	setenv("XDG_VIDEOS_DIR", "Videos/QOBA", 1);
+	EXPECT_EQ(ZelRecordingDestination_getFolder(), here + "/Videos/QOBA");
+}
+
 TEST_F(RecordingDestination, DatedNamesNeverOverwrite)
 {
 	const time_t when = 1797550200;  // 2026-12-17 23:30:00 UTC
