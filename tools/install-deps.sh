@@ -44,6 +44,9 @@ packages=(
   locales
   # the peak memory of a test program, which bounds the stress script's copies at once
   time
+  # the desktop files: the icon's PNGs rendered from its SVG, and the checks of
+  # what `cmake --install` puts in place (desktop entry, metainfo, manual page)
+  librsvg2-bin desktop-file-utils appstream groff-base
 )
 
 missing=()

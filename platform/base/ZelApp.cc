@@ -143,7 +143,7 @@ bool ZelApp_isInitialised(void)
 
 char *ZelApp_getName(void)
 {
-	return strdup("QOBA");
+	return strdup(QOBA_APP_TITLE);
 }
 
 const char *ZelApp_getResourcesPath(void)

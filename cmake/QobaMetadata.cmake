@@ -1,0 +1,11 @@
+# The application's metadata, one source for everything that names or describes
+# it: the desktop entry, the AppStream metainfo, the manual page, the windows'
+# class and the name the program gives itself.
+set(QOBA_APP_ID "org.qoba.qoba")
+set(QOBA_APP_TITLE "QOBA")
+set(QOBA_APP_VERSION "0.2 RC2 0210")
+set(QOBA_APP_SUMMARY "Explore and present a video archive in randomised sequences")
+set(QOBA_APP_DESCRIPTION
+  "Drop a folder of movies on either of its two windows and QOBA plays them one after another: shuffled or by name, each whole or trimmed to a chosen length from a random start, with fades of picture and sound, at 0.5, 1, 2 or 4 times speed, under an optional overlay of the title, the folder, the position in the playlist and the times.")
+# The sizes of the icon's PNGs in the hicolor theme, beside its SVG.
+set(QOBA_ICON_SIZES 16 24 32 48 64 128 256 512)
