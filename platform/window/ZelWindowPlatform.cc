@@ -95,6 +95,8 @@ void ZelWindowPlatform_install(bool allowDisplay)
 	std::call_once(installOnce, [allowDisplay] {
 		const char *display = getenv("DISPLAY");
 		bool useDisplay = allowDisplay && display && *display;
+		if (allowDisplay && !useDisplay)
+			WINDOW_LOG("Warning: There is no display (DISPLAY is not set); windows won't be shown.");
 		backend.store(useDisplay ? zel::window::makeGlfwBackend() : zel::window::makeNullBackend());
 		ZelApp_setShellInitialiser([] {
 			zel::window::Backend *b = backend.load();

@@ -6,6 +6,7 @@
 #include "ZelWindowBackend.h"
 #include "ZelWindowPixelsX11.h"
 
+#include "ZelApp.h"
 #include "ZelGlContext.h"
 #include "ZelLog.h"
 
@@ -21,8 +22,11 @@
 #undef Bool
 #undef None
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #define GLFW_WINDOW_LOG(...) ZelLog(ZelLog_moduleName(), "ZelWindowPlatformGlfw", __LINE__, __func__, __VA_ARGS__)
@@ -146,6 +150,14 @@ class GlfwBackend : public zel::window::Backend
 public:
 	bool start(void) override
 	{
+		if (char *name = ZelApp_getName())
+		{
+			windowClass = name;
+			free(name);
+		}
+		windowInstance = windowClass;
+		for (char &c : windowInstance)
+			c = char(tolower(static_cast<unsigned char>(c)));
 		glfwSetErrorCallback([](int code, const char *description) {
 			GLFW_WINDOW_LOG("Error: GLFW error 0x%x: %s", code, description ? description : "");
 		});
@@ -179,6 +191,11 @@ public:
 		glfwWindowHint(GLFW_DECORATED, options.decorated ? GLFW_TRUE : GLFW_FALSE);
 		glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_TRUE);
 		glfwWindowHint(GLFW_AUTO_ICONIFY, GLFW_FALSE);
+		// Every window of the program is of one class, the application's name
+		// (WM_CLASS "qoba", "QOBA"), by which a desktop finds the program's
+		// launcher and icon for it, whatever the window's title.
+		glfwWindowHintString(GLFW_X11_CLASS_NAME, windowClass.c_str());
+		glfwWindowHintString(GLFW_X11_INSTANCE_NAME, windowInstance.c_str());
 		GLFWwindow *glfw = glfwCreateWindow(std::max(1, options.width), std::max(1, options.height), options.title.c_str(), nullptr, nullptr);
 		if (!glfw)
 		{
@@ -378,6 +395,8 @@ public:
 	void setClipboardText(const std::string &text) override { glfwSetClipboardString(nullptr, text.c_str()); }
 
 private:
+	std::string windowClass = "QOBA";  ///< WM_CLASS of every window: the application's name
+	std::string windowInstance = "qoba";  ///< and its instance name, the name in lower case
 	std::mutex screenMutex;
 	std::vector<Screen> screens;  ///< the primary first; under screenMutex
 	GLFWcursor *cursors[7] = {};
