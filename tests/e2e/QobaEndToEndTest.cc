@@ -10,6 +10,7 @@
 // repeats a run. With QOBA_SCREENSHOT_DIR set, each step leaves a picture of
 // both windows there.
 
+#include "QobaUserSession.h"
 #include "SoundServer.h"
 #include "ZelXDrive.h"
 
@@ -17,68 +18,34 @@
 
 #include <X11/Xlib.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace
 {
 
 namespace fs = std::filesystem;
 
-const char *const viewerTitle = "QOBA 0.2 VIEWER";
-const char *const controlTitle = "QOBA CTRL";
+using zel::test::Colour;
+using zel::test::controlTitle;
+using zel::test::Movie;
+using zel::test::near;
+using zel::test::now;
+using zel::test::Program;
+using zel::test::quitButton;
+using zel::test::sleepFor;
+using zel::test::Spot;
+using zel::test::viewerTitle;
+using Frame = zel::test::ViewerFrame;
+
 const double clipSeconds = 16;  // every movie's length
-
-double now()
-{
-	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-void sleepFor(double seconds)
-{
-	std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-struct Colour
-{
-	const char *name;  ///< ffmpeg's name
-	uint32_t rgb;
-};
-
-bool near(uint32_t a, uint32_t b, int tolerance = 48)
-{
-	for (int shift = 0; shift <= 16; shift += 8)
-		if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
-			return false;
-	return true;
-}
-
-/// One movie of the folder: how ffmpeg makes it and the colour it shows.
-struct Movie
-{
-	std::string name;
-	std::string video;  ///< ffmpeg's video options
-	std::string audio;  ///< ffmpeg's audio options, empty for none
-	int width = 320, height = 180;
-	bool listed = true;  ///< of a type the application lists
-	Colour colour{};
-};
 
 /// The folder: movies of several containers and codecs, with their names
 /// ranked in a shuffled order, two types the application does not list, and
@@ -136,7 +103,6 @@ Folder makeFolder(unsigned seed)
 	char pattern[] = "/tmp/qoba-e2e-XXXXXX";
 	folder.path = fs::path(mkdtemp(pattern)) / "Holiday films";
 	fs::create_directories(folder.path);
-	std::string script;
 	for (size_t i = 0; i < kinds.size(); ++i)
 	{
 		Movie m = kinds[i];
@@ -148,22 +114,9 @@ Folder makeFolder(unsigned seed)
 			stem = stem.substr(0, dot);
 		}
 		m.name = std::string(1, char('a' + ranks[i])) + " " + stem + " " + m.colour.name + extension;
-		std::ostringstream command;
-		command << "ffmpeg -nostdin -loglevel error -y -filter_complex \"color=c=" << m.colour.name << ":s=" << m.width << "x" << m.height
-				<< ":r=30:d=" << clipSeconds << "[bg];color=c=white:s=10x" << m.height / 3 << ":r=30:d=" << clipSeconds
-				<< "[bar];[bg][bar]overlay=x='t*" << m.width << "/" << clipSeconds << "':y=H-h:shortest=1\"";
-		if (!m.audio.empty())
-			command << " -f lavfi -i sine=f=330:d=" << clipSeconds << ":sample_rate=48000 " << m.audio << " -shortest";
-		else
-			command << " -an";
-		command << " " << m.video << " '" << (folder.path / m.name).string() << "' &\n";
-		script += command.str();
 		folder.movies.push_back(m);
 	}
-	script += "wait\n";
-	EXPECT_EQ(system(script.c_str()), 0) << script;
-	for (const Movie &m : folder.movies)
-		EXPECT_GT(fs::exists(folder.path / m.name) ? fs::file_size(folder.path / m.name) : 0u, 1000u) << m.name;
+	zel::test::makeMovies(folder.path, folder.movies, clipSeconds);
 
 	// Broken files, named to come after every movie.
 	std::ofstream(folder.path / "zz empty.mp4");
@@ -175,104 +128,9 @@ Folder makeFolder(unsigned seed)
 	return folder;
 }
 
-/// The program, started from "/" with its standard error in a file.
-class Program
-{
-public:
-	Program(const std::vector<std::string> &environment)
-	{
-		char pattern[] = "/tmp/qoba-e2e-stderr-XXXXXX";
-		int err = mkstemp(pattern);
-		errPath = pattern;
-		std::vector<std::string> env;
-		for (char **e = environ; *e; ++e)
-			env.push_back(*e);
-		env.insert(env.end(), environment.begin(), environment.end());
-		std::vector<char *> envp;
-		for (std::string &s : env)
-			envp.push_back(s.data());
-		envp.push_back(nullptr);
-		std::string path = QOBA_EXECUTABLE;
-		char *argv[] = {path.data(), nullptr};
-		pid = fork();
-		if (pid == 0)
-		{
-			int null = open("/dev/null", O_RDWR);
-			dup2(null, 0);
-			dup2(null, 1);
-			dup2(err, 2);
-			if (chdir("/") != 0)
-				_exit(126);
-			execve(argv[0], argv, envp.data());
-			_exit(127);
-		}
-		close(err);
-	}
-	~Program()
-	{
-		if (pid > 0)
-		{
-			kill(pid, SIGKILL);
-			waitpid(pid, nullptr, 0);
-		}
-		unlink(errPath.c_str());
-	}
-	bool running()
-	{
-		int status;
-		if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
-		{
-			pid = -1;
-			exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-		}
-		return pid > 0;
-	}
-	/// Waits for the end; false (and a kill) when it did not come in time.
-	bool waitForExit(double seconds)
-	{
-		double end = now() + seconds;
-		while (running())
-		{
-			if (now() > end)
-				return false;
-			sleepFor(0.05);
-		}
-		return true;
-	}
-	std::string errors() const
-	{
-		std::ifstream in(errPath);
-		std::stringstream text;
-		text << in.rdbuf();
-		return text.str();
-	}
-
-	pid_t pid = -1;
-	int exitStatus = -1;
-
-private:
-	std::string errPath;
-};
-
-/// What the viewer shows: the colour in its upper part, the bar's position
-/// (the left edge of the first white pixel on a row near the bottom, -1 for
-/// none), and how many light pixels cover its upper part (the logo).
-struct Frame
-{
-	uint32_t colour = 0;
-	int bar = -1;
-	int light = 0;
-	double time = 0;
-};
-
 // The control window's layout for its size of 960 x 540 points, as the
 // start-up graph arranges it: the rows of toggles, fields and speed buttons,
-// the transport buttons on the right, Quit at the top right.
-struct Spot
-{
-	const char *what;
-	int x, y;
-};
+// the transport buttons on the right; Quit, at the top right, is in QobaUserSession.h.
 const Spot atRandomToggle{"the \"at random\" toggle", 253, 317};
 const Spot trimToggle{"the \"Trim to\" toggle", 50, 317};
 const Spot lengthField{"the clip length field", 180, 315};
@@ -283,7 +141,6 @@ const Spot lightningButton{"the \"⚡️\" button", 847, 401};
 const Spot speed1x{"the \"1x\" button", 257, 428};
 const Spot speed2x{"the \"2x\" button", 302, 428};
 const Spot speed4x{"the \"4x\" button", 346, 428};
-const Spot quitButton{"the \"Quit\" button", 903, 43};
 const Spot restingPlace{"an empty place", 480, 515};
 
 class QobaEndToEnd : public ::testing::Test
@@ -311,58 +168,14 @@ protected:
 			XCloseDisplay(x);
 	}
 
-	/// Waits up to `seconds` for `done`, checking every 100 ms.
-	static bool waitUntil(double seconds, const std::function<bool()> &done)
-	{
-		double end = now() + seconds;
-		while (!done())
-		{
-			if (now() > end)
-				return false;
-			sleepFor(0.1);
-		}
-		return true;
-	}
+	static bool waitUntil(double seconds, const std::function<bool()> &done) { return zel::test::waitUntil(seconds, done); }
 
-	Frame look()
-	{
-		Frame frame;
-		ZelXDriveImage image;
-		frame.time = now();
-		if (!ZelXDrive_pixels(x, viewer, &image) || image.width < 100 || image.height < 100)
-			return frame;
-		// The colour: the average of a small patch at the middle of the upper part.
-		int r = 0, g = 0, b = 0, n = 0;
-		for (int dy = -2; dy <= 2; ++dy)
-			for (int dx = -2; dx <= 2; ++dx, ++n)
-			{
-				uint32_t p = image.at(image.width / 2 + dx, image.height * 3 / 10 + dy);
-				r += (p >> 16) & 0xFF;
-				g += (p >> 8) & 0xFF;
-				b += p & 0xFF;
-			}
-		frame.colour = uint32_t(r / n) << 16 | uint32_t(g / n) << 8 | uint32_t(b / n);
-		auto light = [](uint32_t p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200; };
-		int row = image.height * 93 / 100;
-		for (int column = 0; column < image.width && frame.bar < 0; ++column)
-			if (light(image.at(column, row)))
-				frame.bar = column;
-		for (int y = 0; y < image.height * 6 / 10; y += 2)
-			for (int column = 0; column < image.width; column += 2)
-				frame.light += light(image.at(column, y));
-		return frame;
-	}
+	Frame look() { return zel::test::lookAtViewer(x, viewer); }
 	/// The clip (index in name order) the viewer shows, or -1.
 	int clip(const Frame &frame) const { return folder.indexOf(frame.colour); }
 
 	/// A point of the control window's layout, scaled to the window's size.
-	void scaled(const Spot &spot, int *px, int *py)
-	{
-		ZelXDriveGeometry geometry;
-		ASSERT_TRUE(ZelXDrive_geometry(x, control, &geometry));
-		*px = spot.x * geometry.width / 960;
-		*py = spot.y * geometry.height / 540;
-	}
+	void scaled(const Spot &spot, int *px, int *py) { ASSERT_TRUE(zel::test::controlPixel(x, control, spot, px, py)); }
 	void click(const Spot &spot)
 	{
 		int px = 0, py = 0;
@@ -463,24 +276,8 @@ protected:
 		return clip(a) >= 0 && clip(a) == clip(b) && std::abs(a.bar - b.bar) <= 2;
 	}
 
-	/// For a person to look at: both windows, as the screen shows them.
-	void picture(const char *step)
-	{
-		const char *folderName = getenv("QOBA_SCREENSHOT_DIR");
-		if (!folderName || !*folderName)
-			return;
-		ZelXDriveGeometry v, c;
-		if (!ZelXDrive_geometry(x, viewer, &v) || !ZelXDrive_geometry(x, control, &c))
-			return;
-		ZelXDriveGeometry both;
-		both.left = std::min(v.left, c.left);
-		both.top = std::min(v.top, c.top);
-		both.width = std::max(v.left + v.width, c.left + c.width) - both.left;
-		both.height = std::max(v.top + v.height, c.top + c.height) - both.top;
-		ZelXDriveImage image;
-		std::string path = std::string(folderName) + "/qoba-" + step + ".png";
-		EXPECT_TRUE(ZelXDrive_screenPixels(x, both, &image) && ZelXDrive_writePng(image, path)) << path;
-	}
+	/// For a person to look at (with QOBA_SCREENSHOT_DIR set): both windows.
+	void picture(const char *step) { zel::test::picture(x, viewer, control, step); }
 
 	Display *x = nullptr;
 	unsigned seed = 0;
@@ -509,7 +306,7 @@ TEST_F(QobaEndToEnd, AUsersSessionFromDropToQuit)
 			sound.reset();
 	}
 
-	Program qoba(environment);
+	Program qoba(QOBA_EXECUTABLE, environment);
 	auto log = [&] { return "qoba's log:\n" + qoba.errors(); };
 
 	// Start: both windows open; the viewer shows the start picture, no clip.
