@@ -101,8 +101,9 @@ namespace zel::app
 /// composition's images) name files of the resources folder wherever the
 /// program was started, and the process keeps no folder of the user's busy
 /// (a drive that is to be unmounted, say). On the main thread, before the
-/// runtime starts; later calls do nothing. A directory that cannot be read or
-/// left is logged, and the process stays where it is.
+/// runtime starts; later calls do nothing. A current directory that cannot be
+/// read (it was removed) is logged, and the user's relative paths are then
+/// read from "/"; a failed change to "/" is logged, and the process stays.
 void enterRootDirectory(void);
 /// The directory the process was started in: the one recorded by
 /// enterRootDirectory, else the current directory; "" when unknown.
