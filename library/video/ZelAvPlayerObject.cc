@@ -94,6 +94,10 @@ struct ZelAvPlayerObject
 	bool setAssetReaderTimeRange(double start, double duration);
 	void chooseAudioTrack(void);
 	bool audioEnabled(void) const { return ZelReal_areEqual(playbackRate, 1.0); }
+	/// The rate a new reader is read at: the playback rate, 1 until one is set.
+	double readingRate(void) const { return playbackRate != 0 ? double(playbackRate) : 1; }
+	/// Makes the reader from 0 to the end and reads its first frame into the queue; false when either fails (logged).
+	bool makePrimedReader(void);
 	void setPlaybackRate(double rate);
 	void clearFrameQueue(void);
 	bool seekToSecond(float second, float range, ZelVideoFrame *frame);
@@ -180,24 +184,7 @@ void ZelAvPlayerObject::loadCompleted(bool loaded, const std::string &error)
 		if (!loaded)
 			ZEL_LOG("AVFoundation failed loading asset.%s%s", error.empty() ? "" : " ", error.c_str());
 		else
-			ready = setAssetReaderTimeRange(0, getDuration());
-		zel::video::traceOpening("reader-made", this);
-		if (ready)
-		{
-			// Prime the queue.
-			for (int i = 0; i < primedFrames; ++i)
-			{
-				if (!copyNextVideoSampleBuffer())
-					break;
-				zel::video::traceOpening("primed", this);
-			}
-			if (videoQueue.empty())
-			{
-				ZEL_LOG("AvFoundation successfully loaded but failed to extract a video buffer.");
-				ready = false;
-			}
-			readerAsLoaded = ready;
-		}
+			ready = makePrimedReader();
 		isReady = ready;
 	}
 	std::lock_guard<std::mutex> lock(callbackMutex);
@@ -207,6 +194,27 @@ void ZelAvPlayerObject::loadCompleted(bool loaded, const std::string &error)
 		loadReported = true;
 		readyToPlayCallback(avDecoderCppObject, ready);
 	}
+}
+
+bool ZelAvPlayerObject::makePrimedReader(void)
+{
+	bool made = setAssetReaderTimeRange(0, getDuration());
+	zel::video::traceOpening("reader-made", this);
+	if (!made)
+		return false;
+	for (int i = 0; i < primedFrames; ++i)
+	{
+		if (!copyNextVideoSampleBuffer())
+			break;
+		zel::video::traceOpening("primed", this);
+	}
+	if (videoQueue.empty())
+	{
+		ZEL_LOG("AvFoundation successfully loaded but failed to extract a video buffer.");
+		return false;
+	}
+	readerAsLoaded = true;
+	return true;
 }
 
 float ZelAvPlayerObject::rewind(void) const
@@ -257,7 +265,7 @@ bool ZelAvPlayerObject::setAssetReaderTimeRange(double start, double duration)
 	if (!audioTrackChosen)
 		chooseAudioTrack();
 	std::string error;
-	assetReader = ZelMovieReader_make(asset, start, duration, audioTrack, &error);
+	assetReader = ZelMovieReader_make(asset, start, duration, audioTrack, &error, readingRate());
 	if (!assetReader && audioTrack >= 0)
 	{
 		// The sound can't be read: the movie plays silent.
@@ -266,7 +274,7 @@ bool ZelAvPlayerObject::setAssetReaderTimeRange(double start, double duration)
 		audioTrack = -1;
 		audioChannelCount = 0;
 		containsUnplayableAudio = true;
-		assetReader = ZelMovieReader_make(asset, start, duration, -1, &error);
+		assetReader = ZelMovieReader_make(asset, start, duration, -1, &error, readingRate());
 	}
 	if (!assetReader)
 	{
@@ -294,6 +302,15 @@ void ZelAvPlayerObject::setPlaybackRate(double rate)
 			clearFrameQueue();
 	}
 	playbackRate = float(rate);
+	// The reader the load made was made before the rate was known: for a
+	// faster one, made again with more decoding threads while that costs no
+	// more than its first frame. (A reader already read from is kept: it is
+	// made again at the next seek.)
+	if (readerAsLoaded && assetReader && !ZelMovieReader_keepsUpAt(assetReader, rate))
+	{
+		clearFrameQueue();
+		makePrimedReader();
+	}
 }
 
 void ZelAvPlayerObject::clearFrameQueue(void)

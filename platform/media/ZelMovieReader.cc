@@ -3,6 +3,7 @@
 #include "ZelDispatch.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 std::atomic<ZelMovieReaderBackend> chosenBackend{ZelMovieReaderBackend_Linux};
@@ -91,7 +92,7 @@ void ZelMovieAsset_release(ZelMovieAsset asset)
 		asset->release();
 }
 
-ZelMovieReader ZelMovieReader_make(ZelMovieAsset asset, double start, double duration, int audioTrack, std::string *error)
+ZelMovieReader ZelMovieReader_make(ZelMovieAsset asset, double start, double duration, int audioTrack, std::string *error, double rate)
 {
 	std::string ignored;
 	if (!error)
@@ -113,7 +114,27 @@ ZelMovieReader ZelMovieReader_make(ZelMovieAsset asset, double start, double dur
 	}
 	if (!(start >= 0))
 		start = 0;
-	return asset->makeReader(start, duration, audioTrack, error);
+	return asset->makeReader(start, duration, audioTrack, rate, error);
+}
+
+int zel::media::decodingThreads(const ZelMovieVideoTrackInfo &track, double rate)
+{
+	// One thread decodes 1080p H.264 at about six times 30 frames a second on
+	// a current processor: it is given pictures at two and a half times that,
+	// with room for a busier machine and costlier codecs.
+	constexpr double pixelsPerThread = 1920. * 1088 * 30 * 2.5;
+	double fps = track.nominalFrameRate > 0 && std::isfinite(track.nominalFrameRate) ? track.nominalFrameRate : 30;
+	double speed = std::isfinite(rate) && rate != 0 ? std::fabs(rate) : 1;
+	double pixels = double(std::max(track.width, 1)) * double(std::max(track.height, 1)) * fps * std::max(speed, 1.);
+	return int(std::clamp(std::ceil(pixels / pixelsPerThread), 1., double(maximumDecodingThreads)));
+}
+
+bool ZelMovieReader_keepsUpAt(ZelMovieReader reader, double rate)
+{
+	if (!reader)
+		return false;
+	const ZelMovieAssetInfo &info = reader->asset->info;
+	return info.videoTracks.empty() || zel::media::decodingThreads(info.videoTracks[0], rate) <= reader->decodingThreads;
 }
 
 ZelMovieReaderStatus ZelMovieReader_getStatus(ZelMovieReader reader)

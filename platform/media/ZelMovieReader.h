@@ -164,8 +164,14 @@ void ZelMovieAsset_release(ZelMovieAsset asset);
 
 /// A reader of `asset` from `start` for `duration` seconds (negative: to the
 /// end) with the first video track and the audio track at `audioTrack` (an
-/// index into the info's audioTracks; -1 for none). Starts reading at once.
-ZelMovieReader ZelMovieReader_make(ZelMovieAsset asset, double start, double duration, int audioTrack, std::string *error);
+/// index into the info's audioTracks; -1 for none), to be read at `rate`
+/// times the movie's own speed: its video decoder gets the threads that keep
+/// up with that, and no more (each costs processor time and memory, and
+/// holds the first picture back by a frame). Starts reading at once.
+ZelMovieReader ZelMovieReader_make(ZelMovieAsset asset, double start, double duration, int audioTrack, std::string *error, double rate = 1);
+/// Whether `reader` decodes fast enough to be read at `rate` (made for a
+/// slower one, it may fall behind).
+bool ZelMovieReader_keepsUpAt(ZelMovieReader reader, double rate);
 ZelMovieReaderStatus ZelMovieReader_getStatus(ZelMovieReader reader);
 /// Why the reader failed (empty otherwise).
 std::string ZelMovieReader_getError(ZelMovieReader reader);

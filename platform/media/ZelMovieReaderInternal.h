@@ -11,7 +11,7 @@ struct ZelMovieAssetInternal
 	virtual ~ZelMovieAssetInternal() = default;
 	/// Whether the movie can still be read (the load's check), with why not.
 	virtual bool check(std::string *error) = 0;
-	virtual ZelMovieReader makeReader(double start, double duration, int audioTrack, std::string *error) = 0;
+	virtual ZelMovieReader makeReader(double start, double duration, int audioTrack, double rate, std::string *error) = 0;
 
 	void retain(void) { references.fetch_add(1); }
 	void release(void)
@@ -26,6 +26,13 @@ struct ZelMovieAssetInternal
 private:
 	std::atomic<int> references{1};
 };
+
+namespace zel::media {
+/// The most frame threads a reader's video decoder is given.
+constexpr int maximumDecodingThreads = 8;
+/// The frame threads a video decoder of `track` needs to keep up with reading at `rate`.
+int decodingThreads(const ZelMovieVideoTrackInfo &track, double rate);
+}
 
 struct ZelMovieReaderInternal
 {
@@ -43,6 +50,9 @@ struct ZelMovieReaderInternal
 	}
 	/// Drops the next video sample unconverted; called only after peekVideo found it.
 	virtual void dropPeekedVideo(void) {}
+
+	/// The video decoder's frame threads (the most there are where nothing is decoded).
+	int decodingThreads = zel::media::maximumDecodingThreads;
 
 	void fail(const std::string &text)
 	{

@@ -35,11 +35,6 @@ using zel::media::rangeTolerance;
 namespace {
 
 constexpr int outputRate = 48000;
-/// Frame threads of a video decoder. Each one delays the first picture by a
-/// frame (the decoder fills every thread before it hands one out), and each
-/// takes a while to start; four decode 1080p H.264 at several times the
-/// fastest playback rate.
-constexpr int videoThreads = 4;
 
 /// Work done on a thread of its own while the caller goes on (reading a
 /// long movie's header, its index of every frame, takes a while). wait()
@@ -308,7 +303,8 @@ public:
 	/// seeks to `start` (movie seconds). What `probed` knows of the movie
 	/// spares reading into it before the first packet. `opened`, when given,
 	/// is the movie's header opened and not read yet; the track takes it.
-	bool open(AVFormatContext *opened, const std::string &url, const Probed &probed, int index, bool stored, double start, std::string *error)
+	bool open(AVFormatContext *opened, const std::string &url, const Probed &probed, int index, bool stored, double start, std::string *error,
+		int threads = 1)
 	{
 		format = opened ? opened : openHeader(url, error);
 		if (!format)
@@ -335,7 +331,7 @@ public:
 				*error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
 				return false;
 			}
-			codec->thread_count = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? videoThreads : 1;
+			codec->thread_count = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? threads : 1;
 			int result = avcodec_open2(codec, decoder, nullptr);
 			if (result < 0)
 			{
@@ -509,7 +505,9 @@ public:
 
 	/// `forVideo`, `forAudio`: the movie's header opened and not read yet, for
 	/// each track (or NULL to open it here); taken in any case.
-	bool open(AVFormatContext *forVideo, AVFormatContext *forAudio, const std::string &url, const Probed &probed, int videoIndex, bool storedVideo, int audioIndex, std::string *error)
+	/// `videoThreads`: the video decoder's frame threads.
+	bool open(AVFormatContext *forVideo, AVFormatContext *forAudio, const std::string &url, const Probed &probed, int videoIndex, bool storedVideo, int audioIndex,
+		int videoThreads, std::string *error)
 	{
 		stored = storedVideo;
 		if (audioIndex < 0)
@@ -517,13 +515,13 @@ public:
 			audioEnded = true;
 			if (forAudio)
 				avformat_close_input(&forAudio);
-			return video.open(forVideo, url, probed, videoIndex, stored, start, error);
+			return video.open(forVideo, url, probed, videoIndex, stored, start, error, videoThreads);
 		}
 		// The two demuxers open, and seek, side by side.
 		std::string audioError;
 		bool audioOpened = false;
 		Beside opening([&] { audioOpened = audio.open(forAudio, url, probed, audioIndex, false, start, &audioError); });
-		bool videoOpened = video.open(forVideo, url, probed, videoIndex, stored, start, error);
+		bool videoOpened = video.open(forVideo, url, probed, videoIndex, stored, start, error, videoThreads);
 		opening.wait();
 		if (!videoOpened)
 			return false;
@@ -903,15 +901,19 @@ public:
 		return true;
 	}
 
-	ZelMovieReader makeReader(double start, double duration, int audioTrack, std::string *error) override
+	ZelMovieReader makeReader(double start, double duration, int audioTrack, double rate, std::string *error) override
 	{
 		auto *reader = new LinuxReader(this, start, duration, info.duration, durationEstimated);
 		AVFormatContext *forVideo = takeSpare(), *forAudio = audioTrack < 0 ? nullptr : takeSpare();
-		if (!reader->open(forVideo, forAudio, url, *probed, videoStreams[0], storedVideo, audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], error))
+		int threads = zel::media::decodingThreads(info.videoTracks[0], rate);
+		if (!reader->open(forVideo, forAudio, url, *probed, videoStreams[0], storedVideo, audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], threads,
+				error))
 		{
 			delete reader;
 			return nullptr;
 		}
+		if (!storedVideo)
+			reader->decodingThreads = threads;
 		return reader;
 	}
 

@@ -128,7 +128,7 @@ public:
 
 	bool check(std::string *) override { return true; }
 
-	ZelMovieReader makeReader(double start, double duration, int audioTrack, std::string *) override
+	ZelMovieReader makeReader(double start, double duration, int audioTrack, double, std::string *) override
 	{
 		return new NullReader(this, movie, start, duration, audioTrack >= 0);
 	}

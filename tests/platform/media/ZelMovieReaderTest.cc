@@ -652,3 +652,30 @@ TEST(MovieReader, LookingAheadAndPassingOverFramesLeavesTheRestInOrder)
 }
 
 }  // namespace
+
+TEST(MovieReader, AReaderKeepsUpWithTheRateItWasMadeForAndNoFaster)
+{
+	// 64x48 at 30 frames a second: one decoding thread keeps up with it up to
+	// some thousand times its speed, and a reader made for a rate past that has more.
+	std::string error;
+	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), &error);
+	ASSERT_TRUE(asset) << error;
+	ZelMovieReader atOne = ZelMovieReader_make(asset, 0, -1, 0, &error);
+	ASSERT_TRUE(atOne) << error;
+	EXPECT_TRUE(ZelMovieReader_keepsUpAt(atOne, 1));
+	EXPECT_TRUE(ZelMovieReader_keepsUpAt(atOne, -4)) << "backwards at 4x";
+	EXPECT_FALSE(ZelMovieReader_keepsUpAt(atOne, 20000));
+	ZelMovieReader fast = ZelMovieReader_make(asset, 0, -1, 0, &error, 20000);
+	ASSERT_TRUE(fast) << error;
+	EXPECT_TRUE(ZelMovieReader_keepsUpAt(fast, 20000));
+	// Both read the same frames.
+	Read one, other;
+	readAll(atOne, &one);
+	readAll(fast, &other);
+	ASSERT_EQ(one.frames.size(), other.frames.size());
+	EXPECT_EQ(one.pictures, other.pictures);
+	EXPECT_FALSE(ZelMovieReader_keepsUpAt(nullptr, 1));
+	ZelMovieReader_release(atOne);
+	ZelMovieReader_release(fast);
+	ZelMovieAsset_release(asset);
+}
