@@ -208,9 +208,19 @@ std::atomic<int64_t> vramAllocated{0};
 
 /// Textures taken for fills to come, each with its upload target: taking
 /// textures needs the shared context's turn, which stops every fill, so they
-/// are taken a few at a time. They are of the key of the latest fill; the
+/// are taken a few at a time (the small ones: a large texture taken ahead
+/// costs its whole storage, on a software renderer the process's memory, for
+/// a fill that may never come). They are of the key of the latest fill; the
 /// others, and those kept longer than textures stay idle, go back to the pool.
 constexpr size_t texturesPreparedAtOnce = 4;
+/// The most storage that textures taken ahead of their fills may hold.
+constexpr uint64_t bytesPreparedAhead = 1024 * 1024;
+
+/// How many textures of `bytes` each to take at once: one, and more while those ahead stay within bytesPreparedAhead.
+size_t preparedAtOnce(uint64_t bytes)
+{
+	return bytes ? size_t(std::clamp<uint64_t>(bytesPreparedAhead / bytes + 1, 1, texturesPreparedAtOnce)) : texturesPreparedAtOnce;
+}
 struct PreparedTexture
 {
 	GLuint name;
@@ -444,8 +454,9 @@ GLuint ZelGlTexturePool_useFilled(GLenum internalFormat, uint16_t width, uint16_
 	if (!texture.name && ZelGlContext_hasUploadContexts())
 	{
 		std::vector<PreparedTexture> taken;
+		size_t atOnce = preparedAtOnce(textureBytes(key));
 		ZelGlContext_perform([&](ZelGlContext context) {
-			for (size_t i = 0; i < texturesPreparedAtOnce; ++i)
+			for (size_t i = 0; i < atOnce; ++i)
 			{
 				GLuint name = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, internalFormat, width, height, format, nullptr);
 				if (!name)

@@ -172,6 +172,13 @@ TEST_F(ZelGlPoolTest, FilledTexturesComeFilledAndTheOthersGoBack)
 	ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 4, 3, other);
 	if (ZelGlContext_hasUploadContexts())
 		EXPECT_GT(ZelGlTexturePool_getIdleCount(), idleBefore + 1) << "the textures kept for later fills stayed out of the pool";
+	// A large texture (a 1280x720 picture: 3.7 MB) is taken alone, with none ahead of fills that may not come.
+	ZelGlContext_perform([](ZelGlContext context) { ZelGlPool_purge(context, 0); });
+	const int64_t beforeLarge = ZelGlPool_getVRAMAllocated();
+	GLuint large = ZelGlTexturePool_useFilled(GL_RGBA, 1280, 720, GL_RGBA, [] { return true; });
+	EXPECT_NE(large, 0u);
+	EXPECT_EQ(ZelGlPool_getVRAMAllocated() - beforeLarge, int64_t(1280) * 720 * 4);
+	ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 1280, 720, large);
 	// A purge deletes every texture made here, kept ones included.
 	ZelGlContext_perform([](ZelGlContext context) { ZelGlPool_purge(context, 0); });
 	EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 0u);
