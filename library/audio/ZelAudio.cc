@@ -229,7 +229,7 @@ void mixOutput(_ZelAudio_internal *record, double *out, uint32_t channels, uint3
 		mixSender(queue, out, channels, frames);
 }
 
-void receivedEvent(_ZelAudio_internal *record, double *out, const double *in, uint32_t frames, double streamTime, uint32_t status)
+void ZelAudio_receivedEvent(_ZelAudio_internal *record, double *out, const double *in, uint32_t frames, double streamTime, uint32_t status)
 {
 	if (status)
 		ZEL_LOG("Stream %s (%d) on %s.", status == zel::audio::StreamInputOverflow ? "overflow" : status == zel::audio::StreamOutputUnderflow ? "underflow" : "error",
@@ -270,7 +270,7 @@ bool openStream(_ZelAudio_internal *record, bool capture, std::string &error)
 	request.sampleRate = uint32_t(ZelAudioSamples_sampleRate);
 	request.bufferFrames = uint32_t(ZelAudioSamples_bufferSize);
 	record->stream = zel::audio::backend().openStream(request, [record](double *out, const double *in, uint32_t frames, double time, uint32_t status) {
-		receivedEvent(record, out, in, frames, time, status);
+		ZelAudio_receivedEvent(record, out, in, frames, time, status);
 	}, error);
 	if (!record->stream)
 		return false;

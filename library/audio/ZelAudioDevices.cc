@@ -15,7 +15,7 @@ double zel::audio::devicePollSeconds = 2.0;
 
 namespace {
 
-ZelKeyedPool<unsigned int, _ZelAudio_internal *> &internalPool()
+ZelKeyedPool<unsigned int, _ZelAudio_internal *> &ZelAudio_internalPool()
 {
 	// Never destroyed: devices may be given back during exit.
 	static auto *pool = new ZelKeyedPool<unsigned int, _ZelAudio_internal *>("ZelAudio_internal", ZelAudio_make);
@@ -34,13 +34,13 @@ void releaseValue(List list)
 	ZelRelease(list);
 }
 
-ZelTriggerSet<ZelList_ZelAudioInputDevice> &inputDeviceCallbacks()
+ZelTriggerSet<ZelList_ZelAudioInputDevice> &ZelAudio_inputDeviceCallbacks()
 {
 	static ZelTriggerSet<ZelList_ZelAudioInputDevice> set(retainValue<ZelList_ZelAudioInputDevice>, releaseValue<ZelList_ZelAudioInputDevice>);
 	return set;
 }
 
-ZelTriggerSet<ZelList_ZelAudioOutputDevice> &outputDeviceCallbacks()
+ZelTriggerSet<ZelList_ZelAudioOutputDevice> &ZelAudio_outputDeviceCallbacks()
 {
 	static ZelTriggerSet<ZelList_ZelAudioOutputDevice> set(retainValue<ZelList_ZelAudioOutputDevice>, releaseValue<ZelList_ZelAudioOutputDevice>);
 	return set;
@@ -163,7 +163,7 @@ _ZelAudio_internal *useShared(Device device)
 		return nullptr;
 	ZelRetain(realized.modelUid);
 	ZelRetain(realized.name);
-	_ZelAudio_internal *record = internalPool().useSharedInstance(uint32_t(realized.id));
+	_ZelAudio_internal *record = ZelAudio_internalPool().useSharedInstance(uint32_t(realized.id));
 	ZelRelease(realized.modelUid);
 	ZelRelease(realized.name);
 	return record;
@@ -186,7 +186,7 @@ List listDevices(bool output, Make make, Append append, List list)
 }
 
 // Device-change listening.
-std::atomic<uint32_t> useCount{0};
+std::atomic<uint32_t> ZelAudio_useCount{0};
 std::mutex pollMutex;
 ZelDispatchTimer pollTimer = nullptr;
 std::vector<zel::audio::DeviceInfo> lastListing;
@@ -201,12 +201,12 @@ bool sameDevices(const std::vector<zel::audio::DeviceInfo> &a, const std::vector
 	return true;
 }
 
-void fireDeviceCallbacks()
+void ZelAudio_reconfigurationCallback()
 {
 	ZelList_ZelAudioInputDevice inputs = ZelAudio_getInputDevices();
-	inputDeviceCallbacks().fire(inputs);
+	ZelAudio_inputDeviceCallbacks().fire(inputs);
 	ZelList_ZelAudioOutputDevice outputs = ZelAudio_getOutputDevices();
-	outputDeviceCallbacks().fire(outputs);
+	ZelAudio_outputDeviceCallbacks().fire(outputs);
 }
 
 } // namespace
@@ -222,7 +222,7 @@ void zel::audio::checkDevicesNow()
 			return;
 		lastListing = devices;
 	}
-	fireDeviceCallbacks();
+	ZelAudio_reconfigurationCallback();
 }
 
 extern "C" ZelList_ZelAudioInputDevice ZelAudio_getInputDevices(void)
@@ -259,17 +259,17 @@ extern "C" ZelAudioOut ZelAudioOut_useShared(ZelAudioOutputDevice device)
 
 extern "C" void ZelAudioIn_disuseShared(ZelAudioIn ai)
 {
-	internalPool().disuseSharedInstance(ai);
+	ZelAudio_internalPool().disuseSharedInstance(ai);
 }
 
 extern "C" void ZelAudioOut_disuseShared(ZelAudioOut ao)
 {
-	internalPool().disuseSharedInstance(ao);
+	ZelAudio_internalPool().disuseSharedInstance(ao);
 }
 
 extern "C" void ZelAudio_use(void)
 {
-	if (useCount.fetch_add(1) != 0)
+	if (ZelAudio_useCount.fetch_add(1) != 0)
 		return;
 	std::lock_guard<std::mutex> lock(pollMutex);
 	lastListing.clear();
@@ -284,7 +284,7 @@ extern "C" void ZelAudio_use(void)
 
 extern "C" void ZelAudio_disuse(void)
 {
-	uint32_t count = useCount.load();
+	uint32_t count = ZelAudio_useCount.load();
 	do
 	{
 		if (count == 0)
@@ -292,7 +292,7 @@ extern "C" void ZelAudio_disuse(void)
 			ZEL_LOG("Error: Unbalanced ZelAudio_use() / _disuse() calls.");
 			return;
 		}
-	} while (!useCount.compare_exchange_weak(count, count - 1));
+	} while (!ZelAudio_useCount.compare_exchange_weak(count, count - 1));
 	if (count != 1)
 		return;
 	std::lock_guard<std::mutex> lock(pollMutex);
@@ -306,8 +306,8 @@ extern "C" void ZelAudio_disuse(void)
 
 extern "C" void ZelAudio_addDevicesChangedTriggers(void (*inputTrigger)(ZelList_ZelAudioInputDevice), void (*outputTrigger)(ZelList_ZelAudioOutputDevice))
 {
-	inputDeviceCallbacks().addTrigger(inputTrigger);
-	outputDeviceCallbacks().addTrigger(outputTrigger);
+	ZelAudio_inputDeviceCallbacks().addTrigger(inputTrigger);
+	ZelAudio_outputDeviceCallbacks().addTrigger(outputTrigger);
 	if (inputTrigger)
 	{
 		ZelList_ZelAudioInputDevice inputs = ZelAudio_getInputDevices();
@@ -326,6 +326,6 @@ extern "C" void ZelAudio_addDevicesChangedTriggers(void (*inputTrigger)(ZelList_
 
 extern "C" void ZelAudio_removeDevicesChangedTriggers(void (*inputTrigger)(ZelList_ZelAudioInputDevice), void (*outputTrigger)(ZelList_ZelAudioOutputDevice))
 {
-	inputDeviceCallbacks().removeTrigger(inputTrigger);
-	outputDeviceCallbacks().removeTrigger(outputTrigger);
+	ZelAudio_inputDeviceCallbacks().removeTrigger(inputTrigger);
+	ZelAudio_outputDeviceCallbacks().removeTrigger(outputTrigger);
 }

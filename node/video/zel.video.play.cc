@@ -137,7 +137,7 @@ void reportUnopened(Opening opening, ZelVideoPlayFinishedTrigger finished, ZelVi
 }
 
 /// Gives the triggers to the player as its delegates and plays if the node wants to.
-void resume(Record *record, ZelVideoPlayVideoTrigger video, ZelVideoPlayAudioTrigger audio,
+void zel_video_play_resume(Record *record, ZelVideoPlayVideoTrigger video, ZelVideoPlayAudioTrigger audio,
 			ZelVideoPlayFinishedTrigger finished)
 {
 	ZelVideo_setVideoDelegate(record->player, video);
@@ -155,7 +155,7 @@ void reopenWith(Record *record, ZelVideoOptimization optimization, ZelText url, 
 	record->optimization = optimization;
 	setVideoPath(record, url);
 	seekOpenMovie(record, timestamp, function);
-	resume(record, video, audio, finished);
+	zel_video_play_resume(record, video, audio, finished);
 }
 
 void setRate(Record *record, ZelReal playbackRate)
@@ -247,7 +247,7 @@ extern "C" void zel_video_play__nodeInstanceTriggerStart(void **slot, ZelVideoPl
 	if (!record)
 		return;
 	record->triggersRunning = true;
-	resume(record, decodedVideo, decodedAudio, finishedPlayback);
+	zel_video_play_resume(record, decodedVideo, decodedAudio, finishedPlayback);
 }
 
 extern "C" void zel_video_play__nodeInstanceEvent(void **slot, bool play, bool pause, ZelReal setTime, bool setTimeEvent,
@@ -266,7 +266,7 @@ extern "C" void zel_video_play__nodeInstanceEvent(void **slot, bool play, bool p
 	if (opening == Opening::opened)
 	{
 		zel_video_play_setTime(record, setTime);
-		resume(record, decodedVideo, decodedAudio, finishedPlayback);
+		zel_video_play_resume(record, decodedVideo, decodedAudio, finishedPlayback);
 	}
 	reportUnopened(opening, finishedPlayback, unopened);
 	if (optimizationEvent)
@@ -319,7 +319,7 @@ extern "C" void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText u
 	if (opening == Opening::opened)
 	{
 		zel_video_play_setTime(record, setTime);
-		resume(record, decodedVideo, decodedAudio, finishedPlayback);
+		zel_video_play_resume(record, decodedVideo, decodedAudio, finishedPlayback);
 	}
 	reportUnopened(opening, finishedPlayback, unopened);
 	record->loopType = loop;

@@ -36,7 +36,7 @@ thread_local std::string lastLibraryError;
 thread_local unsigned libraryReportsOnThread = 0;
 thread_local std::string lastLibraryReportOnThread;
 
-void rtAudioErrorCallback(RtAudioError::Type type, const std::string &text)
+void ZelAudio_rtAudioError(RtAudioError::Type type, const std::string &text)
 {
 	++libraryReportsOnThread;
 	lastLibraryReportOnThread = text;
@@ -308,7 +308,7 @@ private:
 		{
 			audio_ = makeRtAudio(api_);
 			audio_->openStream(request_.outputChannels ? &output : nullptr, request_.inputChannels ? &input : nullptr,
-				RTAUDIO_FLOAT64, request_.sampleRate, &frames, &LinuxStream::callback, this, &options, rtAudioErrorCallback);
+				RTAUDIO_FLOAT64, request_.sampleRate, &frames, &LinuxStream::callback, this, &options, ZelAudio_rtAudioError);
 			if (!audio_->isStreamOpen())
 			{
 				error = lastLibraryError.empty() ? "the stream could not be opened" : lastLibraryError;
