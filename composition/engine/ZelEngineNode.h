@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <type_traits>
 
 namespace zel::engine
@@ -38,6 +39,16 @@ template <class R, class P0, class... Ps>
 struct FirstParameter<R (*)(P0, Ps...)>
 {
 	using type = P0;
+};
+
+/// The type of a function's last parameter (the slot of a class that takes it last).
+template <class F>
+struct LastParameter;
+template <class R, class... Ps>
+	requires(sizeof...(Ps) > 0)
+struct LastParameter<R (*)(Ps...)>
+{
+	using type = std::tuple_element_t<sizeof...(Ps) - 1, std::tuple<Ps...>>;
 };
 
 // Compile-time checks of a class's entry points against its signature: the

@@ -123,6 +123,12 @@ TEST(ZelCompositionGeneratorTest, SignaturesAndEngineLimitsAreCheckedAtTheRecord
 		{"a trigger port given an event flag", "classes/test.source.signature", "port trigger fired TestReal",
 		 "port trigger fired TestReal event", "port trigger fired TestReal event: unexpected field(s) event",
 		 "port trigger fired TestReal event"},
+		// A stateful class may take its instance slot last; a stateless one has none to place.
+		{"a slot placed on a class without instance data", "classes/test.add.signature", "class test.add entry=test_add__nodeEvent",
+		 "class test.add entry=test_add__nodeEvent slot=last", "class test.add: slot=last needs instance data",
+		 "class test.add"},
+		{"a slot placed nowhere", "classes/test.remember.signature", "instance=object", "instance=object slot=middle",
+		 "class test.remember: slot \"middle\" is not one of first, last", "class test.remember"},
 		{"a port deleted that a cable uses", "classes/test.add.signature", "\tport in b TestReal none\n", "",
 		 "value A1:b: node \"A1\" (class test.add) has no port \"b\"", "value A1:b", "flow.composition"},
 		{"a value wider than the engine holds", "flow.composition", "type 0 TestReal size=8", "type 0 TestReal size=136",

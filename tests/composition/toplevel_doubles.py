@@ -157,11 +157,13 @@ def run_classes(d):
 def event_signature(d, cls):
 	"""The event function of `cls`, its parameters named as its ports (in, out, trigger by index); a double reads
 	only the flags it raises."""
-	args = []
+	args, slot = [], []
 	if cls.subcomposition:
 		args.append('CompositionState *compositionState')
 	elif cls.instance != 'none':
-		args.append((SLOTS[cls.lifecycle.kind] if cls.lifecycle else 'void **' if cls.instance == 'object' else 'void *') + 'instance')
+		slot.append((SLOTS[cls.lifecycle.kind] if cls.lifecycle else 'void **' if cls.instance == 'object' else 'void *') + 'instance')
+	if not cls.slot_last:
+		args += slot
 	for i, p in enumerate(cls.ports):
 		if i == 0:
 			continue
@@ -175,6 +177,8 @@ def event_signature(d, cls):
 			args += [f'bool *out{i}Event'] if flag else []
 		else:
 			args.append(d.trigger_signature(p, f'trigger{i}'))
+	if cls.slot_last:
+		args += slot
 	return f'void {cls.entry}({", ".join("[[maybe_unused]] " + a for a in args)})'
 
 

@@ -155,10 +155,12 @@ class Emitter:
 			params = ['CompositionState *'] + [x for p in ins for x in (self.type_of(p), 'bool')] + \
 				[x for p in outs for x in (f'{self.type_of(p)} *', 'bool *')]
 			return f'void({", ".join(params)})'
-		params = []
+		params, slot = [], []
 		if cls.instance != 'none':
-			params.append(SLOT_TYPES[cls.lifecycle.kind] if cls.lifecycle else
-						  ('zel::engine::AnySlot' if cls.instance == 'object' else 'zel::engine::AnyPointer'))
+			slot.append(SLOT_TYPES[cls.lifecycle.kind] if cls.lifecycle else
+						('zel::engine::AnySlot' if cls.instance == 'object' else 'zel::engine::AnyPointer'))
+		if not cls.slot_last:
+			params += slot
 		for p in cls.ports[1:]:
 			if p.direction == 'in':
 				if not p.type.is_event:
@@ -172,6 +174,8 @@ class Emitter:
 					params.append('bool *')
 			else:
 				params.append(self.trigger_signature(p))
+		if cls.slot_last:
+			params += slot
 		return f'void({", ".join(params)})'
 
 	def entries(self):
@@ -284,11 +288,15 @@ class Emitter:
 		if not quiet:
 			body.append('\tnode.started();')
 		if cls.instance != 'none':
-			body.append(f'\tauto slot = node.instance<zel::engine::FirstParameter<decltype(&{cls.entry})>::type>();')
-			args.append('slot')
+			place = 'LastParameter' if cls.slot_last else 'FirstParameter'
+			body.append(f'\tauto slot = node.instance<zel::engine::{place}<decltype(&{cls.entry})>::type>();')
+			if not cls.slot_last:
+				args.append('slot')
 		reads, flags = self.port_arguments(cls, instance)
 		body += reads[0]
 		args += reads[1]
+		if cls.slot_last:
+			args.append('slot')
 		body.append(f'\tnode.call([&] {{ {cls.entry}({", ".join(args)}); }});')
 		body += [f'\tnode.setOutEvent({i}, out{i}Event);' for i in flags]
 		body += [f'\treturn node.finish({"false" if quiet else ""});', '}']

@@ -19,6 +19,7 @@ BLOCKING_NAMES = {0: 'none', 1: 'door', 2: 'wall'}
 MODES = ('plain', 'drop', 'spinoff')
 KINDS = ('top', 'subcomposition')
 INSTANCE = ('none', 'object', 'scalar')
+SLOT_PLACES = ('first', 'last')  # where a stateful class's event function takes its instance-data slot
 LIFECYCLE_KINDS = ('heap', 'identifier', 'boolean')
 FINI = ('finish', 'release', 'nothing')
 INSTANCE_OF_KIND = {'heap': 'object', 'identifier': 'scalar', 'boolean': 'scalar'}
@@ -98,6 +99,7 @@ class NodeClass:
 	name: str
 	entry: str
 	instance: str
+	slot_last: bool = False  # the instance-data slot is the event function's last argument, not its first
 	ports: list = field(default_factory=list)
 	lifecycle: ClassLifecycle = None
 	subcomposition: Subcomposition = None
@@ -541,7 +543,7 @@ def type_record(b, r):
 
 def class_record(b, r):
 	b.current_class = None
-	if not b.allow(r, 1, {'entry', 'instance'}):
+	if not b.allow(r, 1, {'entry', 'instance', 'slot'}):
 		return
 	name = r.positional[0]
 	if name != b.signing:
@@ -558,7 +560,14 @@ def class_record(b, r):
 	if instance not in INSTANCE:
 		b.error(r, f'instance "{instance}" is not one of {", ".join(INSTANCE)}')
 		return
-	cls = NodeClass(r, name, entry, instance)
+	slot = r.keys.get('slot', 'first')
+	if slot not in SLOT_PLACES:
+		b.error(r, f'slot "{slot}" is not one of {", ".join(SLOT_PLACES)}')
+		return
+	if slot != 'first' and instance == 'none':
+		b.error(r, f'slot={slot} needs instance data')
+		return
+	cls = NodeClass(r, name, entry, instance, slot == 'last')
 	cls.ports.append(Port('refresh', 'in', b.model.event_type, 0, False, r))
 	b.current_class = b.model.classes[name] = cls
 
