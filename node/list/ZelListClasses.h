@@ -53,10 +53,10 @@ void zel_list_cycle2_ZelText__nodeInstanceEvent(void **slot, bool goForward, boo
 
 void *zel_list_process_ZelText_ZelReal__nodeInstanceInit(void);
 void zel_list_process_ZelText_ZelReal__nodeInstanceTriggerStart(void **slot);
-void zel_list_process_ZelText_ZelReal__nodeInstanceEvent(void **slot, ZelList_ZelText fire, bool fireEvent,
-														 ZelReal processedItem, bool processedItemEvent,
-														 void (*processedList)(ZelList_ZelReal),
-														 void (*processItem)(ZelText));
+/// The instance slot comes last in this class's event function.
+void zel_list_process_ZelText_ZelReal__nodeInstanceEvent(ZelList_ZelText fire, bool fireEvent, ZelReal processedItem,
+														 bool processedItemEvent, void (*processedList)(ZelList_ZelReal),
+														 void (*processItem)(ZelText), void **slot);
 void zel_list_process_ZelText_ZelReal__nodeInstanceFini(void **slot);
 
 void zel_list_populated_ZelInteger__nodeEvent(ZelList_ZelInteger list, ZelBoolean *populated);

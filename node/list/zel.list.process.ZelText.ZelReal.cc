@@ -48,10 +48,9 @@ extern "C" void zel_list_process_ZelText_ZelReal__nodeInstanceTriggerStart(void 
 	}
 }
 
-extern "C" void zel_list_process_ZelText_ZelReal__nodeInstanceEvent(void **slot, ZelList_ZelText fire, bool fireEvent,
-																	ZelReal processedItem, bool processedItemEvent,
-																	void (*processedList)(ZelList_ZelReal),
-																	void (*processItem)(ZelText))
+extern "C" void zel_list_process_ZelText_ZelReal__nodeInstanceEvent(ZelList_ZelText fire, bool fireEvent, ZelReal processedItem,
+																	bool processedItemEvent, void (*processedList)(ZelList_ZelReal),
+																	void (*processItem)(ZelText), void **slot)
 {
 	Process *state = zel::node::blockIn<Process>(slot);
 	if (!state)

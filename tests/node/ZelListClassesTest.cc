@@ -253,15 +253,15 @@ protected:
 	void fire(ZelList_ZelText list)
 	{
 		slot.call([&](void **d) {
-			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(d, list, true, 0, false, ProcessedLists::fire,
-																ProcessItems::fire);
+			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(list, true, 0, false, ProcessedLists::fire, ProcessItems::fire,
+																d);
 		});
 	}
 	void answer(double real)
 	{
 		slot.call([&](void **d) {
-			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(d, nullptr, false, real, true, ProcessedLists::fire,
-																ProcessItems::fire);
+			zel_list_process_ZelText_ZelReal__nodeInstanceEvent(nullptr, false, real, true, ProcessedLists::fire,
+																ProcessItems::fire, d);
 		});
 	}
 	std::vector<std::string> itemsAsked()
