@@ -87,7 +87,7 @@ void AdjustLoudness(benchmark::State &state, bool ramping)
 	{
 		const double loudness = ramping && (i++ & 1) ? 0.05 : 0.8;
 		ZelList_ZelAudioSamples before = out;
-		zel_audio_loudness__nodeInstanceEvent(&block, in, true, loudness, true, &out);
+		zel_audio_loudness__nodeInstanceEvent(in, true, loudness, true, &out, &block);
 		ZelList_ZelAudioSamples_retain(out);
 		ZelList_ZelAudioSamples_release(before);
 		benchmark::DoNotOptimize(out);

@@ -32,9 +32,9 @@
 extern "C" {
 
 void *zel_audio_loudness__nodeInstanceInit(void);
-void zel_audio_loudness__nodeInstanceEvent(void **slot, ZelList_ZelAudioSamples samples, bool samplesEvent,
-										   ZelReal loudness, bool loudnessEvent,
-										   ZelList_ZelAudioSamples *adjustedSamples);
+/// The instance slot comes last in this class's event function.
+void zel_audio_loudness__nodeInstanceEvent(ZelList_ZelAudioSamples samples, bool samplesEvent, ZelReal loudness,
+										   bool loudnessEvent, ZelList_ZelAudioSamples *adjustedSamples, void **slot);
 void zel_audio_loudness__nodeInstanceFini(void **slot);
 
 void *zel_audio_send2__nodeInstanceInit(ZelAudioOutputDevice device);

@@ -30,8 +30,8 @@ extern "C" void *zel_audio_loudness__nodeInstanceInit(void)
 	return zel::node::newInstanceBlock<Loudness>("zel.audio.loudness", 33, "context");
 }
 
-extern "C" void zel_audio_loudness__nodeInstanceEvent(void **slot, ZelList_ZelAudioSamples samples, bool samplesEvent,
-													  ZelReal loudness, bool, ZelList_ZelAudioSamples *adjustedSamples)
+extern "C" void zel_audio_loudness__nodeInstanceEvent(ZelList_ZelAudioSamples samples, bool samplesEvent, ZelReal loudness, bool,
+													  ZelList_ZelAudioSamples *adjustedSamples, void **slot)
 {
 	Loudness *state = zel::node::blockIn<Loudness>(slot);
 	if (!state || !samplesEvent)

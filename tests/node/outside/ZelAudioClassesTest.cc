@@ -64,7 +64,7 @@ public:
 										   ZelList_ZelAudioSamples_release);
 		ZelList_ZelAudioSamples before = port.value;
 		port.run([&](ZelList_ZelAudioSamples *out, bool *) {
-			slot.call([&](void **s) { zel_audio_loudness__nodeInstanceEvent(s, list, samplesEvent, loudness, true, out); });
+			slot.call([&](void **s) { zel_audio_loudness__nodeInstanceEvent(list, samplesEvent, loudness, true, out, s); });
 		});
 		EXPECT_EQ(channelsOf(list), in) << "the input buffers are only read";
 		if (port.value == before)
