@@ -30,7 +30,7 @@ void setPortValue(CompositionState *state, const char *portIdentifier, const cha
 const ZelCompositionDefinition definition = {
 	"QOBA-Dt6FfG-x86_64",
 	"QOBADt6FfGx86_64",
-	"{\"title\":\"QOBA\"}",
+	QOBADt6FfGx86_64__moduleDetails,
 	nullptr,
 	addNodeMetadata,
 	QOBADt6FfGx86_64__compositionPerformDataOnlyTransmissions,

@@ -103,4 +103,42 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 	EXPECT_NE(result.output.find(at), std::string::npos) << "expected \"" << at << "\" in:\n" << result.output;
 }
 
+// The top level's exported details are checked against its graph: their keys
+// in the documented order, every class the nodes use once and in byte order,
+// and an empty "node" object.
+TEST(ZelCompositionTablesGeneratorTest, TheTopLevelDetailsAreCheckedAgainstTheGraph)
+{
+	struct Change
+	{
+		const char *what;
+		const char *find;
+		const char *replace;
+		const char *message;
+	};
+	const Change changes[] = {
+		{"a class left out", ",\"zel.window.title2\"]", "]", "\"dependencies\" must name the 123 classes the nodes use"},
+		{"two classes out of order", "\"dateTime.qODateTimeConverter\",\"dateTime.qODateTimeConverterColon2\"",
+		 "\"dateTime.qODateTimeConverterColon2\",\"dateTime.qODateTimeConverter\"", "in ascending byte order"},
+		{"a class twice", "\"zel.window.title2\"]", "\"zel.window.title2\",\"zel.window.title2\"]", "each once"},
+		{"the keys out of order", "\"keywords\":[],\"version\":\"0.2 RC2 0210\"", "\"version\":\"0.2 RC2 0210\",\"keywords\":[]",
+		 "hold the keys title, description, keywords, version, dependencies, compatibility, node, in this order"},
+		{"nodes described", "\"node\":{}}", "\"node\":{\"nodes\":{}}}", "\"node\" of a top-level composition's details is an empty object"},
+		{"an array for the node object", "\"node\":{}}", "\"node\":[]}", "is an empty object"},
+	};
+	const std::string description = readFile(QOBA_TOP_DESCRIPTION);
+	const int line = lineStarting(description, "details ");
+	ASSERT_GT(line, 0);
+	for (const Change &change : changes)
+	{
+		SCOPED_TRACE(change.what);
+		GeneratorWorkspace workspace(zel::test::topFiles());
+		ASSERT_TRUE(workspace.change("qoba.composition", change.find, change.replace));
+		GeneratorRun result = workspace.run();
+		EXPECT_EQ(result.status, 1) << result.output;
+		const std::string at = workspace.path("qoba.composition") + ":" + std::to_string(line) + ": error: details: ";
+		EXPECT_NE(result.output.find(at), std::string::npos) << "expected \"" << at << "\" in:\n" << result.output;
+		EXPECT_NE(result.output.find(change.message), std::string::npos) << result.output;
+	}
+}
+
 }

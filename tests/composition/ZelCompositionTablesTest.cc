@@ -22,12 +22,14 @@
 #include "ZelText.h"
 
 #include <gtest/gtest.h>
+#include <json-c/json.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -424,6 +426,52 @@ TEST(ZelTopLevelTablesFiguresTest, TypeTableSizesMatchTheTypesThatExist)
 		}
 	}
 	EXPECT_EQ(checked, 20u);
+}
+
+// The exported metadata: compact JSON with the keys in their order, the
+// application's title, version and description, and every class the graph
+// uses named once, in ascending byte order.
+TEST(ZelTopLevelTablesFiguresTest, TheModuleDetailsDescribeTheApplication)
+{
+	const std::string text = QOBADt6FfGx86_64__moduleDetails;
+	json_object *details = json_tokener_parse(text.c_str());
+	ASSERT_NE(details, nullptr) << text;
+	EXPECT_EQ(json_object_to_json_string_ext(details, JSON_C_TO_STRING_PLAIN), text) << "compact, in this key order";
+
+	std::vector<std::string> keys;
+	json_object_object_foreach(details, key, value)
+	{
+		(void)value;
+		keys.push_back(key);
+	}
+	EXPECT_EQ(keys, (std::vector<std::string>{"title", "description", "keywords", "version", "dependencies", "compatibility", "node"}));
+	json_object *field = nullptr;
+	ASSERT_TRUE(json_object_object_get_ex(details, "title", &field));
+	EXPECT_STREQ(json_object_get_string(field), "QOBA");
+	ASSERT_TRUE(json_object_object_get_ex(details, "version", &field));
+	EXPECT_STREQ(json_object_get_string(field), "0.2 RC2 0210");
+	ASSERT_TRUE(json_object_object_get_ex(details, "description", &field));
+	EXPECT_NE(std::string(json_object_get_string(field)).find("video archive"), std::string::npos);
+	ASSERT_TRUE(json_object_object_get_ex(details, "keywords", &field));
+	EXPECT_TRUE(json_object_is_type(field, json_type_array) && json_object_array_length(field) == 0);
+	ASSERT_TRUE(json_object_object_get_ex(details, "compatibility", &field));
+	EXPECT_EQ(field, nullptr);
+	ASSERT_TRUE(json_object_object_get_ex(details, "node", &field));
+	EXPECT_TRUE(json_object_is_type(field, json_type_object) && json_object_object_length(field) == 0);
+
+	std::set<std::string> used;
+	for (size_t n = 0; n < tables.nodeCount; ++n)
+		used.insert(tables.nodes[n].nodeClass->name);
+	ASSERT_TRUE(json_object_object_get_ex(details, "dependencies", &field));
+	std::vector<std::string> dependencies;
+	for (size_t i = 0; i < json_object_array_length(field); ++i)
+		dependencies.push_back(json_object_get_string(json_object_array_get_idx(field, i)));
+	EXPECT_EQ(dependencies.size(), 123u);
+	EXPECT_EQ(dependencies, std::vector<std::string>(used.begin(), used.end())) << "each class once, in byte order";
+	ASSERT_FALSE(dependencies.empty());
+	EXPECT_EQ(dependencies.front(), "dateTime.qODateTimeConverter");
+	EXPECT_EQ(dependencies.back(), "zel.window.title2");
+	json_object_put(details);
 }
 
 }

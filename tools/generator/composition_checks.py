@@ -179,22 +179,54 @@ def check_parallel(builder):
 				builder.error(t.record, f'parallel={t.given_parallel} but at most {most} chains of the event can run at once')
 
 
+class JsonObject(list):
+	"""A JSON object as its (key, value) pairs in text order (an empty object is not an empty array)."""
+
+
+TOP_DETAILS_KEYS = ['title', 'description', 'keywords', 'version', 'dependencies', 'compatibility', 'node']
+
+
+def check_top_details(builder, r, details):
+	"""A top-level composition's details: the keys in their order, "dependencies" exactly the classes
+	the nodes use, each once, in ascending byte order, and an empty "node" object."""
+	keys = [key for key, _ in details]
+	if keys != TOP_DETAILS_KEYS:
+		builder.error(r, f'a top-level composition\'s details hold the keys {", ".join(TOP_DETAILS_KEYS)}, in this order; '
+					  f'these hold {", ".join(keys) or "none"}')
+		return
+	top = dict(details)
+	classes = sorted({n.node_class.name.encode() for n in builder.model.nodes})
+	dependencies = top['dependencies']
+	if not isinstance(dependencies, list) or not all(isinstance(d, str) for d in dependencies) \
+			or [d.encode() for d in dependencies] != classes:
+		builder.error(r, f'"dependencies" must name the {len(classes)} classes the nodes use, each once, in ascending byte order')
+	if not isinstance(top['node'], JsonObject) or top['node']:
+		builder.error(r, '"node" of a top-level composition\'s details is an empty object')
+
+
 def check_details(builder):
-	"""The module's details, given byte for byte, against the graph they describe: "node"."nodes"
-	maps every node identifier to its class in node order; "node"."triggers" has one object per
-	trigger port, in node order, naming its node, class, port, port index, data type, throttling
-	and chain count; "dependencies" ends with the classes the nodes use, sorted by name, after
-	types of the description."""
+	"""The module's details, given byte for byte, against the graph they describe. A top-level
+	composition's are checked by check_top_details. A subcomposition's: "node"."nodes" maps every
+	node identifier to its class in node order; "node"."triggers" has one object per trigger port,
+	in node order, naming its node, class, port, port index, data type, throttling and chain count;
+	"dependencies" ends with the classes the nodes use, sorted by name, after types of the
+	description."""
 	m = builder.model
 	r = m.details
 	if r is None:
 		return
 	try:
-		details = json.loads(r.text, object_pairs_hook=lambda pairs: pairs)
+		details = json.loads(r.text, object_pairs_hook=JsonObject)
 	except ValueError as error:
 		builder.error(r, f'not a JSON text: {error}')
 		return
-	top = dict(details) if isinstance(details, list) else {}
+	if not isinstance(details, JsonObject):
+		builder.error(r, 'the details are a JSON object')
+		return
+	if m.kind == 'top':
+		check_top_details(builder, r, details)
+		return
+	top = dict(details)
 	node = dict(top.get('node') or []) if isinstance(top.get('node'), list) else {}
 	nodes = node.get('nodes')
 	expected = [(n.identifier, n.node_class.name) for n in m.nodes]
