@@ -55,6 +55,9 @@ TEST(ZelCompositionTablesGeneratorTest, MutatedDescriptionsAreRejectedAtTheRecor
 		{"the chain total", "qoba.composition", "totals ", "totals triggers=86 chains=904",
 		 "error: totals: chains=904 but the graph gives 903"},
 		{"an unknown figure", "qoba.composition", "totals ", "totals loops=3", "error: totals: unknown figure \"loops\""},
+		// The cursor's cable to the movie-info node, which the folder total's walk replaced, stays gone.
+		{"the cable total", "qoba.composition", "totals ", "totals cables=727 triggers=86",
+		 "error: totals: cables=727 but the graph gives 726"},
 		{"a class that loses its instance data", "node/time/zel.time.schedule.signature", "class zel.time.schedule ",
 		 "class zel.time.schedule entry=zel_time_schedule__nodeEvent",
 		 "error: lifecycle zel.time.schedule: a heap instance datum needs \"instance=object\" on class \"zel.time.schedule\"",
