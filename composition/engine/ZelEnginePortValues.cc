@@ -238,12 +238,10 @@ void fireTriggerPortEvent(const Composition &composition, const PortValuePlans &
 		? std::lower_bound(plans.firePorts, end, portIdentifier,
 						   [&](const FirePort &p, const char *id) { return strcmp(identifierOf(p), id) < 0; })
 		: end;
+	// An identifier that names no trigger port fires nothing and is not logged: the runtime
+	// library may ask for any port, and nothing is locked or changed for it.
 	if (found == end || strcmp(identifierOf(*found), portIdentifier) != 0)
-	{
-		ZEL_LOG_ERROR("%s: \"%s\" is not a trigger port; nothing is fired.", composition.symbolPrefix,
-					  portIdentifier ? portIdentifier : "(null)");
 		return;
-	}
 	NodeContext *nodeContext = zelGetNodeContext(compositionState, found->node);
 	const void *function = nodeContext ? portTriggerFunction(nodeContext, found->port) : nullptr;
 	if (!function)

@@ -110,7 +110,8 @@ char *getPortValue(const Composition &composition, CompositionState *composition
 				   int serializationType, int isThreadSafe);
 /// compositionReleasePortData: releases the value and zeroes the buffer.
 void releasePortValue(const Composition &composition, void *portData, uint64_t typeIndex);
-/// compositionFireTriggerPortEvent.
+/// compositionFireTriggerPortEvent: an identifier that names no trigger port (NULL
+/// included) does nothing, silently; a trigger port without an installed entry logs.
 void fireTriggerPortEvent(const Composition &composition, const PortValuePlans &plans, CompositionState *compositionState,
 						  const char *portIdentifier);
 /// compositionPerformDataOnlyTransmissions.

@@ -331,11 +331,9 @@ void setPublishedInputPortValue(const Subcomposition &sub, CompositionState *sta
 	for (size_t i = 0; name && i < sub.publishedInputCount; ++i)
 		if (strcmp(name, signatureOf(composition, sub.publishedInputsNode, 1 + i).name) == 0)
 			portIdentifier = portIdentifierOf(composition, sub.publishedInputsNode, 1 + i);
+	// Any other name (exact, case-sensitive comparison; NULL included) sets nothing, silently.
 	if (!portIdentifier)
-	{
-		ZEL_LOG_ERROR("%s: no published input \"%s\"; nothing is set.", composition.symbolPrefix, name ? name : "(null)");
 		return;
-	}
 	void *context = zelCreatePublishedInputWorkerContext(state, portIdentifier, valueAsJson, isRunning != 0);
 	if (!context)
 	{

@@ -90,7 +90,8 @@ void performSubcompositionDataOnlyTransmissions(const Subcomposition &sub, const
 void setSubcompositionPortValue(const Subcomposition &sub, const PortValuePlans &plans, CompositionState *compositionState,
 								const char *portIdentifier, const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers,
 								int shouldSendTelemetry, int hasOldValue, int hasNewValue);
-/// Sets a published input by name, synchronously on the published-inputs trigger's queue.
+/// Sets a published input by name, synchronously on the published-inputs trigger's queue;
+/// a name that is no published input's does nothing and is not logged.
 void setPublishedInputPortValue(const Subcomposition &sub, CompositionState *compositionState, const char *name, const char *valueAsJson,
 								int isRunning);
 

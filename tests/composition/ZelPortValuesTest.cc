@@ -162,8 +162,7 @@ TEST(ZelPortValuesTest, FiringByIdentifierCoversExactlyTheTriggerPorts)
 	TestLifecycle__compositionFireTriggerPortEvent(c.state, nullptr);
 	ASSERT_TRUE(c.settle());
 	EXPECT_TRUE(lc::calls().empty());
-	EXPECT_TRUE(log.contains("\"Player:url\" is not a trigger port"));
-	EXPECT_TRUE(log.contains("\"player:decoded\" is not a trigger port"));
+	EXPECT_TRUE(log.lines().empty()) << "passed over without a log line";
 	EXPECT_TRUE(c.heldNodes().empty());
 
 	// The top level has no published inputs: setting one changes nothing.

@@ -235,8 +235,10 @@ TEST(ZelSubcompositionTest, PortsByIdentifierAndPublishedInputs)
 	EXPECT_EQ(C::real(c.clock2, "Half:value"), 0) << "nothing pushed yet";
 	{
 		LogCapture log;
-		test_subclock__compositionSetPublishedInputPortValue(c.clock2, "seconds", "1", 0);
-		EXPECT_TRUE(log.contains("no published input"));
+		for (const char *other : {"seconds", "Seconds ", "", "Half"})
+			test_subclock__compositionSetPublishedInputPortValue(c.clock2, other, "1", 0);
+		test_subclock__compositionSetPublishedInputPortValue(c.clock2, nullptr, "1", 1);
+		EXPECT_TRUE(log.lines().empty()) << "passed over without a log line";
 	}
 	EXPECT_EQ(C::real(c.clock2, "PublishedInputs:Seconds"), 42);
 	// Running form: stored and pushed at once.

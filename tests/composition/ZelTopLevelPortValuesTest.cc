@@ -51,7 +51,6 @@ std::vector<GraphPort> graphPorts()
 TEST(ZelTopLevelPortValuesTest, FiringByIdentifierReachesExactlyTheEightySixTriggerPorts)
 {
 	TopLevelComposition c;
-	LogCapture log;
 	const zel::engine::PortValuePlans &plans = qoba_top::portValuePlans;
 	ASSERT_EQ(plans.firePortCount, 86u);
 
@@ -83,11 +82,12 @@ TEST(ZelTopLevelPortValuesTest, FiringByIdentifierReachesExactlyTheEightySixTrig
 		EXPECT_EQ(triggers.count(zel::engine::portIdentifierOf(qoba_top::composition, plans.firePorts[i].node, plans.firePorts[i].port)), 1u);
 
 	top_doubles::clearCalls();
+	LogCapture log;
 	for (const char *bad : {"Nope:started", "FireOnStart:", "FireOnStart", "", "FireOnStart:started "})
 		QOBADt6FfGx86_64__compositionFireTriggerPortEvent(c.state, bad);
 	QOBADt6FfGx86_64__compositionFireTriggerPortEvent(c.state, nullptr);
 	EXPECT_TRUE(calls().empty());
-	EXPECT_TRUE(log.contains("is not a trigger port"));
+	EXPECT_TRUE(log.lines().empty()) << "passed over without a log line";
 	EXPECT_TRUE(c.heldNodes().empty());
 }
 
