@@ -341,20 +341,21 @@ void setPublishedInputPortValue(const Subcomposition &sub, CompositionState *sta
 		abort();
 	}
 	ZelDispatchQueue queue = zelGetPortContextTriggerQueue(portOf(state, sub.publishedInputsTriggerNode, triggerPort));
-	auto setWorker = [&composition, context]
-	{
-		ZelPublishedInputWorkerContext *incoming = static_cast<ZelPublishedInputWorkerContext *>(context);
-		CompositionState *workerState = incoming->compositionState;
-		const char *identifier = incoming->portIdentifier;
-		const char *value = incoming->valueAsJson;
-		int running = incoming->isThreadSafe ? 1 : 0;
-		free(incoming);
-		composition.setPortValue(workerState, identifier, value, running, running, running, 1, 1);
-	};
 	if (!queue || ZelDispatch_isCurrentQueue(queue))
-		setWorker();
+		sub.setWorker(context);
 	else
-		ZelDispatch_sync(queue, setWorker);
+		ZelDispatch_sync(queue, [&sub, context] { sub.setWorker(context); });
+}
+
+void runPublishedInputWorker(void *publishedInputWorkerContext, ZelSetPortValueFunction setPortValue)
+{
+	ZelPublishedInputWorkerContext *incoming = static_cast<ZelPublishedInputWorkerContext *>(publishedInputWorkerContext);
+	CompositionState *workerState = incoming->compositionState;
+	const char *identifier = incoming->portIdentifier;
+	const char *value = incoming->valueAsJson;
+	int running = incoming->isThreadSafe ? 1 : 0;
+	free(incoming);
+	setPortValue(workerState, identifier, value, running, running, running, 1, 1);
 }
 
 // Parent side ----------------------------------------------------------------

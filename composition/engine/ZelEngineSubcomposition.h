@@ -64,6 +64,9 @@ struct Subcomposition
 	void (*runPublishedInputsClass)(CompositionState *compositionState);
 	ZelWorkerFunction publishedInputsWorker;
 	ZelWorkerFunction manualFireWorker;
+	/// Sets one published input from a record of zelCreatePublishedInputWorkerContext (the
+	/// module's `zel_in__setWorker`, over runPublishedInputWorker); generated.
+	void (*setWorker)(void *publishedInputWorkerContext);
 	/// Label of the chain-worker contexts of a run (static text).
 	const char *contextLabel;
 };
@@ -90,6 +93,10 @@ void performSubcompositionDataOnlyTransmissions(const Subcomposition &sub, const
 void setSubcompositionPortValue(const Subcomposition &sub, const PortValuePlans &plans, CompositionState *compositionState,
 								const char *portIdentifier, const char *valueAsJson, int isThreadSafe, int shouldUpdateTriggers,
 								int shouldSendTelemetry, int hasOldValue, int hasNewValue);
+/// The body of a module's `zel_in__setWorker`: takes the state, identifier, value and flag out
+/// of the record, frees the record (not its strings) and sets the port through `setPortValue`
+/// with the flag as isThreadSafe, shouldUpdateTriggers and shouldSendTelemetry, old and new value on.
+void runPublishedInputWorker(void *publishedInputWorkerContext, ZelSetPortValueFunction setPortValue);
 /// Sets a published input by name, synchronously on the published-inputs trigger's queue;
 /// a name that is no published input's does nothing and is not logged.
 void setPublishedInputPortValue(const Subcomposition &sub, CompositionState *compositionState, const char *name, const char *valueAsJson,

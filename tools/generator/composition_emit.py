@@ -648,12 +648,15 @@ class Emitter:
 		out = [f'namespace {ns}', '{']
 		if f.receivers:
 			out.append(f'const uint64_t subcompositionReceivers[] = {{{u64_list(f.receivers)}}};')
+		out += ['', '/// Sets one published input, on the published-inputs trigger\'s queue.',
+				'void zel_in__setWorker(void *publishedInputWorkerContext)', '{',
+				f'\tzel::engine::runPublishedInputWorker(publishedInputWorkerContext, {p}__compositionSetPortValue);', '}']
 		out += ['}', '', f'extern const zel::engine::Subcomposition {p}__subcomposition = {{',
 				f'\t&{ns}::composition, {f.inputs_trigger.index}, {f.inputs.index}, {f.manual.index}, {f.outputs.index},',
 				f'\t{len(ins)}, {len(outs)},',
 				f'\t{ns + "::subcompositionReceivers" if f.receivers else "nullptr"}, {len(f.receivers)},',
 				f'\t{f.run.chain_count}, &{ns}::{names.chain_record(f.run, f.run.chains[0])}, {ns}::{f.inputs.identifier}__runClass,',
-				f'\t{names.worker(f.run)}, {names.worker(f.manual_trigger)}, {c_string(names.worker(f.run) + "#trigger")},',
+				f'\t{names.worker(f.run)}, {names.worker(f.manual_trigger)}, {ns}::zel_in__setWorker, {c_string(names.worker(f.run) + "#trigger")},',
 				'};', '', 'extern "C" {', '',
 				f'void {p}__nodeEvent({self.node_event_parameters(ins, outs)})', '{',
 				f'\tconst void *const inputs[] = {{{", ".join("&" + q.name for q in ins)}}};',
