@@ -43,3 +43,18 @@ void zel_out_1_Title_ZelText__nodeEvent(ZelText, bool, bool)
 }
 
 }
+
+// A published-inputs class of two inputs P1 and P2 (types T1, T2), then their
+// outputs P1Out and P2Out; a published-outputs class of one input P, then "gather".
+#define ZEL_ANNOTATE_PUBLISHED_INPUTS_2(T1, P1, T2, P2)                                                          \
+	ZEL_ANNOTATE_INPUT_DATA(T1), ZEL_ANNOTATE_INPUT_EVENT(P1), ZEL_ANNOTATE_INPUT_DATA(T2), ZEL_ANNOTATE_INPUT_EVENT(P2), \
+		ZEL_ANNOTATE_OUTPUT_DATA(T1), ZEL_ANNOTATE_OUTPUT_EVENT(P1##Out), ZEL_ANNOTATE_OUTPUT_DATA(T2),             \
+		ZEL_ANNOTATE_OUTPUT_EVENT(P2##Out)
+#define ZEL_ANNOTATE_PUBLISHED_OUTPUTS_1(T, P) ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(P), ZEL_ANNOTATE_EVENT_ONLY_INPUT
+
+ZEL_PARAMETER_ANNOTATIONS(zel_in_2_Seconds_Format_ZelReal_ZelInteger, zel_in_2_Seconds_Format_ZelReal_ZelInteger__nodeEvent,
+						  ZEL_ANNOTATE_PUBLISHED_INPUTS_2(ZelReal, Seconds, ZelInteger, Format))
+ZEL_PARAMETER_ANNOTATIONS(zel_out_1_dhms_ZelText, zel_out_1_dhms_ZelText__nodeEvent, ZEL_ANNOTATE_PUBLISHED_OUTPUTS_1(ZelText, dhms))
+ZEL_PARAMETER_ANNOTATIONS(zel_in_2_Filename_MaxChars_ZelText_ZelInteger, zel_in_2_Filename_MaxChars_ZelText_ZelInteger__nodeEvent,
+						  ZEL_ANNOTATE_PUBLISHED_INPUTS_2(ZelText, Filename, ZelInteger, MaxChars))
+ZEL_PARAMETER_ANNOTATIONS(zel_out_1_Title_ZelText, zel_out_1_Title_ZelText__nodeEvent, ZEL_ANNOTATE_PUBLISHED_OUTPUTS_1(ZelText, Title))

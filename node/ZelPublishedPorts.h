@@ -11,11 +11,13 @@
  * node's execute step does) and never clears a flag. A published-outputs
  * class does nothing: the node's execute step does its work itself.
  *
- * Each class also has its module details, a static JSON text.
+ * Each class also has its module details, a static JSON text, and its
+ * parameters' annotations (ZelParameterAnnotations.h).
  * Stateless; any thread.
  */
 
 #include "ZelInteger.h"
+#include "ZelParameterAnnotations.h"
 #include "ZelReal.h"
 #include "ZelText.h"
 
@@ -54,3 +56,8 @@ void zel_in_2_Filename_MaxChars_ZelText_ZelInteger__nodeEvent(ZelText filename, 
 void zel_out_1_Title_ZelText__nodeEvent(ZelText title, bool titleEvent, bool gatherEvent);
 
 }
+
+ZEL_PARAMETER_ANNOTATIONS_DECLARE(zel_in_2_Seconds_Format_ZelReal_ZelInteger)
+ZEL_PARAMETER_ANNOTATIONS_DECLARE(zel_out_1_dhms_ZelText)
+ZEL_PARAMETER_ANNOTATIONS_DECLARE(zel_in_2_Filename_MaxChars_ZelText_ZelInteger)
+ZEL_PARAMETER_ANNOTATIONS_DECLARE(zel_out_1_Title_ZelText)

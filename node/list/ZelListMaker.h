@@ -2,20 +2,24 @@
 /**
  * The list-maker template: one node class per item count N and element type T
  * turns its N item ports into a new list, items in port order (absent items
- * stay as absent elements). A maker's module is one line:
+ * stay as absent elements). A maker's module is one line, naming the class's
+ * entry prefix, N and T (the prefix is checked against them):
  *
- *   ZEL_LIST_MAKER(3, ZelText)
+ *   ZEL_LIST_MAKER(zel_list_make_3_ZelText, 3, ZelText)
  *
  * which defines `zel_list_make_3_ZelText__nodeEvent(1, 1 flag, 2, 2 flag, 3,
- * 3 flag, list pointer, list flag pointer)` and its metadata. Each call writes
+ * 3 flag, list pointer, list flag pointer)`, its metadata and its parameters'
+ * annotations (ZelParameterAnnotations.h). Each call writes
  * a fresh list registered at count 0 (the port retains it); the flags are not
  * looked at and the list flag is never set, since every item port lets the
  * event through. Threads and failure as for every class (ZelNodeClass.h).
  */
 
+#include "ZelParameterAnnotations.h"
 #include "ZelTypeConvention.h"
 
 #include <initializer_list>
+#include <string_view>
 
 namespace zel::node
 {
@@ -78,17 +82,45 @@ List makeList(List (*create)(void), void (*append)(List, T), std::initializer_li
 #define ZEL_MAKER_V21 ZEL_MAKER_V20, i21
 #define ZEL_MAKER_V22 ZEL_MAKER_V21, i22
 
-/// Declares the entry point of the maker with N items of type T.
-#define ZEL_LIST_MAKER_DECLARE(N, T) \
-	extern "C" void zel_list_make_##N##_##T##__nodeEvent(ZEL_MAKER_P##N(T), ZelList_##T *list, bool *listEvent);
+// The annotations of "item n, item n flag" for n = 1...N.
+#define ZEL_MAKER_A1(T) ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(1)
+#define ZEL_MAKER_A2(T) ZEL_MAKER_A1(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(2)
+#define ZEL_MAKER_A3(T) ZEL_MAKER_A2(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(3)
+#define ZEL_MAKER_A4(T) ZEL_MAKER_A3(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(4)
+#define ZEL_MAKER_A5(T) ZEL_MAKER_A4(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(5)
+#define ZEL_MAKER_A6(T) ZEL_MAKER_A5(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(6)
+#define ZEL_MAKER_A7(T) ZEL_MAKER_A6(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(7)
+#define ZEL_MAKER_A8(T) ZEL_MAKER_A7(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(8)
+#define ZEL_MAKER_A9(T) ZEL_MAKER_A8(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(9)
+#define ZEL_MAKER_A10(T) ZEL_MAKER_A9(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(10)
+#define ZEL_MAKER_A11(T) ZEL_MAKER_A10(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(11)
+#define ZEL_MAKER_A12(T) ZEL_MAKER_A11(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(12)
+#define ZEL_MAKER_A13(T) ZEL_MAKER_A12(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(13)
+#define ZEL_MAKER_A14(T) ZEL_MAKER_A13(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(14)
+#define ZEL_MAKER_A15(T) ZEL_MAKER_A14(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(15)
+#define ZEL_MAKER_A16(T) ZEL_MAKER_A15(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(16)
+#define ZEL_MAKER_A17(T) ZEL_MAKER_A16(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(17)
+#define ZEL_MAKER_A18(T) ZEL_MAKER_A17(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(18)
+#define ZEL_MAKER_A19(T) ZEL_MAKER_A18(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(19)
+#define ZEL_MAKER_A20(T) ZEL_MAKER_A19(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(20)
+#define ZEL_MAKER_A21(T) ZEL_MAKER_A20(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(21)
+#define ZEL_MAKER_A22(T) ZEL_MAKER_A21(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(22)
 
-/// Defines the maker with N items of type T: its metadata and its entry point.
-#define ZEL_LIST_MAKER(N, T)                                                                                     \
-	ZEL_MODULE_DETAILS(zel_list_make_##N##_##T,                                                                  \
-					   "{\"title\":\"Make List\",\"description\":\"Creates a list from the given items.\","     \
-					   "\"version\":\"2.0.0\",\"specializedModule\":{\"specializedTypes\":"    \
-					   "{\"ZelGenericType1\":\"" #T "\"}}}")                                                   \
-	extern "C" void zel_list_make_##N##_##T##__nodeEvent(ZEL_MAKER_P##N(T), ZelList_##T *list, bool *)          \
-	{                                                                                                            \
-		*list = zel::node::makeList<ZelList_##T, T>(ZelListCreate_##T, ZelListAppendValue_##T, {ZEL_MAKER_V##N}); \
-	}
+/// Declares the entry point and the annotations of the maker `prefix` with N items of type T.
+#define ZEL_LIST_MAKER_DECLARE(prefix, N, T)                                                  \
+	extern "C" void prefix##__nodeEvent(ZEL_MAKER_P##N(T), ZelList_##T *list, bool *listEvent); \
+	ZEL_PARAMETER_ANNOTATIONS_DECLARE(prefix)
+
+/// Defines the maker `prefix` with N items of type T: its metadata, its entry point and its annotations.
+#define ZEL_LIST_MAKER(prefix, N, T)                                                                                 \
+	static_assert(std::string_view(#prefix) == "zel_list_make_" #N "_" #T, #prefix " is not the maker of " #N " " #T); \
+	ZEL_MODULE_DETAILS(prefix,                                                                                       \
+					   "{\"title\":\"Make List\",\"description\":\"Creates a list from the given items.\","         \
+					   "\"version\":\"2.0.0\",\"specializedModule\":{\"specializedTypes\":"                           \
+					   "{\"ZelGenericType1\":\"" #T "\"}}}")                                                       \
+	extern "C" void prefix##__nodeEvent(ZEL_MAKER_P##N(T), ZelList_##T *list, bool *)                                \
+	{                                                                                                                \
+		*list = zel::node::makeList<ZelList_##T, T>(ZelListCreate_##T, ZelListAppendValue_##T, {ZEL_MAKER_V##N});     \
+	}                                                                                                                \
+	ZEL_PARAMETER_ANNOTATIONS(prefix, prefix##__nodeEvent, ZEL_MAKER_A##N(T), ZEL_ANNOTATE_OUTPUT_DATA(ZelList_##T),  \
+							  ZEL_ANNOTATE_OUTPUT_EVENT(list))

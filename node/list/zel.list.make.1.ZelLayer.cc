@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(1, ZelLayer)
+ZEL_LIST_MAKER(zel_list_make_1_ZelLayer, 1, ZelLayer)

@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(1, ZelReal)
+ZEL_LIST_MAKER(zel_list_make_1_ZelReal, 1, ZelReal)

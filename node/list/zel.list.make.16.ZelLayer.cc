@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(16, ZelLayer)
+ZEL_LIST_MAKER(zel_list_make_16_ZelLayer, 16, ZelLayer)

@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(2, ZelLayer)
+ZEL_LIST_MAKER(zel_list_make_2_ZelLayer, 2, ZelLayer)

@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(2, ZelText)
+ZEL_LIST_MAKER(zel_list_make_2_ZelText, 2, ZelText)

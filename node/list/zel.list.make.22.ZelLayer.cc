@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(22, ZelLayer)
+ZEL_LIST_MAKER(zel_list_make_22_ZelLayer, 22, ZelLayer)

@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(3, ZelReal)
+ZEL_LIST_MAKER(zel_list_make_3_ZelReal, 3, ZelReal)

@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(4, ZelLayer)
+ZEL_LIST_MAKER(zel_list_make_4_ZelLayer, 4, ZelLayer)

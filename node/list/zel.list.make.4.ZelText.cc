@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(4, ZelText)
+ZEL_LIST_MAKER(zel_list_make_4_ZelText, 4, ZelText)

@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(6, ZelLayer)
+ZEL_LIST_MAKER(zel_list_make_6_ZelLayer, 6, ZelLayer)

@@ -1,3 +1,3 @@
 #include "ZelListClasses.h"
 
-ZEL_LIST_MAKER(6, ZelText)
+ZEL_LIST_MAKER(zel_list_make_6_ZelText, 6, ZelText)

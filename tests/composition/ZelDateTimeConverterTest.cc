@@ -7,6 +7,7 @@
 #include "dateparent.h"
 #include "qODateTimeConverter.h"
 #include "qODateTimeConverterColon2.h"
+#include "ZelAnnotationTexts.h"
 #include "ZelGeneratorRun.h"
 #include "ZelTestRuntime.h"
 
@@ -390,6 +391,25 @@ TEST(ZelDateTimeConverterGeneratorTest, TheClocksDeadEndIsReportedAndJoined)
 	EXPECT_NE(printed.output.find("    SummarizeValue12 lock=MakeList2 unlock=SummarizeValue12"), std::string::npos);
 }
 
+}
+
+// The converters' published-port classes annotate each parameter: its role,
+// its type, and the port whose event a flag carries ("gather" has no data).
+TEST(ZelDateTimeConverterTest, PublishedPortClassesAnnotateTheirParameters)
+{
+	namespace a = zel::node::parameterAnnotations;
+	EXPECT_EQ(zel::test::annotationTexts(a::zel_in_2_Seconds_Format_ZelReal_ZelInteger),
+			  (std::vector<std::string>{"zelInputData zelType:ZelReal zelDetails:{}",
+										"zelInputEvent zelDetails:{\"data\":\"Seconds\"}",
+										"zelInputData zelType:ZelInteger zelDetails:{}",
+										"zelInputEvent zelDetails:{\"data\":\"Format\"}",
+										"zelOutputData zelType:ZelReal zelDetails:{}",
+										"zelOutputEvent zelDetails:{\"data\":\"SecondsOut\"}",
+										"zelOutputData zelType:ZelInteger zelDetails:{}",
+										"zelOutputEvent zelDetails:{\"data\":\"FormatOut\"}"}));
+	EXPECT_EQ(zel::test::annotationTexts(a::zel_out_1_dhms_ZelText),
+			  (std::vector<std::string>{"zelInputData zelType:ZelText zelDetails:{}", "zelInputEvent zelDetails:{\"data\":\"dhms\"}",
+										"zelInputEvent zelDetails:{}"}));
 }
 
 // Each converter exports its module details: its title, its dependencies (the

@@ -6,6 +6,7 @@
 
 #include "ZelTitleTestSupport.h"
 #include "ZelGeneratorRun.h"
+#include "ZelAnnotationTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,16 @@ TEST(ZelTitleTest, SetUpAndPortsByIdentifier)
 	const auto integer = [](CompositionState *s, const char *port) { return *static_cast<int64_t *>(zelGetDataForPort(s, port)); };
 	const auto list = [](CompositionState *s, const char *port) { return *static_cast<ZelList_ZelText *>(zelGetDataForPort(s, port)); };
 	EXPECT_EQ(std::string(text_qOCreateTitleFromFile__moduleDetails).rfind("{\"title\":\"QO Create Title from File\",", 0), 0u);
+	// Its published-port classes annotate each parameter with its role, type and port.
+	EXPECT_EQ(zel::test::annotationTexts(zel::node::parameterAnnotations::zel_in_2_Filename_MaxChars_ZelText_ZelInteger),
+			  (std::vector<std::string>{"zelInputData zelType:ZelText zelDetails:{}", "zelInputEvent zelDetails:{\"data\":\"Filename\"}",
+										"zelInputData zelType:ZelInteger zelDetails:{}", "zelInputEvent zelDetails:{\"data\":\"MaxChars\"}",
+										"zelOutputData zelType:ZelText zelDetails:{}", "zelOutputEvent zelDetails:{\"data\":\"FilenameOut\"}",
+										"zelOutputData zelType:ZelInteger zelDetails:{}",
+										"zelOutputEvent zelDetails:{\"data\":\"MaxCharsOut\"}"}));
+	EXPECT_EQ(zel::test::annotationTexts(zel::node::parameterAnnotations::zel_out_1_Title_ZelText),
+			  (std::vector<std::string>{"zelInputData zelType:ZelText zelDetails:{}", "zelInputEvent zelDetails:{\"data\":\"Title\"}",
+										"zelInputEvent zelDetails:{}"}));
 	// Set-up: the published inputs reach their receivers, and the list maker ran once.
 	EXPECT_EQ(P::text(p.title1, "ReplaceText3:text"), "----");
 	EXPECT_EQ(integer(p.title1, "ShareValue17:value"), 75);

@@ -2,6 +2,7 @@
 // one template, stepping through a list, the item-by-item processing loop, and
 // the readers of a list.
 
+#include "ZelAnnotationTexts.h"
 #include "ZelListClasses.h"
 #include "ZelNodeTestKit.h"
 
@@ -86,6 +87,42 @@ TEST(ListMakers, EachGivesItsItemsInPortOrderAndANewListPerCall)
 		for (ZelText text : texts)
 			if (text)
 				ZelText_release(text);
+	}
+}
+
+// Beside each parameter a maker keeps its role, its type and the port whose
+// event a flag carries, in parameter order.
+TEST(ListMakers, EachParameterIsAnnotatedWithItsRoleTypeAndPort)
+{
+	namespace a = zel::node::parameterAnnotations;
+	EXPECT_EQ(zel::test::annotationTexts(a::zel_list_make_2_ZelText),
+			  (std::vector<std::string>{"zelInputData zelType:ZelText zelDetails:{}", "zelInputEvent zelDetails:{\"data\":\"1\"}",
+										"zelInputData zelType:ZelText zelDetails:{}", "zelInputEvent zelDetails:{\"data\":\"2\"}",
+										"zelOutputData zelType:ZelList_ZelText zelDetails:{}",
+										"zelOutputEvent zelDetails:{\"data\":\"list\"}"}));
+	struct Case
+	{
+		const zel::node::ParameterAnnotations &annotations;
+		size_t items;
+		const char *type;
+	} cases[] = {
+		{a::zel_list_make_1_ZelReal, 1, "ZelReal"},
+		{a::zel_list_make_2_ZelBoolean, 2, "ZelBoolean"},
+		{a::zel_list_make_5_ZelUiTheme, 5, "ZelUiTheme"},
+		{a::zel_list_make_22_ZelLayer, 22, "ZelLayer"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.type);
+		std::vector<std::string> texts = zel::test::annotationTexts(c.annotations);
+		ASSERT_EQ(texts.size(), 2 * c.items + 2);
+		for (size_t n = 1; n <= c.items; ++n)
+		{
+			EXPECT_EQ(texts[2 * n - 2], std::string("zelInputData zelType:") + c.type + " zelDetails:{}");
+			EXPECT_EQ(texts[2 * n - 1], "zelInputEvent zelDetails:{\"data\":\"" + std::to_string(n) + "\"}");
+		}
+		EXPECT_EQ(texts[2 * c.items], std::string("zelOutputData zelType:ZelList_") + c.type + " zelDetails:{}");
+		EXPECT_EQ(texts.back(), "zelOutputEvent zelDetails:{\"data\":\"list\"}");
 	}
 }
 
