@@ -168,8 +168,30 @@ extern "C" const char *ZelLog_findModuleName(const void *address)
 	return ZelLog_makeModuleName(info.dli_fname);
 }
 
+namespace
+{
+// The log name of the program's modules: NULL until ZelLog_initModuleName has run (zero-initialised
+// before any constructor), then set once and never freed.
+const char *moduleName = nullptr;
+std::once_flag moduleNameOnce;
+
+// Names the modules for the log from the image that holds this very function. Every module is
+// linked into the one executable, so one name serves them all. Run at load, and by the first
+// ZelLog_moduleName before that (a log line from another module's static initialiser).
+void ZelLog_initModuleName(void)
+{
+	std::call_once(moduleNameOnce,
+				   [] { moduleName = ZelLog_findModuleName(reinterpret_cast<const void *>(&ZelLog_initModuleName)); });
+}
+
+struct ModuleNameAtLoad
+{
+	ModuleNameAtLoad() { ZelLog_initModuleName(); }
+} moduleNameAtLoad;
+}
+
 extern "C" const char *ZelLog_moduleName(void)
 {
-	static const char *const name = ZelLog_findModuleName(reinterpret_cast<const void *>(&ZelLog_moduleName));
-	return name;
+	ZelLog_initModuleName();
+	return moduleName;
 }

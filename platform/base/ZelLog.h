@@ -62,8 +62,9 @@ char *ZelLog_makeModuleName(const char *imagePath);
 /// ZelLog_makeModuleName from the dynamic loader's path of that image; NULL
 /// when the loader knows no path. The result is allocated once per call and never freed.
 const char *ZelLog_findModuleName(const void *address);
-/// The log name of the modules of this program, computed once on first use
-/// (NULL when the loader knows no path for the executable).
+/// The log name of the modules of this program, computed once at load (or on
+/// first use, if that comes earlier), NULL when the loader knows no path for
+/// the executable.
 const char *ZelLog_moduleName(void);
 
 }

@@ -5,7 +5,8 @@
  * Every module logs under its log name: the name of the image that holds its
  * code, without a leading "lib" and without extension. Every module is linked
  * into the one executable, so every module logs under the executable's name.
- * The name is computed on first use, which makes it safe to log from static
+ * The name is computed once, at load (ZelLog_initModuleName) or by the first
+ * log line if that comes earlier, which makes it safe to log from static
  * initialisers in any order.
  *
  *   ZEL_LOG_ERROR("Couldn't open %s.", path);   // "Error: Couldn't open ..."
