@@ -56,8 +56,10 @@ struct State
 	bool environmentRead = false;
 	std::string environmentIdentifier;
 
-	std::recursive_mutex utf8Lock;
-	std::recursive_mutex userLock;
+	/// Serialise the blocks of the UTF-8 and of the user service: recursive locks in place of
+	/// serial queues, so that a block that calls a service again runs on instead of waiting for itself.
+	std::recursive_mutex ZelText_utf8LocaleQueue;
+	std::recursive_mutex ZelText_systemLocaleQueue;
 };
 
 State &state()
@@ -68,7 +70,8 @@ State &state()
 
 thread_local int utf8Depth = 0;
 
-const Entry &utf8Entry()
+/// The UTF-8 service's locale ("en_US.UTF-8"), made once.
+const Entry &ZelText_utf8Locale()
 {
 	State &s = state();
 	std::lock_guard<std::mutex> guard(s.mutex);
@@ -87,7 +90,8 @@ const Entry &utf8Entry()
 	return *s.utf8Entry;
 }
 
-const Entry &userEntry()
+/// The user service's locale for the identifier chosen now (override, else environment), made once per identifier.
+const Entry &ZelText_systemLocale()
 {
 	State &s = state();
 	std::lock_guard<std::mutex> guard(s.mutex);
@@ -113,6 +117,20 @@ const Entry &userEntry()
 	}
 	return *found->second;
 }
+
+/// The module's static initialiser: makes the UTF-8 locale, then the user's, at load, so that
+/// the first text operation finds both (each is also made on first use, whatever the order of
+/// static initialisers).
+void ZelText_init()
+{
+	ZelText_utf8Locale();
+	ZelText_systemLocale();
+}
+
+struct InitialisedAtLoad
+{
+	InitialisedAtLoad() { ZelText_init(); }
+} initialisedAtLoad;
 
 /// Installs `locale` as the thread's locale for its lifetime (nothing when absent).
 class ThreadLocale
@@ -145,8 +163,8 @@ void performWithUtf8Locale(const std::function<void(const Locale &)> &block)
 {
 	if (!block)
 		return;
-	const Entry &entry = utf8Entry();
-	std::lock_guard<std::recursive_mutex> guard(state().utf8Lock);
+	const Entry &entry = ZelText_utf8Locale();
+	std::lock_guard<std::recursive_mutex> guard(state().ZelText_utf8LocaleQueue);
 	DepthCounter depth(utf8Depth);
 	ThreadLocale installed(entry.c);
 	block(entry.view);
@@ -156,11 +174,11 @@ void performWithUserLocale(const std::function<void(const Locale &)> &block)
 {
 	if (!block)
 		return;
-	const Entry &entry = userEntry();
+	const Entry &entry = ZelText_systemLocale();
 	// Waiting for the user lock while holding the UTF-8 lock could deadlock
 	// against a user block that calls the UTF-8 service; the UTF-8 lock
 	// already serialises this thread's call.
-	std::unique_lock<std::recursive_mutex> guard(state().userLock, std::defer_lock);
+	std::unique_lock<std::recursive_mutex> guard(state().ZelText_systemLocaleQueue, std::defer_lock);
 	if (utf8Depth == 0)
 		guard.lock();
 	ThreadLocale installed(entry.c);
@@ -180,12 +198,12 @@ std::string userLocaleIdentifierFromEnvironment()
 
 std::string userLocaleIdentifier()
 {
-	return userEntry().identifier;
+	return ZelText_systemLocale().identifier;
 }
 
 icu::Locale userIcuLocale()
 {
-	return userEntry().icu;
+	return ZelText_systemLocale().icu;
 }
 
 void setUserLocaleOverride(const char *identifier)

@@ -24,7 +24,8 @@
  * The user locale: the first of LC_ALL, LC_CTYPE and LANG that is set and
  * non-empty, without codeset and modifier ("de_DE.UTF-8@euro" gives
  * "de_DE"); unset, "C" and "POSIX" mean "en_US". It is read from the
- * environment on first use. Tests pin it with setUserLocaleOverride (or
+ * environment at load, when the module makes both services' locale objects
+ * (or on first use, if that comes earlier). Tests pin it with setUserLocaleOverride (or
  * ScopedUserLocale). ICU always has a locale object for it; the C library
  * has one only when this machine has that locale installed (tried as
  * "<id>.UTF-8", "<id>.utf8", "<id>"), otherwise the C locale object is
