@@ -72,7 +72,7 @@ std::string timePattern12(locale_t locale)
 }
 
 /// The pattern of `format`, or an empty string outside 0 to 11.
-std::string stringForFormat(uint32_t format, locale_t locale)
+std::string ZelTime_stringForFormat(uint32_t format, locale_t locale)
 {
 	if (!locale)
 		locale = zel::type::posixLocale();
@@ -96,7 +96,8 @@ std::string stringForFormat(uint32_t format, locale_t locale)
 	return std::string();
 }
 
-std::string changeTo2DigitYear(std::string pattern)
+/// The pattern with every "Y" made "y" (two-digit years).
+std::string ZelTime_changeTo2DigitYear(std::string pattern)
 {
 	for (char &c : pattern)
 		if (c == 'Y')
@@ -193,7 +194,7 @@ bool parseWithPattern(const char *text, const std::string &pattern, struct tm *f
 }
 
 /// The first pattern that matches, as a time; NaN when none does.
-ZelTime makeFromFormats(ZelText text, const std::vector<std::string> &patterns)
+ZelTime ZelTime_makeFromFormats(ZelText text, const std::vector<std::string> &patterns)
 {
 	if (ZelText_isEmpty(text))
 		return NAN;
@@ -518,7 +519,7 @@ extern "C" ZelTime ZelTime_round(ZelTime time, ZelTimeUnit unit, ZelRoundingMeth
 
 extern "C" ZelText ZelTime_formatWithLocale(ZelTimeFormat format, locale_t locale, ZelTime time)
 {
-	std::string pattern = stringForFormat(format, locale);
+	std::string pattern = ZelTime_stringForFormat(format, locale);
 	if (pattern.empty())
 		return nullptr;
 	time_t seconds;
@@ -543,14 +544,14 @@ extern "C" ZelText ZelTime_format(ZelTime time, ZelTimeFormat format)
 extern "C" ZelTime ZelTime_makeFromRFC822(ZelText text)
 {
 	static const std::vector<std::string> patterns = {"%a, %d %b %Y %T %z", "%a, %d %b %Y %R %Z"};
-	return makeFromFormats(text, patterns);
+	return ZelTime_makeFromFormats(text, patterns);
 }
 
 extern "C" ZelTime ZelTime_makeFromISO8601(ZelText text)
 {
 	static const std::vector<std::string> patterns = {"%Y-%m-%dT%H:%M:%SZ", "%Y-%m-%d %H:%M:%SZ", "%Y-%m-%dT%H:%M:%S+00:00",
 													  "%Y-%m-%d %H:%M:%S+00:00"};
-	return makeFromFormats(text, patterns);
+	return ZelTime_makeFromFormats(text, patterns);
 }
 
 extern "C" ZelTime ZelTime_makeFromUnknownFormat(ZelText text)
@@ -558,23 +559,23 @@ extern "C" ZelTime ZelTime_makeFromUnknownFormat(ZelText text)
 	ZelTime time = NAN;
 	ZelText_performWithSystemLocale([&](locale_t locale) {
 		std::vector<std::string> patterns = {
-			stringForFormat(0, locale),
-			changeTo2DigitYear(stringForFormat(1, locale)),
-			stringForFormat(1, locale),
-			changeTo2DigitYear(stringForFormat(2, locale)),
-			stringForFormat(2, locale),
-			stringForFormat(3, locale),
-			stringForFormat(4, locale),
-			stringForFormat(5, locale),
-			stringForFormat(6, locale),
-			changeTo2DigitYear(stringForFormat(7, locale)),
-			stringForFormat(7, locale),
-			stringForFormat(8, locale),
-			stringForFormat(9, locale),
-			stringForFormat(10, locale),
-			stringForFormat(11, locale),
+			ZelTime_stringForFormat(0, locale),
+			ZelTime_changeTo2DigitYear(ZelTime_stringForFormat(1, locale)),
+			ZelTime_stringForFormat(1, locale),
+			ZelTime_changeTo2DigitYear(ZelTime_stringForFormat(2, locale)),
+			ZelTime_stringForFormat(2, locale),
+			ZelTime_stringForFormat(3, locale),
+			ZelTime_stringForFormat(4, locale),
+			ZelTime_stringForFormat(5, locale),
+			ZelTime_stringForFormat(6, locale),
+			ZelTime_changeTo2DigitYear(ZelTime_stringForFormat(7, locale)),
+			ZelTime_stringForFormat(7, locale),
+			ZelTime_stringForFormat(8, locale),
+			ZelTime_stringForFormat(9, locale),
+			ZelTime_stringForFormat(10, locale),
+			ZelTime_stringForFormat(11, locale),
 		};
-		time = makeFromFormats(text, patterns);
+		time = ZelTime_makeFromFormats(text, patterns);
 	});
 	return time;
 }
