@@ -63,7 +63,7 @@ ZelText makeText(const std::string &bytes)
 
 /// A letter, then one or more letters, digits, "+", "-" or ".", then ":".
 /// (Plain ASCII tests: the answer is the same in every locale.)
-bool containsScheme(const char *text)
+bool ZelUrl_urlContainsScheme(const char *text)
 {
 	if (!text || !isAsciiLetter(text[0]))
 		return false;
@@ -71,6 +71,18 @@ bool containsScheme(const char *text)
 	while (isAsciiLetter(text[i]) || isAsciiDigit(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.')
 		++i;
 	return i >= 2 && text[i] == ':';
+}
+
+/// Non-empty and beginning with "/".
+bool ZelUrl_urlIsAbsoluteFilePath(const char *text)
+{
+	return text && text[0] == '/';
+}
+
+/// Beginning with "~" (a path from the user's home folder).
+bool ZelUrl_urlIsUserRelativeFilePath(const char *text)
+{
+	return text && text[0] == '~';
 }
 
 bool startsWith(const char *text, const char *prefix)
@@ -231,7 +243,7 @@ std::string redactPassword(const char *url)
 		return std::string();
 	std::string text = url;
 	size_t authority = text.find("://");
-	if (authority == std::string::npos || !containsScheme(url))
+	if (authority == std::string::npos || !ZelUrl_urlContainsScheme(url))
 		return text;
 	authority += 3;
 	size_t end = text.find_first_of("/?#", authority);
@@ -465,7 +477,7 @@ extern "C" ZelUrl ZelUrl_normalize(ZelUrl url, uint32_t flags)
 		t = url;
 
 	std::string u;
-	if (containsScheme(t.c_str()))
+	if (ZelUrl_urlContainsScheme(t.c_str()))
 	{
 		for (char c : t)
 		{
@@ -475,7 +487,7 @@ extern "C" ZelUrl ZelUrl_normalize(ZelUrl url, uint32_t flags)
 				u += c;
 		}
 	}
-	else if (!t.empty() && t[0] == '/')
+	else if (ZelUrl_urlIsAbsoluteFilePath(t.c_str()))
 	{
 		// This platform has no per-user temporary folder, so "/tmp/" paths stay.
 		std::string p = t;
@@ -484,7 +496,7 @@ extern "C" ZelUrl ZelUrl_normalize(ZelUrl url, uint32_t flags)
 			p = "/System" + p;
 		u = fileUrl(p);
 	}
-	else if (!t.empty() && t[0] == '~')
+	else if (ZelUrl_urlIsUserRelativeFilePath(t.c_str()))
 	{
 		const char *homeFolder = home();
 		u = fileUrl((homeFolder ? std::string(homeFolder) : std::string()) + t.substr(1));
@@ -533,7 +545,7 @@ extern "C" bool ZelUrl_isRelativePath(ZelUrl url)
 {
 	if (ZelText_length(url) == 0)
 		return false;
-	return !containsScheme(url) && url[0] != '/' && url[0] != '~';
+	return !ZelUrl_urlContainsScheme(url) && !ZelUrl_urlIsAbsoluteFilePath(url) && !ZelUrl_urlIsUserRelativeFilePath(url);
 }
 
 extern "C" bool ZelUrl_isBundle(ZelUrl url)
