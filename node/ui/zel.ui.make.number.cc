@@ -91,7 +91,7 @@ bool validateTextInput(void *userData, ZelText text, ZelText *replacement)
 	return true;
 }
 
-void sessionEnded(void *userData, ZelText text)
+void zel_ui_make_number_sessionEnded(void *userData, ZelText text)
 {
 	NumberField *block = static_cast<NumberField *>(userData);
 	std::lock_guard guard(block->lock);
@@ -154,7 +154,7 @@ extern "C" void *zel_ui_make_number__nodeInstanceInit(void)
 	ZelRenderedLayers_retain(block->rendered);
 	block->textField = ZelTextField_make(1, block);
 	ZelRetain(block->textField);
-	ZelTextField_setSessionEndedCallback(block->textField, sessionEnded);
+	ZelTextField_setSessionEndedCallback(block->textField, zel_ui_make_number_sessionEnded);
 	block->keyboard = ZelKeyboard_make();
 	ZelRetain(block->keyboard);
 	block->lastValue = INFINITY;
