@@ -27,6 +27,12 @@ void setPortValue(CompositionState *state, const char *portIdentifier, const cha
 		hasOldValue, hasNewValue);
 }
 
+// It has no published inputs: the generated function sets nothing, whatever it is given.
+void setPublishedInputPortValue(CompositionState *state, const char *portIdentifier, const char *valueAsJson, bool isThreadSafe)
+{
+	QOBADt6FfGx86_64__compositionSetPublishedInputPortValue(state, portIdentifier, valueAsJson, isThreadSafe);
+}
+
 const ZelCompositionDefinition definition = {
 	"QOBA-Dt6FfG-x86_64",
 	"QOBADt6FfGx86_64",
@@ -39,7 +45,7 @@ const ZelCompositionDefinition definition = {
 	QOBADt6FfGx86_64__nodeInstanceTriggerStart,
 	QOBADt6FfGx86_64__nodeInstanceTriggerStop,
 	setPortValue,
-	nullptr,
+	setPublishedInputPortValue,
 	QOBADt6FfGx86_64__installTriggerFunctions,
 };
 
