@@ -79,7 +79,8 @@ uint32_t modifierSet(uint64_t flags)
 	return set;
 }
 
-void fireTypingIfNeeded(Typing &typing, const ZelPlatformEvent &event)
+/// Reports what one key-down event typed: characters, and the words and lines they finish.
+void ZelKeyboard_fireTypingIfNeeded(Typing &typing, const ZelPlatformEvent &event)
 {
 	if (!passesWindowFilter(typing.window, event))
 		return;
@@ -137,7 +138,8 @@ struct Buttons
 	bool repeatWhenHeld = false;
 };
 
-void fireButtonsIfNeeded(const Buttons &buttons, const ZelPlatformEvent &event)
+/// Reports one key event to a button listener when it passes the window, key, repeat and modifier filters.
+void ZelKeyboard_fireButtonsIfNeeded(const Buttons &buttons, const ZelPlatformEvent &event)
 {
 	bool flagsChanged = event.type == ZelPlatformEvent_FlagsChanged;
 	bool repeat = !flagsChanged && event.isARepeat;
@@ -198,7 +200,7 @@ void ZelKeyboard_startListeningForTypingWithCallback(ZelKeyboard keyboard, ZelKe
 	typing->typedWord = std::move(typedWord);
 	typing->typedCharacter = std::move(typedCharacter);
 	replaceMonitor(keyboard, ZelPlatformEventMask(ZelPlatformEvent_KeyDown), [typing](ZelPlatformEvent *event) {
-		fireTypingIfNeeded(*typing, *event);
+		ZelKeyboard_fireTypingIfNeeded(*typing, *event);
 		return event;
 	});
 }
@@ -223,7 +225,7 @@ extern "C" void ZelKeyboard_startListeningForButtons(ZelKeyboard keyboard, ZelKe
 	Buttons buttons{window, pressed, released, key, modifierKey, repeatWhenHeld};
 	uint64_t events = ZelPlatformEventMask(ZelPlatformEvent_KeyDown) | ZelPlatformEventMask(ZelPlatformEvent_KeyUp) | ZelPlatformEventMask(ZelPlatformEvent_FlagsChanged);
 	replaceMonitor(keyboard, events, [buttons](ZelPlatformEvent *event) {
-		fireButtonsIfNeeded(buttons, *event);
+		ZelKeyboard_fireButtonsIfNeeded(buttons, *event);
 		return event;
 	});
 }

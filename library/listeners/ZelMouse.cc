@@ -69,7 +69,7 @@ ZelMousePositionBlock blockOf(ZelMousePositionTrigger trigger)
  * another window and is dropped. Without a window: top-left screen coordinates.
  * Fires when the point is inside, or wherever with `fireWherever`.
  */
-void firePositionIfNeeded(const ZelPlatformEvent &event, ZelGraphicsView *window, ZelModifierKey modifierKey, bool fireWherever, const ZelMousePositionBlock &trigger, double screenX, double screenY)
+void ZelMouse_fireMousePositionIfNeeded(const ZelPlatformEvent &event, ZelGraphicsView *window, ZelModifierKey modifierKey, bool fireWherever, const ZelMousePositionBlock &trigger, double screenX, double screenY)
 {
 	if (!trigger || !ZelModifierKey_doMacEventFlagsMatch(event.modifierFlags, modifierKey))
 		return;
@@ -95,15 +95,15 @@ void firePositionIfNeeded(const ZelPlatformEvent &event, ZelGraphicsView *window
 		trigger(position);
 }
 
-void firePositionIfNeeded(const ZelPlatformEvent &event, const Listener &listener, ZelModifierKey modifierKey, const ZelMousePositionBlock &trigger)
+void ZelMouse_fireMousePositionIfNeeded(const ZelPlatformEvent &event, const Listener &listener, ZelModifierKey modifierKey, const ZelMousePositionBlock &trigger)
 {
 	double x, y;
 	ZelWindowPlatform_getMouseLocation(&x, &y);
-	firePositionIfNeeded(event, listener.window, modifierKey, listener.fireWherever, trigger, x, y);
+	ZelMouse_fireMousePositionIfNeeded(event, listener.window, modifierKey, listener.fireWherever, trigger, x, y);
 }
 
 /// One decision per click series, `ZelPlatformDoubleClickInterval` after its latest release.
-void fireClickIfNeeded(const std::shared_ptr<Listener> &listener, const ZelPlatformEvent &event, ZelModifierKey modifierKey)
+void ZelMouse_fireMouseClickIfNeeded(const std::shared_ptr<Listener> &listener, const ZelPlatformEvent &event, ZelModifierKey modifierKey)
 {
 	if (!ZelModifierKey_doMacEventFlagsMatch(event.modifierFlags, modifierKey))
 		return;
@@ -121,7 +121,7 @@ void fireClickIfNeeded(const std::shared_ptr<Listener> &listener, const ZelPlatf
 		// A later release of the same series replaced the count: that one decides.
 		if (listener->pendingClickCount.load() == count)
 		{
-			firePositionIfNeeded(event, listener->window, modifierKey, false, trigger, x, y);
+			ZelMouse_fireMousePositionIfNeeded(event, listener->window, modifierKey, false, trigger, x, y);
 			listener->pendingClickCount.store(0);
 		}
 		ZelDispatchGroup_leave(listener->clickGroup);
@@ -185,11 +185,53 @@ void install(ZelMouse mouse, uint64_t events, ZelMouseButton button, ZelPlatform
 
 void firePosition(const std::shared_ptr<Listener> &listener, const ZelPlatformEvent &event, ZelModifierKey modifierKey)
 {
-	firePositionIfNeeded(event, *listener, modifierKey, listener->trigger);
+	ZelMouse_fireMousePositionIfNeeded(event, *listener, modifierKey, listener->trigger);
+}
+
+/// A scroll: the wheel's delta (x reversed), unless it is below notice or belongs to another window.
+void ZelMouse_fireScrollDeltaIfNeeded(const std::shared_ptr<Listener> &listener, const ZelPlatformEvent &event, ZelModifierKey modifierKey)
+{
+	if (!listener->trigger || !ZelModifierKey_doMacEventFlagsMatch(event.modifierFlags, modifierKey))
+		return;
+	ZelPoint2d delta{float(-event.deltaX), float(event.deltaY)};
+	if (std::fabs(delta.x) < 0.00001f && std::fabs(delta.y) < 0.00001f)
+		return;
+	if (listener->window && event.window != listener->window->getWindow())
+		return;
+	listener->trigger(delta);
+}
+
+/// A movement: its delta, unscaled without a window; in the window's framework units while the
+/// pointer is over it (in full screen: over its screen).
+void ZelMouse_fireMouseDeltaIfNeeded(const std::shared_ptr<Listener> &listener, const ZelPlatformEvent &event, ZelModifierKey modifierKey)
+{
+	if (!listener->trigger || !ZelModifierKey_doMacEventFlagsMatch(event.modifierFlags, modifierKey))
+		return;
+	double dx = event.deltaX, dy = event.deltaY;
+	if (std::fabs(dx) < 0.0001 && std::fabs(dy) < 0.0001)
+		return;
+	ZelGraphicsView *window = listener->window;
+	if (!window)
+	{
+		listener->trigger(ZelPoint2d{float(dx), float(dy)});
+		return;
+	}
+	ZelPlatformWindowState state = ZelWindowPlatform_getState(window->getWindow());
+	bool fire;
+	if (state.fullScreen)
+	{
+		double x, y;
+		ZelWindowPlatform_getMouseLocation(&x, &y);
+		ZelMouse_convertFullScreenToZelCoordinates(window, &fire, x, y);
+	}
+	else
+		fire = event.window == window->getWindow() || (!event.window && state.focused);
+	if (fire)
+		listener->trigger(ZelMouse_convertDeltaToZelCoordinates(window, dx, dy));
 }
 
 /// The current position once, for a move listener with a window and modifier any or none.
-void fireInitialEvent(const std::shared_ptr<Listener> &listener)
+void ZelMouse_fireInitialEvent(const std::shared_ptr<Listener> &listener)
 {
 	if (!listener->window || !listener->trigger || (listener->modifierKey != ZelModifierKey_Any && listener->modifierKey != ZelModifierKey_None))
 		return;
@@ -237,16 +279,7 @@ void ZelMouse_startListeningForScrollsWithCallback(ZelMouse mouse, ZelMousePosit
 	if (!mouse)
 		return;
 	begin(mouse, window, modifierKey, false, std::move(scrolled));
-	install(mouse, mask(ZelPlatformEvent_ScrollWheel), ZelMouseButton_Any, ZelPlatformEvent_ScrollWheel, [](const std::shared_ptr<Listener> &listener, const ZelPlatformEvent &event, ZelModifierKey modifierKey) {
-		if (!listener->trigger || !ZelModifierKey_doMacEventFlagsMatch(event.modifierFlags, modifierKey))
-			return;
-		ZelPoint2d delta{float(-event.deltaX), float(event.deltaY)};
-		if (std::fabs(delta.x) < 0.00001f && std::fabs(delta.y) < 0.00001f)
-			return;
-		if (listener->window && event.window != listener->window->getWindow())
-			return;
-		listener->trigger(delta);
-	});
+	install(mouse, mask(ZelPlatformEvent_ScrollWheel), ZelMouseButton_Any, ZelPlatformEvent_ScrollWheel, ZelMouse_fireScrollDeltaIfNeeded);
 }
 
 extern "C" void ZelMouse_startListeningForScrolls(ZelMouse mouse, ZelMousePositionTrigger scrolled, ZelGraphicsView *window, ZelModifierKey modifierKey)
@@ -260,7 +293,7 @@ void ZelMouse_startListeningForMovesWithCallback(ZelMouse mouse, ZelMousePositio
 		return;
 	std::shared_ptr<Listener> listener = begin(mouse, window, modifierKey, true, std::move(movedTo));
 	install(mouse, moveEvents, ZelMouseButton_Any, ZelPlatformEvent_MouseMoved, firePosition);
-	fireInitialEvent(listener);
+	ZelMouse_fireInitialEvent(listener);
 }
 
 extern "C" void ZelMouse_startListeningForMoves(ZelMouse mouse, ZelMousePositionTrigger movedTo, ZelGraphicsView *window, ZelModifierKey modifierKey, bool)
@@ -274,31 +307,7 @@ extern "C" void ZelMouse_startListeningForDeltas(ZelMouse mouse, ZelMousePositio
 	if (!mouse)
 		return;
 	begin(mouse, window, modifierKey, false, blockOf(movedBy));
-	install(mouse, moveEvents, ZelMouseButton_Any, ZelPlatformEvent_MouseMoved, [](const std::shared_ptr<Listener> &listener, const ZelPlatformEvent &event, ZelModifierKey modifierKey) {
-		if (!listener->trigger || !ZelModifierKey_doMacEventFlagsMatch(event.modifierFlags, modifierKey))
-			return;
-		double dx = event.deltaX, dy = event.deltaY;
-		if (std::fabs(dx) < 0.0001 && std::fabs(dy) < 0.0001)
-			return;
-		ZelGraphicsView *window = listener->window;
-		if (!window)
-		{
-			listener->trigger(ZelPoint2d{float(dx), float(dy)});
-			return;
-		}
-		ZelPlatformWindowState state = ZelWindowPlatform_getState(window->getWindow());
-		bool fire;
-		if (state.fullScreen)
-		{
-			double x, y;
-			ZelWindowPlatform_getMouseLocation(&x, &y);
-			ZelMouse_convertFullScreenToZelCoordinates(window, &fire, x, y);
-		}
-		else
-			fire = event.window == window->getWindow() || (!event.window && state.focused);
-		if (fire)
-			listener->trigger(ZelMouse_convertDeltaToZelCoordinates(window, dx, dy));
-	});
+	install(mouse, moveEvents, ZelMouseButton_Any, ZelPlatformEvent_MouseMoved, ZelMouse_fireMouseDeltaIfNeeded);
 }
 
 void ZelMouse_startListeningForDragsWithCallback(ZelMouse mouse, ZelMousePositionBlock draggedTo, ZelMouseButton button, ZelGraphicsView *window, ZelModifierKey modifierKey, bool fireWherever)
@@ -360,7 +369,7 @@ extern "C" void ZelMouse_startListeningForClicks(ZelMouse mouse, ZelMousePositio
 	listener->clickQueue = ZelDispatch_createSerialQueue("zel.mouse.click");
 	listener->clickGroup = ZelDispatchGroup_create();
 	install(mouse, buttonEvents(button, ZelPlatformEvent_LeftMouseUp, ZelPlatformEvent_RightMouseUp, ZelPlatformEvent_OtherMouseUp), button, ZelPlatformEvent_LeftMouseUp, [](const std::shared_ptr<Listener> &l, const ZelPlatformEvent &event, ZelModifierKey modifierKey) {
-		fireClickIfNeeded(l, event, modifierKey);
+		ZelMouse_fireMouseClickIfNeeded(l, event, modifierKey);
 	});
 }
 

@@ -12,15 +12,22 @@
 namespace zel::ui
 {
 
+/// The text's code points, the characters the editing machine works on (none for no text).
+static std::vector<uint32_t> ZelTextEdit_makeCharArrayWithZelText(ZelText text)
+{
+	size_t count = 0;
+	uint32_t *points = text ? ZelText_getUtf32Values(text, &count) : nullptr;
+	std::vector<uint32_t> characters(points, points + (points ? count : 0));
+	free(points);
+	return characters;
+}
+
 void setSlotText(ZelTextEditSlot *slot, ZelText text)
 {
 	ZelText old = slot->text;
 	ZelText_retain(text);
 	slot->text = text;
-	size_t count = 0;
-	uint32_t *points = text ? ZelText_getUtf32Values(text, &count) : nullptr;
-	slot->points.assign(points, points + (points ? count : 0));
-	free(points);
+	slot->points = ZelTextEdit_makeCharArrayWithZelText(text);
 	ZelText_release(old);
 }
 
@@ -202,7 +209,7 @@ struct Found
 };
 
 /// Without a laid-out text the whole text counts as one row at (0, 0).
-Found findCharPos(ZelTextEditSlot *slot, STB_TexteditState *state, int n)
+Found ZelTextEdit_findCharPos(ZelTextEditSlot *slot, STB_TexteditState *state, int n)
 {
 	Found found;
 	ZelImageTextData data = state->textData;
@@ -224,7 +231,7 @@ Found findCharPos(ZelTextEditSlot *slot, STB_TexteditState *state, int n)
 }
 
 /// The left edge of the row from position n and the characters from n to its end.
-float layOutRow(ZelTextEditSlot *slot, STB_TexteditState *state, int n, int *characterCount)
+float ZelTextEdit_layOutRow(ZelTextEditSlot *slot, STB_TexteditState *state, int n, int *characterCount)
 {
 	ZelImageTextData data = state->textData;
 	if (!data || !data->lineCount)
@@ -239,9 +246,10 @@ float layOutRow(ZelTextEditSlot *slot, STB_TexteditState *state, int n, int *cha
 	return rect.center.x - rect.size.x * 0.5f;
 }
 
-/// The advance of the character at code-point position i.
-float characterWidth(ZelTextEditSlot *slot, STB_TexteditState *state, int i)
+/// The advance of the character at code-point position rowStart + i.
+float ZelTextEdit_getWidth(ZelTextEditSlot *slot, STB_TexteditState *state, int rowStart, int index)
 {
+	int i = rowStart + index;
 	ZelImageTextData data = state->textData;
 	if (!data || i < 0 || i >= stringLength(slot))
 		return 0;
@@ -252,7 +260,7 @@ float characterWidth(ZelTextEditSlot *slot, STB_TexteditState *state, int i)
 	return (float)width;
 }
 
-int locateCoord(ZelTextEditSlot *slot, STB_TexteditState *state, float x, float y)
+int ZelTextEdit_locateCoord(ZelTextEditSlot *slot, STB_TexteditState *state, float x, float y)
 {
 	if (!state->textData)
 		return 0;
@@ -261,12 +269,12 @@ int locateCoord(ZelTextEditSlot *slot, STB_TexteditState *state, float x, float 
 
 int rowStart(ZelTextEditSlot *slot, STB_TexteditState *state)
 {
-	return findCharPos(slot, state, state->cursor).firstChar;
+	return ZelTextEdit_findCharPos(slot, state, state->cursor).firstChar;
 }
 
 int rowEnd(ZelTextEditSlot *slot, STB_TexteditState *state)
 {
-	Found found = findCharPos(slot, state, state->cursor);
+	Found found = ZelTextEdit_findCharPos(slot, state, state->cursor);
 	int end = found.firstChar + found.length;
 	if (found.length > 0 && characterAt(slot, end - 1) == 10)
 		--end;
@@ -290,17 +298,17 @@ void verticalMove(ZelTextEditSlot *slot, STB_TexteditState *state, bool down, bo
 	else
 		stb_textedit_move_to_first(state);
 	stb_textedit_clamp(slot, state);
-	Found found = findCharPos(slot, state, state->cursor);
+	Found found = ZelTextEdit_findCharPos(slot, state, state->cursor);
 	if (down ? found.length <= 0 : found.prevFirst == found.firstChar)
 		return;
 	float goal = state->has_preferred_x ? state->preferred_x : found.x;
 	state->cursor = down ? found.firstChar + found.length : found.prevFirst;
 	int count = 0;
-	float x = layOutRow(slot, state, state->cursor, &count);
+	float x = ZelTextEdit_layOutRow(slot, state, state->cursor, &count);
 	int start = state->cursor;
 	for (int i = 0; i < count - 1; ++i)
 	{
-		float dx = characterWidth(slot, state, start + i);
+		float dx = ZelTextEdit_getWidth(slot, state, start, i);
 		if (dx == 0)
 			break;
 		x += dx;
@@ -556,14 +564,14 @@ void stb_textedit_key(ZelTextEditSlot *slot, STB_TexteditState *state, uint64_t 
 
 void stb_textedit_click(ZelTextEditSlot *slot, STB_TexteditState *state, float x, float y)
 {
-	state->cursor = state->select_start = state->select_end = locateCoord(slot, state, x, y);
+	state->cursor = state->select_start = state->select_end = ZelTextEdit_locateCoord(slot, state, x, y);
 	state->has_preferred_x = 0;
 }
 
 bool stb_textedit_drag(ZelTextEditSlot *slot, STB_TexteditState *state, float x, float y)
 {
 	int before = state->select_end;
-	state->select_end = state->cursor = locateCoord(slot, state, x, y);
+	state->select_end = state->cursor = ZelTextEdit_locateCoord(slot, state, x, y);
 	return state->select_end != before;
 }
 
