@@ -185,14 +185,14 @@ TEST_F(MouseCoordinates, StatusFollowsEventsWhileInUse)
 
 TEST_F(MouseCoordinates, ConcurrentUsersInstallAndRemoveOneMonitor)
 {
-	ASSERT_FALSE(zel::listeners::isMouseStatusMonitorInstalled());
+	ASSERT_FALSE(zel::window::isMouseStatusMonitorInstalled());
 	std::vector<std::thread> threads;
 	for (int t = 0; t < 8; ++t)
 		threads.emplace_back([] {
 			for (int i = 0; i < 500; ++i)
 			{
 				ZelMouseStatus_use();
-				EXPECT_TRUE(zel::listeners::isMouseStatusMonitorInstalled());
+				EXPECT_TRUE(zel::window::isMouseStatusMonitorInstalled());
 				ZelMouseStatus_disuse();
 			}
 		});
@@ -206,11 +206,11 @@ TEST_F(MouseCoordinates, ConcurrentUsersInstallAndRemoveOneMonitor)
 	}
 	for (std::thread &thread : threads)
 		thread.join();
-	EXPECT_FALSE(zel::listeners::isMouseStatusMonitorInstalled());
+	EXPECT_FALSE(zel::window::isMouseStatusMonitorInstalled());
 	// An extra disuse doesn't drive the count below zero: the next use installs again.
 	ZelMouseStatus_disuse();
 	ZelMouseStatus_use();
-	EXPECT_TRUE(zel::listeners::isMouseStatusMonitorInstalled());
+	EXPECT_TRUE(zel::window::isMouseStatusMonitorInstalled());
 	ZelMouseStatus_disuse();
-	EXPECT_FALSE(zel::listeners::isMouseStatusMonitorInstalled());
+	EXPECT_FALSE(zel::window::isMouseStatusMonitorInstalled());
 }

@@ -163,7 +163,7 @@ TEST_F(MouseListeners, MovesStartWithTheCurrentPositionAndFollowDragsAnywhere)
 		EXPECT_EQ(fired.size(), 3u) << "moves and drags, outside the view too";
 		ZelMouse_stopListening(context);
 	}
-	EXPECT_FALSE(zel::listeners::isMouseStatusMonitorInstalled());
+	EXPECT_FALSE(zel::window::isMouseStatusMonitorInstalled());
 }
 
 TEST_F(MouseListeners, DragsScrollsAndDeltas)

@@ -68,7 +68,7 @@ bool ZelMouse_getStatus(ZelPoint2d *position, ZelBoolean *pressed, ZelMouseButto
 
 }
 
-namespace zel::listeners
+namespace zel::window
 {
 /// The screen-space position of an event: its window's frame origin plus its
 /// location, or the location itself when it has no window.

@@ -15,6 +15,7 @@ bool pointInRect(double x, double y, ZelPlatformRect r)
 	return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
 }
 
+/// The shared status, copied whole under the status lock.
 struct MouseStatus
 {
 	double x = 0;
@@ -24,35 +25,43 @@ struct MouseStatus
 	bool middle = false;
 };
 
-std::mutex statusMutex;  // guards `status`
-MouseStatus status;
+// The shared status monitor's state. The position and the three buttons are
+// written on the main thread and read on any thread under the status lock;
+// the use count and the monitor's token change under the use lock, which
+// serialises use and disuse.
+std::mutex statusMutex;
+double ZelMouseStatus_position[2] = {0, 0};  ///< screen space (bottom left, y up)
+bool ZelMouseStatus_leftButton = false;
+bool ZelMouseStatus_rightButton = false;
+bool ZelMouseStatus_middleButton = false;
 
-std::mutex useMutex;  // serialises use and disuse: guards the count and the token
-int32_t useCount = 0;
-uint64_t monitorToken = 0;
+std::mutex useMutex;
+int32_t ZelMouseStatus_useCount = 0;
+uint64_t ZelMouseStatus_monitor = 0;  ///< the local monitor's token; 0 while none is installed
 
 MouseStatus readStatus(void)
 {
 	std::lock_guard<std::mutex> lock(statusMutex);
-	return status;
+	return MouseStatus{ZelMouseStatus_position[0], ZelMouseStatus_position[1], ZelMouseStatus_leftButton,
+		ZelMouseStatus_rightButton, ZelMouseStatus_middleButton};
 }
 
 void noteMouseEvent(const ZelPlatformEvent &event)
 {
 	double x, y;
-	zel::listeners::eventScreenLocation(event, &x, &y);
+	zel::window::eventScreenLocation(event, &x, &y);
 	bool resizing = ZelMouse_isResizing();
 	std::lock_guard<std::mutex> lock(statusMutex);
-	status.x = x;
-	status.y = y;
+	ZelMouseStatus_position[0] = x;
+	ZelMouseStatus_position[1] = y;
 	switch (event.type)
 	{
-	case ZelPlatformEvent_LeftMouseDown: status.left = status.left || !resizing; break;
-	case ZelPlatformEvent_RightMouseDown: status.right = status.right || !resizing; break;
-	case ZelPlatformEvent_OtherMouseDown: status.middle = status.middle || !resizing; break;
-	case ZelPlatformEvent_LeftMouseUp: status.left = false; break;
-	case ZelPlatformEvent_RightMouseUp: status.right = false; break;
-	case ZelPlatformEvent_OtherMouseUp: status.middle = false; break;
+	case ZelPlatformEvent_LeftMouseDown: ZelMouseStatus_leftButton = ZelMouseStatus_leftButton || !resizing; break;
+	case ZelPlatformEvent_RightMouseDown: ZelMouseStatus_rightButton = ZelMouseStatus_rightButton || !resizing; break;
+	case ZelPlatformEvent_OtherMouseDown: ZelMouseStatus_middleButton = ZelMouseStatus_middleButton || !resizing; break;
+	case ZelPlatformEvent_LeftMouseUp: ZelMouseStatus_leftButton = false; break;
+	case ZelPlatformEvent_RightMouseUp: ZelMouseStatus_rightButton = false; break;
+	case ZelPlatformEvent_OtherMouseUp: ZelMouseStatus_middleButton = false; break;
 	default: break;
 	}
 }
@@ -64,7 +73,7 @@ constexpr uint64_t statusEvents = ZelPlatformEventMask(ZelPlatformEvent_LeftMous
 	| ZelPlatformEventMask(ZelPlatformEvent_OtherMouseUp) | ZelPlatformEventMask(ZelPlatformEvent_OtherMouseDragged);
 }
 
-namespace zel::listeners
+namespace zel::window
 {
 void eventScreenLocation(const ZelPlatformEvent &event, double *x, double *y)
 {
@@ -81,7 +90,7 @@ void eventScreenLocation(const ZelPlatformEvent &event, double *x, double *y)
 bool isMouseStatusMonitorInstalled(void)
 {
 	std::lock_guard<std::mutex> lock(useMutex);
-	return monitorToken != 0;
+	return ZelMouseStatus_monitor != 0;
 }
 }
 
@@ -184,14 +193,14 @@ extern "C" void ZelMouseStatus_use(void)
 	// Before taking the lock: the shell's set-up may wait for the main thread.
 	ZelApp_init(true);
 	std::lock_guard<std::mutex> lock(useMutex);
-	if (++useCount != 1)
+	if (++ZelMouseStatus_useCount != 1)
 		return;
 	{
 		std::lock_guard<std::mutex> statusLock(statusMutex);
-		ZelWindowPlatform_getMouseLocation(&status.x, &status.y);
-		status.left = status.right = status.middle = false;
+		ZelWindowPlatform_getMouseLocation(&ZelMouseStatus_position[0], &ZelMouseStatus_position[1]);
+		ZelMouseStatus_leftButton = ZelMouseStatus_rightButton = ZelMouseStatus_middleButton = false;
 	}
-	monitorToken = ZelWindowPlatform_addLocalMonitor(statusEvents, [](ZelPlatformEvent *event) {
+	ZelMouseStatus_monitor = ZelWindowPlatform_addLocalMonitor(statusEvents, [](ZelPlatformEvent *event) {
 		noteMouseEvent(*event);
 		return event;
 	});
@@ -200,12 +209,12 @@ extern "C" void ZelMouseStatus_use(void)
 extern "C" void ZelMouseStatus_disuse(void)
 {
 	std::lock_guard<std::mutex> lock(useMutex);
-	if (useCount <= 0)
+	if (ZelMouseStatus_useCount <= 0)
 		return;
-	if (--useCount != 0)
+	if (--ZelMouseStatus_useCount != 0)
 		return;
-	ZelWindowPlatform_removeMonitor(monitorToken);
-	monitorToken = 0;
+	ZelWindowPlatform_removeMonitor(ZelMouseStatus_monitor);
+	ZelMouseStatus_monitor = 0;
 }
 
 /*
