@@ -39,8 +39,9 @@ bool readDisplays(std::vector<zel::screen::Display> &displays)
 	return zel::screen::currentSource()->getDisplays(displays);
 }
 
-/// The realized screen of `displays[index]`; `origin` is the primary display's top-left.
-ZelScreen realizedScreen(const std::vector<zel::screen::Display> &displays, size_t index)
+/// The realized screen of the platform screen `displays[index]`; geometry is
+/// relative to the primary display's top-left (the list's first).
+ZelScreen ZelScreen_makeFromNSScreen(const std::vector<zel::screen::Display> &displays, size_t index)
 {
 	const zel::screen::Display &display = displays[index];
 	const zel::screen::Display &primary = displays.front();
@@ -62,6 +63,21 @@ ZelScreen realizedScreen(const std::vector<zel::screen::Display> &displays, size
 	return screen;
 }
 
+/// The realized screen of a display id; for an id that is not online, a display of no size at the origin.
+ZelScreen ZelScreen_makeFromCGDirectDisplay(int64_t displayId)
+{
+	std::vector<zel::screen::Display> displays;
+	readDisplays(displays);
+	for (size_t i = 0; i < displays.size(); ++i)
+		if (displays[i].id == displayId)
+			return ZelScreen_makeFromNSScreen(displays, i);
+	std::vector<zel::screen::Display> absent(1);
+	absent[0].id = static_cast<uint32_t>(displayId);
+	ZelScreen screen = ZelScreen_makeFromNSScreen(absent, 0);
+	screen.displayMask = 0;
+	return screen;
+}
+
 void logListError()
 {
 	ZEL_LOG_ERROR("Couldn't get display info: %s", "the window system gave no display list");
@@ -78,10 +94,11 @@ std::function<int64_t()> &activeProvider()
 
 // The count changes atomically; the mutex keeps the watch that the first use
 // starts and the unwatch of the last disuse in the order of the counts.
-std::atomic<int32_t> useCount{0};
+std::atomic<int32_t> ZelScreen_useCount{0};
 std::mutex useMutex;
 
-ZelTriggerSet<ZelList_ZelScreen> &callbacks()
+/// The devices-changed triggers.
+ZelTriggerSet<ZelList_ZelScreen> &ZelScreen_callbacks()
 {
 	// Made once and never destroyed, so no exit-time order matters.
 	static auto *set = new ZelTriggerSet<ZelList_ZelScreen>(ZelList_ZelScreen_retain, ZelList_ZelScreen_release);
@@ -109,12 +126,33 @@ void debounce()
 				timer = nullptr;
 		}
 		ZelDispatchTimer_cancel(newTimer);
-		callbacks().fire(ZelScreen_getList());
+		ZelScreen_callbacks().fire(ZelScreen_getList());
 	});
 	ZelDispatchTimer_setCancelHandler(newTimer, [newTimer] { ZelDispatch_release(newTimer); });
 	ZelDispatchTimer_setTimer(newTimer, ZelDispatch_time(ZelDispatchTimeNow, debounceNanoseconds), 0, debounceLeewayNanoseconds);
 	timer = newTimer;
 	ZelDispatchTimer_resume(newTimer);
+}
+
+/// A reconfiguration notice as the screen source delivers it: logged for the
+/// display it concerns, then debounced into one firing of the triggers.
+void ZelScreen_reconfiguration(uint32_t displayId, uint32_t flags)
+{
+	// The begin-configuration notice (1) comes before the change; only the end counts.
+	if (flags == 0 || flags == 1)
+		return;
+	std::string flagNames = zel::input::describeReconfigurationFlags(flags);
+	ZelList_ZelScreen list = ZelScreen_getList();
+	ZelList_ZelScreen_retain(list);
+	uint64_t count = ZelListGetCount_ZelScreen(list);
+	for (uint64_t i = 1; i <= count; ++i)
+	{
+		ZelScreen item = ZelListGetValue_ZelScreen(list, i);
+		if (item.id == displayId)
+			ZEL_LOG("Display \"%s\": %s", item.name ? item.name : "", flagNames.c_str());
+	}
+	ZelList_ZelScreen_release(list);
+	debounce();
 }
 
 }
@@ -227,7 +265,7 @@ extern "C" ZelList_ZelScreen ZelScreen_getList(void)
 		return list;
 	}
 	for (size_t i = 0; i < displays.size(); ++i)
-		ZelListAppendValue_ZelScreen(list, realizedScreen(displays, i));
+		ZelListAppendValue_ZelScreen(list, ZelScreen_makeFromNSScreen(displays, i));
 	return list;
 }
 
@@ -243,7 +281,7 @@ extern "C" ZelScreen ZelScreen_getActive(void)
 		return ZelScreen_getPrimary();
 	// No focused window on any screen counts as display 0.
 	int64_t id = provider();
-	return zel::input::makeRealizedScreen(id < 0 ? 0 : id);
+	return ZelScreen_makeFromCGDirectDisplay(id < 0 ? 0 : id);
 }
 
 extern "C" ZelScreen ZelScreen_getPrimary(void)
@@ -251,8 +289,8 @@ extern "C" ZelScreen ZelScreen_getPrimary(void)
 	std::vector<zel::screen::Display> displays;
 	readDisplays(displays);
 	if (displays.empty())
-		return zel::input::makeRealizedScreen(0);
-	return realizedScreen(displays, 0);
+		return ZelScreen_makeFromCGDirectDisplay(0);
+	return ZelScreen_makeFromNSScreen(displays, 0);
 }
 
 extern "C" ZelScreen ZelScreen_getSecondary(void)
@@ -265,7 +303,7 @@ extern "C" ZelScreen ZelScreen_getSecondary(void)
 	}
 	if (displays.size() < 2)
 		return unrealizedScreen(ZelScreenType_MatchName);
-	return realizedScreen(displays, 1);
+	return ZelScreen_makeFromNSScreen(displays, 1);
 }
 
 extern "C" bool ZelScreen_realize(ZelScreen screen, ZelScreen *realized)
@@ -318,20 +356,40 @@ extern "C" bool ZelScreen_realize(ZelScreen screen, ZelScreen *realized)
 	return found;
 }
 
+extern "C" bool ZelScreen_getNSScreen(ZelScreen screen, ZelScreen *platformScreen)
+{
+	ZelScreen realized;
+	if (!platformScreen || !ZelScreen_realize(screen, &realized))
+		return false;
+	// Held for the search, and freed after it.
+	ZelScreen_retain(realized);
+	bool found = false;
+	std::vector<zel::screen::Display> displays;
+	readDisplays(displays);
+	for (size_t i = 0; i < displays.size() && !found; ++i)
+		if (static_cast<int64_t>(displays[i].id) == realized.id)
+		{
+			*platformScreen = ZelScreen_makeFromNSScreen(displays, i);
+			found = true;
+		}
+	ZelScreen_release(realized);
+	return found;
+}
+
 extern "C" void ZelScreen_use(void)
 {
 	std::lock_guard<std::mutex> lock(useMutex);
-	if (useCount.fetch_add(1) == 0)
+	if (ZelScreen_useCount.fetch_add(1) == 0)
 	{
 		ZelApp_init(false);
-		zel::screen::currentSource()->watch(zel::input::handleReconfiguration);
+		zel::screen::currentSource()->watch(ZelScreen_reconfiguration);
 	}
 }
 
 extern "C" void ZelScreen_disuse(void)
 {
 	std::lock_guard<std::mutex> lock(useMutex);
-	int32_t count = useCount.load();
+	int32_t count = ZelScreen_useCount.load();
 	do
 	{
 		if (count <= 0)
@@ -339,7 +397,7 @@ extern "C" void ZelScreen_disuse(void)
 			ZEL_LOG_ERROR("Unbalanced ZelScreen_use() / _disuse() calls.");
 			return;
 		}
-	} while (!useCount.compare_exchange_weak(count, count - 1));
+	} while (!ZelScreen_useCount.compare_exchange_weak(count, count - 1));
 	if (count == 1)
 		zel::screen::currentSource()->unwatch();
 }
@@ -348,7 +406,7 @@ extern "C" void ZelScreen_addDevicesChangedTriggers(ZelScreen_DevicesChangedTrig
 {
 	if (!trigger)
 		return;
-	callbacks().addTrigger(trigger);
+	ZelScreen_callbacks().addTrigger(trigger);
 	// Held around the call, so a list the trigger does not keep is freed.
 	ZelList_ZelScreen list = ZelScreen_getList();
 	ZelList_ZelScreen_retain(list);
@@ -358,7 +416,7 @@ extern "C" void ZelScreen_addDevicesChangedTriggers(ZelScreen_DevicesChangedTrig
 
 extern "C" void ZelScreen_removeDevicesChangedTriggers(ZelScreen_DevicesChangedTrigger trigger)
 {
-	callbacks().removeTrigger(trigger);
+	ZelScreen_callbacks().removeTrigger(trigger);
 }
 
 namespace zel::input
@@ -371,19 +429,21 @@ std::function<int64_t()> setActiveDisplayProvider(std::function<int64_t()> provi
 	return provider;
 }
 
-ZelScreen makeRealizedScreen(int64_t displayId)
+bool getScreenAt(double x, double y, ZelScreen *screen)
 {
 	std::vector<zel::screen::Display> displays;
 	readDisplays(displays);
 	for (size_t i = 0; i < displays.size(); ++i)
-		if (displays[i].id == displayId)
-			return realizedScreen(displays, i);
-	// Not online: a display of no size at the origin.
-	std::vector<zel::screen::Display> absent(1);
-	absent[0].id = static_cast<uint32_t>(displayId);
-	ZelScreen screen = realizedScreen(absent, 0);
-	screen.displayMask = 0;
-	return screen;
+	{
+		const zel::screen::Display &d = displays[i];
+		double left = d.x - displays.front().x, top = d.y - displays.front().y;
+		if (x >= left && x < left + d.width && y >= top && y < top + d.height)
+		{
+			*screen = ZelScreen_makeFromNSScreen(displays, i);
+			return true;
+		}
+	}
+	return false;
 }
 
 std::string describeReconfigurationFlags(uint32_t flags)
@@ -413,25 +473,6 @@ std::string describeReconfigurationFlags(uint32_t flags)
 			text += entry.name;
 		}
 	return text;
-}
-
-void handleReconfiguration(uint32_t displayId, uint32_t flags)
-{
-	// The begin-configuration notice (1) comes before the change; only the end counts.
-	if (flags == 0 || flags == 1)
-		return;
-	std::string flagNames = describeReconfigurationFlags(flags);
-	ZelList_ZelScreen list = ZelScreen_getList();
-	ZelList_ZelScreen_retain(list);
-	uint64_t count = ZelListGetCount_ZelScreen(list);
-	for (uint64_t i = 1; i <= count; ++i)
-	{
-		ZelScreen item = ZelListGetValue_ZelScreen(list, i);
-		if (item.id == displayId)
-			ZEL_LOG("Display \"%s\": %s", item.name ? item.name : "", flagNames.c_str());
-	}
-	ZelList_ZelScreen_release(list);
-	debounce();
 }
 
 }

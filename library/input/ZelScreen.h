@@ -97,6 +97,11 @@ ZelScreen ZelScreen_getSecondary(void);
 /// Turns `screen` into a realized screen in `realized` (untouched on failure).
 /// A match-name selector without a name matches nothing.
 bool ZelScreen_realize(ZelScreen screen, ZelScreen *realized);
+/// The platform screen `screen` names: realizes it, then finds the online
+/// display with the realized id, as a realized screen in `platformScreen`.
+/// False (untouched) when realizing fails or no online display has that id:
+/// so the "secondary" screen of a single display names none.
+bool ZelScreen_getNSScreen(ZelScreen screen, ZelScreen *platformScreen);
 
 /// Watching display changes, counted: the first use starts it, the last disuse stops it.
 void ZelScreen_use(void);
@@ -113,10 +118,10 @@ namespace zel::input
 /// (a display id, or a negative value for none); empty restores the default
 /// (the primary display). Returns the provider installed before.
 std::function<int64_t()> setActiveDisplayProvider(std::function<int64_t()> provider);
-/// The realized screen of display `displayId` (for an id that is not online: zero geometry).
-ZelScreen makeRealizedScreen(int64_t displayId);
-/// Handles one reconfiguration notice as the source delivers it (logs, then debounces).
-void handleReconfiguration(uint32_t displayId, uint32_t flags);
-/// The names of the flags of a notice, joined with ", ".
+/// The realized screen of the online display holding the point (x, y) of the
+/// global display space (points, origin at the primary display's top-left, y
+/// down), in `screen`; false, leaving it untouched, when no display holds it.
+bool getScreenAt(double x, double y, ZelScreen *screen);
+/// The names of the flags of a reconfiguration notice, joined with ", ".
 std::string describeReconfigurationFlags(uint32_t flags);
 }

@@ -207,11 +207,59 @@ TEST(ZelScreen, SecondaryWithOneDisplay)
 		EXPECT_EQ(realized.id, -1);
 		EXPECT_EQ(realized.displayMask, -1);
 		EXPECT_EQ(realized.width, 0);
-		// It names no display: realizing it again finds none.
+		// It names no display: realizing it again finds none, and there is no platform screen for it.
 		ZelScreen none;
 		memset(&none, 0, sizeof none);
 		EXPECT_FALSE(ZelScreen_realize(realized, &none));
+		EXPECT_FALSE(ZelScreen_getNSScreen(selector, &none));
+		EXPECT_EQ(none.name, nullptr) << "untouched";
 	});
+}
+
+TEST(ZelScreen, PlatformScreensOfSelectorsAndScreensAtPoints)
+{
+	NullScreens screens(twoDisplays());
+	struct Row
+	{
+		const char *selector;
+		int64_t id;  ///< -1: none
+	};
+	const Row rows[] = {
+		{R"({"type":"primary"})", 11},
+		{R"({"type":"secondary"})", 22},
+		{R"({"type":"match-id","id":22})", 22},
+		{R"({"type":"match-id","id":23})", -1},
+		{R"({"type":"match-name","name":"u2720q"})", -1},
+	};
+	for (const Row &row : rows)
+		withScreen(row.selector, [&](ZelScreen selector) {
+			ZelScreen platform;
+			memset(&platform, 0, sizeof platform);
+			ASSERT_EQ(ZelScreen_getNSScreen(selector, &platform), row.id >= 0) << row.selector;
+			if (row.id < 0)
+				return;
+			HeldScreen held(platform);
+			EXPECT_TRUE(platform.isRealized);
+			EXPECT_EQ(platform.id, row.id) << row.selector;
+		});
+
+	// Points of the global display space (the primary's top-left is the origin): left and top edges in.
+	struct Point
+	{
+		double x, y;
+		int64_t id;
+	};
+	const Point points[] = {{0, 0, 11}, {1439, 899, 11}, {1440, 0, 22}, {2879.5, 899.5, 22}, {-1, 0, -1}, {0, 900, -1}, {2880, 0, -1}};
+	for (const Point &point : points)
+	{
+		ZelScreen at;
+		memset(&at, 0, sizeof at);
+		ASSERT_EQ(zel::input::getScreenAt(point.x, point.y, &at), point.id >= 0) << point.x << ", " << point.y;
+		if (point.id < 0)
+			continue;
+		HeldScreen held(at);
+		EXPECT_EQ(at.id, point.id) << point.x << ", " << point.y;
+	}
 }
 
 TEST(ZelScreen, ActiveDisplayProviderAndFailures)
