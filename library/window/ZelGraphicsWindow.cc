@@ -22,8 +22,34 @@ constexpr uint16_t escapeKeyCode = 53;
 constexpr int64_t viewMenuTag = 1000;
 constexpr int64_t fullScreenItemTag = 1001;
 constexpr int64_t recordItemTag = 1002;
-/// The open graphics windows, oldest first (main thread).
+/// The documented content height of a new window, in points.
+constexpr int initialContentHeight = 768;
+/// The open graphics windows, oldest first: changed on the main thread under
+/// the mutex, so that other threads may read them under it.
+std::mutex openWindowsMutex;
 std::vector<ZelGraphicsWindow *> openWindows;
+
+/// The active screen is the one that holds the focused graphics window (the
+/// display under the window's centre); with none focused, the primary one.
+void installActiveDisplayProvider(void)
+{
+	static std::once_flag once;
+	std::call_once(once, [] {
+		zel::input::setActiveDisplayProvider([]() -> int64_t {
+			ZelScreen screen;
+			{
+				std::lock_guard<std::mutex> lock(openWindowsMutex);
+				auto focused = std::find_if(openWindows.begin(), openWindows.end(),
+					[](ZelGraphicsWindow *window) { return window->isFocusedCached(); });
+				screen = focused == openWindows.end() ? ZelScreen_getPrimary() : ZelWindowReference_getScreen(*focused);
+			}
+			ZelScreen_retain(screen);
+			int64_t id = screen.id;
+			ZelScreen_release(screen);
+			return id;
+		});
+	});
+}
 }
 
 std::string ZelGraphicsWindow_keyEquivalentOf(const ZelPlatformEvent &event)
@@ -72,16 +98,22 @@ ZelGraphicsWindow *ZelGraphicsWindow::make(ZelGraphicsLayer_InitCallback initCal
 	ZelGraphicsLayer_UpdateBackingCallback updateBackingCallback, ZelGraphicsLayer_ResizeCallback resizeCallback,
 	ZelGraphicsLayer_DrawCallback drawCallback, void *userData)
 {
+	installActiveDisplayProvider();
 	ZelPlatformWindowOptions options;
 	options.width = ZelGraphicsWindowDefaultWidth;
-	options.height = ZelGraphicsWindowDefaultWidth * 3 / 4;
+	options.height = initialContentHeight;
 	options.visible = false;
+	// A new window is titled with the application's name.
+	char *name = ZelApp_getName();
+	options.title = name ? name : "";
+	free(name);
 	ZelPlatformWindow platform = ZelWindowPlatform_createWindow(options);
 	if (!platform)
 		return nullptr;
 
 	ZelGraphicsWindow *window = new ZelGraphicsWindow;
 	window->platform = platform;
+	window->setTitle(options.title.c_str());
 	window->view = std::make_unique<ZelGraphicsView>(platform);
 	window->dragEntered = std::make_unique<ZelTriggerSet<ZelDragEvent>>(ZelDragEvent_retain, ZelDragEvent_release);
 	window->dragMovedTo = std::make_unique<ZelTriggerSet<ZelDragEvent>>(ZelDragEvent_retain, ZelDragEvent_release);
@@ -144,7 +176,10 @@ ZelGraphicsWindow *ZelGraphicsWindow::make(ZelGraphicsLayer_InitCallback initCal
 	});
 	ZelWindowPlatform_show(platform);
 	window->refreshCache();
-	openWindows.push_back(window);
+	{
+		std::lock_guard<std::mutex> lock(openWindowsMutex);
+		openWindows.push_back(window);
+	}
 	return window;
 }
 
@@ -476,23 +511,29 @@ void ZelGraphicsWindow::applyProperty(const ZelWindowProperty &property)
 
 void ZelGraphicsWindow::applyFullScreenProperty(const ZelWindowProperty &property)
 {
-	ZelScreen realized;
-	bool found = ZelScreen_realize(property.screen, &realized);
-	if (property.fullScreen && !found)
+	// S: the online display the property names, if any.
+	ZelScreen target;
+	bool found = ZelScreen_getNSScreen(property.screen, &target);
+	bool was = isFullScreen(), want = property.fullScreen;
+	if (want && !found)
 		return;
 	ZelPlatformRect screen;
+	bool other = false;
 	if (found)
 	{
+		ZelScreen_retain(target);
 		double primaryHeight = ZelWindowPlatform_getPrimaryScreenFrame().height;
-		screen = ZelPlatformRect{realized.topLeft.x, primaryHeight - realized.topLeft.y - double(realized.height),
-			double(realized.width), double(realized.height)};
-		ZelScreen_retain(realized);
-		ZelScreen_release(realized);
+		screen = ZelPlatformRect{target.topLeft.x, primaryHeight - target.topLeft.y - double(target.height),
+			double(target.width), double(target.height)};
+		ZelScreen current = ZelWindowReference_getScreen(this);
+		ZelScreen_retain(current);
+		other = current.id != target.id;
+		ZelScreen_release(current);
+		ZelScreen_release(target);
 	}
-	bool was = isFullScreen(), want = property.fullScreen;
-	bool other = found && !(screen == getScreenFrameCached());
 	if (was && want && other)
 	{
+		// Displays never have separate spaces here: full screen moves to S at once.
 		setFullScreen(false);
 		setFullScreen(true, &screen);
 	}
@@ -867,7 +908,10 @@ void ZelGraphicsWindow::close(void)
 	closed = true;
 	// A recording still running is finished and saved rather than lost with the window.
 	stopRecording();
-	openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
+	{
+		std::lock_guard<std::mutex> lock(openWindowsMutex);
+		openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), this), openWindows.end());
+	}
 	resignMainWindow();
 	if (layer)
 		layer->close();

@@ -137,28 +137,13 @@ ZelScreen ZelWindowReference_getScreen(ZelWindowReference value)
 {
 	if (!value)
 		return ZelScreen_getActive();
-	// The screen whose rectangle (top-left origin, y down) holds the window's centre.
+	// The screen holding the window's centre, in the global display space (top-left origin, y down).
 	ZelPlatformRect rect = windowOf(value)->getContentRectCached();
 	double primaryHeight = ZelWindowPlatform_getPrimaryScreenFrame().height;
-	double cx = rect.x + rect.width / 2, cy = primaryHeight - rect.y - rect.height / 2;
-	ZelList_ZelScreen screens = ZelScreen_getList();
-	ZelList_ZelScreen_retain(screens);
-	ZelScreen found = ZelScreen_getPrimary();
-	uint64_t count = ZelListGetCount_ZelScreen(screens);
-	for (uint64_t i = 1; i <= count; ++i)
-	{
-		ZelScreen s = ZelListGetValue_ZelScreen(screens, i);
-		if (cx >= s.topLeft.x && cx < s.topLeft.x + double(s.width) && cy >= s.topLeft.y && cy < s.topLeft.y + double(s.height))
-		{
-			ZelScreen_retain(found);
-			ZelScreen_release(found);
-			found = s;
-			found.name = ZelText_make(s.name ? s.name : "");
-			break;
-		}
-	}
-	ZelList_ZelScreen_release(screens);
-	return found;
+	ZelScreen screen;
+	if (zel::input::getScreenAt(rect.x + rect.width / 2, primaryHeight - rect.y - rect.height / 2, &screen))
+		return screen;
+	return ZelScreen_getPrimary();
 }
 
 void ZelWindowReference_addDragCallbacks(ZelWindowReference value, ZelGraphicsWindow_DragTrigger entered,

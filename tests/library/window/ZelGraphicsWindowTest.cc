@@ -1,11 +1,14 @@
-// The graphics window without a display: aspect-ratio fitting, and window
+// The graphics window without a display: aspect-ratio fitting, window
 // references as values (their JSON holds no reference and resolves only to
-// live windows this process wrote).
+// live windows this process wrote), a new window's title, the active screen,
+// and full screen on a named screen.
 
 #include "ZelApp.h"
 #include "ZelDispatch.h"
 #include "ZelGraphicsWindow.h"
 #include "ZelHeap.h"
+#include "ZelList_ZelWindowProperty.h"
+#include "ZelScreenPlatform.h"
 #include "ZelWindowOpenGl.h"
 #include "ZelWindowReference.h"
 
@@ -56,7 +59,14 @@ protected:
 		ZelWindowPlatform_install(false);
 		ZelApp_init(true);
 	}
-	/// A window of the null window system, registered as ZelWindowOpenGl_make registers it.
+	/// A window of the null window system, registered as ZelWindowOpenGl_make registers it
+	/// (at count 0: held() retains it, and the release that matches closes and frees it).
+	static ZelGraphicsWindow *held()
+	{
+		ZelGraphicsWindow *window = make();
+		ZelRetain(window);
+		return window;
+	}
 	static ZelGraphicsWindow *make()
 	{
 		ZelGraphicsWindow *window = ZelGraphicsWindow::make(nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -115,4 +125,102 @@ TEST_F(WindowReference, JsonHoldsNoReferenceAndResolvesOnlyLiveSerialisedWindows
 	EXPECT_EQ(ZelWindowReference_makeFromJson(json), nullptr);
 	json_object_put(json);
 	ZelWindowReference_release(neverWritten);
+}
+
+namespace
+{
+/// Two displays for the life of the object: the primary (id 10, 1920 x 1080,
+/// the null window system's screen) and one to its right (id 20).
+struct TwoDisplays
+{
+	TwoDisplays() : previous(zel::screen::setSource(source)) {}
+	~TwoDisplays() { zel::screen::setSource(previous); }
+	static zel::screen::Display display(uint32_t id, int32_t x, int32_t width, int32_t height)
+	{
+		zel::screen::Display d;
+		d.id = id;
+		d.x = x;
+		d.width = width;
+		d.height = height;
+		d.pixelWidth = width;
+		return d;
+	}
+	std::shared_ptr<zel::screen::NullSource> source = std::make_shared<zel::screen::NullSource>(
+		std::vector<zel::screen::Display>{display(10, 0, 1920, 1080), display(20, 1920, 1280, 1024)});
+	std::shared_ptr<zel::screen::Source> previous;
+};
+
+int64_t idOf(ZelScreen screen)
+{
+	ZelScreen_retain(screen);
+	int64_t id = screen.id;
+	ZelScreen_release(screen);
+	return id;
+}
+
+void apply(ZelGraphicsWindow *window, const char *json)
+{
+	json_object *parsed = json_tokener_parse(json);
+	ZelList_ZelWindowProperty list = ZelWindowDescription_makeFromJson(parsed);
+	json_object_put(parsed);
+	ZelList_ZelWindowProperty_retain(list);
+	window->applyProperties(list);
+	ZelList_ZelWindowProperty_release(list);
+}
+}
+
+TEST_F(WindowReference, ANewWindowIsTitledWithTheApplicationsName)
+{
+	ZelGraphicsWindow *window = held();
+	ASSERT_TRUE(window);
+	EXPECT_EQ(window->getTitle(), "QOBA");
+	ZelRelease(window);
+}
+
+TEST_F(WindowReference, TheActiveScreenHoldsTheFocusedWindow)
+{
+	TwoDisplays displays;
+	ZelGraphicsWindow *onPrimary = held(), *onSecond = held();
+	ASSERT_TRUE(onPrimary && onSecond);
+	EXPECT_EQ(idOf(ZelScreen_getActive()), 10) << "no window has the focus: the primary";
+	// Screen space: y up from the primary's bottom; the second display starts at x 1920.
+	ZelWindowPlatform_setFrame(onSecond->getPlatformWindow(), ZelPlatformRect{2100, 300, 400, 300});
+	EXPECT_EQ(idOf(ZelWindowReference_getScreen(onSecond)), 20);
+	EXPECT_EQ(idOf(ZelWindowReference_getScreen(onPrimary)), 10);
+	EXPECT_EQ(idOf(ZelScreen_getActive()), 10);
+	onSecond->makeKey();
+	EXPECT_EQ(idOf(ZelScreen_getActive()), 20) << "the focused window's screen";
+	ZelRelease(onSecond);
+	EXPECT_EQ(idOf(ZelScreen_getActive()), 10) << "the focused window closed";
+	ZelRelease(onPrimary);
+}
+
+TEST_F(WindowReference, FullScreenGoesOnlyToAScreenThatIsThere)
+{
+	TwoDisplays displays;
+	ZelGraphicsWindow *window = held();
+	ASSERT_TRUE(window);
+	struct Step
+	{
+		const char *properties;
+		bool fullScreen;
+	};
+	const Step steps[] = {
+		{R"([{"fullScreen":true,"screen":{"type":"match-id","id":99}}])", false},
+		{R"([{"fullScreen":true,"screen":{"type":"match-name","name":"nowhere"}}])", false},
+		{R"([{"fullScreen":true,"screen":{"type":"match-id","id":20}}])", true},
+		{R"([{"fullScreen":false,"screen":{"type":"match-id","id":99}}])", false},
+		{R"([{"fullScreen":true,"screen":{"type":"primary"}}])", true},
+		{R"([{"fullScreen":false,"screen":{"type":"primary"}}])", false},
+	};
+	for (const Step &step : steps)
+	{
+		apply(window, step.properties);
+		EXPECT_EQ(window->isFullScreen(), step.fullScreen) << step.properties;
+	}
+	// One display: "secondary" names no screen, so the property is passed over.
+	displays.source->setDisplays({TwoDisplays::display(10, 0, 1920, 1080)});
+	apply(window, R"([{"fullScreen":true,"screen":{"type":"secondary"}}])");
+	EXPECT_FALSE(window->isFullScreen());
+	ZelRelease(window);
 }
