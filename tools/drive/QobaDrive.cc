@@ -3,6 +3,8 @@
 // on standard error when the action failed; 2 for a wrong command line.
 //
 //   qoba-drive drop  "<title>" <path>...      drops the files (XDND) at the window's centre
+//   qoba-drive drag  "<title>" <path>...      drags the files (XDND) in across the window's middle and out
+//                                             again without dropping; fails unless the window took the drag
 //   qoba-drive click "<title>" <x> <y>        left click, pixels from the window's top-left corner
 //   qoba-drive key   "<title>" <keysym name>  focuses the window and presses the key ("space", "e", "Right")
 //   qoba-drive shot  "<title>" <out.png>      writes the window's pixels as a PNG file
@@ -24,6 +26,7 @@ int usage()
 {
 	fprintf(stderr,
 			"usage: qoba-drive drop  \"<title>\" <path>...\n"
+			"       qoba-drive drag  \"<title>\" <path>...\n"
 			"       qoba-drive click \"<title>\" <x> <y>\n"
 			"       qoba-drive key   \"<title>\" <keysym name>\n"
 			"       qoba-drive shot  \"<title>\" <out.png>\n"
@@ -56,25 +59,40 @@ int run(Display *x, const std::string &command, const std::string &title, const 
 		return 0;
 	}
 
-	if ((command == "drop" && rest.empty()) || (command == "click" && rest.size() != 2) || (command == "key" && rest.size() != 1) ||
+	bool dragging = command == "drop" || command == "drag";
+	if ((dragging && rest.empty()) || (command == "click" && rest.size() != 2) || (command == "key" && rest.size() != 1) ||
 		(command == "shot" && rest.size() != 1))
 		return usage();
-	if (command != "drop" && command != "click" && command != "key" && command != "shot")
+	if (!dragging && command != "click" && command != "key" && command != "shot")
 		return usage();
 	unsigned long window = ZelXDrive_findWindow(x, title);
 	if (!window)
 		return fail("no window is titled \"" + title + "\"");
 
+	std::string uriList;
+	for (size_t i = 0; dragging && i < rest.size(); ++i)
+		uriList += ZelXDrive_fileUri(rest[i]) + "\r\n";
+	ZelXDriveGeometry geometry;
+	if ((dragging || command == "click") && !ZelXDrive_geometry(x, window, &geometry))
+		return fail("can't read the geometry of \"" + title + "\"");
 	if (command == "drop")
 	{
-		std::string uriList;
-		for (const std::string &path : rest)
-			uriList += ZelXDrive_fileUri(path) + "\r\n";
-		ZelXDriveGeometry geometry;
-		if (!ZelXDrive_geometry(x, window, &geometry))
-			return fail("can't read the geometry of \"" + title + "\"");
 		if (!ZelXDrive_drop(x, window, geometry.left + geometry.width / 2, geometry.top + geometry.height / 2, uriList))
 			return fail("\"" + title + "\" did not take the drop (not a drop target, refused, or no answer within 3 s)");
+		return 0;
+	}
+	if (command == "drag")
+	{
+		// In at the left quarter, across the middle, out by the right quarter.
+		std::vector<ZelXDrivePoint> path;
+		for (int step = 1; step <= 3; ++step)
+			path.push_back({geometry.left + geometry.width * step / 4, geometry.top + geometry.height / 2});
+		std::vector<bool> answers;
+		if (!ZelXDrive_drag(x, window, path, uriList, &answers))
+			return fail("\"" + title + "\" did not answer the drag (not a drop target, or no answer within 3 s)");
+		for (bool accepted : answers)
+			if (!accepted)
+				return fail("\"" + title + "\" refused the drag");
 		return 0;
 	}
 	if (command == "click")
@@ -82,9 +100,6 @@ int run(Display *x, const std::string &command, const std::string &title, const 
 		double cx, cy;
 		if (!number(rest[0].c_str(), &cx) || !number(rest[1].c_str(), &cy))
 			return usage();
-		ZelXDriveGeometry geometry;
-		if (!ZelXDrive_geometry(x, window, &geometry))
-			return fail("can't read the geometry of \"" + title + "\"");
 		if (cx < 0 || cy < 0 || cx >= geometry.width || cy >= geometry.height)
 			return fail("(" + rest[0] + ", " + rest[1] + ") is outside \"" + title + "\" (" + std::to_string(geometry.width) + " x " +
 						std::to_string(geometry.height) + ")");

@@ -167,24 +167,106 @@ std::string ZelXDrive_fileUri(const std::string &path)
 	return uri;
 }
 
-bool ZelXDrive_drop(_XDisplay *x, unsigned long target, int rootX, int rootY, const std::string &uriList, const ZelXDriveIdle &idle, double seconds)
+namespace
 {
-	Atom aware = XInternAtom(x, "XdndAware", False), enter = XInternAtom(x, "XdndEnter", False),
-		 position = XInternAtom(x, "XdndPosition", False), status = XInternAtom(x, "XdndStatus", False),
-		 drop = XInternAtom(x, "XdndDrop", False), finished = XInternAtom(x, "XdndFinished", False),
-		 leave = XInternAtom(x, "XdndLeave", False), selection = XInternAtom(x, "XdndSelection", False),
-		 copy = XInternAtom(x, "XdndActionCopy", False), uriListType = XInternAtom(x, "text/uri-list", False);
-	Atom type;
-	int format;
-	unsigned long items, after;
-	unsigned char *data = nullptr;
-	if (XGetWindowProperty(x, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data) != Success || !data)
-		return false;
-	XFree(data);
 
-	Window source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
-	XSetSelectionOwner(x, selection, source, CurrentTime);
-	auto send = [&](Atom message, long l1, long l2, long l3, long l4) {
+/// The source side of one XDND drag from a window of our own: it owns the
+/// selection, answers the target's request for the data, and sends the
+/// messages where the target wants them (its drop proxy when it names a
+/// valid one, else the window itself).
+class DragSource
+{
+public:
+	DragSource(Display *x, Window target, const std::string &data, const ZelXDriveIdle &idle, double seconds,
+			   const std::string &type = "text/uri-list")
+		: x(x), target(target), data(data), idle(idle), seconds(seconds)
+	{
+		aware = atom("XdndAware");
+		proxyAtom = atom("XdndProxy");
+		enter = atom("XdndEnter");
+		position = atom("XdndPosition");
+		status = atom("XdndStatus");
+		drop = atom("XdndDrop");
+		finished = atom("XdndFinished");
+		leave = atom("XdndLeave");
+		selection = atom("XdndSelection");
+		copy = atom("XdndActionCopy");
+		dataType = atom(type.c_str());
+		previousHandler = XSetErrorHandler(ignoreErrors);
+		receiver = receiverOf(target);
+		source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+		XSetSelectionOwner(x, selection, source, CurrentTime);
+	}
+	~DragSource()
+	{
+		XDestroyWindow(x, source);
+		XSync(x, False);
+		XSetErrorHandler(previousHandler);
+	}
+
+	/// Whether the target says it takes drags at all (XdndAware on it, or on its proxy).
+	bool targetIsAware() { return hasProperty(target, aware) || (receiver != target && hasProperty(receiver, aware)); }
+
+	void sendEnter() { send(enter, 5L << 24, long(dataType), None, None); }
+	/// One position, and the target's answer: whether it accepts the drag there.
+	bool sendPosition(int rootX, int rootY, bool *accepted)
+	{
+		answered = false;
+		send(position, 0, (long(rootX) << 16) | (rootY & 0xFFFF), CurrentTime, long(copy));
+		if (!serve([&] { return answered; }))
+			return false;
+		*accepted = lastAccepted;
+		return true;
+	}
+	/// Drops; true when the target said it finished.
+	bool sendDrop()
+	{
+		send(drop, 0, CurrentTime, 0, 0);
+		return serve([&] { return done; });
+	}
+	void sendLeave() { send(leave, 0, 0, 0, 0); }
+
+private:
+	Atom atom(const char *name) { return XInternAtom(x, name, False); }
+
+	bool hasProperty(Window window, Atom property)
+	{
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		bool has = XGetWindowProperty(x, window, property, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+				   data && items > 0;
+		if (data)
+			XFree(data);
+		return has;
+	}
+
+	Window windowProperty(Window window, Atom property)
+	{
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		Window value = None;
+		if (XGetWindowProperty(x, window, property, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) == Success && data &&
+			type == XA_WINDOW && format == 32 && items == 1)
+			value = Window(reinterpret_cast<unsigned long *>(data)[0]);
+		if (data)
+			XFree(data);
+		return value;
+	}
+
+	/// The target's drop proxy when it names itself too (else the property is left over from a crash).
+	Window receiverOf(Window window)
+	{
+		Window proxy = windowProperty(window, proxyAtom);
+		return proxy != None && windowProperty(proxy, proxyAtom) == proxy ? proxy : window;
+	}
+
+	/// A message for `target` (its window field), sent to whoever receives the target's drags.
+	void send(Atom message, long l1, long l2, long l3, long l4)
+	{
 		XEvent event = {};
 		event.xclient.type = ClientMessage;
 		event.xclient.display = x;
@@ -196,12 +278,13 @@ bool ZelXDrive_drop(_XDisplay *x, unsigned long target, int rootX, int rootY, co
 		event.xclient.data.l[2] = l2;
 		event.xclient.data.l[3] = l3;
 		event.xclient.data.l[4] = l4;
-		XSendEvent(x, target, False, NoEventMask, &event);
+		XSendEvent(x, receiver, False, NoEventMask, &event);
 		XFlush(x);
-	};
-	bool accepted = false, done = false;
-	// Answers the target's messages and its request for the data until `until` holds or the time is up.
-	auto serve = [&](const std::function<bool()> &until) {
+	}
+
+	/// Answers the target's messages and its requests for the data until `until` holds or the time is up.
+	bool serve(const std::function<bool()> &until)
+	{
 		double end = now() + seconds;
 		while (true)
 		{
@@ -210,28 +293,14 @@ bool ZelXDrive_drop(_XDisplay *x, unsigned long target, int rootX, int rootY, co
 				XEvent event;
 				XNextEvent(x, &event);
 				if (event.type == ClientMessage && event.xclient.message_type == status)
-					accepted = event.xclient.data.l[1] & 1;
+				{
+					lastAccepted = event.xclient.data.l[1] & 1;
+					answered = true;
+				}
 				else if (event.type == ClientMessage && event.xclient.message_type == finished)
 					done = true;
 				else if (event.type == SelectionRequest)
-				{
-					XSelectionRequestEvent &request = event.xselectionrequest;
-					XEvent reply = {};
-					reply.xselection.type = SelectionNotify;
-					reply.xselection.requestor = request.requestor;
-					reply.xselection.selection = request.selection;
-					reply.xselection.target = request.target;
-					reply.xselection.time = request.time;
-					reply.xselection.property = None;
-					if (request.target == uriListType)
-					{
-						XChangeProperty(x, request.requestor, request.property, uriListType, 8, PropModeReplace,
-										reinterpret_cast<const unsigned char *>(uriList.data()), int(uriList.size()));
-						reply.xselection.property = request.property;
-					}
-					XSendEvent(x, request.requestor, False, NoEventMask, &reply);
-					XFlush(x);
-				}
+					answerRequest(event.xselectionrequest);
 			}
 			if (until())
 				return true;
@@ -239,20 +308,74 @@ bool ZelXDrive_drop(_XDisplay *x, unsigned long target, int rootX, int rootY, co
 				return false;
 			idleOnce(idle);
 		}
-	};
-	send(enter, 5L << 24, long(uriListType), None, None);
-	send(position, 0, (long(rootX) << 16) | rootY, CurrentTime, long(copy));
-	bool ok = serve([&] { return accepted; });
-	if (ok)
-	{
-		send(drop, 0, CurrentTime, 0, 0);
-		ok = serve([&] { return done; });
 	}
-	else
-		send(leave, 0, 0, 0, 0);
-	XDestroyWindow(x, source);
-	XFlush(x);
-	return ok;
+
+	void answerRequest(const XSelectionRequestEvent &request)
+	{
+		XEvent reply = {};
+		reply.xselection.type = SelectionNotify;
+		reply.xselection.requestor = request.requestor;
+		reply.xselection.selection = request.selection;
+		reply.xselection.target = request.target;
+		reply.xselection.time = request.time;
+		reply.xselection.property = None;
+		if (request.target == dataType)
+		{
+			XChangeProperty(x, request.requestor, request.property, dataType, 8, PropModeReplace,
+							reinterpret_cast<const unsigned char *>(data.data()), int(data.size()));
+			reply.xselection.property = request.property;
+		}
+		XSendEvent(x, request.requestor, False, NoEventMask, &reply);
+		XFlush(x);
+	}
+
+	Display *x;
+	Window target;
+	std::string data;
+	ZelXDriveIdle idle;
+	double seconds;
+	Atom aware, proxyAtom, enter, position, status, drop, finished, leave, selection, copy, dataType;
+	Window receiver = None, source = None;
+	bool answered = false, lastAccepted = false, done = false;
+	XErrorHandler previousHandler = nullptr;
+};
+
+}  // namespace
+
+bool ZelXDrive_drop(_XDisplay *x, unsigned long target, int rootX, int rootY, const std::string &uriList, const ZelXDriveIdle &idle, double seconds)
+{
+	DragSource drag(x, target, uriList, idle, seconds);
+	if (!drag.targetIsAware())
+		return false;
+	drag.sendEnter();
+	bool accepted = false;
+	if (drag.sendPosition(rootX, rootY, &accepted) && accepted)
+		return drag.sendDrop();
+	drag.sendLeave();
+	return false;
+}
+
+bool ZelXDrive_drag(_XDisplay *x, unsigned long target, const std::vector<ZelXDrivePoint> &path, const std::string &data,
+					std::vector<bool> *answers, const ZelXDriveIdle &idle, double seconds, const std::string &type)
+{
+	DragSource drag(x, target, data, idle, seconds, type);
+	if (!drag.targetIsAware())
+		return false;
+	drag.sendEnter();
+	bool allAnswered = true;
+	for (const ZelXDrivePoint &point : path)
+	{
+		bool accepted = false;
+		if (!drag.sendPosition(point.x, point.y, &accepted))
+		{
+			allAnswered = false;
+			break;
+		}
+		if (answers)
+			answers->push_back(accepted);
+	}
+	drag.sendLeave();
+	return allAnswered;
 }
 
 bool ZelXDrive_move(_XDisplay *x, unsigned long window, int moveX, int moveY)

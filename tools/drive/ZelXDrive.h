@@ -1,8 +1,8 @@
 #pragma once
 /**
  * Acting as a user on the windows of a running program, from another X
- * client: top-level windows found by title, a file drop made as a file
- * manager makes it (the XDND protocol), pointer clicks and key presses through
+ * client: top-level windows found by title, file drags and drops made as a
+ * file manager makes them (the XDND protocol), pointer clicks and key presses through
  * XTest, and a window's pixels.
  *
  * Used by `qoba-drive` (the command-line driver), by the end-to-end test, and
@@ -47,10 +47,28 @@ std::string ZelXDrive_fileUri(const std::string &path);
 
 /// Drags `uriList` (text/uri-list, lines ending in CR LF) from a window of
 /// `display` onto `target` at root point (rootX, rootY) and drops it, as a
-/// file manager does (XDND version 5). True when the target accepted the drag,
-/// took the data and said it had finished, within `seconds` for each stage.
+/// file manager does (XDND version 5, through the target's drop proxy when it
+/// has one). True when the target accepted the drag, took the data and said
+/// it had finished, within `seconds` for each stage.
 bool ZelXDrive_drop(_XDisplay *display, unsigned long target, int rootX, int rootY, const std::string &uriList,
 					const ZelXDriveIdle &idle = {}, double seconds = 3);
+
+/// A point of the root window.
+struct ZelXDrivePoint
+{
+	int x = 0;
+	int y = 0;
+};
+
+/// Drags `data` (of MIME type `type`: by default a text/uri-list) from a
+/// window of `display` over `target` through the root points of `path` in
+/// turn, then away again without dropping (XdndEnter, one XdndPosition per
+/// point, each answered before the next, XdndLeave). True when the target
+/// answered every position within `seconds`; `answers` (may be NULL) gets
+/// whether it accepted the drag at each.
+bool ZelXDrive_drag(_XDisplay *display, unsigned long target, const std::vector<ZelXDrivePoint> &path, const std::string &data,
+					std::vector<bool> *answers = nullptr, const ZelXDriveIdle &idle = {}, double seconds = 3,
+					const std::string &type = "text/uri-list");
 
 /// Raises the window and clicks the left button at (x, y) pixels from its
 /// top-left corner (pointer motion, press, release).
