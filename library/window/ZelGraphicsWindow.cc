@@ -5,6 +5,7 @@
 #include "ZelRecordingDestination.h"
 #include "ZelWindowFade.h"
 #include "ZelLog.h"
+#include "ZelMouseCoordinates.h"
 #include "ZelWindowReference.h"
 
 #include <algorithm>
@@ -145,7 +146,16 @@ ZelGraphicsWindow *ZelGraphicsWindow::make(ZelGraphicsLayer_InitCallback initCal
 		if (window->layer)
 			window->layer->setNeedsDisplay();
 	};
-	handlers.dropped = [window](const std::vector<std::string> &paths) { window->performDrop(paths); };
+	handlers.dragged = [window](const ZelPlatformDrag &drag) {
+		switch (drag.phase)
+		{
+		case ZelPlatformDrag_Entered: return window->draggingEntered(drag);
+		case ZelPlatformDrag_Moved: return window->draggingUpdated(drag);
+		case ZelPlatformDrag_Dropped: return window->performDragOperation(drag);
+		case ZelPlatformDrag_Exited: window->draggingExited(drag); return false;
+		}
+		return false;
+	};
 	ZelWindowPlatform_setHandlers(platform, std::move(handlers));
 
 	window->keyMonitor = ZelWindowPlatform_addLocalMonitor(ZelPlatformEventMask(ZelPlatformEvent_KeyDown),
@@ -884,19 +894,56 @@ void ZelGraphicsWindow::removeDragCallbacks(ZelGraphicsWindow_DragTrigger entere
 	dragExited->removeTrigger(exited);
 }
 
-bool ZelGraphicsWindow::performDrop(const std::vector<std::string> &paths)
+bool ZelGraphicsWindow::makeDragEvent(ZelDragEvent *event, const ZelPlatformDrag &drag)
 {
+	// The four sets are filled together: an empty one means nobody listens.
 	if (dragEntered->size() == 0)
 		return false;
-	// The pointer in the view's framework coordinates: x from -1 to 1, y up from the centre, scaled by the width.
-	ZelPlatformRect frame = getContentRectCached();
-	double mx = 0, my = 0;
-	ZelWindowPlatform_getMouseLocation(&mx, &my);
-	ZelPoint2d position = ZelPoint2d_make(0, 0);
-	if (frame.width > 0)
-		position = ZelPoint2d_make(float(2 * (mx - frame.x) / frame.width - 1), float((2 * (my - frame.y) - frame.height) / frame.width));
-	dragCompleted->fire(zel::input::makeDragEvent(position, paths));
+	ZelPoint2d position = ZelMouse_convertWindowToZelCoordinates(view.get(), nullptr, drag.locationX, drag.locationY);
+	*event = zel::input::makeDragEvent(position, drag.paths);
 	return true;
+}
+
+bool ZelGraphicsWindow::fireDrag(ZelTriggerSet<ZelDragEvent> &set, const ZelPlatformDrag &drag)
+{
+	ZelDragEvent event;
+	if (!makeDragEvent(&event, drag))
+		return false;
+	set.fire(event);
+	return true;
+}
+
+bool ZelGraphicsWindow::draggingEntered(const ZelPlatformDrag &drag)
+{
+	return fireDrag(*dragEntered, drag);
+}
+
+bool ZelGraphicsWindow::draggingUpdated(const ZelPlatformDrag &drag)
+{
+	return fireDrag(*dragMovedTo, drag);
+}
+
+bool ZelGraphicsWindow::performDragOperation(const ZelPlatformDrag &drag)
+{
+	return fireDrag(*dragCompleted, drag);
+}
+
+void ZelGraphicsWindow::draggingExited(const ZelPlatformDrag &drag)
+{
+	fireDrag(*dragExited, drag);
+}
+
+bool ZelGraphicsWindow::performDrop(const std::vector<std::string> &paths)
+{
+	ZelPlatformDrag drag;
+	drag.phase = ZelPlatformDrag_Dropped;
+	drag.paths = paths;
+	double x = 0, y = 0;
+	ZelWindowPlatform_getMouseLocation(&x, &y);
+	ZelPlatformRect frame = getContentRectCached();
+	drag.locationX = x - frame.x;
+	drag.locationY = y - frame.y;
+	return performDragOperation(drag);
 }
 
 // ---------------------------------------------------------------- closing

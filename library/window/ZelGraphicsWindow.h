@@ -6,7 +6,7 @@
  * screen on its monitor, locks its content to an aspect ratio, installs its
  * menus while it is the main (focused) window and runs their shortcuts from
  * the key path (Ctrl acts as Command), fires its trigger functions, and turns
- * files dropped on it into drag events.
+ * files dragged over it and dropped on it into drag events.
  *
  * The procedural face (ZelWindowOpenGl_*) is in ZelWindowOpenGl.h and the
  * value face (ZelWindowReference_*) in ZelWindowReference.h; both handle this
@@ -149,12 +149,19 @@ public:
 	bool isRecording(void);
 	/// Where the running or just-finished recording is written ("" when none).
 	std::string getTemporaryMoviePath(void);
-	/// Files dropped at the pointer (the last mouse location): fires the drag-completed set. False when nobody listens.
+	/// Files dropped at the pointer's last known location: as performDragOperation.
 	bool performDrop(const std::vector<std::string> &paths);
 	/// Closes the layer, then the platform window (every X resource of it).
 	void close(void);
 
-	// ---- file drags (any thread)
+	// ---- file drags. Each phase makes a drag event (makeDragEvent) and fires
+	// its set; the answer is whether an event was made, which is whether
+	// anybody listens (main thread).
+	bool draggingEntered(const ZelPlatformDrag &drag);
+	bool draggingUpdated(const ZelPlatformDrag &drag);
+	bool performDragOperation(const ZelPlatformDrag &drag);
+	void draggingExited(const ZelPlatformDrag &drag);
+	// Any thread.
 	void addDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
 		ZelGraphicsWindow_DragTrigger completed, ZelGraphicsWindow_DragTrigger exited);
 	void removeDragCallbacks(ZelGraphicsWindow_DragTrigger entered, ZelGraphicsWindow_DragTrigger movedTo,
@@ -179,6 +186,12 @@ private:
 	void updateUI(void);
 	void promptToSaveMovie(void);
 	ZelPlatformEvent *keyDown(ZelPlatformEvent *event);
+	/// The event of a drag phase: the pointer through the view's viewport in
+	/// framework coordinates, and the files as URLs. False (no event) while
+	/// nobody listens.
+	bool makeDragEvent(ZelDragEvent *event, const ZelPlatformDrag &drag);
+	/// Makes the phase's event and fires `set` with it; false when no event was made.
+	bool fireDrag(ZelTriggerSet<ZelDragEvent> &set, const ZelPlatformDrag &drag);
 
 	ZelPlatformWindow platform = nullptr;  ///< main thread; NULL once closed
 	std::unique_ptr<ZelGraphicsView> view;

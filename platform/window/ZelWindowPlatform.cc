@@ -289,6 +289,15 @@ void ZelWindowPlatform_dispatchEvent(ZelPlatformEvent event)
 	}
 }
 
+bool ZelWindowPlatform_dispatchDrag(ZelPlatformWindow window, const ZelPlatformDrag &drag)
+{
+	if (!window)
+		return false;
+	// A copy: the handler may replace the window's handlers while it runs.
+	std::function<bool(const ZelPlatformDrag &)> handler = window->handlers.dragged;
+	return handler ? handler(drag) : false;
+}
+
 uint64_t ZelWindowPlatform_getModifierFlags(void)
 {
 	return modifierFlags.load();

@@ -8,6 +8,7 @@
  *  [X] Input as one event record, seen by an ordered list of local monitors
  *  [X] Screen geometry: bottom-left, y-up screen space <-> X11's top-left space
  *  [X] Cursors (hand cursors are the platform's pointing hand), the clipboard (text)
+ *  [X] File drags entering, moving over, leaving and dropped on a window (XDND, through a drop proxy)
  *  [ ] Pressure, touches, gestures, global monitors: no source on this platform
  *
  * Two implementations: GLFW on X11, and a null one (no display: windows are
@@ -74,6 +75,33 @@ struct ZelPlatformWindowOptions
 	bool decorated = true;
 };
 
+// ---------------------------------------------------------------- file drags
+
+/// The phases of a file drag over a window, in the order they come: entered,
+/// then moved as the pointer moves, then either exited (the pointer left or
+/// the drag was cancelled) or dropped.
+enum ZelPlatformDragPhase : uint32_t
+{
+	ZelPlatformDrag_Entered,
+	ZelPlatformDrag_Moved,
+	ZelPlatformDrag_Exited,
+	ZelPlatformDrag_Dropped,
+};
+
+/// One phase of a file drag. On X11 a drag arrives through the drag-and-drop
+/// protocol (XDND): each window names a window of the window system's own
+/// connection as its drop proxy, which answers the drag source. Only drags
+/// that offer a list of files (text/uri-list) reach the window; others are
+/// refused without a word. Sources that ignore the proxy reach the window
+/// itself, and report their drop alone (at the pointer's last position).
+struct ZelPlatformDrag
+{
+	ZelPlatformDragPhase phase = ZelPlatformDrag_Entered;
+	double locationX = 0;            ///< the pointer in the window's content area: origin bottom left, y up
+	double locationY = 0;
+	std::vector<std::string> paths;  ///< the dragged files as paths (other URIs as given), in the drag's order
+};
+
 /// Called on the main thread after a window system event changed the window.
 struct ZelPlatformWindowHandlers
 {
@@ -82,7 +110,9 @@ struct ZelPlatformWindowHandlers
 	std::function<void(bool focused)> focusChanged;
 	std::function<void()> closeRequested;   ///< the close button; the window stays open
 	std::function<void()> exposed;          ///< the window system asks for a redraw
-	std::function<void(const std::vector<std::string> &paths)> dropped;  ///< files dropped, in order
+	/// A file drag over the window (ZelPlatformDrag); answers whether the
+	/// window takes it (the answer to an exit is not used).
+	std::function<bool(const ZelPlatformDrag &drag)> dragged;
 };
 
 // ---------------------------------------------------------------- events
@@ -244,6 +274,11 @@ void ZelWindowPlatform_removeMonitor(uint64_t token);
 /// Passes an event through the monitors (main thread). The window system's
 /// own events arrive this way; tests use it to inject events.
 void ZelWindowPlatform_dispatchEvent(ZelPlatformEvent event);
+/// Hands a drag phase to the window's handler and returns its answer (false
+/// without one). Main thread. The window system's drags arrive this way;
+/// tests use it to inject them.
+bool ZelWindowPlatform_dispatchDrag(ZelPlatformWindow window, const ZelPlatformDrag &drag);
+
 /// The modifier bits now held, as the last event reported them. Any thread.
 uint64_t ZelWindowPlatform_getModifierFlags(void);
 /// The mouse position in screen space, as the last mouse event reported it. Any thread.

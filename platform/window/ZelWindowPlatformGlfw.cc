@@ -4,6 +4,7 @@
 // context in the shared context's share group, used from the drawing thread.
 
 #include "ZelWindowBackend.h"
+#include "ZelWindowDragX11.h"
 #include "ZelWindowPixelsX11.h"
 
 #include "ZelApp.h"
@@ -167,6 +168,11 @@ public:
 		updateScreens();
 		glfwSetMonitorCallback([](GLFWmonitor *, int) { instance->updateScreens(); });
 		makeCursors();
+		std::string why;
+		const char *displayName = DisplayString(glfwGetX11Display());
+		drags = zel::window::DragReceiver::make(displayName ? displayName : "", [this] { wake(); }, &why);
+		if (!drags)
+			GLFW_WINDOW_LOG("Warning: Drags over windows aren't reported, only drops: %s.", why.c_str());
 		GLFW_WINDOW_LOG("Window system: GLFW %s.", glfwGetVersionString());
 		return true;
 	}
@@ -178,6 +184,8 @@ public:
 		else
 			glfwPollEvents();
 		flushPendingKey();
+		if (drags)
+			drags->handleEvents();
 	}
 	void wake(void) override { glfwPostEmptyEvent(); }
 	bool hasDisplay(void) override { return true; }
@@ -210,6 +218,8 @@ public:
 		glfwSetWindowUserPointer(glfw, window);
 		glfwSetInputMode(glfw, GLFW_LOCK_KEY_MODS, GLFW_TRUE);
 		installCallbacks(glfw);
+		if (drags)
+			drags->addWindow(window->x11Window, window);
 		makeSurface(window);
 		applyCursor(window, 1);
 		if (options.visible)
@@ -234,6 +244,8 @@ public:
 					eglDestroyContext(window->display, window->context);
 			});
 		}
+		if (drags)
+			drags->removeWindow(window->x11Window);
 		glfwSetWindowUserPointer(window->glfw, nullptr);
 		glfwDestroyWindow(window->glfw);
 		delete window;
@@ -401,6 +413,7 @@ private:
 	std::vector<Screen> screens;  ///< the primary first; under screenMutex
 	GLFWcursor *cursors[7] = {};
 	std::optional<ZelPlatformEvent> pending;  ///< a key down waiting for its text
+	std::unique_ptr<zel::window::DragReceiver> drags;  ///< NULL: drops come through GLFW alone
 
 	static GLFWwindow *glfwOf(ZelPlatformWindow w) { return static_cast<GlfwWindow *>(w)->glfw; }
 
@@ -627,14 +640,19 @@ private:
 			if (GlfwWindow *window = windowOf(g); window && window->handlers.exposed)
 				window->handlers.exposed();
 		});
+		// Sources that ignore our drop proxy reach GLFW, which reports their drop
+		// alone, at the pointer's last position (GLFW moves the pointer with the drag).
 		glfwSetDropCallback(glfw, [](GLFWwindow *g, int count, const char **paths) {
 			GlfwWindow *window = windowOf(g);
-			if (!window || !window->handlers.dropped)
+			if (!window)
 				return;
-			std::vector<std::string> list;
+			ZelPlatformDrag drag;
+			drag.phase = ZelPlatformDrag_Dropped;
+			drag.locationX = window->cursorX;
+			drag.locationY = window->snapshot().frame.height - window->cursorY;
 			for (int i = 0; i < count; ++i)
-				list.emplace_back(paths[i] ? paths[i] : "");
-			window->handlers.dropped(list);
+				drag.paths.emplace_back(paths[i] ? paths[i] : "");
+			ZelWindowPlatform_dispatchDrag(window, drag);
 		});
 		glfwSetKeyCallback(glfw, [](GLFWwindow *g, int key, int, int action, int mods) {
 			if (GlfwWindow *window = windowOf(g))

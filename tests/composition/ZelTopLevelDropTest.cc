@@ -442,8 +442,9 @@ TEST_F(RealDropsHeard, TheMoviesToneAtTheVolumesGain)
 }
 
 // A drop made while the windows are there but before their first report (between
-// instance init and trigger start) reaches no drop node: no drop event, no drop's
-// status and no playlist. Once the windows have reported, a drop is taken.
+// instance init and trigger start) reaches no drop node: the windows refuse it,
+// and there is no drop event, no drop's status and no playlist. Once the windows
+// have reported, a drop is taken.
 class RealDropsBeforeStart : public RealDrops
 {
 protected:
@@ -494,7 +495,7 @@ TEST_F(RealDropsBeforeStart, ADropBeforeTheWindowsFirstReportIsIgnored)
 		}
 	});
 	ASSERT_FALSE(HasFatalFailure());
-	EXPECT_EQ(dropped, 2) << "each window took the drop from the X server";
+	EXPECT_EQ(dropped, 0) << "nobody listens yet: each window refuses the drop, and the drag source hears so";
 	pumpFor(1.0);
 	auto completed = [&] {
 		return recorded("output Top ReceiveFileDrags:dragCompleted") +

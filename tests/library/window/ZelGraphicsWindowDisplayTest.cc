@@ -21,6 +21,7 @@
 #include <json-c/json.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -85,6 +86,41 @@ void onDragCompleted(ZelDragEvent event)
 }
 void onDragOther(ZelDragEvent) {}
 
+/// Every drag phase, in the order the window fired them: "entered", "moved", "exited", "completed".
+std::vector<std::pair<std::string, ZelDragEvent>> phases;
+template <const char *phase>
+void onPhase(ZelDragEvent event)
+{
+	ZelDragEvent_retain(event);
+	phases.emplace_back(phase, event);
+}
+constexpr char enteredPhase[] = "entered", movedPhase[] = "moved", completedPhase[] = "completed", exitedPhase[] = "exited";
+void clearPhases()
+{
+	for (auto &[name, event] : phases)
+		ZelDragEvent_release(event);
+	phases.clear();
+}
+std::vector<std::string> phaseNames()
+{
+	std::vector<std::string> names;
+	for (auto &[name, event] : phases)
+		names.push_back(name);
+	return names;
+}
+
+/// What the window's view makes of a point in the window (window base, y up)
+/// of a 400 x 300 viewport that fills the window: y less 1, both snapped to
+/// whole points, then x from -1 at the left edge to +1 at the right, y up
+/// from the centre on the same scale.
+ZelPoint2d frameworkPoint(double x, double y)
+{
+	const double w = 400, h = 300;
+	y = std::round(y - 1);
+	x = std::round(x);
+	return ZelPoint2d{float(2 * (x - (w - 1) / 2) / (w - 1)), float(2 * (y - (h - 1) / 2) / (w - 1) / ((w / (w - 1)) * ((h - 1) / h)))};
+}
+
 /// A list of properties from JSON text (the description's form).
 ZelList_ZelWindowProperty properties(const char *json)
 {
@@ -131,6 +167,16 @@ protected:
 			ZelRelease(window);
 		});
 		EXPECT_TRUE(pumpUntil([&] { return completed.load(); }, 5));
+	}
+	/// A window of 400 x 300 points with its content's top-left corner at (100, 100)
+	/// of the root window, titled `title`, drawn once (so that its viewport fills it).
+	void openDragTarget(const char *title, ZelGraphicsWindow **window, Window *target)
+	{
+		*window = makeWindow();
+		ASSERT_TRUE(*window);
+		apply(*window, (std::string(R"([{"width":400,"height":300},{"left":100,"top":100},{"title":")") + title + R"("}])").c_str());
+		(*window)->getLayer()->display();
+		*target = windowTitled(title);
 	}
 	/// A key press in `window`, as the window system delivers it.
 	static void press(ZelGraphicsWindow *window, uint16_t keyCode, char32_t character, uint64_t modifiers)
@@ -397,10 +443,9 @@ TEST_F(GraphicsWindow, DropsArriveAsFileUrlsInOrder)
 
 TEST_F(GraphicsWindow, AFileManagersDropReachesTheDragTriggers)
 {
-	ZelGraphicsWindow *window = makeWindow();
-	ASSERT_TRUE(window);
-	apply(window, R"([{"width":400,"height":300},{"left":100,"top":100},{"title":"Drop target"}])");
-	Window target = windowTitled("Drop target");
+	ZelGraphicsWindow *window = nullptr;
+	Window target = None;
+	openDragTarget("Drop target", &window, &target);
 	ASSERT_NE(target, None);
 	drops.clear();
 	ZelWindowReference_addDragCallbacks(window, onDragOther, onDragOther, onDragCompleted, onDragOther);
@@ -412,13 +457,73 @@ TEST_F(GraphicsWindow, AFileManagersDropReachesTheDragTriggers)
 	ASSERT_EQ(ZelListGetCount_ZelUrl(urls), 2u);
 	EXPECT_STREQ(ZelListGetValue_ZelUrl(urls, 1), "file:/tmp/my%20movie.mov");
 	EXPECT_STREQ(ZelListGetValue_ZelUrl(urls, 2), "file:/tmp/caf%C3%A9%3A%20part%202.mp4");
-	// Dropped at three quarters of the width, half the height: x 0.5, y 0.
-	EXPECT_FLOAT_EQ(drops[0].position.x, 0.5f);
-	EXPECT_FLOAT_EQ(drops[0].position.y, 0);
+	// Dropped at three quarters of the width, half the height (y up: 150 from
+	// the bottom): through the viewport, about x 0.5, y 0.
+	ZelPoint2d expected = frameworkPoint(300, 150);
+	EXPECT_NEAR(drops[0].position.x, expected.x, 1e-5);
+	EXPECT_NEAR(drops[0].position.y, expected.y, 1e-5);
+	EXPECT_NEAR(expected.x, 0.504, 0.001);
 	for (ZelDragEvent &event : drops)
 		ZelDragEvent_release(event);
 	drops.clear();
 	ZelWindowReference_removeDragCallbacks(window, onDragOther, onDragOther, onDragCompleted, onDragOther);
+}
+
+TEST_F(GraphicsWindow, ADragAcrossTheWindowFiresEnteredMovedAndExitedInOrder)
+{
+	ZelGraphicsWindow *window = nullptr;
+	Window target = None;
+	openDragTarget("Drag target", &window, &target);
+	ASSERT_NE(target, None);
+	const std::string files = "file:///tmp/a%20clip.mov\r\nfile:///tmp/b.mov\r\n";
+	// In at a quarter of the width, across the middle, out at three quarters
+	// (root coordinates; the content's top-left corner is at 100, 100).
+	const std::vector<ZelXDrivePoint> path = {{100 + 100, 100 + 150}, {100 + 200, 100 + 100}, {100 + 300, 100 + 200}};
+	auto drag = [&](std::vector<bool> *answers) {
+		return ZelXDrive_drag(x, target, path, files, answers, [] { ZelEventLoop_processEvent(0); });
+	};
+
+	// Nobody listens: the window answers every position with a refusal, and nothing fires.
+	std::vector<bool> answers;
+	ASSERT_TRUE(drag(&answers)) << "the window answers the drag source";
+	EXPECT_EQ(answers, std::vector<bool>(3, false));
+	pumpFor(0.1);  // the source's leave, sent last, reaches the window
+
+	clearPhases();
+	ZelWindowReference_addDragCallbacks(window, onPhase<enteredPhase>, onPhase<movedPhase>, onPhase<completedPhase>, onPhase<exitedPhase>);
+	answers.clear();
+	ASSERT_TRUE(drag(&answers));
+	EXPECT_EQ(answers, std::vector<bool>(3, true)) << "taken while somebody listens";
+	pumpFor(0.1);
+	EXPECT_EQ(phaseNames(), (std::vector<std::string>{"entered", "moved", "moved", "exited"}));
+	const double base[][2] = {{100, 150}, {200, 200}, {300, 100}, {300, 100}};  // window base: y up
+	for (size_t i = 0; i < phases.size() && i < 4; ++i)
+	{
+		SCOPED_TRACE(phases[i].first);
+		ZelDragEvent event = phases[i].second;
+		ZelPoint2d expected = frameworkPoint(base[i][0], base[i][1]);
+		EXPECT_NEAR(event.position.x, expected.x, 1e-5);
+		EXPECT_NEAR(event.position.y, expected.y, 1e-5);
+		ASSERT_EQ(ZelListGetCount_ZelUrl(event.urls), 2u);
+		EXPECT_STREQ(ZelListGetValue_ZelUrl(event.urls, 1), "file:/tmp/a%20clip.mov");
+		EXPECT_STREQ(ZelListGetValue_ZelUrl(event.urls, 2), "file:/tmp/b.mov");
+	}
+
+	// A drag that offers no files (plain text, as from a text editor) is refused and fires nothing.
+	clearPhases();
+	answers.clear();
+	ASSERT_TRUE(ZelXDrive_drag(x, target, path, "some words", &answers, [] { ZelEventLoop_processEvent(0); }, 3, "text/plain"));
+	EXPECT_EQ(answers, std::vector<bool>(3, false));
+	pumpFor(0.1);
+	EXPECT_TRUE(phases.empty());
+
+	// And a drag that ends in a drop: entered, then completed (no exit).
+	ASSERT_TRUE(dragAndDrop(target, 100 + 300, 100 + 150, files));
+	pumpFor(0.1);
+	EXPECT_EQ(phaseNames(), (std::vector<std::string>{"entered", "completed"}));
+	clearPhases();
+	ZelWindowReference_removeDragCallbacks(window, onPhase<enteredPhase>, onPhase<movedPhase>, onPhase<completedPhase>, onPhase<exitedPhase>);
+	screenshot();
 }
 
 TEST_F(GraphicsWindow, TheClipboardRoundTripsText)

@@ -1,12 +1,14 @@
 // The graphics window without a display: aspect-ratio fitting, window
 // references as values (their JSON holds no reference and resolves only to
 // live windows this process wrote), a new window's title, the active screen,
-// and full screen on a named screen.
+// full screen on a named screen, and drags handed in as the window system
+// hands them.
 
 #include "ZelApp.h"
 #include "ZelDispatch.h"
 #include "ZelGraphicsWindow.h"
 #include "ZelHeap.h"
+#include "ZelList_ZelUrl.h"
 #include "ZelList_ZelWindowProperty.h"
 #include "ZelScreenPlatform.h"
 #include "ZelWindowOpenGl.h"
@@ -222,5 +224,47 @@ TEST_F(WindowReference, FullScreenGoesOnlyToAScreenThatIsThere)
 	displays.source->setDisplays({TwoDisplays::display(10, 0, 1920, 1080)});
 	apply(window, R"([{"fullScreen":true,"screen":{"type":"secondary"}}])");
 	EXPECT_FALSE(window->isFullScreen());
+	ZelRelease(window);
+}
+
+namespace
+{
+std::vector<std::string> dragPhases;
+template <const char *phase>
+void onDrag(ZelDragEvent event)
+{
+	dragPhases.push_back(std::string(phase) + " " + std::to_string(ZelListGetCount_ZelUrl(event.urls)));
+}
+constexpr char entered[] = "entered", moved[] = "moved", completed[] = "completed", exited[] = "exited";
+}
+
+TEST_F(WindowReference, DragPhasesFireTheirSetsWhileSomebodyListens)
+{
+	ZelGraphicsWindow *window = held();
+	ASSERT_TRUE(window);
+	ZelPlatformWindow platform = window->getPlatformWindow();
+	auto drag = [&](ZelPlatformDragPhase phase) {
+		ZelPlatformDrag d;
+		d.phase = phase;
+		d.locationX = 10;
+		d.locationY = 20;
+		d.paths = {"/tmp/a.mov", "/tmp/b.mov"};
+		return ZelWindowPlatform_dispatchDrag(platform, d);
+	};
+	dragPhases.clear();
+	EXPECT_FALSE(drag(ZelPlatformDrag_Entered)) << "nobody listens: refused";
+	EXPECT_FALSE(drag(ZelPlatformDrag_Dropped));
+	EXPECT_TRUE(dragPhases.empty());
+
+	ZelWindowReference_addDragCallbacks(window, onDrag<entered>, onDrag<moved>, onDrag<completed>, onDrag<exited>);
+	EXPECT_TRUE(drag(ZelPlatformDrag_Entered));
+	EXPECT_TRUE(drag(ZelPlatformDrag_Moved));
+	drag(ZelPlatformDrag_Exited);
+	EXPECT_TRUE(drag(ZelPlatformDrag_Entered));
+	EXPECT_TRUE(drag(ZelPlatformDrag_Dropped));
+	EXPECT_EQ(dragPhases, (std::vector<std::string>{"entered 2", "moved 2", "exited 2", "entered 2", "completed 2"}));
+
+	ZelWindowReference_removeDragCallbacks(window, onDrag<entered>, onDrag<moved>, onDrag<completed>, onDrag<exited>);
+	EXPECT_FALSE(drag(ZelPlatformDrag_Moved));
 	ZelRelease(window);
 }

@@ -2,6 +2,7 @@
 
 #include "ZelApp.h"
 #include "ZelDispatch.h"
+#include "ZelWindowDragX11.h"
 #include "ZelWindowPlatform.h"
 
 #include "LogCapture.h"
@@ -45,6 +46,29 @@ TEST(ZelWindowPlatform, ConvertsBetweenScreenSpaceAndX11)
 		EXPECT_EQ(screen, c.screen) << screen.x << "," << screen.y;
 		EXPECT_EQ(ZelWindowPlatform_x11RectFromScreen(screen, c.primary), c.x11);
 	}
+}
+
+TEST(ZelWindowPlatform, ReadsADraggedListOfFiles)
+{
+	struct Case
+	{
+		const char *name;
+		std::string uriList;
+		std::vector<std::string> paths;
+	};
+	const Case cases[] = {
+		{"file URIs in order, escapes decoded", "file:///tmp/my%20movie.mov\r\nfile:///tmp/caf%C3%A9:%20b.mp4\r\n",
+			{"/tmp/my movie.mov", "/tmp/caf\xC3\xA9: b.mp4"}},
+		{"a host is left out", "file://laptop/home/a.mov\r\nfile://localhost/b\r\n", {"/home/a.mov", "/b"}},
+		{"comments, empty lines, a lone LF, no last line end", "# from a file manager\r\n\r\nfile:///a\nfile:///b", {"/a", "/b"}},
+		{"other URIs are kept (decoded)", "https://example.com/a%2Fb\r\n", {"https://example.com/a/b"}},
+		{"an escaped NUL and malformed escapes stay as written", "file:///a%00b\r\nfile:///c%zz%4\r\nfile:///d%\r\n",
+			{"/a%00b", "/c%zz%4", "/d%"}},
+		{"a file URI without a path is no item", "file://host\r\nfile:///x\r\n", {"/x"}},
+		{"nothing", "", {}},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(zel::window::parseUriList(c.uriList), c.paths) << c.name;
 }
 
 TEST(ZelWindowPlatform, CountsClicks)
