@@ -270,6 +270,34 @@ TEST_F(RealDrops, TheFileSystemSaysWhatAFolderIs)
 
 // A second folder dropped while the first one's durations are being read gets a
 // total of its own movies only.
+// A drag across the viewer and away again, as a file manager makes it: the
+// viewer's drag node fires entered, moved at each further position, and
+// exited, in that order; nothing is dropped, so no playlist comes of it.
+TEST_F(RealDrops, ADragAcrossTheViewerFiresEnteredMovedAndExitedInOrder)
+{
+	ASSERT_FALSE(HasFatalFailure());
+	Window target = windowTitled(viewerTitle);
+	ASSERT_NE(target, None);
+	ZelXDriveGeometry geometry;
+	ASSERT_TRUE(ZelXDrive_geometry(x, target, &geometry));
+	std::vector<ZelXDrivePoint> path;
+	for (int step = 1; step <= 3; ++step)
+		path.push_back({geometry.left + geometry.width * step / 4, geometry.top + geometry.height / 2});
+	const std::string prefix = "output Top ReceiveFileDrags2:drag";
+	std::vector<bool> answers;
+	ASSERT_TRUE(ZelXDrive_drag(x, target, path, urlOf(movies) + "\r\n", &answers, [] { ZelEventLoop_processEvent(0); }));
+	EXPECT_EQ(answers, std::vector<bool>(3, true)) << "the viewer takes the drag";
+	ASSERT_TRUE(pumpUntil([&] { return recorded(prefix + "Exited") == 1; }, 5));
+	std::vector<std::string> phases;
+	for (const std::string &line : runtime->sink->records())
+		if (line.rfind(prefix, 0) == 0)
+			phases.push_back(line.substr(prefix.size() - 4, line.find(' ', prefix.size()) - prefix.size() + 4));
+	EXPECT_EQ(phases, (std::vector<std::string>{"dragEntered", "dragMovedTo", "dragMovedTo", "dragExited"}));
+	EXPECT_EQ(recorded("output Top ReceiveFileDrags:drag"), 0) << "the control window saw no drag";
+	pumpFor(0.5);
+	EXPECT_EQ(valueOf("CycleThroughList2:list"), "null") << "a drag without a drop makes no playlist";
+}
+
 TEST_F(RealDrops, ASecondDropDuringAWalkGetsItsOwnTotal)
 {
 	ASSERT_FALSE(HasFatalFailure());

@@ -325,6 +325,14 @@ TEST_F(QobaEndToEnd, AUsersSessionFromDropToQuit)
 	ASSERT_TRUE(waitUntil(20, [&] { return isOn(atRandomToggle); })) << "\"at random\" does not start on";
 	click(atRandomToggle);
 
+	// The folder dragged across the viewer and away, by the command-line driver
+	// (another X client, as a file manager is): the viewer takes the drag at
+	// each position, and without a drop nothing plays.
+	std::string drag = std::string("'") + QOBA_DRIVE + "' drag '" + viewerTitle + "' '" + folder.path.string() + "'";
+	EXPECT_EQ(system(drag.c_str()), 0) << drag;
+	sleepFor(0.5);
+	EXPECT_EQ(clip(look()), -1) << "a drag without a drop plays a clip";
+
 	// Drop the folder on the viewer: the first movie by name plays.
 	ZelXDriveGeometry geometry;
 	ASSERT_TRUE(ZelXDrive_geometry(x, viewer, &geometry));
