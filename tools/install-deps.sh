@@ -32,6 +32,8 @@ packages=(
   # Vulkan memory that the software GL takes as texture storage (textures written in place)
   libvulkan-dev mesa-vulkan-drivers
   libx11-dev libxrandr-dev libxtst-dev libxcb1-dev libxcb-shm0-dev
+  # keyboard layouts (xkbcommon with its X11 part, the layouts' data); setxkbmap for their tests
+  libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev xkb-data x11-xkb-utils
   libxres-dev
   hwdata
   # text, fonts and locale
