@@ -1,6 +1,7 @@
 #include "ZelKey.h"
 
 #include "ZelKeyboardLayout.h"
+#include "ZelKeyboardLayoutPlatform.h"
 #include "ZelList_ZelKey.h"
 
 #include <cstdlib>
@@ -70,9 +71,12 @@ const KeyTable &keyTable()
 }
 
 std::mutex layoutMutex;
+/// Until something else is installed: the process's keyboard layout (ZelKeyboardLayoutPlatform.h).
 zel::input::KeyboardLayout &installedLayout()
 {
-	static zel::input::KeyboardLayout layout;
+	static zel::input::KeyboardLayout layout = [](uint16_t code, uint64_t modifierFlags, uint32_t *deadKeyState) {
+		return zel::keyboard::currentLayout()->characters(code, modifierFlags, deadKeyState);
+	};
 	return layout;
 }
 

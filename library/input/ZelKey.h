@@ -11,8 +11,9 @@
  * an empty summary; no equality or order.
  *
  * The characters a key types come from the keyboard-layout provider
- * (ZelKeyboardLayout.h), so the summaries of layout-dependent keys follow the
- * user's layout; without a provider they fall back to the JSON names.
+ * (ZelKeyboardLayout.h, by default the X server's current layout), so the
+ * summaries of layout-dependent keys follow the user's layout ("a",
+ * "Keypad 1"); without a layout they fall back to the JSON names.
  *
  * Everything may run on any thread (the provider decides where it does its work).
  */

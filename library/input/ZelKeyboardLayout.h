@@ -3,8 +3,10 @@
  * The keyboard-layout provider: the characters a key types under the user's
  * layout, used by key summaries and by typing.
  *
- * The window platform installs a provider at start-up; tests install the US
- * layout below or their own. Without a provider
+ * Until another is installed, the provider is the process's keyboard layout
+ * (ZelKeyboardLayoutPlatform.h: the X server's current layout, dead keys
+ * included, or none without a display). Tests install the US layout below or
+ * their own. Without a provider (an empty one installed)
  * ZelKey_getCharactersForMacVirtualKeyCode gives NULL.
  *
  * A provider is called on the caller's thread (any thread); one that needs

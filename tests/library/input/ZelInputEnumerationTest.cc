@@ -7,6 +7,7 @@
 #include "ZelInteractionType.h"
 #include "ZelKey.h"
 #include "ZelKeyboardLayout.h"
+#include "ZelKeyboardLayoutPlatform.h"
 #include "ZelList_ZelCursor.h"
 #include "ZelList_ZelKey.h"
 #include "ZelList_ZelModifierKey.h"
@@ -158,6 +159,65 @@ TEST(ZelKey, SummariesFollowTheKeyboardLayout)
 	LayoutScope wide([](uint16_t, uint64_t, uint32_t *) { return zel::type::copyText("\xC3\xA9"); });
 	EXPECT_EQ(takeText(ZelKey_getSummary(1)), "\xC3\xA9");
 	EXPECT_EQ(takeText(ZelKey_getSummary(57)), "Keypad \xC3\xA9");
+}
+
+TEST(ZelKey, SummariesOnAGermanLayout)
+{
+	std::string why;
+	std::shared_ptr<zel::keyboard::Layout> german = zel::keyboard::makeLayoutFromNames("de", "", "", "en_US.UTF-8", &why);
+	ASSERT_TRUE(german) << why;
+	LayoutScope de([german](uint16_t code, uint64_t flags, uint32_t *dead) { return german->characters(code, flags, dead); });
+	struct Row
+	{
+		const char *key;
+		const char *summary;
+	};
+	const Row rows[] = {
+		{"A", "a"},
+		{"Y", "z"},
+		{"Z", "y"},
+		{"Semicolon", "\xC3\xB6"},
+		{"Minus", "\xC3\x9F"},
+		{"Keypad1", "Keypad 1"},
+		{"KeypadDecimal", "Keypad ,"},
+		{"KeypadEnter", "Keypad Enter"},
+		{"KeypadClear", "Keypad Clear"},
+		{"Equal", "Equal"},  // a dead key types nothing by itself
+		{"Space", "Space"},
+	};
+	for (const Row &row : rows)
+	{
+		std::string json = std::string("\"") + row.key + "\"";
+		EXPECT_EQ(takeText(ZelKey_getSummary(fromJson(json.c_str(), ZelKey_makeFromJson))), row.summary) << row.key;
+	}
+}
+
+TEST(ZelKey, TheUsLayoutOfXkbTypesAsTheUsTable)
+{
+	std::string why;
+	std::unique_ptr<zel::keyboard::Layout> xkb = zel::keyboard::makeLayoutFromNames("us", "", "", "en_US.UTF-8", &why);
+	ASSERT_TRUE(xkb) << why;
+	// Every key of the main block, plain and with Shift; letters with Command and Control too.
+	for (uint16_t code = 0; code <= 50; ++code)
+	{
+		if (code == 10)
+			continue;  // the ISO key, which a US keyboard has not
+		bool letter = false;
+		{
+			uint32_t dead = 0;
+			std::string plain = takeText(zel::input::usKeyboardLayout(code, 0, &dead));
+			letter = plain.size() == 1 && plain[0] >= 'a' && plain[0] <= 'z';
+		}
+		std::vector<uint64_t> flagSets = {0, ZelModifierFlag_Shift};
+		if (letter)
+			flagSets.insert(flagSets.end(), {ZelModifierFlag_Command, ZelModifierFlag_Control});
+		for (uint64_t flags : flagSets)
+		{
+			uint32_t dead = 0;
+			EXPECT_EQ(takeText(xkb->characters(code, flags, &dead)), takeText(zel::input::usKeyboardLayout(code, flags, &dead)))
+				<< "code " << code << ", flags 0x" << std::hex << flags;
+		}
+	}
 }
 
 TEST(ZelKey, UsLayoutTypesWithTheModifierQuirks)
