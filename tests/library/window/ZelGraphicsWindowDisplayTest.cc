@@ -250,6 +250,8 @@ TEST_F(GraphicsWindow, MadeFromAWorkerItOpensOnTheMainThreadAndFadesIn)
 	EXPECT_TRUE(pumpUntil([&] { return window->getAlphaValue() == 1; }, 2));
 	ZelPlatformRect frame = window->getContentRectCached();
 	EXPECT_EQ(frame.width, ZelGraphicsWindowDefaultWidth);
+	EXPECT_EQ(frame.height, 768);
+	EXPECT_TRUE(hasWindowTitled("QOBA")) << "titled with the application's name";
 
 	window->getLayer()->display();
 	pumpFor(0.2);
