@@ -528,6 +528,29 @@ TEST_F(GraphicsWindow, ADragAcrossTheWindowFiresEnteredMovedAndExitedInOrder)
 	screenshot();
 }
 
+TEST_F(GraphicsWindow, ASourceThatIgnoresTheDropProxyStillDrops)
+{
+	ZelGraphicsWindow *window = nullptr;
+	Window target = None;
+	openDragTarget("Old drag source's target", &window, &target);
+	ASSERT_NE(target, None);
+	// As a source that knows no drop proxies sees the window: the window library itself takes the drag.
+	XDeleteProperty(x, target, XInternAtom(x, "XdndProxy", False));
+	XSync(x, False);
+	clearPhases();
+	ZelWindowReference_addDragCallbacks(window, onPhase<enteredPhase>, onPhase<movedPhase>, onPhase<completedPhase>, onPhase<exitedPhase>);
+	ASSERT_TRUE(dragAndDrop(target, 100 + 300, 100 + 150, "file:///tmp/a%20clip.mov\r\n"));
+	pumpFor(0.1);
+	ASSERT_EQ(phaseNames(), (std::vector<std::string>{"completed"})) << "the drop alone";
+	ZelPoint2d expected = frameworkPoint(300, 150);
+	EXPECT_NEAR(phases[0].second.position.x, expected.x, 1e-5) << "at the pointer, which the drag moved";
+	EXPECT_NEAR(phases[0].second.position.y, expected.y, 1e-5);
+	ASSERT_EQ(ZelListGetCount_ZelUrl(phases[0].second.urls), 1u);
+	EXPECT_STREQ(ZelListGetValue_ZelUrl(phases[0].second.urls, 1), "file:/tmp/a%20clip.mov");
+	clearPhases();
+	ZelWindowReference_removeDragCallbacks(window, onPhase<enteredPhase>, onPhase<movedPhase>, onPhase<completedPhase>, onPhase<exitedPhase>);
+}
+
 TEST_F(GraphicsWindow, TheClipboardRoundTripsText)
 {
 	const char *texts[] = {"x", "caf\u00e9: \u2192 two\nlines"};
