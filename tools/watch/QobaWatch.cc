@@ -8,7 +8,8 @@
 //       Reads the frame code of the benchmark movies (ZelWatchAnalysis.h) in
 //       the window every MS milliseconds (default 2) and prints
 //       "frame <time> <number>" each time the number shown changes, until the
-//       window goes or the process is ended. First "window <width> <height>".
+//       window goes or the process is ended; "window <width> <height>" first
+//       and whenever the window's size changes.
 //   qoba-watch sync "<title>" [--pairs N] [--skip N] [--period S] [--timeout S] [--every MS]
 //       For a movie with a white flash and a click each period (default 1 s):
 //       records the sink and polls the middle of the window from the start,
@@ -191,20 +192,25 @@ int frames(Display *x, const std::string &title, const std::map<std::string, dou
 	ZelXDriveGeometry geometry;
 	if (!watched.geometry(&geometry))
 		return fail("can't read the geometry of \"" + title + "\"");
-	printf("window %d %d\n", geometry.width, geometry.height);
-	fflush(stdout);
 	ScreenReader reader(x);
 	std::vector<uint8_t> top, bottom;
-	int shown = -1;
+	int shown = -1, width = 0, height = 0;
 	Ticker ticker(every);
 	while (watched.geometry(&geometry))
 	{
+		if (geometry.width != width || geometry.height != height)
+		{
+			width = geometry.width;
+			height = geometry.height;
+			printf("window %d %d\n", width, height);
+			fflush(stdout);
+		}
 		int topRow, bottomRow;
 		ZelWatch_codeRows(geometry.height, &topRow, &bottomRow);
-		int width = ZelWatch_codeWidth(geometry.width);
+		int codeWidth = ZelWatch_codeWidth(geometry.width);
 		double start, end, ignored;
-		if (!reader.read(geometry.left, geometry.top + topRow, width, 1, &top, &start, &ignored) ||
-			!reader.read(geometry.left, geometry.top + bottomRow, width, 1, &bottom, &ignored, &end))
+		if (!reader.read(geometry.left, geometry.top + topRow, codeWidth, 1, &top, &start, &ignored) ||
+			!reader.read(geometry.left, geometry.top + bottomRow, codeWidth, 1, &bottom, &ignored, &end))
 			break;
 		int frame = ZelWatch_decodeFrame(top.data(), bottom.data(), geometry.width);
 		if (frame >= 0 && frame != shown)
