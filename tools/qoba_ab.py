@@ -5,9 +5,9 @@ the median share of frames dropped, with every run's figures: a change measured
 beside its baseline in one session, on a display of $DISPLAY.
 
 Each run is one of tools/peer_bench.py (qoba with QOBA_PLAYBACK_STATS=1, the
-speed clicked, the folder dropped, the stretch played). Run by
-tools/qoba-ab.sh, which makes the movie and starts the display and the sound
-server.
+speed clicked, the folder dropped, the same stretch of movie measured from
+outside by qoba-watch). Run by tools/qoba-ab.sh, which starts the display and
+the sound server; the movie is peer_bench.py's, made once in the work folder.
 """
 
 import argparse
@@ -22,15 +22,28 @@ import peer_bench  # noqa: E402
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--folder", required=True, help="the folder dropped on qoba, holding only the movie")
-    parser.add_argument("--seconds", type=float, default=20, help="movie seconds played per run")
+    parser.add_argument("--work", required=True, help="the work folder: the movie is made there once")
+    parser.add_argument("--watch", required=True, help="qoba-watch (any build's: it only observes)")
+    parser.add_argument("--seconds", type=float, default=20, help="movie seconds measured per run")
     parser.add_argument("--speeds", default="1")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("builds", nargs="+", metavar="NAME=BUILD_DIR", help="a name and a build folder holding runtime/qoba and tools/drive/qoba-drive")
     options = parser.parse_args()
-    builds = dict(b.split("=", 1) for b in options.builds)
+    if any("=" not in b for b in options.builds):
+        raise SystemExit("builds: NAME=BUILD_DIR each")
+    # Absolute: qoba runs from / (the README's example gives build folders relative to the tree).
+    builds = {name: os.path.abspath(folder) for name, folder in (b.split("=", 1) for b in options.builds)}
+    for name, folder in builds.items():
+        if not os.access(f"{folder}/runtime/qoba", os.X_OK):
+            raise SystemExit(f"{name}: {folder}/runtime/qoba is not there")
     speeds = [float(s) if "." in s else int(s) for s in options.speeds.split(",")]
     env = dict(os.environ)
+    length = int(options.seconds * 1.5 + peer_bench.STRETCH_START) + 10
+    try:
+        folder, movie = peer_bench.movie(options.work, "bench-1080p30.mp4", f"{length} s",
+                                         lambda p: peer_bench.make_bench_movie(p, 1920, 1080, length))
+    except peer_bench.BenchError as error:
+        raise SystemExit(f"qoba-ab: {error}")
 
     print(f"load average {os.getloadavg()[0]:.1f} before, on {os.cpu_count()} CPUs", flush=True)
     results = {(name, speed): [] for name in builds for speed in speeds}
@@ -38,8 +51,13 @@ def main():
         for speed in speeds:
             for name, build in builds.items():
                 run_options = types.SimpleNamespace(qoba=f"{build}/runtime/qoba", drive=f"{build}/tools/drive/qoba-drive",
-                                                    folder=options.folder, seconds=options.seconds)
-                r = peer_bench.run_qoba(run_options, speed, env)
+                                                    watch=options.watch, seconds=options.seconds)
+                case = {"name": f"{speed}x", "folder": folder, "movie": movie, "speed": speed}
+                try:
+                    r = peer_bench.measure(peer_bench.Qoba(run_options, env), case, run_options)
+                except peer_bench.BenchError as error:
+                    raise SystemExit(f"qoba-ab: {name}: {error}")
+                r.update(shown=r["own"]["shown"], dropped=r["own"]["dropped"])
                 results[(name, speed)].append(r)
                 print(f"round {run} {speed}x {name}: shown {r['shown']} dropped {r['dropped']} cpu_s/movie_s {r['cpu']:.3f} "
                       f"(load {os.getloadavg()[0]:.1f})", flush=True)
