@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A long run by hand (not in CI): QOBA plays a folder of 1-second movies, one
 # clip change after another, and the resident memory (VmRSS) is read after the
-# first 50 clip changes and after the last; the difference is printed beside
-# the goal (within 5 %). Progress every 100 changes.
+# first 50 clip changes and after the last; the change between them, in %, is
+# printed beside the goal (within 5 %). Progress every 100 changes.
 #
-#   tools/soak.sh [CHANGES] [SPEED]   defaults: 1000 and 1 (0.5, 1, 2 or 4)
+#   tools/soak.sh [CHANGES] [SPEED]   defaults: 1000 (above 50) and 1 (0.5, 1, 2 or 4)
 #   QOBA_BENCH_DIR          work folder (default /tmp/qoba-soak)
 #   QOBA_SOAK_RSS_LIMIT_MB  stops the run early above this resident size (default 4096)
 #
@@ -16,8 +16,21 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 changes="${1:-1000}"
 speed="${2:-1}"
 work="${QOBA_BENCH_DIR:-/tmp/qoba-soak}"
-limit_kb=$(( ${QOBA_SOAK_RSS_LIMIT_MB:-4096} * 1024 ))
 first=50
+if ! [[ "$changes" =~ ^[0-9]+$ ]] || [ "$changes" -le "$first" ]; then
+  echo "changes: a whole number above $first (the first reading is after $first), not '$changes'" >&2
+  exit 2
+fi
+case "$speed" in
+  0.5|1|2|4) ;;
+  *) echo "speed: 0.5, 1, 2 or 4, not '$speed'" >&2; exit 2 ;;
+esac
+limit_mb="${QOBA_SOAK_RSS_LIMIT_MB:-4096}"
+if ! [[ "$limit_mb" =~ ^[0-9]+$ ]]; then
+  echo "QOBA_SOAK_RSS_LIMIT_MB: a whole number of MB, not '$limit_mb'" >&2
+  exit 2
+fi
+limit_kb=$((limit_mb * 1024))
 
 . "$root/tools/headless-session.sh"
 headless_build "$root"
@@ -54,7 +67,6 @@ case "$speed" in
   1) ;;
   2) "$drive" click "QOBA CTRL" 302 427 ;;
   4) "$drive" click "QOBA CTRL" 347 427 ;;
-  *) echo "speed: 0.5, 1, 2 or 4" >&2; exit 2 ;;
 esac
 echo "before the drop: VmRSS $(rss) kB"
 "$drive" drop "QOBA 0.2 VIEWER" "$work/clips"
@@ -101,7 +113,12 @@ done
 rss_end=$(rss)
 echo "after $((seen - 1)) clip changes ($(( $(date +%s) - start )) s): VmRSS $rss_end kB"
 if [ -n "$rss_first" ]; then
-  awk -v a="$rss_first" -v b="$rss_end" 'BEGIN { d = 100 * (b - a) / a; printf "change from the first %d: %+.1f %% (goal: within 5 %%) %s\n", '"$first"', d, (d <= 5 && d >= -5) ? "met" : "missed" }'
+  awk -v a="$rss_first" -v b="$rss_end" -v first="$first" -v last="$((seen - 1))" 'BEGIN {
+    d = 100 * (b - a) / a
+    printf "resident memory from %d to %d clip changes: %.1f MiB to %.1f MiB, %+.1f %% (goal: within 5 %%): %s\n",
+      first, last, a / 1024, b / 1024, d, (d <= 5 && d >= -5) ? "met" : "missed" }'
+else
+  echo "fewer than $first clip changes: no change in resident memory to give" >&2
 fi
 kill -TERM "$qoba"
 status=0
