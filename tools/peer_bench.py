@@ -70,6 +70,8 @@ CONTROLS = "QOBA CTRL"
 MPV_TITLE = "qoba-bench-mpv"
 VLC_TITLE = "qoba-bench-vlc"
 WINDOW = (960, 540)
+# Where the watcher reads the picture: that size at the window's top-left (VLC's window is at times larger than its picture).
+PICTURE = ("--width", str(WINDOW[0]), "--height", str(WINDOW[1]))
 # Points in the control window (pixels from its top-left corner, at its first size of 960x540).
 SPEED_BUTTONS = {0.5: (210, 427), 1: (257, 427), 2: (302, 427), 4: (347, 427)}
 AT_RANDOM_TOGGLE = (252, 316)  # on when qoba starts: each clip would start at a random time
@@ -221,7 +223,8 @@ class Watch:
     """`qoba-watch frames` on a window: each frame number shown, and when."""
 
     def __init__(self, tool, title):
-        self.process = subprocess.Popen([tool, "frames", title, "--timeout", "60"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.process = subprocess.Popen([tool, "frames", title, "--timeout", "60", *PICTURE], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True)
         self.lines = queue.Queue()
         self.frames = []  # (time, number) in the order shown
         self.window = None
@@ -514,7 +517,9 @@ def measure(player, case, options):
     finally:
         own = finish(player, watch, failure)
     if windows != {WINDOW}:
-        print(f"warning: {what}: the window was {' then '.join(map(str, windows))} during the stretch, not {WINDOW}", file=sys.stderr)
+        # The frame code is read only where the picture is 960x540: a picture of another size shows no frames.
+        print(f"note: {what}: the window was {' and '.join(f'{w}x{h}' for w, h in sorted(windows))} during the stretch, "
+              f"its picture {WINDOW[0]}x{WINDOW[1]} at its top-left", file=sys.stderr)
     movie_s = (f1 - f0) / FPS
     return {"cpu": (cpu1 - cpu0) / movie_s, "movie": movie_s, "wall": t1 - t0, "seen": watch.seen(f0, f1), "frames": f1 - f0 + 1,
             "rss": rss, "threads": threads, "own": own if before is None else {k: after[k] - before[k] for k in after}}
@@ -522,7 +527,7 @@ def measure(player, case, options):
 
 def measure_sync(player, case, options):
     """The sound's offset to its picture for one player: the qoba-watch sync line's figures."""
-    watch = subprocess.Popen([options.watch, "sync", player.title, "--pairs", "20", "--skip", "2", "--timeout", "60"],
+    watch = subprocess.Popen([options.watch, "sync", player.title, "--pairs", "20", "--skip", "2", "--timeout", "60", *PICTURE],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     failure = None
     try:

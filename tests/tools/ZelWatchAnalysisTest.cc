@@ -221,6 +221,12 @@ TEST(ZelWatchAnalysisTest, FrameCodeRefusesWhatIsNotTheCode)
 	// Faded nearly to black: too little contrast to tell the bits.
 	drawCode(150, 960, 0, 40, &top, &bottom);
 	EXPECT_EQ(ZelWatch_decodeFrame(top.data(), bottom.data(), 960), -1);
+	// A picture twice the size read where the watcher expects one 960 wide: its blocks fall out of place.
+	for (int frame : {0, 150, 256, 65535})
+	{
+		drawCode(frame, 1920, 0, 235, &top, &bottom);
+		EXPECT_EQ(ZelWatch_decodeFrame(top.data(), bottom.data(), 960), -1) << frame;
+	}
 	// A plain picture, and a window too small to hold the code.
 	std::vector<uint8_t> grey(960, 128);
 	EXPECT_EQ(ZelWatch_decodeFrame(grey.data(), grey.data(), 960), -1);

@@ -4,15 +4,19 @@
 // $PULSE_SERVER. Exit status 0 on success; 1 with a line on standard error
 // when the measurement failed; 2 for a wrong command line.
 //
-//   qoba-watch frames "<title>" [--every MS] [--timeout S]
+// Both commands that watch a player's window take the movie's picture to be the
+// whole window, or W x H pixels at its top-left corner with --width and
+// --height (a player whose window is larger than its picture).
+//
+//   qoba-watch frames "<title>" [--every MS] [--timeout S] [--width W --height H]
 //       Reads the frame code of the benchmark movies (ZelWatchAnalysis.h) in
 //       the window every MS milliseconds (default 2) and prints
 //       "frame <time> <number>" each time the number shown changes, until the
 //       window goes or the process is ended; "window <width> <height>" first
 //       and whenever the window's size changes.
-//   qoba-watch sync "<title>" [--pairs N] [--skip N] [--period S] [--timeout S] [--every MS]
+//   qoba-watch sync "<title>" [--pairs N] [--skip N] [--period S] [--timeout S] [--every MS] [--width W --height H]
 //       For a movie with a white flash and a click each period (default 1 s):
-//       records the sink and polls the middle of the window from the start,
+//       records the sink and polls the middle of the picture from the start,
 //       waits up to S seconds (default 60) for the first flash, goes on for
 //       N + skip + 1 periods (defaults 20 and 2), then pairs each flash with
 //       its click and prints one line "sync pairs=... median_ms=... offsets_ms=..."
@@ -53,8 +57,8 @@ constexpr int SoundRate = 48000;
 int usage()
 {
 	fprintf(stderr,
-			"usage: qoba-watch frames \"<title>\" [--every MS] [--timeout S]\n"
-			"       qoba-watch sync \"<title>\" [--pairs N] [--skip N] [--period S] [--timeout S] [--every MS]\n"
+			"usage: qoba-watch frames \"<title>\" [--every MS] [--timeout S] [--width W --height H]\n"
+			"       qoba-watch sync \"<title>\" [--pairs N] [--skip N] [--period S] [--timeout S] [--every MS] [--width W --height H]\n"
 			"       qoba-watch check [--delay MS] [--pairs N] [--period S]\n"
 			"       qoba-watch onsets <rate>\n");
 	return 2;
@@ -132,14 +136,18 @@ int ignoreErrors(Display *, XErrorEvent *)
 	return 0;
 }
 
-/// A window found by title, and where it is now (read again every half second).
+/// A window found by title, and where it is now (read again every half second); the movie's picture in it.
 class WatchedWindow
 {
 public:
-	WatchedWindow(Display *x, unsigned long window) : x_(x), window_(window) {}
+	/// The picture is `pictureWidth` x `pictureHeight` at the window's top-left corner (0: as wide or as tall as the window).
+	WatchedWindow(Display *x, unsigned long window, int pictureWidth, int pictureHeight)
+		: x_(x), window_(window), pictureWidth_(pictureWidth), pictureHeight_(pictureHeight)
+	{
+	}
 
-	/// The window's place on the screen; false once it is gone or unmapped.
-	bool geometry(ZelXDriveGeometry *geometry)
+	/// The window's place on the screen, and the picture's; false once the window is gone or unmapped.
+	bool geometry(ZelXDriveGeometry *window, ZelXDriveGeometry *picture)
 	{
 		double now = ZelWatch_now();
 		if (now - checked_ > 0.5 || !valid_)
@@ -149,13 +157,19 @@ public:
 					 ZelXDrive_geometry(x_, window_, &geometry_);
 			checked_ = now;
 		}
-		*geometry = geometry_;
+		*window = geometry_;
+		*picture = geometry_;
+		if (pictureWidth_ > 0)
+			picture->width = pictureWidth_;
+		if (pictureHeight_ > 0)
+			picture->height = pictureHeight_;
 		return valid_;
 	}
 
 private:
 	Display *x_;
 	unsigned long window_;
+	int pictureWidth_, pictureHeight_;
 	ZelXDriveGeometry geometry_;
 	bool valid_ = false;
 	double checked_ = 0;
@@ -188,15 +202,13 @@ int frames(Display *x, const std::string &title, const std::map<std::string, dou
 	unsigned long window = ZelXDrive_waitForWindow(x, title, timeout);
 	if (!window)
 		return fail("no window titled \"" + title + "\" was mapped within " + std::to_string(int(timeout)) + " s");
-	WatchedWindow watched(x, window);
-	ZelXDriveGeometry geometry;
-	if (!watched.geometry(&geometry))
-		return fail("can't read the geometry of \"" + title + "\"");
+	WatchedWindow watched(x, window, int(options.count("width") ? options.at("width") : 0), int(options.count("height") ? options.at("height") : 0));
 	ScreenReader reader(x);
 	std::vector<uint8_t> top, bottom;
 	int shown = -1, width = 0, height = 0;
 	Ticker ticker(every);
-	while (watched.geometry(&geometry))
+	ZelXDriveGeometry geometry, picture;
+	while (watched.geometry(&geometry, &picture))
 	{
 		if (geometry.width != width || geometry.height != height)
 		{
@@ -206,13 +218,13 @@ int frames(Display *x, const std::string &title, const std::map<std::string, dou
 			fflush(stdout);
 		}
 		int topRow, bottomRow;
-		ZelWatch_codeRows(geometry.height, &topRow, &bottomRow);
-		int codeWidth = ZelWatch_codeWidth(geometry.width);
+		ZelWatch_codeRows(picture.height, &topRow, &bottomRow);
+		int codeWidth = ZelWatch_codeWidth(picture.width);
 		double start, end, ignored;
-		if (!reader.read(geometry.left, geometry.top + topRow, codeWidth, 1, &top, &start, &ignored) ||
-			!reader.read(geometry.left, geometry.top + bottomRow, codeWidth, 1, &bottom, &ignored, &end))
+		if (!reader.read(picture.left, picture.top + topRow, codeWidth, 1, &top, &start, &ignored) ||
+			!reader.read(picture.left, picture.top + bottomRow, codeWidth, 1, &bottom, &ignored, &end))
 			break;
-		int frame = ZelWatch_decodeFrame(top.data(), bottom.data(), geometry.width);
+		int frame = ZelWatch_decodeFrame(top.data(), bottom.data(), picture.width);
 		if (frame >= 0 && frame != shown)
 		{
 			shown = frame;
@@ -231,7 +243,8 @@ struct SyncOptions
 	double period = 1;
 	double timeout = 60;
 	double every = 0.002;
-	double expected = NAN;	// the known offset of a check, in seconds
+	int pictureWidth = 0, pictureHeight = 0;  // 0: the window's
+	double expected = NAN;					  // the known offset of a check, in seconds
 };
 
 /// Polls the window's middle and records the sink until enough flashes have passed; pairs and prints.
@@ -241,20 +254,20 @@ int measureSync(Display *x, const std::string &title, const SyncOptions &options
 	unsigned long window = ZelXDrive_waitForWindow(x, title, options.timeout);
 	if (!window)
 		return fail("no window titled \"" + title + "\" was mapped within " + std::to_string(int(options.timeout)) + " s");
-	WatchedWindow watched(x, window);
+	WatchedWindow watched(x, window, options.pictureWidth, options.pictureHeight);
 	ScreenReader reader(x);
 	std::vector<ZelWatchPoll> polls;
 	std::vector<uint8_t> levels;
 	const int box = 16;
 	double firstFlash = NAN, end = INFINITY;
 	Ticker ticker(options.every);
-	ZelXDriveGeometry geometry;
+	ZelXDriveGeometry geometry, picture;
 	while (ZelWatch_now() < end)
 	{
-		if (!watched.geometry(&geometry))
+		if (!watched.geometry(&geometry, &picture))
 			return fail("the window \"" + title + "\" went away during the measurement");
 		ZelWatchPoll poll;
-		if (!reader.read(geometry.left + geometry.width / 2 - box / 2, geometry.top + geometry.height / 2 - box / 2, box, box, &levels, &poll.start,
+		if (!reader.read(picture.left + picture.width / 2 - box / 2, picture.top + picture.height / 2 - box / 2, box, box, &levels, &poll.start,
 						 &poll.end))
 			return fail("can't read the pixels of \"" + title + "\"");
 		double sum = 0;
@@ -332,6 +345,8 @@ SyncOptions syncOptions(const std::map<std::string, double> &options)
 		sync.timeout = options.at("timeout");
 	if (options.count("every") && options.at("every") > 0)
 		sync.every = options.at("every") / 1000;
+	sync.pictureWidth = int(options.count("width") ? options.at("width") : 0);
+	sync.pictureHeight = int(options.count("height") ? options.at("height") : 0);
 	return sync;
 }
 
@@ -442,8 +457,8 @@ int main(int argc, char **argv)
 	}
 	else if (command != "check")
 		return usage();
-	std::vector<std::string> allowed = command == "frames" ? std::vector<std::string>{"every", "timeout"}
-									   : command == "sync" ? std::vector<std::string>{"pairs", "skip", "period", "timeout", "every"}
+	std::vector<std::string> allowed = command == "frames" ? std::vector<std::string>{"every", "timeout", "width", "height"}
+									   : command == "sync" ? std::vector<std::string>{"pairs", "skip", "period", "timeout", "every", "width", "height"}
 														   : std::vector<std::string>{"delay", "pairs", "period"};
 	if (!parseOptions(rest, allowed, &options))
 		return usage();
