@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Plays the same movies in qoba, mpv (its X11 output) and VLC (its X11
-output), one player after another on the display of $DISPLAY, each in a
-960x540 window with its sound to the same sink, and prints side by side per
+output), one player after another on the display of $DISPLAY, each showing
+the movie 960x540 (VLC's window is at times larger than its picture, which is
+then at its top-left and read there) with its sound to the same sink, and
+prints side by side per
 case (1080p30 at each speed, 2160p30 at 1x): the CPU time per second of movie,
 the frames shown and lost, the resident memory and threads; then the sound's
 offset to its picture for each player, and qoba's time from a clip change to
@@ -29,6 +31,8 @@ Everything is measured from outside the players, the same way for all three:
   refresh (60 Hz), by design: half the frames.
 - RSS and threads: VmRSS and Threads of /proc/<pid>/status when the frame
   10 s into the stretch is shown (the middle, for a shorter stretch).
+- movie/wall: the stretch's movie time over the time it took (the speed, when
+  the player keeps up).
 - The players' own counts beside them: qoba's QOBA_PLAYBACK_STATS=1 line for
   its whole run (shown, dropped, skipped, clip change to first frame); mpv's
   frames advanced less dropped and its dropped (frame-drop-count plus
