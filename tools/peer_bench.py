@@ -63,6 +63,7 @@ import re
 import shutil
 import signal
 import socket
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -564,7 +565,7 @@ def ratio(a, b):
 def print_case(case, results, options):
     print()
     print(f"{case['name']}: {os.path.basename(case['movie'])}, movie time {STRETCH_START:g} s to {STRETCH_START + options.seconds:g} s "
-          f"at {case['speed']}x, a {WINDOW[0]}x{WINDOW[1]} window")
+          f"at {case['speed']}x, shown {WINDOW[0]}x{WINDOW[1]}")
     print(" player          cpu_s/movie_s   seen missed  own_shown own_dropped (share) own_skipped   RSS_MiB threads  movie/wall")
     for name, r in results:
         own = r["own"] or {}
@@ -584,10 +585,12 @@ def print_case(case, results, options):
 def print_sync(results, check):
     print()
     print("sound to picture (positive: the sound is late): 20 flashes of sync-1080p30.mp4 after the first two, at 1x, ms")
-    print(" player           median     q1     q3    min    max  pairs  sink_latency  flash_within")
+    print(" player           median     q1     q3    min    max  last_5  pairs  sink_latency  flash_within")
     for name, f in results:
+        # The median of the last five: where a player that corrects its sync slowly (VLC, at times) settles.
+        last = statistics.median(float(o) for o in f["offsets_ms"].split(",")[-5:])
         print(f" {name:<15} {float(f['median_ms']):>7.1f} {float(f['q1_ms']):>6.1f} {float(f['q3_ms']):>6.1f} {float(f['min_ms']):>6.1f} "
-              f"{float(f['max_ms']):>6.1f} {int(f['pairs']):>6} {float(f['sink_latency_ms']):>13.1f} {float(f['flash_uncertainty_ms']):>13.1f}")
+              f"{float(f['max_ms']):>6.1f} {last:>7.1f} {int(f['pairs']):>6} {float(f['sink_latency_ms']):>13.1f} {float(f['flash_uncertainty_ms']):>13.1f}")
     for name, f in results:
         print(f" {name}: {f['offsets_ms'].replace(',', ' ')}")
     by = dict(results)
