@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -147,6 +146,47 @@ struct Task
 	void *arguments[3] = {};
 };
 
+/// A first-in first-out queue in a ring of slots that grows by doubling and
+/// never shrinks: once it has held as many items as come at once, a push or
+/// a pop allocates nothing (a deque allocates and frees a block of slots as
+/// its items move through). A popped slot is reset, so what its item held
+/// goes at once.
+template <class T>
+class RingQueue
+{
+public:
+	bool empty() const { return count == 0; }
+	size_t size() const { return count; }
+	T &front() { return slots[head]; }
+	void push_back(T &&item)
+	{
+		if (count == slots.size())
+			grow();
+		slots[(head + count) & (slots.size() - 1)] = std::move(item);
+		++count;
+	}
+	void pop_front()
+	{
+		slots[head] = T();
+		head = (head + 1) & (slots.size() - 1);
+		--count;
+	}
+
+private:
+	void grow()
+	{
+		std::vector<T> larger(slots.empty() ? 16 : slots.size() * 2);
+		for (size_t i = 0; i < count; ++i)
+			larger[i] = std::move(slots[(head + i) & (slots.size() - 1)]);
+		slots.swap(larger);
+		head = 0;
+	}
+
+	std::vector<T> slots;  ///< a power of two of them
+	size_t head = 0;
+	size_t count = 0;
+};
+
 /// One entry of the main queue.
 struct QueueItem
 {
@@ -216,7 +256,7 @@ struct ZelDispatchQueueInternal : ZelDispatchObjectInternal
 
 	// Main queue.
 	std::mutex mutex;             ///< Guards items.
-	std::deque<QueueItem> items;
+	RingQueue<QueueItem> items;
 	std::condition_variable posted; ///< Signalled on every post.
 
 	// Serial queues: see the overview. The submitters' word is on a line of its own.
@@ -406,7 +446,7 @@ struct IdleWaiter
 struct Pool
 {
 	std::mutex mutex;
-	std::deque<PoolItem> runQueues[2]; ///< Indexed by priority; high is served first.
+	RingQueue<PoolItem> runQueues[2]; ///< Indexed by priority; high is served first.
 	/// Items in both run queues: written under the lock, read by spinning threads without it.
 	std::atomic<size_t> queued{0};
 	size_t threads = 0;                ///< Started and not retired.
@@ -584,7 +624,7 @@ void poolThreadMain()
 			poolThread.promised = false;
 			--p.returning;
 		}
-		std::deque<PoolItem> *source = !p.runQueues[1].empty() ? &p.runQueues[1] : !p.runQueues[0].empty() ? &p.runQueues[0] : nullptr;
+		RingQueue<PoolItem> *source = !p.runQueues[1].empty() ? &p.runQueues[1] : !p.runQueues[0].empty() ? &p.runQueues[0] : nullptr;
 		if (source)
 		{
 			PoolItem item = std::move(source->front());

@@ -1216,6 +1216,21 @@ TEST(ZelDispatchMainQueue, RunsOnlyWhenDrainedAndWakesOnEveryPost)
 	}
 	EXPECT_EQ(ZelDispatch_drainMainQueue(), 0u);
 
+	// Posts that wrap around the queue's store and outgrow it while wrapped keep their order.
+	order.clear();
+	for (int batch : {12, 30, 70})
+	{
+		std::vector<int> expected;
+		for (int i = 0; i < batch; ++i)
+		{
+			ZelDispatch_async(mainQueue, [&order, i] { order.push_back(i); });
+			expected.push_back(i);
+		}
+		EXPECT_EQ(ZelDispatch_drainMainQueue(), size_t(batch));
+		EXPECT_EQ(order, expected);
+		order.clear();
+	}
+
 	ZelDispatch_setMainQueueWakeHandler(nullptr);
 }
 
