@@ -5,15 +5,25 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <tuple>
+
+/// Hashes a uniform's name however it is held, so that a lookup by a C
+/// string (every object of every frame) makes no string.
+struct ZelGlProgramUniformNameHash
+{
+	using is_transparent = void;
+	size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
 
 struct ZelGlProgramUniforms
 {
-	std::unordered_map<std::string, GLint> locations;
+	std::unordered_map<std::string, GLint, ZelGlProgramUniformNameHash, std::equal_to<>> locations;
 };
 
 void ZelShaderIssues::addIssue(int stage, int line, const std::string &message)
@@ -378,7 +388,7 @@ GLint ZelGlProgram_getUniformLocation(ZelGlProgram program, const char *name)
 {
 	if (!program.uniforms || !name)
 		return -1;
-	auto found = program.uniforms->locations.find(name);
+	auto found = program.uniforms->locations.find(std::string_view(name));
 	return found == program.uniforms->locations.end() ? -1 : found->second;
 }
 

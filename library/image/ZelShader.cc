@@ -17,8 +17,10 @@
 #include "ZelHeap.h"
 #include "ZelModuleLog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 ZEL_TYPE_MODULE_DETAILS(ZelShader, "Graphics Shader", "A graphics shader program, specifying how to render a 3D object.",
@@ -486,7 +488,10 @@ void ZelShader_makeImageTextures(ZelShader shader)
 	if (!shader)
 		return;
 	// Taken under the shader's lock, filled outside it: a fill takes the GL.
-	std::vector<ZelImage> deferred;
+	// (A shader has a few images: they are listed on the stack, the rest on the heap.)
+	ZelImage few[8];
+	size_t count = 0;
+	std::vector<ZelImage> more;
 	{
 		std::lock_guard<std::mutex> guard(*shader->accessSemaphore);
 		for (uint32_t i = 0; i < shader->uniformEntryCount; ++i)
@@ -496,15 +501,19 @@ void ZelShader_makeImageTextures(ZelShader shader)
 			if (image && image->deferral)
 			{
 				ZelImage_retain(image);
-				deferred.push_back(image);
+				if (count < std::size(few))
+					few[count++] = image;
+				else
+					more.push_back(image);
 			}
 		}
 	}
-	for (ZelImage image : deferred)
-	{
+	auto fill = [](ZelImage image) {
 		ZelImage_getTexture(image);
 		ZelImage_release(image);
-	}
+	};
+	std::for_each(few, few + count, fill);
+	std::for_each(more.begin(), more.end(), fill);
 }
 
 uint32_t ZelShader_getUniformCount(ZelShader shader)
