@@ -12,7 +12,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <forward_list>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -83,19 +84,51 @@ void forEachInTree(ZelSceneObject object, const std::function<void(ZelSceneObjec
 }
 }
 
+namespace
+{
+/// The walk's work, last in first out: on the stack for the trees windows
+/// show (groups a few deep), on the heap only past that.
+class TreeWork
+{
+public:
+	bool empty() const { return count == 0; }
+	void push(const ZelSceneObject_treeState &state)
+	{
+		if (count < std::size(few))
+			few[count] = state;
+		else
+			more.push_back(state);
+		++count;
+	}
+	ZelSceneObject_treeState pop()
+	{
+		--count;
+		if (count < std::size(few))
+			return few[count];
+		ZelSceneObject_treeState state = more.back();
+		more.pop_back();
+		return state;
+	}
+
+private:
+	ZelSceneObject_treeState few[16];
+	size_t count = 0;
+	std::vector<ZelSceneObject_treeState> more;
+};
+}
+
 extern "C" void ZelSceneObject_visit(ZelSceneObject object, const std::function<bool(ZelSceneObject, const float *)> &visitor)
 {
 	if (!object)
 		return;
-	std::forward_list<ZelSceneObject_treeState> work;
+	TreeWork work;
 	ZelSceneObject start = object;
 	ZelSceneObject_treeState first{1, &start, {}};
 	identityMatrix(first.matrix);
-	work.push_front(first);
+	work.push(first);
 	while (!work.empty())
 	{
-		ZelSceneObject_treeState state = work.front();
-		work.pop_front();
+		ZelSceneObject_treeState state = work.pop();
 		for (int64_t i = 0; i < state.objectCount; ++i)
 		{
 			ZelSceneObject current = state.objects[i];
@@ -112,7 +145,7 @@ extern "C" void ZelSceneObject_visit(ZelSceneObject object, const std::function<
 				{
 					ZelSceneObject_treeState children{(int64_t)count, ZelListGetData_ZelSceneObject(current->childObjects), {}};
 					ZelTransform_copyMatrix4x4(world, children.matrix);
-					work.push_front(children);
+					work.push(children);
 				}
 			}
 		}
@@ -123,17 +156,23 @@ extern "C" bool ZelSceneObject_findCamera(ZelSceneObject root, ZelText nameFragm
 {
 	if (!root)
 		return false;
-	bool found = false;
-	ZelSceneObject_visit(root, [&](ZelSceneObject object, const float *world) {
+	// The visitor sees the search through one reference: a visitor of that size is not allocated.
+	struct Search
+	{
+		ZelText nameFragment;
+		ZelSceneObject *camera;
+		bool found;
+	} search{nameFragment, camera, false};
+	ZelSceneObject_visit(root, [&search](ZelSceneObject object, const float *world) {
 		if (!isCamera(object->type))
 			return true;
-		if (nameFragment && !(object->name && strstr(object->name, nameFragment)))
+		if (search.nameFragment && !(object->name && strstr(object->name, search.nameFragment)))
 			return true;
-		*camera = copyAtWorld(object, world);
-		found = true;
+		*search.camera = copyAtWorld(object, world);
+		search.found = true;
 		return false;
 	});
-	return found;
+	return search.found;
 }
 
 extern "C" void ZelSceneObject_findLights(ZelSceneObject root, ZelColor *ambientColor, float *ambientBrightness, ZelList_ZelSceneObject *pointLights,

@@ -130,6 +130,8 @@ extern "C" void ZelSceneRenderer_destroy(void *record)
 	ZelSceneObject_release(root);
 	ZelList_ZelSceneObject_release(pointLights);
 	ZelList_ZelSceneObject_release(spotLights);
+	ZelList_ZelSceneObject_release(renderer->defaultPointLights);
+	ZelList_ZelSceneObject_release(renderer->defaultSpotLights);
 	ZelShader_release(renderer->textShader);
 	ZelShader_release(renderer->imageCopyShader);
 	ZelText_release(renderer->cameraName);

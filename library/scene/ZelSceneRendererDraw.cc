@@ -13,6 +13,8 @@
 #include "ZelModuleLog.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,12 +25,6 @@ namespace
 const ZelSceneRendererGlState drawStartState = {
 	true, false, true, GL_BACK, true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD, GL_FUNC_ADD, false, false,
 };
-
-void identityMatrix(float *m)
-{
-	memset(m, 0, 16 * sizeof(float));
-	m[0] = m[5] = m[10] = m[15] = 1;
-}
 
 // GL state changes through the cache: only real changes reach the GL.
 void setEnabled(bool &cached, bool wanted, GLenum capability)
@@ -190,9 +186,13 @@ bool uploadSceneObject(ZelSceneRenderer renderer, ZelSceneObject object, ZelScen
 /// The vertex array of `mesh` for `shader`'s attribute locations, made at its first use.
 GLuint vertexArrayOf(ZelSceneRenderer renderer, ZelMesh mesh, ZelShader shader, ZelGlContext context)
 {
-	auto item = renderer->meshShaderItems.find({mesh, shader});
-	if (item != renderer->meshShaderItems.end())
-		return item->second;
+	auto &items = renderer->meshShaderItems;
+	auto before = [](const ZelSceneRenderer_MeshShaderItem &item, std::pair<ZelMesh, ZelShader> key) {
+		return std::less<>()(item.mesh, key.first) || (item.mesh == key.first && std::less<>()(item.shader, key.second));
+	};
+	auto item = std::lower_bound(items.begin(), items.end(), std::make_pair(mesh, shader), before);
+	if (item != items.end() && item->mesh == mesh && item->shader == shader)
+		return item->vertexArray;
 
 	GLint position = -1, normal = -1, coordinate = -1, color = -1;
 	if (!ZelShader_getAttributeLocations(shader, ZelMesh_getElementAssemblyMethod(mesh), context, &position, &normal, &coordinate, &color))
@@ -222,7 +222,7 @@ GLuint vertexArrayOf(ZelSceneRenderer renderer, ZelMesh mesh, ZelShader shader, 
 		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer);
 	glBindVertexArray(0);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
-	renderer->meshShaderItems[{mesh, shader}] = vertexArray;
+	items.insert(item, ZelSceneRenderer_MeshShaderItem{mesh, shader, vertexArray});
 	return vertexArray;
 }
 
@@ -541,48 +541,30 @@ void cleanupRenderLists(ZelSceneRenderer renderer)
 void cleanupMeshShaderItems(ZelSceneRenderer renderer)
 {
 	for (auto &item : renderer->meshShaderItems)
-		glDeleteVertexArrays(1, &item.second);
+		glDeleteVertexArrays(1, &item.vertexArray);
 	renderer->meshShaderItems.clear();
 }
 
 void uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoint3d sortingPoint)
 {
-	struct Work
-	{
-		ZelSceneObject object;
-		float parent[16];
-	};
-	std::vector<Work> stack;
-	Work first{renderer->rootSceneObject, {}};
-	identityMatrix(first.parent);
-	stack.push_back(first);
-	while (!stack.empty())
-	{
-		Work work = stack.back();
-		stack.pop_back();
-		if (!work.object)
-			continue;
-		ZelSceneRenderer_TreeRenderState entry{work.object, {}, {}};
-		float own[16];
-		ZelTransform_getMatrix(ZelSceneObject_getTransform(work.object), own);
-		ZelTransform_multiplyMatrices4x4(own, work.parent, entry.modelviewMatrix);
-		if (uploadSceneObject(renderer, work.object, entry.objectRecord, context))
+	renderer->treeHasLights = false;
+	walkTree(renderer, renderer->rootSceneObject, [&](ZelSceneObject object, const float *modelview) {
+		ZelSceneObjectSubType type = ZelSceneObject_getType(object);
+		if (type == ZelSceneObjectSubType_AmbientLight || type == ZelSceneObjectSubType_PointLight || type == ZelSceneObjectSubType_Spotlight)
+			renderer->treeHasLights = true;
+		ZelSceneRenderer_TreeRenderState entry{object, {}, {}};
+		ZelTransform_copyMatrix4x4(modelview, entry.modelviewMatrix);
+		if (uploadSceneObject(renderer, object, entry.objectRecord, context))
 		{
-			if (renderer->renderDepthBuffer && !ZelShader_isOpaque(ZelSceneObject_getShader(work.object)))
+			if (renderer->renderDepthBuffer && !ZelShader_isOpaque(ZelSceneObject_getShader(object)))
 				renderer->renderListTransparent.push_back(entry);
 			else
 				renderer->renderListOpaque.push_back(entry);
 		}
 		else
 			ZelShader_release(entry.objectRecord.overrideShader);
-		ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(work.object);
-		for (uint64_t i = ZelListGetCount_ZelSceneObject(children); i >= 1; --i)
-		{
-			Work child{ZelListGetValue_ZelSceneObject(children, i), {}};
-			ZelTransform_copyMatrix4x4(entry.modelviewMatrix, child.parent);
-			stack.push_back(child);
-		}
-	}
+		return true;
+	});
 	if (!renderer->renderDepthBuffer)
 		return;
 	// Distances computed once; a NaN distance sorts as the farthest.
@@ -624,8 +606,24 @@ void adoptPendingRoot(ZelSceneRenderer renderer, ZelGlContext context)
 		renderer->rootSceneObjectValid = true;
 		zel::scene::findCameraOrDefault(renderer);
 		zel::scene::uploadSceneObjects(renderer, context, ZelSceneObject_getTranslation(renderer->camera));
-		ZelSceneObject_findLights(renderer->rootSceneObject, &renderer->ambientColor, &renderer->ambientBrightness, &renderer->pointLights,
-								  &renderer->spotLights);
+		if (renderer->treeHasLights)
+			ZelSceneObject_findLights(renderer->rootSceneObject, &renderer->ambientColor, &renderer->ambientBrightness, &renderer->pointLights,
+									  &renderer->spotLights);
+		else
+		{
+			// A tree without lights (a window's layers, frame after frame) is lit by the defaults, made once.
+			if (!renderer->defaultPointLights)
+			{
+				ZelSceneObject_findLights(nullptr, &renderer->defaultAmbientColor, &renderer->defaultAmbientBrightness, &renderer->defaultPointLights,
+										  &renderer->defaultSpotLights);
+				ZelList_ZelSceneObject_retain(renderer->defaultPointLights);
+				ZelList_ZelSceneObject_retain(renderer->defaultSpotLights);
+			}
+			renderer->ambientColor = renderer->defaultAmbientColor;
+			renderer->ambientBrightness = renderer->defaultAmbientBrightness;
+			renderer->pointLights = renderer->defaultPointLights;
+			renderer->spotLights = renderer->defaultSpotLights;
+		}
 		ZelList_ZelSceneObject_retain(renderer->pointLights);
 		ZelList_ZelSceneObject_retain(renderer->spotLights);
 		renderer->rootSceneObjectPendingUpdated = false;
@@ -680,7 +678,14 @@ Placement placeOnPixels(ZelSceneRenderer renderer, ZelMesh mesh, const float *mo
 	float view[16], mvp[16];
 	ZelTransform_multiplyMatrices4x4(modelview, renderer->cameraMatrixInverse, view);
 	ZelTransform_multiplyMatrices4x4(view, renderer->projectionMatrix, mvp);
-	std::vector<std::pair<double, double>> pixels(vertexCount);
+	// A rectangle's few vertices are placed on the stack; a mesh of more in the renderer's scratch.
+	std::pair<double, double> few[8];
+	std::pair<double, double> *pixels = few;
+	if (vertexCount > std::size(few))
+	{
+		renderer->vertexPixels.resize(vertexCount);
+		pixels = renderer->vertexPixels.data();
+	}
 	for (uint32_t v = 0; v < vertexCount; ++v)
 	{
 		const float *p = positions + 3 * v;
@@ -697,7 +702,7 @@ Placement placeOnPixels(ZelSceneRenderer renderer, ZelMesh mesh, const float *mo
 		extent.minY = std::min(extent.minY, y), extent.maxY = std::max(extent.maxY, y);
 	}
 	if (vertexPixels)
-		*vertexPixels = pixels;
+		vertexPixels->assign(pixels, pixels + vertexCount);
 	if (near(extent.minX, extent.maxX) || near(extent.minY, extent.maxY))
 		return Placement::Empty;
 

@@ -81,7 +81,7 @@ Verdict judge(ZelSceneRenderer renderer, ZelSceneObject object, float *modelview
 	zel::scene::alignRectangleToPixels(renderer, mesh, modelview);
 	double extent[4];
 	bool empty = false;
-	std::vector<std::pair<double, double>> corners;
+	std::vector<std::pair<double, double>> &corners = renderer->pictureCorners;
 	if (!zel::scene::placeRectangle(renderer, mesh, modelview, extent, &empty, &corners))
 		return empty ? Verdict::Nothing : Verdict::Other;
 	uint32_t vertexCount = 0, elementCount = 0;
@@ -112,51 +112,26 @@ Verdict judge(ZelSceneRenderer renderer, ZelSceneObject object, float *modelview
 /// The one picture the tree of `root` shows (source NULL when it shows none); false when it shows anything else.
 bool findPicture(ZelSceneRenderer renderer, ZelSceneObject root, Picture *picture)
 {
-	struct Work
-	{
-		ZelSceneObject object;
-		float parent[16];
-	};
-	std::vector<Work> stack;
-	Work first{root, {}};
-	for (int i = 0; i < 16; ++i)
-		first.parent[i] = i % 5 == 0 ? 1.f : 0.f;
-	stack.push_back(first);
 	bool found = false;
-	while (!stack.empty())
-	{
-		Work work = stack.back();
-		stack.pop_back();
-		if (!work.object)
-			continue;
-		float own[16], modelview[16];
-		ZelTransform_getMatrix(ZelSceneObject_getTransform(work.object), own);
-		ZelTransform_multiplyMatrices4x4(own, work.parent, modelview);
+	return zel::scene::walkTree(renderer, root, [&](ZelSceneObject object, const float *modelview) {
 		float drawn[16];
 		ZelTransform_copyMatrix4x4(modelview, drawn);
 		Picture candidate;
-		switch (judge(renderer, work.object, drawn, &candidate))
+		switch (judge(renderer, object, drawn, &candidate))
 		{
 			case Verdict::Nothing:
-				break;
+				return true;
 			case Verdict::Picture:
 				if (found)
 					return false;  // a second picture: they would blend
 				*picture = std::move(candidate);
 				found = true;
-				break;
+				return true;
 			case Verdict::Other:
-				return false;
+				break;
 		}
-		ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(work.object);
-		for (uint64_t i = ZelListGetCount_ZelSceneObject(children); i >= 1; --i)
-		{
-			Work child{ZelListGetValue_ZelSceneObject(children, i), {}};
-			ZelTransform_copyMatrix4x4(modelview, child.parent);
-			stack.push_back(child);
-		}
-	}
-	return true;
+		return false;
+	});
 }
 }
 
@@ -169,9 +144,9 @@ extern "C" bool ZelSceneRenderer_drawAsPixels(ZelSceneRenderer renderer, uint8_t
 		return false;
 	// The root set last (the GL render adopts it at its next frame).
 	ZelSceneObject root = renderer->rootSceneObjectPendingValid ? renderer->rootSceneObjectPending : renderer->rootSceneObjectValid ? renderer->rootSceneObject : nullptr;
-	ZelSceneObject camera = nullptr;
-	// Seen through the default camera, as the render sees a tree without one.
-	if (!root || ZelSceneObject_findCamera(root, "", &camera) || !renderer->cameraIsDefault)
+	// Seen through the default camera, as the render sees a tree without one
+	// (a camera in the tree is a verdict of its own: findPicture refuses it).
+	if (!root || !renderer->cameraIsDefault)
 		return false;
 	zel::scene::regenerateProjectionMatrixInternal(renderer);
 	Picture picture;

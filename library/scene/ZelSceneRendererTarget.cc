@@ -243,17 +243,21 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 
 namespace
 {
-/// Makes the textures of the deferred images the root set last draws, before
-/// the render takes the GL: a picture's rows are then made outside the GL's turn.
+/// Makes the textures of the deferred images of a root set since the last
+/// render, before the render takes the GL: a picture's rows are then made
+/// outside the GL's turn. (An adopted root's images got theirs when it was drawn.)
 void makeImageTextures(ZelSceneRenderer renderer)
 {
 	ZelSceneObject root = nullptr;
 	{
 		std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);
-		root = renderer->rootSceneObjectPendingValid ? renderer->rootSceneObjectPending : renderer->rootSceneObjectValid ? renderer->rootSceneObject : nullptr;
+		if (!renderer->rootSceneObjectPendingUpdated)
+			return;
+		root = renderer->rootSceneObjectPending;
 		ZelSceneObject_retain(root);
 	}
-	std::vector<ZelSceneObject> stack{root};
+	std::vector<ZelSceneObject> &stack = renderer->textureWalk;
+	stack.assign(1, root);
 	while (!stack.empty())
 	{
 		ZelSceneObject object = stack.back();
@@ -291,23 +295,29 @@ extern "C" void ZelSceneRenderer_renderToImage(ZelSceneRenderer renderer, ZelIma
 extern "C" ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRenderer renderer, ZelImageColorDepth imageColorDepth, int32_t multisample,
 																	 bool includeDepth)
 {
-	ZelIoSurfacePoolHandle surface = nullptr;
 	makeImageTextures(renderer);
-	GLenum internalFormat = ZelImageColorDepth_getGlInternalFormat(GL_BGRA, imageColorDepth);
-	ZelGlContext_perform([&](ZelGlContext context) {
-		uint32_t w = renderer->viewportWidth, h = renderer->viewportHeight;
+	// The block sees the render through one reference: a block of that size is not allocated.
+	struct Render
+	{
+		ZelSceneRenderer renderer;
+		GLenum internalFormat;
+		int32_t multisample;
+		bool includeDepth;
+		ZelIoSurfacePoolHandle surface;
+	} render{renderer, ZelImageColorDepth_getGlInternalFormat(GL_BGRA, imageColorDepth), multisample, includeDepth, nullptr};
+	ZelGlContext_perform([&render](ZelGlContext context) {
+		uint32_t w = render.renderer->viewportWidth, h = render.renderer->viewportHeight;
 		if (!w || !h || w > UINT16_MAX || h > UINT16_MAX)
 			return;
 		GLuint texture = 0;
-		surface = ZelIoSurfacePool_use(context, (uint16_t)w, (uint16_t)h, &texture);
+		ZelIoSurfacePoolHandle surface = ZelIoSurfacePool_use(context, (uint16_t)w, (uint16_t)h, &texture);
 		if (!surface)
 			return;
 		GLuint depthTexture = 0;
-		if (!ZelSceneRenderer_renderInternal(renderer, context, &texture, ZelIoSurfacePool_textureTarget, internalFormat, multisample,
-											 includeDepth ? &depthTexture : nullptr, false))
+		if (!ZelSceneRenderer_renderInternal(render.renderer, context, &texture, ZelIoSurfacePool_textureTarget, render.internalFormat,
+											 render.multisample, render.includeDepth ? &depthTexture : nullptr, false))
 		{
 			ZelIoSurfacePool_disuse(surface, false);
-			surface = nullptr;
 			return;
 		}
 		// The depth buffer served this render only: back to the pool through an image.
@@ -318,8 +328,9 @@ extern "C" ZelIoSurfacePoolHandle ZelSceneRenderer_renderToIOSurface(ZelSceneRen
 			ZelImage_release(depth);
 		}
 		ZelIoSurfacePool_fence(surface);
+		render.surface = surface;
 	});
-	return surface;
+	return render.surface;
 }
 
 extern "C" int32_t ZelSceneRenderer_getLastSampleCount(ZelSceneRenderer renderer)

@@ -5,9 +5,9 @@
 #include "ZelSceneRenderer.h"
 
 #include "ZelList_ZelSceneObject.h"
+#include "ZelTransform.h"
 
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -39,6 +39,21 @@ struct ZelSceneRendererGlState
 	bool sampleAlphaToCoverage, sampleAlphaToOne;
 };
 
+/// The vertex array made for a mesh and shader pair.
+struct ZelSceneRenderer_MeshShaderItem
+{
+	ZelMesh mesh;
+	ZelShader shader;
+	GLuint vertexArray;
+};
+
+/// A scene object still to visit in a walk of a tree, with its parent's modelview matrix.
+struct ZelSceneRenderer_WalkItem
+{
+	ZelSceneObject object;
+	float parent[16];
+};
+
 /// What a multisampled renderbuffer's storage was last specified as (0 samples: none yet).
 struct ZelSceneRenderer_MultisampleStorage
 {
@@ -65,7 +80,7 @@ struct ZelSceneRendererInternal
 	std::vector<ZelSceneRenderer_TreeRenderState> renderListOpaque;
 	std::vector<ZelSceneRenderer_TreeRenderState> renderListTransparent;
 	bool renderDepthBuffer = false;
-	std::map<std::pair<ZelMesh, ZelShader>, GLuint> meshShaderItems;
+	std::vector<ZelSceneRenderer_MeshShaderItem> meshShaderItems;  ///< ordered by (mesh, shader)
 	float projectionMatrix[16] = {};
 	float cameraMatrixInverse[16] = {};
 	ZelText cameraName = nullptr;
@@ -76,6 +91,12 @@ struct ZelSceneRendererInternal
 	float ambientBrightness = 0;
 	ZelList_ZelSceneObject pointLights = nullptr;
 	ZelList_ZelSceneObject spotLights = nullptr;
+	bool treeHasLights = false;  ///< the tree uploaded last holds a light (or may: an object of a light's kind)
+	/// The lights of a tree without any (ZelSceneObject_findLights' defaults), made once; retained.
+	ZelColor defaultAmbientColor{0, 0, 0, 0};
+	float defaultAmbientBrightness = 0;
+	ZelList_ZelSceneObject defaultPointLights = nullptr;
+	ZelList_ZelSceneObject defaultSpotLights = nullptr;
 	int32_t lastRendererID = 0;
 	ZelSceneRendererGlState glState{};
 	GLuint multisampleColorRenderbuffer = 0;
@@ -89,6 +110,11 @@ struct ZelSceneRendererInternal
 	GLuint resolveFramebuffer = 0;
 	std::atomic<int32_t> lastSampleCount{0};  ///< the samples of the last render (0 without multisampling)
 	std::atomic<bool> alignsToPixels{false};  ///< upright rectangles are drawn with their edges on whole pixels
+	// Kept from one render to the next, so that a steady frame rate allocates nothing.
+	std::vector<ZelSceneRenderer_WalkItem> walk;  ///< walkTree's stack (lock held)
+	std::vector<std::pair<double, double>> vertexPixels;  ///< a mesh's vertices on the viewport, beyond a few (lock held)
+	std::vector<std::pair<double, double>> pictureCorners;  ///< where a picture's vertices land (ZelSceneRenderer_drawAsPixels, lock held)
+	std::vector<ZelSceneObject> textureWalk;  ///< the walk that makes images' textures before a render (renders are one at a time)
 };
 
 namespace zel::scene
@@ -117,6 +143,43 @@ bool placeRectangle(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelv
 /// Moves `modelview` as a draw does when the renderer aligns to pixels (an
 /// upright rectangle's edges onto whole pixels). Lock held.
 void alignRectangleToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *modelview);
+/// Visits `root` and its descendants, parents before children and children
+/// in order, each with its modelview matrix (its transform after its
+/// parent's): `visit(object, modelview)` answers whether to go on (false ends
+/// the walk, and walkTree answers false). NULL objects are passed over. Lock held.
+template <class Visit>
+bool walkTree(ZelSceneRenderer renderer, ZelSceneObject root, Visit &&visit)
+{
+	std::vector<ZelSceneRenderer_WalkItem> &stack = renderer->walk;
+	stack.clear();
+	ZelSceneRenderer_WalkItem first{root, {}};
+	for (int i = 0; i < 16; ++i)
+		first.parent[i] = i % 5 == 0 ? 1.f : 0.f;
+	stack.push_back(first);
+	while (!stack.empty())
+	{
+		ZelSceneRenderer_WalkItem item = stack.back();
+		stack.pop_back();
+		if (!item.object)
+			continue;
+		float own[16], modelview[16];
+		ZelTransform_getMatrix(ZelSceneObject_getTransform(item.object), own);
+		ZelTransform_multiplyMatrices4x4(own, item.parent, modelview);
+		if (!visit(item.object, static_cast<const float *>(modelview)))
+		{
+			stack.clear();
+			return false;
+		}
+		ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(item.object);
+		for (uint64_t i = ZelListGetCount_ZelSceneObject(children); i >= 1; --i)
+		{
+			ZelSceneRenderer_WalkItem child{ZelListGetValue_ZelSceneObject(children, i), {}};
+			ZelTransform_copyMatrix4x4(modelview, child.parent);
+			stack.push_back(child);
+		}
+	}
+	return true;
+}
 /// ZelSceneRenderer_draw; `overCleared`: the bound framebuffer was just
 /// cleared to transparent black, so the first object drawn may skip blending
 /// where that changes no pixel.
