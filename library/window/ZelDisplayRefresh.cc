@@ -18,6 +18,7 @@
 namespace
 {
 std::atomic<double> testRate{0};
+typedef std::chrono::steady_clock Clock;
 
 /// What the tick thread uses: it outlives the record while a thread called from a trigger ends.
 struct Shared
@@ -29,26 +30,39 @@ struct Shared
 	ZelDisplayRefresh_RequestedFrameTriggerWithContext triggerWithContext = nullptr;
 	void *context = nullptr;
 	bool firstRequest = true;
-	int64_t initialTime = 0;  ///< nanoseconds, of the first tick seen
+	Clock::time_point initialTime;  ///< of the first refresh seen
+
+	bool hasTrigger(void) const { return trigger || triggerWithContext; }
 };
 
-void tick(std::shared_ptr<Shared> shared, uint64_t generation, int64_t periodNanoseconds)
+/// The first refresh at or after `now` of those `period` apart from `initial`.
+Clock::time_point refreshFrom(Clock::time_point initial, Clock::time_point now, int64_t period)
 {
-	using Clock = std::chrono::steady_clock;
-	Clock::time_point next = Clock::now();
+	if (now <= initial)
+		return initial;
+	int64_t since = std::chrono::duration_cast<std::chrono::nanoseconds>(now - initial).count();
+	return initial + std::chrono::nanoseconds((since + period - 1) / period * period);
+}
+
+/// The tick thread, from its first refresh `next` on.
+void tick(std::shared_ptr<Shared> shared, uint64_t generation, int64_t periodNanoseconds, Clock::time_point next)
+{
 	std::unique_lock<std::mutex> lock(shared->mutex);
 	while (true)
 	{
+		if (!shared->hasTrigger())
+		{
+			// Nobody to call: no refresh wakes the thread until a trigger is set
+			// (or it is stopped); the seconds count on from the first refresh.
+			shared->wake.wait(lock, [&] { return shared->generation != generation || shared->hasTrigger(); });
+			if (shared->generation != generation)
+				return;
+			next = refreshFrom(shared->initialTime, Clock::now(), periodNanoseconds);
+		}
 		shared->wake.wait_until(lock, next, [&] { return shared->generation != generation; });
 		if (shared->generation != generation)
 			return;
-		int64_t t = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
-		if (shared->firstRequest)
-		{
-			shared->initialTime = t;
-			shared->firstRequest = false;
-		}
-		double seconds = double(t - shared->initialTime) / 1e9;
+		double seconds = double(std::chrono::duration_cast<std::chrono::nanoseconds>(next - shared->initialTime).count()) / 1e9;
 		ZelDisplayRefresh_RequestedFrameTrigger trigger = shared->trigger;
 		ZelDisplayRefresh_RequestedFrameTriggerWithContext triggerWithContext = shared->triggerWithContext;
 		void *context = shared->context;
@@ -62,7 +76,7 @@ void tick(std::shared_ptr<Shared> shared, uint64_t generation, int64_t periodNan
 		next += std::chrono::nanoseconds(periodNanoseconds);
 		Clock::time_point now = Clock::now();
 		if (next <= now)
-			next += std::chrono::nanoseconds(periodNanoseconds * ((now - next).count() / periodNanoseconds + 1));
+			next = refreshFrom(shared->initialTime, now + std::chrono::nanoseconds(1), periodNanoseconds);
 	}
 }
 }
@@ -121,29 +135,44 @@ void ZelDisplayRefresh_enableTriggers(ZelDisplayRefresh refresh, ZelDisplayRefre
 		return;
 	std::lock_guard<std::mutex> lock(refresh->threadMutex);
 	uint64_t generation;
+	bool called = requestedFrameTrigger || requestedFrameTriggerWithContext;
+	double hertz = ZelDisplayRefresh_getRate();
+	int64_t period = std::llround(1e9 / hertz);
+	Clock::time_point first;
 	{
 		std::lock_guard<std::mutex> sharedLock(refresh->shared->mutex);
 		refresh->shared->trigger = requestedFrameTrigger;
 		refresh->shared->triggerWithContext = requestedFrameTriggerWithContext;
+		// The refresh seen first: now, whether or not a trigger hears it.
+		Clock::time_point now = Clock::now();
+		if (refresh->shared->firstRequest)
+		{
+			refresh->shared->initialTime = now;
+			refresh->shared->firstRequest = false;
+		}
+		first = refreshFrom(refresh->shared->initialTime, now, period);
 		generation = refresh->shared->generation;
 	}
+	// A thread sleeping for want of a trigger wakes for the new ones.
+	refresh->shared->wake.notify_all();
 	if (refresh->thread.joinable())
 		return;
-	double hertz = ZelDisplayRefresh_getRate();
-	int64_t period = std::llround(1e9 / hertz);
-	try
-	{
-		refresh->thread = std::thread(tick, refresh->shared, generation, period);
-	}
-	catch (const std::system_error &)
-	{
-		REFRESH_LOG("Failed to create CVDisplayLink.");
-		return;
-	}
 	if (ZelIsDebugEnabled())
 	{
 		REFRESH_LOG("Refresh: %g Hz (%d/%lld)", 1e9 / double(period), 1000000000, static_cast<long long>(period));
 		REFRESH_LOG("Latency: unknown");
+	}
+	// Without a trigger to call there is nothing to tick for: a thread starts
+	// with the first enable that brings one.
+	if (!called)
+		return;
+	try
+	{
+		refresh->thread = std::thread(tick, refresh->shared, generation, period, first);
+	}
+	catch (const std::system_error &)
+	{
+		REFRESH_LOG("Failed to create CVDisplayLink.");
 	}
 }
 

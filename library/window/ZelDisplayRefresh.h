@@ -5,8 +5,12 @@
  *
  * The refresh comes from a thread of the object's own that ticks at the main
  * display's refresh rate (60 Hz when the rate is unknown). A tick's time is
- * its scheduled time on the monotonic clock; the first tick ever seen gives 0
- * and later ones count from it, also across a disable and a later enable.
+ * its scheduled time on the monotonic clock; the first tick ever seen (at the
+ * first enable) gives 0 and later ones count from it, whole periods apart,
+ * also across a disable and a later enable. Only a trigger makes a tick
+ * worth a wake-up: while both triggers are NULL no thread ticks (an enable
+ * without triggers starts none, and a running one sleeps until a trigger is
+ * set), and the ticks it would have made are simply not seen.
  *
  * Ownership: ZelDisplayRefresh_make returns a heap record (ZelHeap.h) at count
  * 0. Its deallocator stops a running thread first, so no trigger call follows

@@ -201,3 +201,41 @@ TEST_F(DisplayRefresh, AThreadStoppedFromItsTriggerEndsEvenWhenEnabledAgainMeanw
 	EXPECT_GT(during, 10);
 	EXPECT_LT(during, 45);
 }
+
+// Without a trigger nothing ticks (no thread wakes at every refresh for no
+// one), yet that enable is the first refresh seen: a trigger set later hears
+// whole periods counted from it.
+TEST_F(DisplayRefresh, AnEnableWithoutTriggersCountsAsTheFirstRefresh)
+{
+	ZelDisplayRefresh refresh = ZelDisplayRefresh_make(nullptr);
+	ZelRetain(refresh);
+	ZelDisplayRefresh_enableTriggers(refresh, nullptr, nullptr);
+	std::this_thread::sleep_for(std::chrono::milliseconds(55));
+	ZelDisplayRefresh_enableTriggers(refresh, plain, nullptr);
+	waitForCalls(3);
+	ZelDisplayRefresh_disableTriggers(refresh);
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		ASSERT_GE(plainCalls.size(), 3u);
+		EXPECT_GE(plainCalls[0], 0.05) << "counted from the enable without triggers";
+		for (double seconds : plainCalls)
+		{
+			double periods = seconds / 0.01;
+			EXPECT_NEAR(periods, std::round(periods), 1e-6);
+		}
+	}
+	// Triggers taken away again: the thread sleeps and calls nothing more.
+	reset();
+	ZelDisplayRefresh_enableTriggers(refresh, plain, nullptr);
+	waitForCalls(1);
+	ZelDisplayRefresh_enableTriggers(refresh, nullptr, nullptr);
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	size_t calls = plainCount();
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_EQ(plainCount(), calls);
+	ZelDisplayRefresh_enableTriggers(refresh, plain, nullptr);
+	waitForCalls(calls + 2);
+	EXPECT_GE(plainCount(), calls + 2) << "and ticks again for a trigger set while it sleeps";
+	ZelDisplayRefresh_disableTriggers(refresh);
+	ZelRelease(refresh);
+}
