@@ -153,13 +153,20 @@ void ZelGraphicsLayer::setNeedsDisplay(void)
 {
 	if (closed.load() || displayPosted.exchange(true))
 		return;
-	// The block keeps the layer alive until it has run; once the layer is
-	// closed it draws nothing.
-	std::shared_ptr<ZelGraphicsLayer> layer = shared_from_this();
-	ZelDispatch_async(drawQueue, [layer] {
-		layer->displayPosted.store(false);
-		layer->displayOnDrawQueue();
-	});
+	// One frame is posted at a time, and it keeps the layer alive until it has
+	// run (once the layer is closed it draws nothing). Nothing is allocated
+	// for it: the reference it holds is the layer's own, taken here.
+	postedFrameHolds = shared_from_this();
+	ZelDispatch_asyncFunction(drawQueue, displayPostedFrame, this, nullptr, nullptr);
+}
+
+void ZelGraphicsLayer::displayPostedFrame(void *layer, void *, void *)
+{
+	ZelGraphicsLayer *self = static_cast<ZelGraphicsLayer *>(layer);
+	// Taken before the next frame may be posted (which stores a reference again).
+	std::shared_ptr<ZelGraphicsLayer> held = std::move(self->postedFrameHolds);
+	self->displayPosted.store(false);
+	self->displayOnDrawQueue();
 }
 
 void ZelGraphicsLayer::display(void)
@@ -266,8 +273,8 @@ void ZelGraphicsLayer::frameBlock(void)
 	}
 
 	// The frame is asked for first, outside the GL turn and with no window
-	// context current: the draw callback renders through the renderer's own
-	// queue and takes the turn there, and may wait for other threads.
+	// context current: the draw callback renders in the shared context, which
+	// takes the turn itself.
 	prepareFrame();
 	if (!ioSurface)
 		return;
@@ -294,21 +301,31 @@ void ZelGraphicsLayer::frameBlock(void)
 	// software rasterizer doesn't allow commands of two at once). Nothing in
 	// the turn waits for another thread; the rasterizer's work on the copy is
 	// waited for outside it.
-	bool shown = false;
-	ZelGlContext_takeTurn([&] {
-		if (!ZelWindowPlatform_makeContextCurrent(platformWindow))
+	// (The turn's block sees the frame through one reference: a block of that size is not allocated.)
+	struct Copy
+	{
+		ZelGraphicsLayer *layer;
+		ZelPlatformWindow platformWindow;
+		ZelIoSurfacePoolHandle surface;
+		GLuint texture;
+		uint16_t width, height;
+		ZelPlatformRect viewport, layerRect;
+		bool shown;
+	} copy{this, platformWindow, surface, texture, width, height, viewport, layerRect, false};
+	ZelGlContext_takeTurn([&copy] {
+		if (!ZelWindowPlatform_makeContextCurrent(copy.platformWindow))
 			return;
-		if (!glObjectsMade)
-			makeGlObjects();
-		shown = copySurface(surface, texture, width, height, viewport, layerRect);
-		if (shown)
+		if (!copy.layer->glObjectsMade)
+			copy.layer->makeGlObjects();
+		copy.shown = copy.layer->copySurface(copy.surface, copy.texture, copy.width, copy.height, copy.viewport, copy.layerRect);
+		if (copy.shown)
 		{
 			ZelGlContext_finishOutsideTurn();
-			ZelWindowPlatform_swapBuffers(platformWindow);
+			ZelWindowPlatform_swapBuffers(copy.platformWindow);
 		}
-		ZelWindowPlatform_releaseContext(platformWindow);
+		ZelWindowPlatform_releaseContext(copy.platformWindow);
 	});
-	if (shown)
+	if (copy.shown)
 		framesDrawn.fetch_add(1);
 }
 
@@ -387,13 +404,20 @@ bool ZelGraphicsLayer::presentPixels(ZelPlatformWindow platformWindow, ZelIoSurf
 			memset(pixels + size_t(x + shownWidth) * 4, 0, size_t(layerWidth - x - shownWidth) * 4);
 		}
 	}
-	bool read = shownWidth == 0 || shownHeight == 0;
-	if (!read)
-		ZelGlContext_performAside([&](ZelGlContext) {
-			read = ZelIoSurfacePool_readPixels(surface, 0, 0, uint16_t(shownWidth), uint16_t(shownHeight), frame.pixels + frame.bytesPerRow * size_t(top) + size_t(x) * 4,
-				frame.bytesPerRow);
+	struct Read
+	{
+		ZelIoSurfacePoolHandle surface;
+		uint16_t width, height;
+		uint8_t *pixels;
+		size_t bytesPerRow;
+		bool read;
+	} read{surface, uint16_t(shownWidth), uint16_t(shownHeight), frame.pixels + frame.bytesPerRow * size_t(top) + size_t(x) * 4, frame.bytesPerRow,
+		shownWidth == 0 || shownHeight == 0};
+	if (!read.read)
+		ZelGlContext_performAside([&read](ZelGlContext) {
+			read.read = ZelIoSurfacePool_readPixels(read.surface, 0, 0, read.width, read.height, read.pixels, read.bytesPerRow);
 		});
-	if (!read)
+	if (!read.read)
 	{
 		LAYER_LOG("Error: Couldn't read the frame of surface %u.", ZelIoSurfacePool_getId(surface));
 		return false;

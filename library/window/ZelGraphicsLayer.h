@@ -180,6 +180,8 @@ public:
 private:
 	ZelGraphicsLayer() = default;
 	void displayOnDrawQueue(void);
+	/// The frame setNeedsDisplay posts (a plain function: nothing is allocated to post it).
+	static void displayPostedFrame(void *layer, void *, void *);
 	void frameBlock(void);
 	void prepareFrame(void);
 	/// The viewport for this frame, the renderer told of a change first.
@@ -206,6 +208,9 @@ private:
 	ZelDispatchQueue drawQueue = nullptr;
 	std::atomic<double> renderScheduled{0};
 	std::atomic<bool> displayPosted{false};
+	/// The layer's reference that the posted frame holds: set by the poster
+	/// that turned displayPosted on, taken by the frame before it turns it off.
+	std::shared_ptr<ZelGraphicsLayer> postedFrameHolds;
 	ZelDisplayRefresh displayRefresh = nullptr;
 	bool glObjectsMade = false;  ///< draw queue only
 	unsigned int vertexArray = 0, vertexBuffer = 0, vertexShader = 0, fragmentShader = 0, program = 0, sampler = 0;
