@@ -4,6 +4,7 @@
 
 #include "ZelSceneRenderer.h"
 
+#include "HeldValue.h"
 #include "LogCapture.h"
 #include "ZelHeap.h"
 #include "ZelImageText.h"
@@ -25,15 +26,6 @@
 
 namespace
 {
-template <typename T, void (*Retain)(T), void (*Release)(T)>
-struct HeldValue
-{
-	T value;
-	explicit HeldValue(T v) : value(v) { Retain(value); }
-	~HeldValue() { Release(value); }
-	HeldValue(const HeldValue &) = delete;
-	operator T() const { return value; }
-};
 void retainRenderer(ZelSceneRenderer r) { ZelRetain(r); }
 void releaseRenderer(ZelSceneRenderer r) { ZelRelease(r); }
 using HeldObject = HeldValue<ZelSceneObject, ZelSceneObject_retain, ZelSceneObject_release>;
