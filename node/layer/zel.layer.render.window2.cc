@@ -1,6 +1,5 @@
 #include "ZelRenderWindowClass.h"
 
-#include "ZelDispatch.h"
 #include "ZelGraphicsWindow.h"
 #include "ZelHeap.h"
 #include "ZelLayer.h"
@@ -10,15 +9,11 @@
 #include "ZelMouse.h"
 #include "ZelNodeClass.h"
 #include "ZelNodeWindow.h"
-#include "ZelPlaybackStatistics.h"
-#include "ZelRuntimeEventLoop.h"
-#include "ZelSceneRenderer.h"
-#include "ZelShader.h"
+#include "ZelSceneWindow.h"
 #include "ZelTransform.h"
 #include "ZelWindowOpenGl.h"
 #include "ZelWindowReference.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -36,19 +31,15 @@ typedef void (*UpdatedWindowTrigger)(ZelRenderedLayers);
 
 struct RenderWindow
 {
+	zel::scene::SceneWindow *scene;           ///< the window and its drawing; owned until the window has closed
 	ZelWindowOpenGl window;                   ///< retained; NULL when the window system made none
-	ZelSceneRenderer sceneRenderer;           ///< retained; renderer queue only (and the init callback)
-	std::atomic<int32_t> multisampling;       ///< written by events, read by drawings
 	ZelList_ZelInteraction rememberedInteractions;  ///< retained; events only
-	ZelDispatchQueue rendererQueue;
-	ZelInteraction defaultInteraction;        ///< renderer queue only
+	std::mutex interactionMutex;              ///< held while the default interaction is updated and reported
+	ZelInteraction defaultInteraction;        ///< under interactionMutex
 	std::atomic<bool> descriptionInteractions;  ///< set once a description brought interactions
 	ZelMouse moves;                           ///< the three listeners, retained
 	ZelMouse presses;
 	ZelMouse releases;
-	std::atomic<uint64_t> layersFrame;        ///< the newest movie frame the root holds (playback statistics); 0 none
-	ZelSceneObject shownRoot;                 ///< retained; the root of the last drawing asked for; events only
-	int32_t shownMultisampling;               ///< the multisampling it was asked with
 	std::mutex reportsMutex;                  ///< held while a render or an interaction is reported
 	ZelRenderedLayers openReport;             ///< retained; the last report fired, while it holds a render alone (reportsMutex)
 };
@@ -157,101 +148,17 @@ void windowUpdated(void *window)
 	fire(trigger, rendered);
 }
 
-// ---------------------------------------------------------------- the window's callbacks
-
-RenderWindow *recordOf(void *userData)
-{
-	return static_cast<RenderWindow *>(userData);
-}
-
-void zel_layer_render_window_init(void *userData, float backingScaleFactor)
-{
-	RenderWindow *record = recordOf(userData);
-	record->sceneRenderer = ZelSceneRenderer_make(backingScaleFactor);
-	ZelSceneRenderer_setAlignsToPixels(record->sceneRenderer, true);
-	ZelRetain(record->sceneRenderer);
-}
-
-void zel_layer_render_window_updateBacking(void *userData, float backingScaleFactor)
-{
-	RenderWindow *record = recordOf(userData);
-	// The root is read and kept inside the queue, where no event can replace
-	// (and release) it meanwhile; the new renderer starts with it.
-	ZelDispatch_sync(record->rendererQueue, [&] {
-		bool present = false;
-		ZelSceneObject root = ZelSceneRenderer_getRootSceneObject(record->sceneRenderer, &present);
-		ZelRelease(record->sceneRenderer);
-		record->sceneRenderer = ZelSceneRenderer_make(backingScaleFactor);
-		ZelSceneRenderer_setAlignsToPixels(record->sceneRenderer, true);
-		ZelRetain(record->sceneRenderer);
-		if (present)
-			ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, root);
-		ZelSceneObject_release(root);
-	});
-}
-
-void zel_layer_render_window_resize(void *userData, uint32_t width, uint32_t height)
-{
-	RenderWindow *record = recordOf(userData);
-	ZelDispatch_sync(record->rendererQueue,
-		[&] { ZelSceneRenderer_regenerateProjectionMatrix(record->sceneRenderer, width, height); });
-}
-
-ZelIoSurfacePoolHandle zel_layer_render_window_draw(void *userData)
-{
-	RenderWindow *record = recordOf(userData);
-	ZelIoSurfacePoolHandle surface = nullptr;
-	uint64_t movieFrame = 0;  // read with the root it belongs to
-	ZelDispatch_sync(record->rendererQueue, [&] {
-		surface = ZelSceneRenderer_renderToIOSurface(record->sceneRenderer, ZelImageColorDepth_8, record->multisampling.load(), false);
-		movieFrame = record->layersFrame.load();
-	});
-	if (surface)
-		ZelPlaybackStatistics_frameDrawn(movieFrame);
-	return surface;
-}
-
-bool zel_layer_render_window_drawPixels(void *userData, uint8_t *pixels, size_t bytesPerRow, uint32_t width, uint32_t height)
-{
-	RenderWindow *record = recordOf(userData);
-	bool drawn = false;
-	uint64_t movieFrame = 0;
-	ZelDispatch_sync(record->rendererQueue, [&] {
-		drawn = ZelSceneRenderer_drawAsPixels(record->sceneRenderer, pixels, bytesPerRow, width, height);
-		movieFrame = record->layersFrame.load();
-	});
-	if (drawn)
-		ZelPlaybackStatistics_frameDrawn(movieFrame);
-	return drawn;
-}
-
-// ---------------------------------------------------------------- playback statistics
-
-/// The newest movie frame among the images of `object` and its descendants; 0 when none.
-uint64_t newestMovieFrame(ZelSceneObject object)
-{
-	if (!object)
-		return 0;
-	uint64_t newest = ZelPlaybackStatistics_frameOfImage(ZelShader_getFirstImage(ZelSceneObject_getShader(object)));
-	if (ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(object))
-	{
-		uint64_t count = ZelListGetCount_ZelSceneObject(children);
-		for (uint64_t i = 1; i <= count; ++i)
-			newest = std::max(newest, newestMovieFrame(ZelListGetValue_ZelSceneObject(children, i)));
-	}
-	return newest;
-}
-
 // ---------------------------------------------------------------- the default interaction
 
 /// Applies a pointer sample to the default interaction and, when it changed
 /// and no description has brought interactions, reports it with the root last
-/// drawn. Runs the whole step on the renderer queue: the interaction and the
-/// renderer are touched nowhere else.
+/// drawn. The whole step holds the interaction's lock: the three listeners'
+/// samples are applied and reported one at a time, in order.
 void updateDefaultInteraction(RenderWindow *record, UpdatedWindowTrigger updatedWindow, ZelPoint2d position, std::optional<bool> pressed)
 {
 	ZelRenderedLayers closed = nullptr;
-	ZelDispatch_sync(record->rendererQueue, [&] {
+	{
+		std::lock_guard<std::mutex> lock(record->interactionMutex);
 		ZelInteraction &interaction = record->defaultInteraction;
 		if (!ZelInteraction_update(position, pressed.value_or(interaction.isPressed), &interaction))
 			return;
@@ -261,13 +168,13 @@ void updateDefaultInteraction(RenderWindow *record, UpdatedWindowTrigger updated
 		ZelListAppendValue_ZelInteraction(list, interaction);
 		ZelRenderedLayers rendered = ZelRenderedLayers_makeEmpty();
 		ZelRenderedLayers_setInteractions(rendered, list);
-		bool present = false;
-		ZelSceneObject root = ZelSceneRenderer_getRootSceneObject(record->sceneRenderer, &present);
-		if (present)
+		if (ZelSceneObject root = record->scene->copyDrawnRoot())
+		{
 			ZelRenderedLayers_setRootSceneObject(rendered, root);
-		ZelSceneObject_release(root);
+			ZelSceneObject_release(root);
+		}
 		closed = fireInteractions(record, updatedWindow, rendered);
-	});
+	}
 	ZelRenderedLayers_release(closed);
 }
 
@@ -320,33 +227,24 @@ ZelList_ZelSceneObject childrenOf(ZelList_ZelLayer layers)
 }
 
 /// Releases what the record holds besides the window and the listeners.
-void releaseDrawingState(RenderWindow *record)
+void releaseInteractionState(RenderWindow *record)
 {
 	ZelRelease(record->rememberedInteractions);
-	ZelSceneObject_release(record->shownRoot);
-	record->shownRoot = nullptr;
 	ZelRenderedLayers_release(record->openReport);
-	ZelRelease(record->sceneRenderer);
-	ZelDispatch_release(record->rendererQueue);
 	record->rememberedInteractions = nullptr;
 	record->openReport = nullptr;
-	record->sceneRenderer = nullptr;
-	record->rendererQueue = nullptr;
 }
 }
 
 extern "C" void *zel_layer_render_window2__nodeInstanceInit(void)
 {
 	RenderWindow *record = zel::node::newInstanceBlock<RenderWindow>("zel.layer.render.window2", 97, "context");
-	record->rendererQueue = ZelDispatch_createSerialQueue("org.qoba.scene.render.window.sceneRenderer", ZelEventLoop_getDispatchInteractiveAttribute());
 	record->rememberedInteractions = ZelListCreate_ZelInteraction();
 	ZelRetain(record->rememberedInteractions);
-	// Waits for the main thread; the init callback has made the renderer by the time it returns.
-	record->window = ZelWindowOpenGl_make(zel_layer_render_window_init, zel_layer_render_window_updateBacking,
-		zel_layer_render_window_resize, zel_layer_render_window_draw, record);
+	// Waits for the main thread: the window and its renderer exist by the time it returns.
+	record->scene = zel::scene::SceneWindow::open();
+	record->window = record->scene->getWindow();
 	ZelRetain(record->window);
-	if (record->window)
-		ZelWindowOpenGl_setDrawPixelsCallback(record->window, zel_layer_render_window_drawPixels);
 	record->moves = ZelMouse_make();
 	record->presses = ZelMouse_make();
 	record->releases = ZelMouse_make();
@@ -388,34 +286,15 @@ extern "C" void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList
 	RenderWindow *record = zel::node::blockIn<RenderWindow>(slot);
 	if (!record)
 		return;
-	record->multisampling = int32_t(multisampling);
-
 	ZelList_ZelWindowProperty properties = ZelWindowDescription_getWindowProperties(setWindowDescription);
 	if (setWindowDescriptionEvent && record->window)
 		ZelWindowOpenGl_setProperties(record->window, properties);
 
-	// The group a layer maker would make of the list, with the identity transform.
+	// The group a layer maker would make of the list, with the identity
+	// transform, handed to the window's next frame without waiting for it.
 	ZelLayer group = ZelSceneObject_makeGroup(childrenOf(layers), ZelTransform_makeIdentity());
 	ZelSceneObject_retain(group);
-	uint64_t movieFrame = ZelPlaybackStatistics_isEnabled() ? newestMovieFrame(group) : 0;
-	ZelDispatch_sync(record->rendererQueue, [&] {
-		if (record->sceneRenderer)
-			ZelSceneRenderer_setRootSceneObject(record->sceneRenderer, group);
-		record->layersFrame = movieFrame;
-	});
-	// A drawing like the one last asked for (the same layers again, or layers
-	// remade with the same values) is not asked for again: the window shows it.
-	// The renderer still takes the new root, which its next drawing adopts.
-	if (!record->shownRoot || record->shownMultisampling != record->multisampling.load() ||
-		!ZelSceneObject_drawsSameAs(record->shownRoot, group))
-	{
-		ZelSceneObject_retain(group);
-		ZelSceneObject_release(record->shownRoot);
-		record->shownRoot = group;
-		record->shownMultisampling = record->multisampling.load();
-		if (record->window)
-			ZelWindowOpenGl_redraw(record->window);
-	}
+	record->scene->setRoot(group, int32_t(multisampling));
 
 	// Examined whether or not the description came with this event.
 	ZelList_ZelWindowProperty interactionProperties = ZelWindowProperty_getPropertiesWithType(properties, ZelWindowPropertyType_Interaction);
@@ -459,21 +338,16 @@ extern "C" void zel_layer_render_window2__nodeInstanceFini(void **slot)
 	RenderWindow *record = zel::node::blockIn<RenderWindow>(slot);
 	if (!record)
 		return;
-	// Kept until the window has closed: its callbacks use the record until then.
+	// Kept until the window has closed: a mouse callback still running on the
+	// main thread reads the record and its window's drawing until then.
 	ZelRetain(record);
 	ZelRelease(record->presses);
 	ZelRelease(record->releases);
 	ZelRelease(record->moves);
 	record->presses = record->releases = record->moves = nullptr;
 	ZelWindowOpenGl window = record->window;
-	if (!window)
-	{
-		releaseDrawingState(record);
-		ZelRelease(record);
-		return;
-	}
-	ZelWindowOpenGl_close(window, [record] {
-		releaseDrawingState(record);
+	record->scene->close([record] {
+		releaseInteractionState(record);
 		ZelRelease(record);
 	});
 	ZelRelease(window);
