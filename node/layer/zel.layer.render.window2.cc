@@ -191,6 +191,17 @@ int64_t indexOfUuid(ZelList_ZelInteraction interactions, const ZelUuid &identifi
 	return -1;
 }
 
+/// Whether the description holds interaction properties (asked at every
+/// event: answered without making the list of them).
+bool hasInteractions(ZelList_ZelWindowProperty properties)
+{
+	uint64_t count = ZelListGetCount_ZelWindowProperty(properties);
+	for (uint64_t i = 1; i <= count; ++i)
+		if (ZelListGetValue_ZelWindowProperty(properties, i).type == ZelWindowPropertyType_Interaction)
+			return true;
+	return false;
+}
+
 /// The interactions of the description that are new or changed since they
 /// were last seen (a new list, count 0); remembers them.
 ZelList_ZelInteraction getModifiedInteractions(RenderWindow *record, ZelList_ZelWindowProperty properties)
@@ -297,15 +308,12 @@ extern "C" void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList
 	record->scene->setRoot(group, int32_t(multisampling));
 
 	// Examined whether or not the description came with this event.
-	ZelList_ZelWindowProperty interactionProperties = ZelWindowProperty_getPropertiesWithType(properties, ZelWindowPropertyType_Interaction);
-	ZelRetain(interactionProperties);
 	ZelList_ZelInteraction interactions = nullptr;
-	if (ZelListGetCount_ZelWindowProperty(interactionProperties) > 0)
+	if (hasInteractions(properties))
 	{
 		interactions = getModifiedInteractions(record, properties);
 		record->descriptionInteractions = true;
 	}
-	ZelRelease(interactionProperties);
 
 	ZelRenderedLayers rendered = ZelRenderedLayers_makeEmpty();
 	ZelRenderedLayers_setRootSceneObject(rendered, group);
