@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace zel::scene
-{
-void findCameraOrDefault(ZelSceneRenderer renderer)
+extern "C" void ZelSceneRenderer_findCameraOrDefault(ZelSceneRenderer renderer)
 {
 	ZelSceneObject camera = nullptr;
 	if (renderer->rootSceneObjectValid)
@@ -27,7 +25,7 @@ void findCameraOrDefault(ZelSceneRenderer renderer)
 	renderer->camera = camera;
 }
 
-void regenerateProjectionMatrixInternal(ZelSceneRenderer renderer)
+extern "C" void ZelSceneRenderer_regenerateProjectionMatrixInternal(ZelSceneRenderer renderer)
 {
 	ZelSceneObject camera = renderer->camera;
 	float n = ZelSceneObject_getCameraDistanceMin(camera);
@@ -82,7 +80,6 @@ void regenerateProjectionMatrixInternal(ZelSceneRenderer renderer)
 	ZelTransform_getMatrix(ZelSceneObject_getTransform(camera), cameraMatrix);
 	ZelTransform_invertMatrix4x4(cameraMatrix, renderer->cameraMatrixInverse);
 }
-}
 
 extern "C" ZelSceneRenderer ZelSceneRenderer_make(float backingScaleFactor)
 {
@@ -113,8 +110,8 @@ extern "C" void ZelSceneRenderer_destroy(void *record)
 			pending = renderer->rootSceneObjectPending;
 		if (renderer->rootSceneObjectValid)
 		{
-			zel::scene::cleanupRenderLists(renderer);
-			zel::scene::cleanupMeshShaderItems(renderer);
+			ZelSceneRenderer_cleanupRenderLists(renderer);
+			ZelSceneRenderer_cleanupMeshShaderItems(renderer);
 			root = renderer->rootSceneObject;
 			pointLights = renderer->pointLights;
 			spotLights = renderer->spotLights;
@@ -183,8 +180,8 @@ extern "C" void ZelSceneRenderer_regenerateProjectionMatrix(ZelSceneRenderer ren
 	std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);
 	renderer->viewportWidth = width;
 	renderer->viewportHeight = height;
-	zel::scene::findCameraOrDefault(renderer);
-	zel::scene::regenerateProjectionMatrixInternal(renderer);
+	ZelSceneRenderer_findCameraOrDefault(renderer);
+	ZelSceneRenderer_regenerateProjectionMatrixInternal(renderer);
 }
 
 extern "C" void ZelSceneRenderer_setAlignsToPixels(ZelSceneRenderer renderer, bool aligns)

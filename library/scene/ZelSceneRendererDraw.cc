@@ -114,7 +114,7 @@ void linearPremultiplied(ZelColor color, float *out)
 }
 
 /// `prefix` + index + `suffix`, as "pointLights[3].color"; indices 0 to 19.
-void lightUniformName(char *buffer, size_t size, const char *prefix, uint64_t index, const char *suffix)
+void ZelSceneRenderer_addUniformSuffix(char *buffer, size_t size, const char *prefix, uint64_t index, const char *suffix)
 {
 	snprintf(buffer, size, "%s%u%s", prefix, (unsigned)index, suffix);
 }
@@ -131,7 +131,7 @@ void setLightUniforms(ZelGlProgram program, ZelList_ZelSceneObject lights, const
 	{
 		ZelSceneObject light = ZelListGetValue_ZelSceneObject(lights, i);
 		auto location = [&](const char *suffix) {
-			lightUniformName(name, sizeof name, prefix, i - 1, suffix);
+			ZelSceneRenderer_addUniformSuffix(name, sizeof name, prefix, i - 1, suffix);
 			return ZelGlProgram_getUniformLocation(program, name);
 		};
 		float color[4];
@@ -161,7 +161,7 @@ void setLightUniforms(ZelGlProgram program, ZelList_ZelSceneObject lights, const
 /// The record and vertex array of one object; false when it isn't drawable.
 GLuint vertexArrayOf(ZelSceneRenderer renderer, ZelMesh mesh, ZelShader shader, ZelGlContext context);
 
-bool uploadSceneObject(ZelSceneRenderer renderer, ZelSceneObject object, ZelSceneRendererInternal_object &record, ZelGlContext context)
+bool ZelSceneRenderer_uploadSceneObject(ZelSceneRenderer renderer, ZelSceneObject object, ZelSceneRendererInternal_object &record, ZelGlContext context)
 {
 	record = ZelSceneRendererInternal_object{};
 	if (ZelSceneObject_getType(object) == ZelSceneObjectSubType_Text && !ZelText_isEmpty(ZelSceneObject_getText(object)))
@@ -401,7 +401,7 @@ void realSizeMatrix(ZelSceneRenderer renderer, ZelSceneObject object, ZelMesh me
 
 /// Draws one object; `overCleared`: nothing has been drawn yet over the
 /// render's clear to transparent black. True when it reached a draw call.
-bool drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, ZelGlContext context, bool overCleared)
+bool ZelSceneRenderer_drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, ZelGlContext context, bool overCleared)
 {
 	ZelSceneObject object = entry.sceneObject;
 	const ZelSceneRendererInternal_object &record = entry.objectRecord;
@@ -526,9 +526,7 @@ bool drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRende
 }
 }
 
-namespace zel::scene
-{
-void cleanupRenderLists(ZelSceneRenderer renderer)
+extern "C" void ZelSceneRenderer_cleanupRenderLists(ZelSceneRenderer renderer)
 {
 	for (auto *list : {&renderer->renderListOpaque, &renderer->renderListTransparent})
 	{
@@ -538,23 +536,23 @@ void cleanupRenderLists(ZelSceneRenderer renderer)
 	}
 }
 
-void cleanupMeshShaderItems(ZelSceneRenderer renderer)
+extern "C" void ZelSceneRenderer_cleanupMeshShaderItems(ZelSceneRenderer renderer)
 {
 	for (auto &item : renderer->meshShaderItems)
 		glDeleteVertexArrays(1, &item.vertexArray);
 	renderer->meshShaderItems.clear();
 }
 
-void uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoint3d sortingPoint)
+extern "C" void ZelSceneRenderer_uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoint3d sortingPoint)
 {
 	renderer->treeHasLights = false;
-	walkTree(renderer, renderer->rootSceneObject, [&](ZelSceneObject object, const float *modelview) {
+	zel::scene::walkTree(renderer, renderer->rootSceneObject, [&](ZelSceneObject object, const float *modelview) {
 		ZelSceneObjectSubType type = ZelSceneObject_getType(object);
 		if (type == ZelSceneObjectSubType_AmbientLight || type == ZelSceneObjectSubType_PointLight || type == ZelSceneObjectSubType_Spotlight)
 			renderer->treeHasLights = true;
 		ZelSceneRenderer_TreeRenderState entry{object, {}, {}};
 		ZelTransform_copyMatrix4x4(modelview, entry.modelviewMatrix);
-		if (uploadSceneObject(renderer, object, entry.objectRecord, context))
+		if (ZelSceneRenderer_uploadSceneObject(renderer, object, entry.objectRecord, context))
 		{
 			if (renderer->renderDepthBuffer && !ZelShader_isOpaque(ZelSceneObject_getShader(object)))
 				renderer->renderListTransparent.push_back(entry);
@@ -584,7 +582,6 @@ void uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoin
 	sortByDistance(renderer->renderListOpaque, true);
 	sortByDistance(renderer->renderListTransparent, false);
 }
-}
 
 namespace zel::scene
 {
@@ -594,8 +591,8 @@ void adoptPendingRoot(ZelSceneRenderer renderer, ZelGlContext context)
 	{
 		if (renderer->rootSceneObjectValid)
 		{
-			zel::scene::cleanupRenderLists(renderer);
-			zel::scene::cleanupMeshShaderItems(renderer);
+			ZelSceneRenderer_cleanupRenderLists(renderer);
+			ZelSceneRenderer_cleanupMeshShaderItems(renderer);
 			// Last releases here free no GL objects: image and pool releases are bookkeeping.
 			ZelSceneObject_release(renderer->rootSceneObject);
 			ZelList_ZelSceneObject_release(renderer->pointLights);
@@ -604,8 +601,8 @@ void adoptPendingRoot(ZelSceneRenderer renderer, ZelGlContext context)
 		renderer->rootSceneObject = renderer->rootSceneObjectPending;
 		ZelSceneObject_retain(renderer->rootSceneObject);
 		renderer->rootSceneObjectValid = true;
-		zel::scene::findCameraOrDefault(renderer);
-		zel::scene::uploadSceneObjects(renderer, context, ZelSceneObject_getTranslation(renderer->camera));
+		ZelSceneRenderer_findCameraOrDefault(renderer);
+		ZelSceneRenderer_uploadSceneObjects(renderer, context, ZelSceneObject_getTranslation(renderer->camera));
 		if (renderer->treeHasLights)
 			ZelSceneObject_findLights(renderer->rootSceneObject, &renderer->ambientColor, &renderer->ambientBrightness, &renderer->pointLights,
 									  &renderer->spotLights);
@@ -814,7 +811,7 @@ bool coversWholePixels(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRen
 	ZelMesh mesh = ZelSceneObject_getMesh(object);
 	if (!mesh || ZelMesh_getGlMode(mesh) != GL_TRIANGLES)
 		return false;
-	// The matrix the object is drawn with (see drawSceneObject).
+	// The matrix the object is drawn with (see ZelSceneRenderer_drawSceneObject).
 	float modelview[16];
 	ZelTransform_copyMatrix4x4(entry.modelviewMatrix, modelview);
 	if (record.isText)
@@ -842,7 +839,7 @@ bool needsMultisampling(ZelSceneRenderer renderer)
 {
 	if (ZelSceneObject_getType(renderer->camera) == ZelSceneObjectSubType_FisheyeCamera)
 		return true;
-	regenerateProjectionMatrixInternal(renderer);
+	ZelSceneRenderer_regenerateProjectionMatrixInternal(renderer);
 	for (const auto *list : {&renderer->renderListOpaque, &renderer->renderListTransparent})
 		for (const auto &entry : *list)
 			if (!coversWholePixels(renderer, entry))
@@ -868,17 +865,25 @@ void alignRectangleToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *mode
 	alignToPixels(renderer, mesh, modelview);
 }
 
+/// Draws the entries of `list` in order; gives whether nothing has been drawn over the clear yet.
+bool ZelSceneRenderer_drawSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, const std::vector<ZelSceneRenderer_TreeRenderState> &list,
+	bool overCleared)
+{
+	for (const auto &entry : list)
+		if (ZelSceneRenderer_drawSceneObject(renderer, entry, context, overCleared))
+			overCleared = false;
+	return overCleared;
+}
+
 void drawFrame(ZelSceneRenderer renderer, ZelGlContext context, bool overCleared)
 {
 	if (!renderer->rootSceneObjectPendingValid && !renderer->rootSceneObjectValid)
 		return;
 	zel::scene::adoptPendingRoot(renderer, context);
 	renderer->glState = drawStartState;
-	zel::scene::regenerateProjectionMatrixInternal(renderer);
-	for (const auto *list : {&renderer->renderListOpaque, &renderer->renderListTransparent})
-		for (const auto &entry : *list)
-			if (drawSceneObject(renderer, entry, context, overCleared))
-				overCleared = false;
+	ZelSceneRenderer_regenerateProjectionMatrixInternal(renderer);
+	overCleared = ZelSceneRenderer_drawSceneObjects(renderer, context, renderer->renderListOpaque, overCleared);
+	ZelSceneRenderer_drawSceneObjects(renderer, context, renderer->renderListTransparent, overCleared);
 	restoreDrawStartState(renderer->glState);
 	glFlush();
 	if (ZelIsDebugEnabled())

@@ -148,7 +148,7 @@ extern "C" bool ZelSceneRenderer_drawAsPixels(ZelSceneRenderer renderer, uint8_t
 	// (a camera in the tree is a verdict of its own: findPicture refuses it).
 	if (!root || !renderer->cameraIsDefault)
 		return false;
-	zel::scene::regenerateProjectionMatrixInternal(renderer);
+	ZelSceneRenderer_regenerateProjectionMatrixInternal(renderer);
 	Picture picture;
 	if (!findPicture(renderer, root, &picture))
 		return false;

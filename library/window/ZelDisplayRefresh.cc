@@ -44,6 +44,21 @@ Clock::time_point refreshFrom(Clock::time_point initial, Clock::time_point now, 
 	return initial + std::chrono::nanoseconds((since + period - 1) / period * period);
 }
 
+/// One refresh: the triggers set now get its time, in seconds from the
+/// first refresh. Called with `lock` (of `shared`) held; calls them without it.
+void ZelDisplayRefresh_displayLinkCallback(Shared &shared, std::unique_lock<std::mutex> &lock, double seconds)
+{
+	ZelDisplayRefresh_RequestedFrameTrigger trigger = shared.trigger;
+	ZelDisplayRefresh_RequestedFrameTriggerWithContext triggerWithContext = shared.triggerWithContext;
+	void *context = shared.context;
+	lock.unlock();
+	if (trigger)
+		trigger(seconds);
+	if (triggerWithContext)
+		triggerWithContext(context, seconds);
+	lock.lock();
+}
+
 /// The tick thread, from its first refresh `next` on.
 void tick(std::shared_ptr<Shared> shared, uint64_t generation, int64_t periodNanoseconds, Clock::time_point next)
 {
@@ -63,15 +78,7 @@ void tick(std::shared_ptr<Shared> shared, uint64_t generation, int64_t periodNan
 		if (shared->generation != generation)
 			return;
 		double seconds = double(std::chrono::duration_cast<std::chrono::nanoseconds>(next - shared->initialTime).count()) / 1e9;
-		ZelDisplayRefresh_RequestedFrameTrigger trigger = shared->trigger;
-		ZelDisplayRefresh_RequestedFrameTriggerWithContext triggerWithContext = shared->triggerWithContext;
-		void *context = shared->context;
-		lock.unlock();
-		if (trigger)
-			trigger(seconds);
-		if (triggerWithContext)
-			triggerWithContext(context, seconds);
-		lock.lock();
+		ZelDisplayRefresh_displayLinkCallback(*shared, lock, seconds);
 		// A late tick is not made up for: the next one is the next refresh after now.
 		next += std::chrono::nanoseconds(periodNanoseconds);
 		Clock::time_point now = Clock::now();

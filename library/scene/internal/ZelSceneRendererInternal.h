@@ -117,18 +117,21 @@ struct ZelSceneRendererInternal
 	std::vector<ZelSceneObject> textureWalk;  ///< the walk that makes images' textures before a render (renders are one at a time)
 };
 
+extern "C" {
+/// Chooses the camera (named, then any, then the default). Lock held.
+void ZelSceneRenderer_findCameraOrDefault(ZelSceneRenderer renderer);
+/// Rebuilds the projection and inverse camera matrices. Lock held.
+void ZelSceneRenderer_regenerateProjectionMatrixInternal(ZelSceneRenderer renderer);
+/// Empties both render lists (releasing the text shader uses). Lock held.
+void ZelSceneRenderer_cleanupRenderLists(ZelSceneRenderer renderer);
+/// Deletes every vertex array. Lock held, inside a GL block.
+void ZelSceneRenderer_cleanupMeshShaderItems(ZelSceneRenderer renderer);
+/// Walks the adopted root into the render lists. Lock held, inside a GL block.
+void ZelSceneRenderer_uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoint3d sortingPoint);
+}
+
 namespace zel::scene
 {
-/// Chooses the camera (named, then any, then the default). Lock held.
-void findCameraOrDefault(ZelSceneRenderer renderer);
-/// Rebuilds the projection and inverse camera matrices. Lock held.
-void regenerateProjectionMatrixInternal(ZelSceneRenderer renderer);
-/// Empties both render lists (releasing the text shader uses). Lock held.
-void cleanupRenderLists(ZelSceneRenderer renderer);
-/// Deletes every vertex array. Lock held, inside a GL block.
-void cleanupMeshShaderItems(ZelSceneRenderer renderer);
-/// Walks the adopted root into the render lists. Lock held, inside a GL block.
-void uploadSceneObjects(ZelSceneRenderer renderer, ZelGlContext context, ZelPoint3d sortingPoint);
 /// Adopts a root set since the last render and uploads it. Lock held, inside a GL block.
 void adoptPendingRoot(ZelSceneRenderer renderer, ZelGlContext context);
 /// Whether multisampling would change any pixel of the adopted tree: false
