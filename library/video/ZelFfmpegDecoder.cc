@@ -6,6 +6,7 @@
 #include "ZelAudioSamples.h"
 #include "ZelDispatch.h"
 #include "ZelHeap.h"
+#include "ZelMedia.h"
 #include "ZelModuleLog.h"
 #include "ZelText.h"
 #include "ZelUrl.h"
@@ -258,8 +259,7 @@ struct ZelFfmpegDecoder::State
 
 extern "C" void ZelFfmpegDecoder_init(void)
 {
-	static std::once_flag installed;
-	std::call_once(installed, [] { av_log_set_callback(ZelFFmpeg_log); });
+	zel::media::routeLibraryLog();
 }
 
 namespace

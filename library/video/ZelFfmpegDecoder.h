@@ -105,8 +105,9 @@ private:
 
 extern "C" {
 
-/// Routes FFmpeg's log messages into the program's log, once per process
-/// (also done by the module's static initialiser and by Create).
+/// Routes FFmpeg's log messages into the program's log through ZelFFmpeg_log
+/// (ZelMedia.h), once per process (also done by the module's static
+/// initialiser and by Create).
 void ZelFfmpegDecoder_init(void);
 
 }

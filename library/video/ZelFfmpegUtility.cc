@@ -1,16 +1,13 @@
 #include "ZelFfmpegUtility.h"
 
-#include "ZelLog.h"
 #include "ZelTypeConvention.h"
 
 extern "C" {
-#include <libavutil/log.h>
 #include <libavutil/mathematics.h>
 }
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -51,28 +48,4 @@ void FlipImageBytesVertical(uint8_t *bytes, uint32_t bytesPerRow, uint32_t rows)
 	}
 }
 
-}
-
-extern "C" void ZelFFmpeg_log(void *context, int level, const char *format, va_list arguments)
-{
-	if (level > AV_LOG_VERBOSE || !format)
-		return;
-	if (strcmp(format, "deprecated pixel format used, make sure you did set range correctly\n") == 0)
-		return;
-
-	va_list measuring;
-	va_copy(measuring, arguments);
-	int length = vsnprintf(nullptr, 0, format, measuring);
-	va_end(measuring);
-	if (length < 0)
-		return;
-	std::vector<char> message(static_cast<size_t>(length) + 1);
-	vsnprintf(message.data(), message.size(), format, arguments);
-	if (length > 0 && message[length - 1] == '\n')
-		message[length - 1] = 0;
-
-	const char *className = context ? av_default_item_name(context) : "";
-	const char *kind = level <= AV_LOG_ERROR ? "Error: " : level == AV_LOG_WARNING ? "Warning: " : "";
-	ZelLog(ZelLog_moduleName(), "ZelFfmpegDecoder", __LINE__, "ZelFFmpeg_log", "%s%s%s%s%s",
-		   context ? "[" : "", className ? className : "", context ? "] " : "", kind, message.data());
 }

@@ -4,7 +4,6 @@
  * Pure functions, any thread, nothing fails.
  */
 
-#include <cstdarg>
 #include <cstdint>
 
 namespace ZelFfmpegUtility
@@ -20,15 +19,5 @@ double AvTimeToSecond(int timeBaseNum, int timeBaseDen, int64_t t);
 int64_t SecondToAvTime(int timeBaseNum, int timeBaseDen, double seconds);
 /// Swaps row i with row rows − 1 − i in place; the middle row of an odd count stays.
 void FlipImageBytesVertical(uint8_t *bytes, uint32_t bytesPerRow, uint32_t rows);
-
-}
-
-extern "C" {
-
-/// FFmpeg's log callback: messages above the verbose level and the deprecated
-/// pixel-format note are dropped; the rest become one log line each,
-/// "[<class>] " when there is a context, "Error: " or "Warning: " by level,
-/// then the message without its trailing newline.
-void ZelFFmpeg_log(void *context, int level, const char *format, va_list arguments);
 
 }

@@ -1,15 +1,9 @@
-// Time conversions, the row flip, the frame interval and FFmpeg's log routed into ours.
+// Time conversions, the row flip and the frame interval.
 
 #include "ZelFfmpegDecoder.h"
 #include "ZelFfmpegUtility.h"
 
-#include "LogCapture.h"
-
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 #include <cfloat>
 #include <climits>
@@ -62,73 +56,4 @@ TEST(ZelFfmpegUtility, FrameIntervalNeverConvertsNaNOrInfinity)
 	EXPECT_EQ(ZelVideoDecoder_frameInterval(30, 0), 33333333);
 	EXPECT_EQ(ZelVideoDecoder_frameInterval(30, NAN), 33333333);
 	EXPECT_EQ(ZelVideoDecoder_frameInterval(1e-300, 1e-300), INT64_MAX);
-}
-
-namespace
-{
-void logThrough(void *context, int level, const char *format, ...)
-{
-	va_list arguments;
-	va_start(arguments, format);
-	ZelFFmpeg_log(context, level, format, arguments);
-	va_end(arguments);
-}
-
-AVClass makeTestClass()
-{
-	AVClass c{};
-	c.class_name = "Tester";
-	c.item_name = av_default_item_name;
-	c.version = LIBAVUTIL_VERSION_INT;
-	return c;
-}
-const AVClass testClass = makeTestClass();
-struct Context
-{
-	const AVClass *avClass = &testClass;
-};
-}
-
-TEST(ZelFfmpegUtility, LogHookFormsOneLinePerMessage)
-{
-	Context context;
-	struct Case
-	{
-		void *context;
-		int level;
-		const char *format;
-		const char *argument;
-		const char *line;  ///< NULL: no line
-	};
-	const Case cases[] = {
-		{&context, AV_LOG_WARNING, "odd %s\n", "thing", "[Tester] Warning: odd thing"},
-		{nullptr, AV_LOG_ERROR, "broken %s", "file", "Error: broken file"},
-		{nullptr, AV_LOG_FATAL, "%s", "", "Error: "},
-		{&context, AV_LOG_INFO, "%s\n", "", "[Tester] "},
-		{nullptr, AV_LOG_VERBOSE, "said %s\n\n", "twice", "said twice\n"},
-		{nullptr, AV_LOG_DEBUG, "%s", "hidden", nullptr},
-		{nullptr, AV_LOG_TRACE, "%s", "hidden", nullptr},
-		{nullptr, AV_LOG_WARNING, "deprecated pixel format used, make sure you did set range correctly\n", "", nullptr},
-	};
-	for (const Case &c : cases)
-	{
-		LogCapture log;
-		logThrough(c.context, c.level, c.format, c.argument);
-		std::vector<ZelLogRecord> lines = log.lines();
-		if (!c.line)
-		{
-			EXPECT_TRUE(lines.empty()) << c.format;
-			continue;
-		}
-		ASSERT_EQ(lines.size(), 1u) << c.format;
-		EXPECT_EQ(lines[0].message, c.line);
-		EXPECT_EQ(lines[0].function, "ZelFFmpeg_log");
-		EXPECT_EQ(lines[0].file, "ZelFfmpegDecoder");
-	}
-
-	// Installed for the whole process: FFmpeg's own calls arrive too.
-	ZelFfmpegDecoder_init();
-	LogCapture log;
-	av_log(&context, AV_LOG_ERROR, "from FFmpeg %d\n", 7);
-	EXPECT_TRUE(log.contains("[Tester] Error: from FFmpeg 7"));
 }
