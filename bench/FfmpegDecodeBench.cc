@@ -20,13 +20,10 @@
 #include "ZelGlContext.h"
 #include "ZelGlPool.h"
 #include "ZelHeap.h"
+#include "ZelMediaInternal.h"
 #include "ZelPictureRows.h"
 
 #include "BenchMovies.h"
-
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 #include <chrono>
 #include <ctime>
@@ -181,17 +178,13 @@ static void BM_FfmpegFrameToImage(benchmark::State &state)
 		state.SkipWithError("no OpenGL context");
 		return;
 	}
-	AVFrame *frame = av_frame_alloc();
-	frame->format = AV_PIX_FMT_YUV420P;
-	frame->width = 1920;
-	frame->height = 1080;
-	if (av_frame_get_buffer(frame, 0) < 0)
+	zel::media::Frame frame = zel::media::Frame::makePicture(zel::media::PixelFormat::Yuv420p, 1920, 1080);
+	if (!frame)
 	{
-		av_frame_free(&frame);
 		state.SkipWithError("no frame");
 		return;
 	}
-	patternPlanes(frame);
+	patternPlanes(zel::media::avFrame(frame));
 	if (state.thread_index() == 0)
 	{
 		FrameConverter::SetYuvConversion(state.range(0) == 1 ? zel::video::YuvConversion::Gpu : zel::video::YuvConversion::Cpu);
@@ -211,7 +204,6 @@ static void BM_FfmpegFrameToImage(benchmark::State &state)
 		FrameConverter::SetYuvConversion(zel::video::YuvConversion::Automatic);
 		ZelGlTexturePool_setWritingAllowed(true);
 	}
-	av_frame_free(&frame);
 	state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FfmpegFrameToImage)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -275,18 +267,14 @@ static void BM_PictureIntoWindow(benchmark::State &state)
 {
 	const int width = static_cast<int>(state.range(0)), height = width * 9 / 16;
 	const int windowWidth = 960, windowHeight = 540;
-	AVFrame *frame = av_frame_alloc();
-	frame->format = AV_PIX_FMT_YUV420P;
-	frame->width = width;
-	frame->height = height;
-	frame->colorspace = AVCOL_SPC_BT709;
-	SwsContext *scaler = av_frame_get_buffer(frame, 0) < 0 ? nullptr
+	zel::media::Frame made = zel::media::Frame::makePicture(zel::media::PixelFormat::Yuv420p, width, height, zel::media::YuvMatrix::Bt709);
+	AVFrame *frame = zel::media::avFrame(made);
+	SwsContext *scaler = !frame ? nullptr
 		: sws_getContext(width, height, AV_PIX_FMT_YUV420P, windowWidth, windowHeight, AV_PIX_FMT_BGRA, SWS_AREA, nullptr, nullptr, nullptr);
-	auto picture = scaler ? zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Bgra) : nullptr;
+	auto picture = scaler ? zel::media::PictureRows::make(made, zel::media::PictureRows::Order::Bgra) : nullptr;
 	if (!picture)
 	{
 		sws_freeContext(scaler);
-		av_frame_free(&frame);
 		state.SkipWithError("no frame, picture or scaler");
 		return;
 	}
@@ -317,7 +305,6 @@ static void BM_PictureIntoWindow(benchmark::State &state)
 	state.counters["ratio"] = bare.count() / ours.count();
 	picture.reset();
 	sws_freeContext(scaler);
-	av_frame_free(&frame);
 }
 BENCHMARK(BM_PictureIntoWindow)->Arg(1920)->Arg(3840)->Unit(benchmark::kMillisecond)->UseRealTime();
 

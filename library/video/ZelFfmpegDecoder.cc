@@ -11,14 +11,6 @@
 #include "ZelText.h"
 #include "ZelUrl.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,6 +23,8 @@ extern "C" {
 
 using ZelFfmpegUtility::AvTimeToSecond;
 using ZelFfmpegUtility::SecondToAvTime;
+using zel::media::noTime;
+using zel::media::Rational;
 
 namespace
 {
@@ -61,32 +55,16 @@ constexpr size_t bytesAhead = 64u << 20;
 /// How long decoding ahead waits for the next frame to be taken before it ends.
 constexpr std::chrono::milliseconds aheadIdle{20};
 
-std::string errorText(int error)
+using zel::media::errorText;
+
+double toSeconds(Rational timeBase, int64_t t)
 {
-	char text[AV_ERROR_MAX_STRING_SIZE] = {0};
-	av_strerror(error, text, sizeof text);
-	return text;
+	return AvTimeToSecond(timeBase.num, timeBase.den, t);
 }
 
-double toSeconds(const AVStream *stream, int64_t t)
+int64_t toTicks(Rational timeBase, double seconds)
 {
-	return AvTimeToSecond(stream->time_base.num, stream->time_base.den, t);
-}
-
-void freePacket(AVPacket *packet)
-{
-	av_packet_free(&packet);
-}
-
-/// The layout to use for `layout`: a layout of unspecified order becomes the default one of its channel count.
-AVChannelLayout usableLayout(const AVChannelLayout &layout)
-{
-	AVChannelLayout result{};
-	if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&layout) == 0)
-		av_channel_layout_default(&result, layout.nb_channels);
-	else
-		av_channel_layout_copy(&result, &layout);
-	return result;
+	return SecondToAvTime(timeBase.num, timeBase.den, seconds);
 }
 
 /// One video frame decoded and not yet handed out. Holds one reference to its
@@ -122,40 +100,33 @@ private:
 	double &from;
 	double previous;
 };
-
-/// The input side a resampler was made for.
-struct ResamplerInput
-{
-	AVChannelLayout layout{};
-	int sampleRate = 0;
-	int sampleFormat = AV_SAMPLE_FMT_NONE;
-};
 }
 
 struct ZelFfmpegDecoder::State
 {
 	std::string url;
-	std::string openedUrl;  ///< what avformat_open_input accepted (the URL or its path)
+	/// The input opened (the URL or its path, or the bytes in memory).
+	zel::media::Source opened;
 
-	AVFormatContext *formatContext = nullptr;
-	AVCodecContext *videoCodecContext = nullptr;
-	AVCodecContext *audioCodecContext = nullptr;
-	SwrContext *resampler = nullptr;
+	zel::media::Demuxer formatContext;
+	zel::media::Decoder videoCodecContext;
+	zel::media::Decoder audioCodecContext;
+	zel::media::Resampler resampler;
 	std::shared_ptr<zel::video::FrameConverter> converter = zel::video::FrameConverter::Make(concurrentConversions);
 	int videoStreamIndex = -1;
 	int audioStreamIndex = -1;
-	AVStream *videoStream = nullptr;
-	AVStream *audioStream = nullptr;
+	/// The streams' time bases: the units of every video and every audio pts.
+	Rational videoTimeBase, audioTimeBase;
 	int64_t videoStartPts = 0;
-	int64_t videoEndPts = AV_NOPTS_VALUE;
+	int64_t videoEndPts = noTime;
 	int64_t videoEndDuration = 0;  ///< duration of the frame at videoEndPts
-	int64_t videoMaxPts = AV_NOPTS_VALUE;
+	int64_t videoMaxPts = noTime;
 	int64_t videoMaxPtsDuration = 0;
-	int64_t videoDuration = AV_NOPTS_VALUE;
+	int64_t videoDuration = noTime;
 	int64_t audioStartPts = 0;
 	bool durationMeasured = false;
 
-	std::deque<AVPacket *> videoPackets, audioPackets;
+	std::deque<zel::media::Packet> videoPackets, audioPackets;
 	std::deque<VideoFrame> videoFrames;
 	std::deque<AudioFrame> audioFrames;
 	/// Frames ending before this second get no image (a step passes over them).
@@ -188,32 +159,31 @@ struct ZelFfmpegDecoder::State
 	double lastAudioTimestamp = 0;
 	bool audioEnabled = false;
 	uint32_t audioChannelCount = 0;
-	AVChannelLayout outputLayout{};
-	ResamplerInput resamplerInput;
 
 	AudioFrame audioBuffer;          ///< the audio frame being delivered
 	size_t audioBufferPosition = 0;  ///< samples of audioBuffer already delivered
-	int64_t nextAudioPts = AV_NOPTS_VALUE;
+	int64_t nextAudioPts = noTime;
 
-	explicit State(const char *url) : url(url ? url : "") {}
+	State(const char *url, std::shared_ptr<const std::vector<uint8_t>> bytes) : url(url ? url : ""), opened{this->url, std::move(bytes)} {}
 	~State();
 
 	bool initialize();
 	bool initializeVideo();
-	/// A video decoder opened with FFmpeg's thread settings, or NULL (logged).
-	AVCodecContext *openVideoCodec(int threadCount, int threadTypes);
+	/// A video decoder opened with FFmpeg's thread settings, or none (logged).
+	zel::media::Decoder openVideoCodec(int threadCount, int threadTypes);
 	/// Leaves the single-threaded first reader for FFmpeg's frame threads (keeping it when they can't be had).
 	void endProbing();
 	/// Makes Create's move to the start when it is still pending: before anything is decoded.
 	void settleStart();
 	bool initializeAudio();
 	bool initializeVideoInfo();
-	bool openInput(AVFormatContext **context, const char *target, bool logFailure);
-	bool isStream() const { return formatContext->iformat && (formatContext->iformat->flags & AVFMT_NOFILE); }
+	/// Opens `context` on the movie, by `target` (a URL or a path) unless it is in memory.
+	bool openInput(zel::media::Demuxer &context, const std::string &target, bool logFailure);
+	bool isStream() const { return formatContext.readsNoFile(); }
 	bool containsAudio() const { return audioChannelCount > 0; }
 
 	bool nextPacket();
-	void queuePacket(std::deque<AVPacket *> &queue, AVPacket *packet, const char *kind);
+	void queuePacket(std::deque<zel::media::Packet> &queue, zel::media::Packet packet, const char *kind);
 	/// Makes a call into the codec and gives its result.
 	using CodecCalls = std::function<int(const std::function<int()> &)>;
 	/// Decodes the next video frame onto the queue; false at the end or on a
@@ -231,8 +201,10 @@ struct ZelFfmpegDecoder::State
 	void clearQueuedFrames();
 
 	bool decodeAudioFrame();
-	bool resample(AVFrame *frame, AudioFrame &out);
-	bool configureResampler(const AVChannelLayout &layout, int sampleRate, int sampleFormat);
+	bool resample(const zel::media::Frame &frame, AudioFrame &out);
+	/// Makes the resampler for the sound of `input` (the audio decoder, or a frame of it); false when it can't (logged).
+	template <typename Input>
+	bool configureResampler(const Input &input);
 	void clearAudioBuffer();
 	bool fillAudioBuffer();
 	bool stepAudioFrame(int64_t pts);
@@ -270,7 +242,8 @@ const bool logHookInstalled = (ZelFfmpegDecoder_init(), true);
 // ---------------------------------------------------------------------------
 // Opening
 
-ZelFfmpegDecoder::ZelFfmpegDecoder(const char *url) : state(std::make_unique<State>(url))
+ZelFfmpegDecoder::ZelFfmpegDecoder(const char *url, std::shared_ptr<const std::vector<uint8_t>> bytes)
+	: state(std::make_unique<State>(url, std::move(bytes)))
 {
 }
 
@@ -352,8 +325,20 @@ void ZelFfmpegDecoder::decodeAhead()
 
 ZelFfmpegDecoder *ZelFfmpegDecoder::Create(const char *url)
 {
+	return Open(url, nullptr);
+}
+
+ZelFfmpegDecoder *ZelFfmpegDecoder::CreateFromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, const char *name)
+{
+	if (!bytes)
+		bytes = std::make_shared<const std::vector<uint8_t>>();
+	return Open(name, std::move(bytes));
+}
+
+ZelFfmpegDecoder *ZelFfmpegDecoder::Open(const char *url, std::shared_ptr<const std::vector<uint8_t>> bytes)
+{
 	ZelFfmpegDecoder_init();
-	auto *decoder = new ZelFfmpegDecoder(url);
+	auto *decoder = new ZelFfmpegDecoder(url, std::move(bytes));
 	if (!decoder->state->initialize())
 	{
 		delete decoder;
@@ -368,67 +353,61 @@ ZelFfmpegDecoder::State::~State()
 	converter->Drain();
 	clearAudio();
 	clearAudioBuffer();
-	if (formatContext)
-		avformat_close_input(&formatContext);
-	avcodec_free_context(&videoCodecContext);
-	avcodec_free_context(&audioCodecContext);
-	swr_free(&resampler);
-	av_channel_layout_uninit(&outputLayout);
-	av_channel_layout_uninit(&resamplerInput.layout);
+	// The input closes first, then the decoders and the resampler go.
+	formatContext = zel::media::Demuxer();
 }
 
-bool ZelFfmpegDecoder::State::openInput(AVFormatContext **context, const char *target, bool logFailure)
+bool ZelFfmpegDecoder::State::openInput(zel::media::Demuxer &context, const std::string &target, bool logFailure)
 {
-	AVDictionary *options = nullptr;
-	av_dict_set(&options, "rtsp_transport", "tcp", 0);
-	int result = avformat_open_input(context, target, nullptr, &options);
-	std::string tried = target;
-	if (result == AVERROR(ENOENT))
+	const zel::media::Demuxer::Options options = {{"rtsp_transport", "tcp"}};
+	zel::media::Source tried{target, opened.bytes};
+	int result = context.open(tried, options);
+	if (result == zel::media::errorNoEntry && !tried.bytes)
 	{
 		// A "file:" URL that FFmpeg can't open as a URL (escapes, for one) opens by its path.
-		ZelText path = ZelUrl_getPosixPath(target);
+		ZelText path = ZelUrl_getPosixPath(target.c_str());
 		if (path)
 		{
 			ZelRetain(path);
-			tried = path;
-			result = avformat_open_input(context, path, nullptr, &options);
+			tried.url = path;
+			result = context.open(tried, options);
 			ZelRelease(path);
 		}
 	}
-	av_dict_free(&options);
-	if (result != 0 || !*context)
+	if (result != 0 || !context.isOpen())
 	{
 		if (logFailure)
 			ZEL_LOG_ERROR("FFmpeg could not open \"%s\" — %s", url.c_str(), errorText(result).c_str());
 		return false;
 	}
-	openedUrl = tried;
+	opened = tried;
 	return true;
 }
 
 bool ZelFfmpegDecoder::State::initialize()
 {
 	ZEL_LOG_DEBUG("Initialize: %s", url.c_str());
-	if (!openInput(&formatContext, url.c_str(), true))
+	if (!openInput(formatContext, url, true))
 		return false;
 	if (ZelIsDebugEnabled())
 	{
-		ZEL_LOG("FFmpeg context flags: 0x%x", formatContext->ctx_flags);
-		if (formatContext->iformat)
-			ZEL_LOG("FFmpeg input format : '%s' (%s)  flags=0x%x  codec=0x%x", formatContext->iformat->long_name,
-					formatContext->iformat->name, formatContext->iformat->flags, formatContext->iformat->raw_codec_id);
+		zel::media::Demuxer::Description input = formatContext.describe();
+		ZEL_LOG("FFmpeg context flags: 0x%x", input.contextFlags);
+		if (input.hasFormat)
+			ZEL_LOG("FFmpeg input format : '%s' (%s)  flags=0x%x  codec=0x%x", input.longName.c_str(), input.name.c_str(), input.formatFlags,
+					input.rawCodec);
 	}
-	int result = avformat_find_stream_info(formatContext, nullptr);
+	int result = formatContext.findStreamInfo();
 	if (result < 0)
 		ZEL_LOG_WARNING("FFmpeg could not find video stream information in \"%s\" — %s.", url.c_str(), errorText(result).c_str());
 
 	videoStreamIndex = audioStreamIndex = -1;
-	for (unsigned i = 0; i < formatContext->nb_streams; ++i)
+	for (unsigned i = 0; i < formatContext.streamCount(); ++i)
 	{
-		AVMediaType type = formatContext->streams[i]->codecpar->codec_type;
-		if (type == AVMEDIA_TYPE_VIDEO && videoStreamIndex < 0)
+		zel::media::MediaType type = formatContext.streamType(i);
+		if (type == zel::media::MediaType::Video && videoStreamIndex < 0)
 			videoStreamIndex = static_cast<int>(i);
-		else if (type == AVMEDIA_TYPE_AUDIO && audioStreamIndex < 0)
+		else if (type == zel::media::MediaType::Audio && audioStreamIndex < 0)
 			audioStreamIndex = static_cast<int>(i);
 	}
 
@@ -454,16 +433,16 @@ bool ZelFfmpegDecoder::State::initializeVideo()
 		ZEL_LOG_ERROR("FFmpeg could not find a video stream in file \"%s\".", url.c_str());
 		return false;
 	}
-	videoStream = formatContext->streams[videoStreamIndex];
+	videoTimeBase = formatContext.timeBase(static_cast<unsigned>(videoStreamIndex));
 	lastDecodedPts = lastVideoPts = 0;
-	lastVideoTimestamp = toSeconds(videoStream, 0);
+	lastVideoTimestamp = toSeconds(videoTimeBase, 0);
 	// The first frame follows none.
 	seeked = true;
-	AVRational rate = av_guess_frame_rate(formatContext, videoStream, nullptr);
+	Rational rate = formatContext.guessedFrameRate(static_cast<unsigned>(videoStreamIndex));
 	if (rate.num > 0 && rate.den > 0)
 	{
-		frameInterval = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), videoStream->time_base));
-		frameRate = av_q2d(rate);
+		frameInterval = std::max<int64_t>(1, zel::media::rescale(1, zel::media::inverse(rate), videoTimeBase));
+		frameRate = zel::media::toDouble(rate);
 	}
 	// A file's first frame is read by one thread: frame threads would decode a
 	// thread's worth of frames after it, only for the seek to the start (or
@@ -471,32 +450,32 @@ bool ZelFfmpegDecoder::State::initializeVideo()
 	// key frame for a new decoder, and keeps the frame threads from the start.
 	probing = !isStream();
 	videoCodecContext = probing ? openVideoCodec(1, 0) : openVideoCodec(VideoThreadCount(), VideoThreadTypes());
-	return videoCodecContext != nullptr;
+	return videoCodecContext.codecFound();
 }
 
-AVCodecContext *ZelFfmpegDecoder::State::openVideoCodec(int threadCount, int threadTypes)
+zel::media::Decoder ZelFfmpegDecoder::State::openVideoCodec(int threadCount, int threadTypes)
 {
-	const AVCodec *codec = avcodec_find_decoder(videoStream->codecpar->codec_id);
-	if (!codec)
+	zel::media::Decoder context;
+	bool made = context.make(formatContext, static_cast<unsigned>(videoStreamIndex));
+	if (!context.codecFound())
 	{
 		ZEL_LOG_ERROR("FFmpeg could not find a suitable decoder for file \"%s\".", url.c_str());
-		return nullptr;
+		return zel::media::Decoder();
 	}
-	ZEL_LOG_DEBUG("FFmpeg video codec  : '%s' (%s)", codec->long_name, codec->name);
-	AVCodecContext *context = avcodec_alloc_context3(codec);
-	if (!context)
+	ZEL_LOG_DEBUG("FFmpeg video codec  : '%s' (%s)", context.codecLongName(), context.codecName());
+	if (!made)
 	{
 		ZEL_LOG_ERROR("FFmpeg could not allocate the decoder context for \"%s\".", url.c_str());
-		return nullptr;
+		return zel::media::Decoder();
 	}
-	context->thread_count = threadCount;
-	context->thread_type = threadTypes;
-	context->pkt_timebase = videoStream->time_base;
-	if (avcodec_parameters_to_context(context, videoStream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
+	zel::media::Decoder::Settings settings;
+	settings.threadCount = threadCount;
+	settings.threadTypes = threadTypes;
+	settings.packetTimeBase = true;
+	if (context.configure(settings) < 0 || context.open() < 0)
 	{
 		ZEL_LOG_ERROR("FFmpeg could not find the codec for \"%s\".", url.c_str());
-		avcodec_free_context(&context);
-		return nullptr;
+		return zel::media::Decoder();
 	}
 	return context;
 }
@@ -506,12 +485,11 @@ void ZelFfmpegDecoder::State::endProbing()
 	if (!probing)
 		return;
 	probing = false;
-	if (AVCodecContext *threaded = openVideoCodec(VideoThreadCount(), VideoThreadTypes()))
+	if (zel::media::Decoder threaded = openVideoCodec(VideoThreadCount(), VideoThreadTypes()); threaded.codecFound())
 	{
 		// Frames and packets of the first reader belong to its position: the caller seeks next.
 		clearVideo();
-		avcodec_free_context(&videoCodecContext);
-		videoCodecContext = threaded;
+		videoCodecContext = std::move(threaded);
 	}
 	else
 		ZEL_LOG_WARNING("\"%s\" is decoded by one thread.", url.c_str());
@@ -530,8 +508,8 @@ void ZelFfmpegDecoder::State::settleStart()
 			ZEL_LOG_WARNING("Couldn't decode the first audio frame.");
 		audioStartPts = audioFrames.empty() ? 0 : audioFrames.front().pts;
 	}
-	lastVideoTimestamp = toSeconds(videoStream, videoStartPts);
-	lastAudioTimestamp = containsAudio() ? toSeconds(audioStream, audioStartPts) : -1;
+	lastVideoTimestamp = toSeconds(videoTimeBase, videoStartPts);
+	lastAudioTimestamp = containsAudio() ? toSeconds(audioTimeBase, audioStartPts) : -1;
 }
 
 bool ZelFfmpegDecoder::State::initializeAudio()
@@ -541,43 +519,34 @@ bool ZelFfmpegDecoder::State::initializeAudio()
 		audioChannelCount = 0;
 		return false;
 	}
-	audioStream = formatContext->streams[audioStreamIndex];
-	const AVCodec *codec = avcodec_find_decoder(audioStream->codecpar->codec_id);
-	audioCodecContext = avcodec_alloc_context3(codec);
-	if (!audioCodecContext)
+	audioTimeBase = formatContext.timeBase(static_cast<unsigned>(audioStreamIndex));
+	if (!audioCodecContext.make(formatContext, static_cast<unsigned>(audioStreamIndex)))
 	{
 		ZEL_LOG_ERROR("FFmpeg could not allocate the decoder context for \"%s\".", url.c_str());
 		audioChannelCount = 0;
 		return false;
 	}
-	if (avcodec_parameters_to_context(audioCodecContext, audioStream->codecpar) < 0)
+	zel::media::Decoder::Settings settings;
+	settings.planarFloat = true;
+	settings.packetTimeBase = true;
+	if (audioCodecContext.configure(settings) < 0)
 	{
 		ZEL_LOG_ERROR("FFmpeg could not find the codec for \"%s\".", url.c_str());
 		audioChannelCount = 0;
 		return false;
 	}
-	audioCodecContext->request_sample_fmt = AV_SAMPLE_FMT_FLTP;
-	audioCodecContext->pkt_timebase = audioStream->time_base;
-	int opened = codec ? avcodec_open2(audioCodecContext, codec, nullptr) : -1;
+	int opened = audioCodecContext.open();
 	if (opened < 0)
 	{
 		// The stream stays chosen, so CanPlayAudio tells the player this audio can't be played.
-		ZEL_LOG_ERROR("Unsupported audio codec %s: %s", avcodec_get_name(audioCodecContext->codec_id), errorText(opened).c_str());
+		ZEL_LOG_ERROR("Unsupported audio codec %s: %s", audioCodecContext.codecIdName(), errorText(opened).c_str());
 		audioChannelCount = 0;
 		return false;
 	}
-	if (codec)
-		ZEL_LOG_DEBUG("FFmpeg audio codec  : '%s' (%s)", codec->long_name, codec->name);
+	ZEL_LOG_DEBUG("FFmpeg audio codec  : '%s' (%s)", audioCodecContext.codecLongName(), audioCodecContext.codecName());
 
-	AVChannelLayout layout = usableLayout(audioCodecContext->ch_layout);
-	audioChannelCount = layout.nb_channels > 0 ? static_cast<uint32_t>(layout.nb_channels) : 0;
-	// The sound comes out in the default order for its channel count, which the output
-	// mixer relies on when it folds more channels than a device has.
-	av_channel_layout_uninit(&outputLayout);
-	av_channel_layout_default(&outputLayout, layout.nb_channels);
-	bool configured = audioChannelCount > 0
-		&& configureResampler(layout, audioCodecContext->sample_rate, audioCodecContext->sample_fmt);
-	av_channel_layout_uninit(&layout);
+	audioChannelCount = static_cast<uint32_t>(std::max(0, audioCodecContext.channelCount()));
+	bool configured = audioChannelCount > 0 && configureResampler(audioCodecContext);
 	if (!configured)
 	{
 		audioChannelCount = 0;
@@ -590,31 +559,21 @@ bool ZelFfmpegDecoder::State::initializeAudio()
 	return true;
 }
 
-bool ZelFfmpegDecoder::State::configureResampler(const AVChannelLayout &inputLayout, int sampleRate, int sampleFormat)
+template <typename Input>
+bool ZelFfmpegDecoder::State::configureResampler(const Input &input)
 {
-	AVChannelLayout layout = usableLayout(inputLayout);
-	swr_free(&resampler);
-	int result = swr_alloc_set_opts2(&resampler, &outputLayout, AV_SAMPLE_FMT_DBLP, outputSampleRate, &layout,
-									 static_cast<AVSampleFormat>(sampleFormat), sampleRate, 0, nullptr);
-	if (result >= 0 && resampler)
-		result = swr_init(resampler);
-	else if (result >= 0)
-		result = AVERROR(ENOMEM);
-	if (result < 0)
+	// The sound comes out in the default order for its channel count, which the output
+	// mixer relies on when it folds more channels than a device has.
+	zel::media::Resampler::SetUp made
+		= resampler.setUp(input, static_cast<int>(audioChannelCount), outputSampleRate, zel::media::Resampler::Samples::PlanarDouble);
+	if (made.result < 0)
 	{
-		if (!resampler)
+		if (!made.made)
 			ZEL_LOG_ERROR("FFmpeg could not allocate resampler context.");
 		else
-			ZEL_LOG_ERROR("Could not initialize audio converter context.  The audio track may be corrupt, or empty.\n%s",
-						  errorText(result).c_str());
-		swr_free(&resampler);
-		av_channel_layout_uninit(&layout);
+			ZEL_LOG_ERROR("Could not initialize audio converter context.  The audio track may be corrupt, or empty.\n%s", errorText(made.result).c_str());
 		return false;
 	}
-	av_channel_layout_uninit(&resamplerInput.layout);
-	resamplerInput.layout = layout;
-	resamplerInput.sampleRate = sampleRate;
-	resamplerInput.sampleFormat = sampleFormat;
 	return true;
 }
 
@@ -631,10 +590,10 @@ bool ZelFfmpegDecoder::State::initializeVideoInfo()
 	// decode: the frame decoded after such a seek follows the first (the seek
 	// consumes the frame at its target), and a movie of one frame has none.
 	videoStartPts = videoFrames.front().pts;
-	videoDuration = videoStream->duration;
-	videoEndPts = videoMaxPts = AV_NOPTS_VALUE;
+	videoDuration = formatContext.streamDuration(static_cast<unsigned>(videoStreamIndex));
+	videoEndPts = videoMaxPts = noTime;
 	lastVideoPts = videoStartPts;
-	lastVideoTimestamp = toSeconds(videoStream, videoStartPts);
+	lastVideoTimestamp = toSeconds(videoTimeBase, videoStartPts);
 	// The move to the start waits for the first use: a caller that seeks first
 	// (as the player does) saves it, and it is made by the frame threads.
 	startPending = true;
@@ -646,12 +605,11 @@ bool ZelFfmpegDecoder::State::initializeVideoInfo()
 // ---------------------------------------------------------------------------
 // Packets
 
-void ZelFfmpegDecoder::State::queuePacket(std::deque<AVPacket *> &queue, AVPacket *packet, const char *kind)
+void ZelFfmpegDecoder::State::queuePacket(std::deque<zel::media::Packet> &queue, zel::media::Packet packet, const char *kind)
 {
-	queue.push_back(packet);
+	queue.push_back(std::move(packet));
 	if (queue.size() <= maxQueuedPackets)
 		return;
-	freePacket(queue.front());
 	queue.pop_front();
 	if (!warnedDroppedPackets)
 	{
@@ -664,31 +622,28 @@ bool ZelFfmpegDecoder::State::nextPacket()
 {
 	for (;;)
 	{
-		AVPacket *packet = av_packet_alloc();
+		zel::media::Packet packet = zel::media::Packet::make();
 		if (!packet)
 			return false;
-		int result = av_read_frame(formatContext, packet);
+		int result = formatContext.read(packet);
 		if (result < 0)
 		{
-			freePacket(packet);
-			if (result != AVERROR_EOF)
+			if (result != zel::media::errorEnd)
 				ZEL_LOG_ERROR("%s", errorText(result).c_str());
 			return false;
 		}
-		if (packet->stream_index == videoStreamIndex)
+		if (packet.stream() == videoStreamIndex)
 		{
-			queuePacket(videoPackets, packet, "video");
+			queuePacket(videoPackets, std::move(packet), "video");
 			return true;
 		}
-		if (packet->stream_index == audioStreamIndex && audioEnabled)
+		if (packet.stream() == audioStreamIndex && audioEnabled)
 		{
-			queuePacket(audioPackets, packet, "audio");
+			queuePacket(audioPackets, std::move(packet), "audio");
 			return true;
 		}
 		// Other streams, and audio while it is off.
-		bool audio = packet->stream_index == audioStreamIndex;
-		freePacket(packet);
-		if (audio)
+		if (packet.stream() == audioStreamIndex)
 			return true;
 	}
 }
@@ -706,69 +661,64 @@ double ZelFfmpegDecoder::State::audioOffset() const
 bool ZelFfmpegDecoder::State::decodeVideoFrame(const CodecCalls *codecCalls)
 {
 	auto callCodec = [codecCalls](const std::function<int()> &call) { return codecCalls ? (*codecCalls)(call) : call(); };
-	AVCodecContext *codec = videoCodecContext;
+	zel::media::Decoder &codec = videoCodecContext;
 	if (videoDrained)
 		return false;
-	AVFrame *frame = av_frame_alloc();
+	zel::media::Frame frame = zel::media::Frame::make();
 	if (!frame)
 		return false;
 	unsigned dropped = 0, failures = 0;
 	for (;;)
 	{
-		int result = callCodec([codec, frame] { return avcodec_receive_frame(codec, frame); });
-		if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_EOF && ++failures > maxDecodingFailures)
+		int result = callCodec([&codec, &frame] { return codec.receive(frame); });
+		if (result < 0 && result != zel::media::errorAgain && result != zel::media::errorEnd && ++failures > maxDecodingFailures)
 		{
 			// A decoder that only fails: treat it as the end.
 			ZEL_LOG_ERROR("FFmpeg keeps failing to decode \"%s\": %s", url.c_str(), errorText(result).c_str());
 			videoDrained = true;
-			av_frame_free(&frame);
 			return false;
 		}
-		if (result == AVERROR_EOF)
+		if (result == zel::media::errorEnd)
 		{
 			// Drained: the last frame has been decoded.
 			videoDrained = true;
-			if (videoEndPts == AV_NOPTS_VALUE && videoMaxPts != AV_NOPTS_VALUE)
+			if (videoEndPts == noTime && videoMaxPts != noTime)
 			{
 				videoEndPts = videoMaxPts;
 				videoEndDuration = videoMaxPtsDuration;
 			}
-			av_frame_free(&frame);
 			return false;
 		}
-		if (result == AVERROR(EAGAIN))
+		if (result == zel::media::errorAgain)
 		{
 			if (videoEndOfInputSent)
 			{
 				// The decoder wants input after the end was sent: nothing more will come.
 				videoDrained = true;
-				av_frame_free(&frame);
 				return false;
 			}
 			while (videoPackets.empty() && nextPacket())
 			{
 			}
-			AVPacket *packet = nullptr;
+			zel::media::Packet packet;
 			if (!videoPackets.empty())
 			{
-				packet = videoPackets.front();
+				packet = std::move(videoPackets.front());
 				videoPackets.pop_front();
 			}
 			else
 				videoEndOfInputSent = true;  // an empty packet makes the decoder give out the frames it holds
-			int sent = callCodec([codec, packet] { return avcodec_send_packet(codec, packet); });
-			if (packet)
-				freePacket(packet);
+			int sent = callCodec([&codec, &packet] { return codec.send(packet ? &packet : nullptr); });
 			(void)sent;  // a decoding error costs its packet
 			continue;
 		}
 		if (result < 0)
 			continue;  // a broken frame: go on with the next packet
 
-		int64_t pts = frame->best_effort_timestamp;
-		if (pts == AV_NOPTS_VALUE)
-			pts = lastDecodedPts + (frame->pkt_duration > 0 ? frame->pkt_duration : 0);
-		int64_t packetDuration = frame->pkt_duration;
+		int64_t pts = frame.bestEffortTimestamp();
+		if (pts == noTime)
+			pts = lastDecodedPts + (frame.packetDuration() > 0 ? frame.packetDuration() : 0);
+		int64_t packetDuration = frame.packetDuration();
 		// A gap after a seek is the seek's.
 		bool continuous = !seeked;
 		seeked = false;
@@ -790,27 +740,25 @@ bool ZelFfmpegDecoder::State::decodeVideoFrame(const CodecCalls *codecCalls)
 		if (duration <= 0)
 			duration = continuous || !frameInterval ? pts - lastDecodedPts : frameInterval;
 		lastDecodedPts = pts;
-		if (videoMaxPts == AV_NOPTS_VALUE || videoMaxPts < pts)
+		if (videoMaxPts == noTime || videoMaxPts < pts)
 		{
 			videoMaxPts = pts;
 			videoMaxPtsDuration = duration;
 		}
 
 		if (dropped < maxSkippedFrames && audioOffset() > frameSkipThreshold
-			&& lastAudioTimestamp - toSeconds(videoStream, pts + duration) > frameDuplicateThreshold)
+			&& lastAudioTimestamp - toSeconds(videoTimeBase, pts + duration) > frameDuplicateThreshold)
 		{
 			// The sound is ahead: this frame would show too late. Skip its conversion.
 			++dropped;
-			av_frame_unref(frame);
+			frame.unref();
 			continue;
 		}
 
 		// Converted beside the decoding; the image is waited for when it is handed out.
-		VideoFrame decoded{nullptr, pts, toSeconds(videoStream, pts), toSeconds(videoStream, duration), nullptr};
+		VideoFrame decoded{nullptr, pts, toSeconds(videoTimeBase, pts), toSeconds(videoTimeBase, duration), nullptr};
 		if (decoded.timestamp + decoded.duration >= imagesFrom)
-			decoded.conversion = converter->Submit(frame);
-		else
-			av_frame_free(&frame);
+			decoded.conversion = converter->Submit(std::move(frame));
 		videoFrames.push_back(std::move(decoded));
 		if (dropped)
 			ZEL_LOG_DEBUG("skip frame: v:%f  a:%f  ==> %f", lastVideoTimestamp, lastAudioTimestamp, audioOffset());
@@ -840,8 +788,6 @@ void ZelFfmpegDecoder::State::discard(VideoFrame &frame)
 
 void ZelFfmpegDecoder::State::clearVideo()
 {
-	for (AVPacket *packet : videoPackets)
-		freePacket(packet);
 	videoPackets.clear();
 	clearQueuedFrames();
 }
@@ -891,10 +837,11 @@ void ZelFfmpegDecoder::State::handOut(VideoFrame &next, ZelVideoFrame *frame)
 
 bool ZelFfmpegDecoder::State::wantsFrameAhead() const
 {
-	if (playbackRate < 0 || audioEnabled || videoDrained || !videoCodecContext)
+	if (playbackRate < 0 || audioEnabled || videoDrained || !videoCodecContext.codecFound())
 		return false;
 	// The stream's size, not the codec's: the codec may be decoding meanwhile.
-	size_t frameBytes = std::max<size_t>(1, static_cast<size_t>(videoStream->codecpar->width) * static_cast<size_t>(videoStream->codecpar->height) * 4);
+	auto stream = static_cast<unsigned>(videoStreamIndex);
+	size_t frameBytes = std::max<size_t>(1, static_cast<size_t>(formatContext.width(stream)) * static_cast<size_t>(formatContext.height(stream)) * 4);
 	return videoFrames.size() < std::clamp<size_t>(bytesAhead / frameBytes, 1, maximumFramesAhead);
 }
 
@@ -950,7 +897,7 @@ bool ZelFfmpegDecoder::State::stepVideoFrame(int64_t pts, ZelVideoFrame *frame)
 {
 	if (frame)
 		frame->image = nullptr;
-	double target = toSeconds(videoStream, pts);
+	double target = toSeconds(videoTimeBase, pts);
 	// Only the frame shown at the target becomes an image, and only when it is asked for.
 	ImagesFrom imagesOnlyFrom(imagesFrom, frame ? target + seekTolerance : INFINITY);
 	for (;;)
@@ -983,7 +930,7 @@ bool ZelFfmpegDecoder::State::seekToSecond(double seconds, ZelVideoFrame *frame)
 {
 	if (!(seconds >= 0))
 		seconds = 0;
-	return seekToPts(SecondToAvTime(videoStream->time_base.num, videoStream->time_base.den, seconds), frame);
+	return seekToPts(toTicks(videoTimeBase, seconds), frame);
 }
 
 bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
@@ -998,28 +945,27 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 	// Everything decoded so far belongs to the old position.
 	auto restart = [this] {
 		clearVideo();
-		avcodec_flush_buffers(videoCodecContext);
+		videoCodecContext.flush();
 		videoDrained = videoEndOfInputSent = false;
 		seeked = true;
 		if (containsAudio())
 		{
 			clearAudioBuffer();
 			clearAudio();
-			avcodec_flush_buffers(audioCodecContext);
+			audioCodecContext.flush();
 			// The resampler's delay belongs to the old position.
-			if (resampler)
-				swr_init(resampler);
+			resampler.restart();
 			// The sound's time belongs to the old position until the audio has been stepped:
 			// frames must not be dropped against it.
 			lastAudioTimestamp = -1;
 		}
 	};
 	auto seekFile = [this](int64_t to) {
-		int result = av_seek_frame(formatContext, videoStreamIndex, to, AVSEEK_FLAG_BACKWARD);
+		int result = formatContext.seekBackTo(videoStreamIndex, to);
 		// A file indexed as it is read (FLV) has no key frame before its first
 		// frame to land on: a seek before it is a seek to it.
 		if (result < 0 && to < videoStartPts)
-			result = av_seek_frame(formatContext, videoStreamIndex, videoStartPts, AVSEEK_FLAG_BACKWARD);
+			result = formatContext.seekBackTo(videoStreamIndex, videoStartPts);
 		if (result < 0)
 			ZEL_LOG_WARNING("av_seek_frame() failed: %s", errorText(result).c_str());
 		return result >= 0;
@@ -1038,8 +984,8 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 		succeeded = seekFile(pts);
 		// In a file without an index (MPEG program and transport streams) a
 		// seek can land after its target: then it is made again from further back.
-		double target = toSeconds(videoStream, pts);
-		int64_t from = pts, step = std::max<int64_t>(1, SecondToAvTime(videoStream->time_base.num, videoStream->time_base.den, 1.0));
+		double target = toSeconds(videoTimeBase, pts);
+		int64_t from = pts, step = std::max<int64_t>(1, toTicks(videoTimeBase, 1.0));
 		for (unsigned retry = 0; succeeded; ++retry, step *= 2)
 		{
 			{
@@ -1062,7 +1008,7 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 			}
 		}
 	}
-	lastVideoTimestamp = seekTarget = toSeconds(videoStream, pts);
+	lastVideoTimestamp = seekTarget = toSeconds(videoTimeBase, pts);
 	lastVideoPts = pts;
 	if (!stepVideoFrame(pts, frame))
 	{
@@ -1071,7 +1017,7 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 	}
 	if (containsAudio())
 	{
-		int64_t audioPts = av_rescale_q(pts, videoStream->time_base, audioStream->time_base);
+		int64_t audioPts = zel::media::rescale(pts, videoTimeBase, audioTimeBase);
 		if (audioEnabled && !stepAudioFrame(audioPts))
 			ZEL_LOG_WARNING("Couldn't seek audio.");
 	}
@@ -1098,17 +1044,17 @@ void ZelFfmpegDecoder::State::setPlaybackRate(double rate)
 
 double ZelFfmpegDecoder::State::getDuration()
 {
-	if (videoDuration != AV_NOPTS_VALUE)
-		return toSeconds(videoStream, videoDuration);
-	if (videoEndPts != AV_NOPTS_VALUE)
-		return toSeconds(videoStream, videoEndPts + videoEndDuration) - toSeconds(videoStream, videoStartPts);
+	if (videoDuration != noTime)
+		return toSeconds(videoTimeBase, videoDuration);
+	if (videoEndPts != noTime)
+		return toSeconds(videoTimeBase, videoEndPts + videoEndDuration) - toSeconds(videoTimeBase, videoStartPts);
 	if (isStream())
 	{
 		// The container states it in its own unit (microseconds).
-		if (formatContext->duration == AV_NOPTS_VALUE)
+		if (formatContext.duration() == noTime)
 			return 0;
-		videoDuration = av_rescale_q(formatContext->duration, AVRational{1, AV_TIME_BASE}, videoStream->time_base);
-		return toSeconds(videoStream, videoDuration);
+		videoDuration = zel::media::rescale(formatContext.duration(), Rational{1, zel::media::containerTicksPerSecond}, videoTimeBase);
+		return toSeconds(videoTimeBase, videoDuration);
 	}
 	if (!durationMeasured)
 	{
@@ -1116,10 +1062,10 @@ double ZelFfmpegDecoder::State::getDuration()
 		if (!measureDuration())
 			ZEL_LOG_WARNING("Couldn't seek to end of video.");
 	}
-	if (videoEndPts == AV_NOPTS_VALUE)
+	if (videoEndPts == noTime)
 		return 0;
 	videoDuration = videoEndPts + videoEndDuration - videoStartPts;
-	return toSeconds(videoStream, videoDuration);
+	return toSeconds(videoTimeBase, videoDuration);
 }
 
 bool ZelFfmpegDecoder::State::measureDuration()
@@ -1127,42 +1073,37 @@ bool ZelFfmpegDecoder::State::measureDuration()
 	// A second reader of the same input reads the video packets to the end, so
 	// the playing position, the decoders and the queues stay as they are.
 	ZEL_LOG_DEBUG("Measuring the duration of \"%s\".", url.c_str());
-	AVFormatContext *measuring = nullptr;
-	if (!openInput(&measuring, openedUrl.c_str(), false))
+	zel::media::Demuxer measuring;
+	if (!openInput(measuring, opened.url, false))
 		return false;
-	if (avformat_find_stream_info(measuring, nullptr) < 0 || videoStreamIndex >= static_cast<int>(measuring->nb_streams))
-	{
-		avformat_close_input(&measuring);
+	if (measuring.findStreamInfo() < 0 || videoStreamIndex >= static_cast<int>(measuring.streamCount()))
 		return false;
-	}
-	AVPacket *packet = av_packet_alloc();
-	int64_t endPts = AV_NOPTS_VALUE, endDuration = 0, previousPts = AV_NOPTS_VALUE;
-	while (packet && av_read_frame(measuring, packet) >= 0)
+	zel::media::Packet packet = zel::media::Packet::make();
+	int64_t endPts = noTime, endDuration = 0, previousPts = noTime;
+	while (packet && measuring.read(packet) >= 0)
 	{
-		if (packet->stream_index == videoStreamIndex)
+		if (packet.stream() == videoStreamIndex)
 		{
-			int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-			if (pts != AV_NOPTS_VALUE && (endPts == AV_NOPTS_VALUE || pts > endPts))
+			int64_t pts = packet.pts() != noTime ? packet.pts() : packet.dts();
+			if (pts != noTime && (endPts == noTime || pts > endPts))
 			{
 				previousPts = endPts;
 				endPts = pts;
-				endDuration = packet->duration;
+				endDuration = packet.duration();
 			}
-			else if (pts != AV_NOPTS_VALUE && pts < endPts && (previousPts == AV_NOPTS_VALUE || pts > previousPts))
+			else if (pts != noTime && pts < endPts && (previousPts == noTime || pts > previousPts))
 				previousPts = pts;
 		}
-		av_packet_unref(packet);
+		packet.unref();
 	}
 	// A last packet without a duration shows as long as the one before it.
 	if (endDuration <= 0)
-		endDuration = previousPts != AV_NOPTS_VALUE ? endPts - previousPts : 0;
-	av_packet_free(&packet);
-	AVRational measuredBase = measuring->streams[videoStreamIndex]->time_base;
-	avformat_close_input(&measuring);
-	if (endPts == AV_NOPTS_VALUE)
+		endDuration = previousPts != noTime ? endPts - previousPts : 0;
+	Rational measuredBase = measuring.timeBase(static_cast<unsigned>(videoStreamIndex));
+	if (endPts == noTime)
 		return false;
-	videoEndPts = av_rescale_q(endPts, measuredBase, videoStream->time_base);
-	videoEndDuration = av_rescale_q(endDuration, measuredBase, videoStream->time_base);
+	videoEndPts = zel::media::rescale(endPts, measuredBase, videoTimeBase);
+	videoEndDuration = zel::media::rescale(endDuration, measuredBase, videoTimeBase);
 	return true;
 }
 
@@ -1171,25 +1112,24 @@ bool ZelFfmpegDecoder::State::measureDuration()
 
 bool ZelFfmpegDecoder::State::decodeAudioFrame()
 {
-	AVFrame *frame = av_frame_alloc();
+	zel::media::Frame frame = zel::media::Frame::make();
 	if (!frame)
 		return false;
 	for (;;)
 	{
 		if (audioPacketSent)
 		{
-			int result = avcodec_receive_frame(audioCodecContext, frame);
+			int result = audioCodecContext.receive(frame);
 			if (result == 0)
 			{
 				AudioFrame decoded;
-				int64_t pts = frame->best_effort_timestamp;
-				if (pts == AV_NOPTS_VALUE)
-					pts = nextAudioPts != AV_NOPTS_VALUE ? nextAudioPts : 0;
-				nextAudioPts = pts + av_rescale_q(frame->nb_samples, AVRational{1, frame->sample_rate > 0 ? frame->sample_rate : 1}, audioStream->time_base);
+				int64_t pts = frame.bestEffortTimestamp();
+				if (pts == noTime)
+					pts = nextAudioPts != noTime ? nextAudioPts : 0;
+				nextAudioPts = pts + zel::media::rescale(frame.sampleCount(), Rational{1, frame.sampleRate() > 0 ? frame.sampleRate() : 1}, audioTimeBase);
 				decoded.pts = pts;
-				decoded.timestamp = toSeconds(audioStream, pts);
+				decoded.timestamp = toSeconds(audioTimeBase, pts);
 				bool converted = resample(frame, decoded);
-				av_frame_free(&frame);
 				if (!converted)
 					return false;
 				audioFrames.push_back(std::move(decoded));
@@ -1202,41 +1142,30 @@ bool ZelFfmpegDecoder::State::decodeAudioFrame()
 		{
 		}
 		if (audioPackets.empty())
-		{
-			// The audio has ended.
-			av_frame_free(&frame);
-			return false;
-		}
-		AVPacket *packet = audioPackets.front();
+			return false;  // the audio has ended
+		zel::media::Packet packet = std::move(audioPackets.front());
 		audioPackets.pop_front();
-		audioPacketSent = avcodec_send_packet(audioCodecContext, packet) >= 0;
-		freePacket(packet);
+		audioPacketSent = audioCodecContext.send(&packet) >= 0;
 	}
 }
 
-bool ZelFfmpegDecoder::State::resample(AVFrame *frame, AudioFrame &out)
+bool ZelFfmpegDecoder::State::resample(const zel::media::Frame &frame, AudioFrame &out)
 {
 	out.samples.assign(audioChannelCount, {});
 	out.sampleCount = 0;
 	// A stream whose channels, rate or format change on the way gets a resampler for the new input.
-	if (av_channel_layout_compare(&frame->ch_layout, &resamplerInput.layout) != 0 || frame->sample_rate != resamplerInput.sampleRate
-		|| frame->format != resamplerInput.sampleFormat)
+	if (!resampler.takes(frame))
 	{
-		AVChannelLayout frameLayout = usableLayout(frame->ch_layout);
-		bool same = av_channel_layout_compare(&frameLayout, &resamplerInput.layout) == 0 && frame->sample_rate == resamplerInput.sampleRate
-			&& frame->format == resamplerInput.sampleFormat;
-		bool usable = same || (frame->sample_rate > 0 && frameLayout.nb_channels > 0 && configureResampler(frameLayout, frame->sample_rate, frame->format));
-		av_channel_layout_uninit(&frameLayout);
+		bool usable = frame.sampleRate() > 0 && frame.channelCount() > 0 && configureResampler(frame);
 		if (!usable)
 		{
 			ZEL_LOG("Failed conversion!");
 			return true;  // queued without samples; delivery goes on with the next frame
 		}
-		if (!same)
-			ZEL_LOG_DEBUG("The audio input changed to %d channels at %d Hz.", frame->ch_layout.nb_channels, frame->sample_rate);
+		ZEL_LOG_DEBUG("The audio input changed to %d channels at %d Hz.", frame.channelCount(), frame.sampleRate());
 	}
-	int inputRate = resamplerInput.sampleRate;
-	int64_t room = av_rescale_rnd(swr_get_delay(resampler, inputRate) + frame->nb_samples, outputSampleRate, inputRate, AV_ROUND_UP);
+	int inputRate = resampler.inputRate();
+	int64_t room = zel::media::rescaleUp(resampler.delay(inputRate) + frame.sampleCount(), outputSampleRate, inputRate);
 	if (room <= 0)
 		return true;
 	std::vector<uint8_t *> planes(audioChannelCount);
@@ -1245,7 +1174,7 @@ bool ZelFfmpegDecoder::State::resample(AVFrame *frame, AudioFrame &out)
 		out.samples[c].resize(static_cast<size_t>(room));
 		planes[c] = reinterpret_cast<uint8_t *>(out.samples[c].data());
 	}
-	int converted = swr_convert(resampler, planes.data(), static_cast<int>(room), const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
+	int converted = resampler.convert(planes.data(), static_cast<int>(room), &frame);
 	if (converted < 0)
 	{
 		ZEL_LOG("Failed conversion!");
@@ -1265,12 +1194,10 @@ void ZelFfmpegDecoder::State::clearAudioBuffer()
 
 void ZelFfmpegDecoder::State::clearAudio()
 {
-	for (AVPacket *packet : audioPackets)
-		freePacket(packet);
 	audioPackets.clear();
 	audioFrames.clear();
 	audioPacketSent = false;
-	nextAudioPts = AV_NOPTS_VALUE;
+	nextAudioPts = noTime;
 }
 
 bool ZelFfmpegDecoder::State::fillAudioBuffer()
@@ -1427,7 +1354,7 @@ int ZelFfmpegDecoder::VideoThreadCount()
 
 int ZelFfmpegDecoder::VideoThreadTypes()
 {
-	return FF_THREAD_FRAME | FF_THREAD_SLICE;
+	return zel::media::threadsByFrame | zel::media::threadsBySlice;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,8 @@
  * ZelFfmpegDecoder: the movie decoder over the FFmpeg libraries.
  *
  * Opens a movie by URL or path (network streams included; RTSP is read over
- * TCP), takes its first video stream and its first audio stream, and delivers
+ * TCP), or from bytes in memory, takes its first video stream and its first
+ * audio stream, and delivers
  * on request: upright RGBA images of the video frames (forward, or backward
  * in one-second windows), and the audio resampled to
  * ZelAudioSamples_sampleRate planar doubles with the stream's own channels,
@@ -36,6 +37,8 @@
  * conversion or decoding ahead left running. Since conversions upload on
  * other threads, the decoder is never called inside a GL block.
  *
+ * The FFmpeg libraries are used through the media facility (ZelMedia.h).
+ *
  * Failure: Create logs why and returns NULL for a missing file, an input that
  * is not a movie, a movie without video and a video codec that cannot be
  * opened. Audio that cannot be decoded leaves the movie silent
@@ -46,14 +49,19 @@
 #include "ZelVideoDecoder.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class ZelFfmpegDecoder : public ZelVideoDecoder
 {
 public:
 	/// A ready decoder of the movie at `url` (a URL or a path), or NULL (logged).
 	static ZelFfmpegDecoder *Create(const char *url);
+	/// As Create, for the movie that `bytes` hold (no file is read, and the
+	/// movie opens nothing else); `name` is quoted in messages.
+	static ZelFfmpegDecoder *CreateFromBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, const char *name);
 	~ZelFfmpegDecoder() override;
 
 	bool IsReady() override;
@@ -73,14 +81,16 @@ public:
 
 	/// The video decoder's threads as given to FFmpeg (0: one per processor
 	/// and one more, at most 16, FFmpeg's automatic count) and its kinds of
-	/// threading (FFmpeg's FF_THREAD_* flags).
+	/// threading (zel::media::threadsByFrame and threadsBySlice, FFmpeg's FF_THREAD_* flags).
 	static int VideoThreadCount();
 	static int VideoThreadTypes();
 
 	struct State;
 
 private:
-	explicit ZelFfmpegDecoder(const char *url);
+	ZelFfmpegDecoder(const char *url, std::shared_ptr<const std::vector<uint8_t>> bytes);
+	/// A ready decoder of the movie at `url`, or in `bytes` when they are given, or NULL (logged).
+	static ZelFfmpegDecoder *Open(const char *url, std::shared_ptr<const std::vector<uint8_t>> bytes);
 	/// Under the lock: starts decoding ahead when frames ahead are wanted and no task does it yet.
 	void decodeAheadSoon();
 	/// The task: decodes the frames wanted ahead, then waits for more to be wanted a short while.

@@ -2,18 +2,10 @@
 
 #include "ZelFfmpegUtility.h"
 #include "ZelImageYuv.h"
-#include "ZelPictureRows.h"
 
 #include "ZelDispatch.h"
 #include "ZelHeap.h"
 #include "ZelLog.h"
-
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/mem.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <atomic>
@@ -28,50 +20,23 @@ namespace
 std::atomic<bool> warnedAboutSlowFlip{false};
 std::atomic<YuvConversion> chosenYuvConversion{YuvConversion::Automatic};
 
-/// BT.709 when the frame says so; BT.601 otherwise (unstated included).
-ZelImageYuvMatrix matrixOf(const AVFrame *frame)
+/// The GL pass's description of a frame's planes, as the frame stores them.
+ZelImageYuvPlanes imagePlanesOf(const zel::media::YuvPlanes &planes)
 {
-	return frame->colorspace == AVCOL_SPC_BT709 ? ZelImageYuvMatrix_BT709 : ZelImageYuvMatrix_BT601;
-}
-
-/// The frame's planes as the GL pass reads them; false for formats and layouts it does not take.
-bool yuvPlanesOf(const AVFrame *frame, ZelImageYuvPlanes &picture)
-{
-	switch (frame->format)
+	ZelImageYuvPlanes picture;
+	picture.pixelsWide = planes.width;
+	picture.pixelsHigh = planes.height;
+	for (int plane = 0; plane < 4; ++plane)
 	{
-		case AV_PIX_FMT_YUV420P:
-		case AV_PIX_FMT_YUVJ420P:
-		case AV_PIX_FMT_YUVA420P:
-		case AV_PIX_FMT_NV12:
-			picture.chromaShiftX = picture.chromaShiftY = 1;
-			break;
-		case AV_PIX_FMT_YUV422P:
-		case AV_PIX_FMT_YUVJ422P:
-		case AV_PIX_FMT_YUVA422P:
-			picture.chromaShiftX = 1;
-			break;
-		case AV_PIX_FMT_YUV444P:
-		case AV_PIX_FMT_YUVJ444P:
-		case AV_PIX_FMT_YUVA444P:
-			break;
-		default:
-			return false;
+		picture.planes[plane] = planes.planes[plane];
+		picture.bytesPerRow[plane] = planes.bytesPerRow[plane];
 	}
-	picture.interleavedChroma = frame->format == AV_PIX_FMT_NV12;
-	bool hasAlpha = frame->format == AV_PIX_FMT_YUVA420P || frame->format == AV_PIX_FMT_YUVA422P || frame->format == AV_PIX_FMT_YUVA444P;
-	picture.pixelsWide = static_cast<uint32_t>(frame->width);
-	picture.pixelsHigh = static_cast<uint32_t>(frame->height);
-	for (int plane = 0; plane < (picture.interleavedChroma ? 2 : hasAlpha ? 4 : 3); ++plane)
-	{
-		// Rows stored bottom up are left to the scaler.
-		if (!frame->data[plane] || frame->linesize[plane] <= 0)
-			return false;
-		picture.planes[plane] = frame->data[plane];
-		picture.bytesPerRow[plane] = frame->linesize[plane];
-	}
-	picture.fullRange = zel::media::isFullRangePicture(frame);
-	picture.matrix = matrixOf(frame);
-	return true;
+	picture.chromaShiftX = planes.chromaShiftX;
+	picture.chromaShiftY = planes.chromaShiftY;
+	picture.interleavedChroma = planes.interleavedChroma;
+	picture.fullRange = planes.fullRange;
+	picture.matrix = planes.matrix == zel::media::YuvMatrix::Bt709 ? ZelImageYuvMatrix_BT709 : ZelImageYuvMatrix_BT601;
+	return picture;
 }
 
 }
@@ -96,15 +61,10 @@ bool FrameConverter::ConvertsYuvOnGpu()
 	return !softwareRenderer;
 }
 
-Scalers::~Scalers()
-{
-	sws_freeContext(frame);
-}
-
 PixelBuffers::~PixelBuffers()
 {
 	for (void *buffer : spare)
-		av_free(buffer);
+		zel::media::freeBuffer(buffer);
 }
 
 void *PixelBuffers::Get(size_t bytes)
@@ -118,7 +78,7 @@ void *PixelBuffers::Get(size_t bytes)
 			return buffer;
 		}
 	}
-	return av_malloc(bytes);
+	return zel::media::allocateBuffer(bytes);
 }
 
 void PixelBuffers::GiveBack(const std::weak_ptr<PixelBuffers> &pool, void *buffer, size_t bytes)
@@ -141,14 +101,13 @@ void PixelBuffers::GiveBack(const std::weak_ptr<PixelBuffers> &pool, void *buffe
 			}
 		}
 		for (void *old : unused)
-			av_free(old);
+			zel::media::freeBuffer(old);
 	}
-	av_free(buffer);
+	zel::media::freeBuffer(buffer);
 }
 
 FrameConversion::~FrameConversion()
 {
-	av_frame_free(&source);
 	ZelRelease(image);
 }
 
@@ -159,9 +118,9 @@ std::shared_ptr<FrameConverter> FrameConverter::Make(unsigned concurrentConversi
 
 FrameConverter::~FrameConverter() = default;
 
-std::shared_ptr<FrameConversion> FrameConverter::Submit(AVFrame *frame)
+std::shared_ptr<FrameConversion> FrameConverter::Submit(zel::media::Frame frame)
 {
-	auto conversion = std::make_shared<FrameConversion>(frame);
+	auto conversion = std::make_shared<FrameConversion>(std::move(frame));
 	std::lock_guard<std::mutex> guard(mutex);
 	waiting.push_back(conversion);
 	if (running < concurrentConversions)
@@ -188,7 +147,7 @@ void FrameConverter::Run()
 		std::shared_ptr<FrameConversion> conversion = std::move(waiting.front());
 		waiting.pop_front();
 		guard.unlock();
-		AVFrame *source = nullptr;
+		zel::media::Frame source;
 		{
 			std::lock_guard<std::mutex> conversionGuard(conversion->mutex);
 			if (!conversion->givenUp)
@@ -198,7 +157,7 @@ void FrameConverter::Run()
 		if (source)
 		{
 			image = ImageOfFrame(source, *scaler, buffers);
-			av_frame_free(&source);
+			source = zel::media::Frame();
 			if (image)
 				ZelRetain(image);
 		}
@@ -258,68 +217,39 @@ void FrameConverter::Drain()
 	idle.wait(guard, [&] { return running == 0; });
 }
 
-ZelImage FrameConverter::ImageOfFrame(AVFrame *frame, Scalers &scalers, const std::shared_ptr<PixelBuffers> &buffers)
+ZelImage FrameConverter::ImageOfFrame(const zel::media::Frame &frame, Scalers &scalers, const std::shared_ptr<PixelBuffers> &buffers)
 {
 	// Each frame's own size: a stream may change its size on the way.
-	int width = frame->width, height = frame->height;
-	auto format = static_cast<AVPixelFormat>(frame->format);
-	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
-	if (width <= 0 || height <= 0 || !descriptor)
+	int width = frame.width(), height = frame.height();
+	if (width <= 0 || height <= 0 || frame.planeCount() < 0)
 		return nullptr;
 	size_t bytesPerRow = static_cast<size_t>(width) * 4;
 
-	ZelImageYuvPlanes picture;
-	if (ConvertsYuvOnGpu() && ZelImage_canMakeFromYuvPlanes() && yuvPlanesOf(frame, picture))
-		if (ZelImage image = ZelImage_makeFromYuvPlanes(picture))
+	zel::media::YuvPlanes planes;
+	if (ConvertsYuvOnGpu() && ZelImage_canMakeFromYuvPlanes() && frame.yuvPlanes(planes))
+		if (ZelImage image = ZelImage_makeFromYuvPlanes(imagePlanesOf(planes)))
 			return image;
-
-	// Images take their first row as the bottom one, so the picture is turned
-	// over on the way: the source is read from its last row up (each plane
-	// with its own row count: chroma planes of odd heights have the extra row).
-	const uint8_t *flipped[4] = {};
-	int flippedStrides[4] = {};
-	bool flippable = !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
-	auto isChroma = [descriptor](int plane) { return (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB); };
-	if (flippable)
-		for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
-		{
-			int planeRows = isChroma(plane) ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
-			flipped[plane] = frame->data[plane] + static_cast<ptrdiff_t>(planeRows - 1) * frame->linesize[plane];
-			flippedStrides[plane] = -frame->linesize[plane];
-		}
 
 	// Formats of whole chroma row pairs go up band by band, each band made just before.
 	if (auto rows = zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Rgba); rows && rows->bandRows() < rows->height())
 		return ZelImage_makeFromRows(GL_RGBA, rows->width(), rows->height(), ZelImageColorDepth_8, rows->bandRows(),
 									 [&rows](uint32_t firstRow, uint32_t rowCount, void *pixels, size_t stride) { return rows->fill(firstRow, rowCount, pixels, stride); });
 
-	scalers.frame = sws_getCachedContext(scalers.frame, width, height, format, width, height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
-	if (!scalers.frame)
+	// Images take their first row as the bottom one, so the picture is turned
+	// over on the way, by the scaler where it can.
+	if (!scalers.frame.prepare(frame))
 		return nullptr;
-	zel::media::matchPictureColors(scalers.frame, frame);
-	SwsContext *scaler = scalers.frame;
 	size_t bytes = bytesPerRow * static_cast<size_t>(height);
 	auto *pixels = static_cast<uint8_t *>(buffers->Get(bytes));
 	if (!pixels)
 		return nullptr;
-	auto stride = static_cast<ptrdiff_t>(bytesPerRow);
-
-	// The source read from its last row up (not at odd heights of formats
-	// with fewer chroma rows: read upwards, each chroma row would pair with
-	// the wrong luma rows)...
-	int rows = 0;
-	if (flippable && !(height % 2 && descriptor->log2_chroma_h))
-		rows = zel::media::scaleRows(scaler, flipped, flippedStrides, height, pixels, stride, bytesPerRow, height);
-	// ...or, for other formats and those, the result written from its last row up.
-	if (rows <= 0)
-		rows = zel::media::scaleRows(scaler, frame->data, frame->linesize, height, pixels + bytesPerRow * static_cast<size_t>(height - 1), -stride,
-									 bytesPerRow, height);
-	if (rows <= 0)
+	bool upright = true;
+	int rows = scalers.frame.scale(frame, pixels, &upright);
+	if (!upright)
 	{
 		if (!warnedAboutSlowFlip.exchange(true))
 			ZelLog(ZelLog_moduleName(), "ZelFfmpegUtility", __LINE__, __func__, "Unknown pixelformat %s (%d planes); using slow flipper.",
-				   av_get_pix_fmt_name(format), av_pix_fmt_count_planes(format));
-		rows = zel::media::scaleRows(scaler, frame->data, frame->linesize, height, pixels, stride, bytesPerRow, height);
+				   frame.pixelFormatName(), frame.planeCount());
 		if (rows > 0)
 			ZelFfmpegUtility::FlipImageBytesVertical(pixels, static_cast<uint32_t>(bytesPerRow), static_cast<uint32_t>(height));
 	}

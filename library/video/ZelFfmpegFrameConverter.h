@@ -32,15 +32,13 @@
  */
 
 #include "ZelImage.h"
+#include "ZelPictureRows.h"
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-struct AVFrame;
-struct SwsContext;
 
 namespace zel::video
 {
@@ -49,7 +47,7 @@ namespace zel::video
 class FrameConversion
 {
 public:
-	explicit FrameConversion(AVFrame *source) : source(source) {}
+	explicit FrameConversion(zel::media::Frame source) : source(std::move(source)) {}
 	~FrameConversion();
 	FrameConversion(const FrameConversion &) = delete;
 	FrameConversion &operator=(const FrameConversion &) = delete;
@@ -58,7 +56,7 @@ private:
 	friend class FrameConverter;
 	std::mutex mutex;
 	std::condition_variable finishedChanged;
-	AVFrame *source;
+	zel::media::Frame source;
 	ZelImage image = nullptr;  ///< one reference, until taken
 	bool finished = false;
 	bool givenUp = false;
@@ -70,7 +68,7 @@ class PixelBuffers
 {
 public:
 	~PixelBuffers();
-	/// A buffer of `bytes` bytes (av_malloc'ed), or NULL.
+	/// A buffer of `bytes` bytes (zel::media::allocateBuffer), or NULL.
 	void *Get(size_t bytes);
 	/// Keeps `buffer` for later when `pool` is still there and has room, frees it otherwise.
 	static void GiveBack(const std::weak_ptr<PixelBuffers> &pool, void *buffer, size_t bytes);
@@ -82,16 +80,11 @@ private:
 	std::vector<void *> spare;
 };
 
-/// The scaling context of one conversion at a time of a whole frame, made or
-/// remade as needed (frames made band by band use ZelPictureRows' own).
+/// The scaler of one conversion at a time of a whole frame, made or remade
+/// as needed (frames made band by band use ZelPictureRows' own).
 struct Scalers
 {
-	Scalers() = default;
-	~Scalers();
-	Scalers(const Scalers &) = delete;
-	Scalers &operator=(const Scalers &) = delete;
-
-	SwsContext *frame = nullptr;
+	zel::media::PictureScaler frame;
 };
 
 /// Where planar YUV frames become RGBA.
@@ -122,7 +115,7 @@ public:
 	~FrameConverter();
 
 	/// Starts converting `frame` (taking it over) and returns at once.
-	std::shared_ptr<FrameConversion> Submit(AVFrame *frame);
+	std::shared_ptr<FrameConversion> Submit(zel::media::Frame frame);
 	/// Waits for the conversion and returns its image with one reference for the caller.
 	static ZelImage Take(FrameConversion &conversion);
 	/// The image will not be taken.
@@ -136,7 +129,7 @@ public:
 	/// processor's cache (the image keeps no CPU copy); others are converted
 	/// whole into a buffer of `buffers`, which the image keeps as its CPU copy.
 	/// Not retained; NULL when the frame cannot be converted.
-	static ZelImage ImageOfFrame(AVFrame *frame, Scalers &scalers, const std::shared_ptr<PixelBuffers> &buffers);
+	static ZelImage ImageOfFrame(const zel::media::Frame &frame, Scalers &scalers, const std::shared_ptr<PixelBuffers> &buffers);
 
 private:
 	explicit FrameConverter(unsigned concurrentConversions) : concurrentConversions(concurrentConversions) {}

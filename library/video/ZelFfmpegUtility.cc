@@ -1,10 +1,7 @@
 #include "ZelFfmpegUtility.h"
 
+#include "ZelMedia.h"
 #include "ZelTypeConvention.h"
-
-extern "C" {
-#include <libavutil/mathematics.h>
-}
 
 #include <cfloat>
 #include <cmath>
@@ -20,7 +17,7 @@ double AvTimeToSecond(int timeBaseNum, int timeBaseDen, int64_t t)
 		return DBL_MAX;
 	if (timeBaseNum == 0 || timeBaseDen == 0)
 		return 0;
-	return static_cast<double>(av_rescale_q(t, AVRational{timeBaseNum, timeBaseDen}, AVRational{1, 1000000})) * 0.000001;
+	return static_cast<double>(zel::media::rescale(t, zel::media::Rational{timeBaseNum, timeBaseDen}, zel::media::Rational{1, 1000000})) * 0.000001;
 }
 
 int64_t SecondToAvTime(int timeBaseNum, int timeBaseDen, double seconds)
@@ -28,7 +25,7 @@ int64_t SecondToAvTime(int timeBaseNum, int timeBaseDen, double seconds)
 	if (timeBaseNum == 0 || timeBaseDen == 0)
 		return 0;
 	int64_t milliseconds = zel::type::saturateToInt64(seconds * 1000.);
-	int64_t units = av_rescale(milliseconds, timeBaseDen, timeBaseNum);
+	int64_t units = zel::media::rescale(milliseconds, timeBaseDen, timeBaseNum);
 	// FFmpeg marks an overflow with INT64_MIN: saturate instead.
 	if (units == INT64_MIN && milliseconds > 0)
 		units = INT64_MAX;

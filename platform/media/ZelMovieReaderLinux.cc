@@ -7,6 +7,7 @@
 // takes the headers the check read, or those read while the asset opened).
 
 #include "ZelMovieReaderInternal.h"
+#include "ZelMediaInternal.h"
 #include "ZelPictureRows.h"
 
 extern "C" {
@@ -709,7 +710,7 @@ private:
 
 	bool convert(AVFrame *frame, ZelMovieVideoSample *sample)
 	{
-		auto rows = zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Bgra);
+		auto rows = zel::media::PictureRows::make(zel::media::Access::adopt(av_frame_clone(frame)), zel::media::PictureRows::Order::Bgra);
 		if (!rows)
 		{
 			fail("couldn't convert the pictures to BGRA");

@@ -1,6 +1,6 @@
 #include "ZelPictureReduce.h"
 
-#include "ZelPictureRows.h"
+#include "ZelMediaInternal.h"
 
 extern "C" {
 #include <libavutil/frame.h>

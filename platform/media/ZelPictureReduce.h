@@ -1,5 +1,7 @@
 #pragma once
 /**
+ * Private to platform/media (its tests and benchmarks aside).
+ *
  * ZelPictureReduce: a planar 8-bit YUV picture made smaller by a whole factor
  * (the same across and down) straight into 8-bit BGRA rows, each pixel the
  * average of the square of pixels it covers, in one pass and without a

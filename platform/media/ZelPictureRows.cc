@@ -1,12 +1,10 @@
 #include "ZelPictureRows.h"
 
+#include "ZelMediaInternal.h"
 #include "ZelPictureReduce.h"
 
 extern "C" {
-#include <libavutil/frame.h>
 #include <libavutil/mem.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -62,6 +60,49 @@ SwsContext *scalerFor(SwsContext *&cached, const AVFrame *frame, int rows, AVPix
 	zel::media::matchPictureColors(cached, frame);
 	return cached;
 }
+
+/// Makes the whole of `frame` into rows of its width × 4 bytes, `bytesPerRow`
+/// apart from `pixels`, with `scaler`: upright (bottom first), read from the
+/// source's last row up when `readingUpwards` and the format allows it, or
+/// else written from the last row up; where the scaler can do neither, top
+/// first, with `upright` false. Gives the rows made, or 0 or less.
+int scaleUpright(SwsContext *scaler, const AVFrame *frame, uint8_t *pixels, size_t bytesPerRow, bool readingUpwards, bool *upright)
+{
+	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+	int height = frame->height;
+	size_t rowBytes = size_t(frame->width) * 4;
+	auto stride = ptrdiff_t(bytesPerRow);
+	*upright = true;
+	int rows = 0;
+	// The source read from its last row up, each plane with its own row count
+	// (chroma planes of odd heights have the extra row); not at odd heights
+	// of formats with fewer chroma rows: read upwards, each chroma row would
+	// pair with the wrong luma rows.
+	bool flippable = descriptor && !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
+	if (readingUpwards && flippable && !(height % 2 && descriptor->log2_chroma_h))
+	{
+		const uint8_t *flipped[4] = {};
+		int flippedStrides[4] = {};
+		bool isRgb = descriptor->flags & AV_PIX_FMT_FLAG_RGB;
+		for (int plane = 0; plane < 4 && frame->data[plane]; ++plane)
+		{
+			int planeRows = (plane == 1 || plane == 2) && !isRgb ? AV_CEIL_RSHIFT(height, descriptor->log2_chroma_h) : height;
+			flipped[plane] = frame->data[plane] + ptrdiff_t(planeRows - 1) * frame->linesize[plane];
+			flippedStrides[plane] = -frame->linesize[plane];
+		}
+		rows = zel::media::scaleRows(scaler, flipped, flippedStrides, height, pixels, stride, rowBytes, height);
+	}
+	// ...or the result written from its last row up...
+	if (rows <= 0)
+		rows = zel::media::scaleRows(scaler, frame->data, frame->linesize, height, pixels + bytesPerRow * size_t(height - 1), -stride, rowBytes, height);
+	// ...or, failing both, top down.
+	if (rows <= 0)
+	{
+		*upright = false;
+		rows = zel::media::scaleRows(scaler, frame->data, frame->linesize, height, pixels, stride, rowBytes, height);
+	}
+	return rows;
+}
 }
 
 namespace zel::media
@@ -96,15 +137,16 @@ void matchPictureColors(SwsContext *scaler, const AVFrame *frame)
 	sws_setColorspaceDetails(scaler, wanted, range, table, destinationRange, brightness, contrast, saturation);
 }
 
-std::shared_ptr<PictureRows> PictureRows::make(const AVFrame *frame, Order order)
+std::shared_ptr<PictureRows> PictureRows::make(const Frame &picture, Order order)
 {
+	const AVFrame *frame = avFrame(picture);
 	if (!frame || frame->width <= 0 || frame->height <= 0 || !sws_isSupportedInput(AVPixelFormat(frame->format)))
 		return nullptr;
-	AVFrame *held = av_frame_clone(frame);
+	Frame held = picture.reference();
 	if (!held)
 		return nullptr;
 	std::shared_ptr<PictureRows> rows(new PictureRows);
-	rows->frame = held;
+	rows->frame = std::move(held);
 	rows->order = order;
 	rows->pixelsWide = uint32_t(frame->width);
 	rows->pixelsHigh = uint32_t(frame->height);
@@ -118,13 +160,11 @@ std::shared_ptr<PictureRows> PictureRows::make(const AVFrame *frame, Order order
 	return rows;
 }
 
-PictureRows::~PictureRows()
-{
-	av_frame_free(&frame);
-}
+PictureRows::~PictureRows() = default;
 
 bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_t bytesPerRow) const
 {
+	const AVFrame *frame = avFrame(this->frame);
 	AVPixelFormat output = order == Order::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
 	if (!rowCount || firstRow % rowsPerBand || firstRow + rowCount > pixelsHigh || (rowCount != rowsPerBand && firstRow + rowCount != pixelsHigh))
 		return false;
@@ -136,19 +176,19 @@ bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_
 		if (!scaler)
 			return false;
 		auto *top = static_cast<uint8_t *>(pixels);
-		size_t rowBytes = size_t(pixelsWide) * 4;
-		if (scaleRows(scaler, frame->data, frame->linesize, frame->height, top + bytesPerRow * size_t(pixelsHigh - 1), -ptrdiff_t(bytesPerRow), rowBytes,
-					  frame->height) == frame->height)
-			return true;
-		if (scaleRows(scaler, frame->data, frame->linesize, frame->height, top, ptrdiff_t(bytesPerRow), rowBytes, frame->height) != frame->height)
+		bool upright = true;
+		if (scaleUpright(scaler, frame, top, bytesPerRow, false, &upright) != frame->height)
 			return false;
-		std::vector<uint8_t> row(rowBytes);
-		for (uint32_t first = 0, last = pixelsHigh - 1; first < last; ++first, --last)
+		if (!upright)
 		{
-			uint8_t *a = top + bytesPerRow * first, *b = top + bytesPerRow * last;
-			memcpy(row.data(), a, row.size());
-			memcpy(a, b, row.size());
-			memcpy(b, row.data(), row.size());
+			std::vector<uint8_t> row(size_t(pixelsWide) * 4);
+			for (uint32_t first = 0, last = pixelsHigh - 1; first < last; ++first, --last)
+			{
+				uint8_t *a = top + bytesPerRow * first, *b = top + bytesPerRow * last;
+				memcpy(row.data(), a, row.size());
+				memcpy(a, b, row.size());
+				memcpy(b, row.data(), row.size());
+			}
 		}
 		return true;
 	}
@@ -173,6 +213,7 @@ bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_
 
 bool PictureRows::drawScaled(uint32_t width, uint32_t height, void *pixels, size_t bytesPerRow) const
 {
+	const AVFrame *frame = avFrame(this->frame);
 	if (!width || !height || width > 16384 || height > 16384 || bytesPerRow < size_t(width) * 4)
 		return false;
 	// Smaller by a whole factor (a window half or a quarter of the picture's size): averaged in one pass.
@@ -187,6 +228,32 @@ bool PictureRows::drawScaled(uint32_t width, uint32_t height, void *pixels, size
 	zel::media::matchPictureColors(scalers.scaled, frame);
 	return scaleRows(scalers.scaled, frame->data, frame->linesize, frame->height, static_cast<uint8_t *>(pixels), ptrdiff_t(bytesPerRow), size_t(width) * 4,
 					 int(height)) == int(height);
+}
+
+PictureScaler::~PictureScaler()
+{
+	sws_freeContext(static_cast<SwsContext *>(scaler));
+}
+
+bool PictureScaler::prepare(const Frame &picture)
+{
+	const AVFrame *frame = avFrame(picture);
+	auto *context = sws_getCachedContext(static_cast<SwsContext *>(scaler), frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+										 frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+	scaler = context;
+	if (!context)
+		return false;
+	matchPictureColors(context, frame);
+	return true;
+}
+
+int PictureScaler::scale(const Frame &picture, uint8_t *pixels, bool *upright)
+{
+	const AVFrame *frame = avFrame(picture);
+	*upright = true;
+	if (!scaler || frame->width <= 0 || frame->height <= 0)
+		return 0;
+	return scaleUpright(static_cast<SwsContext *>(scaler), frame, pixels, size_t(frame->width) * 4, true, upright);
 }
 
 int scaleRows(SwsContext *scaler, const uint8_t *const source[4], const int sourceStrides[4], int sourceRows, uint8_t *pixels, ptrdiff_t stride,

@@ -16,21 +16,22 @@
  * (bandRows() is then the height: a caller may rather give a buffer of its
  * own for it than keep one of that size).
  *
+ * PictureScaler makes a whole picture into upright RGBA rows in one buffer,
+ * for formats that don't go band by band.
+ *
  * Ownership: `make` references the frame's buffers (no copy) until the rows
  * go. Threads: one caller at a time per PictureRows; the scalers used are the
  * calling thread's own (kept per thread, so a band costs no scaler set-up).
  * Failure: `make` gives NULL for a frame without size or of a format the
- * scaler can't read; `fill` gives false when the scaler fails.
+ * scaler can't read; `fill` and `scale` give false or 0 when the scaler fails.
  */
 
+#include "ZelMedia.h"
 #include "ZelMovieReader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-struct AVFrame;
-struct SwsContext;
 
 namespace zel::media
 {
@@ -45,7 +46,7 @@ public:
 	};
 
 	/// The rows of `frame`, or NULL (see above).
-	static std::shared_ptr<PictureRows> make(const AVFrame *frame, Order order);
+	static std::shared_ptr<PictureRows> make(const Frame &frame, Order order);
 	~PictureRows() override;
 	PictureRows(const PictureRows &) = delete;
 	PictureRows &operator=(const PictureRows &) = delete;
@@ -68,32 +69,36 @@ public:
 
 private:
 	PictureRows() = default;
-	AVFrame *frame = nullptr;
+	Frame frame;
 	Order order = Order::Bgra;
 	uint32_t pixelsWide = 0, pixelsHigh = 0, rowsPerBand = 0;
 	bool inBands = false;
 	bool opaque = true;
 };
 
-/// Whether `frame` holds full-range YUV (a "J" format, or a frame that says so).
-bool isFullRangePicture(const AVFrame *frame);
+/// Whole pictures made into upright 8-bit RGBA rows (bottom first) by a
+/// scaler of its own, made when first needed and remade when the pictures'
+/// size or format changes. One thread at a time.
+class PictureScaler
+{
+public:
+	PictureScaler() = default;
+	~PictureScaler();
+	PictureScaler(const PictureScaler &) = delete;
+	PictureScaler &operator=(const PictureScaler &) = delete;
 
-/// Runs `scaler` over the `sourceRows` rows at `source` into its `rowCount`
-/// output rows of `rowBytes` each (4-byte pixels): the first at `pixels`,
-/// each next one `stride` bytes on (negative: upwards). Gives what sws_scale
-/// gives: the rows made, or 0 or less when it failed.
-///
-/// The scaler's vector code writes a row in whole groups of 64 bytes: up to
-/// 60 bytes past the end of a row of another length, over the start of the
-/// row before when rows go upwards, and past the last row into memory that
-/// isn't the picture's. Rows that are not whole groups are therefore made
-/// in a buffer of the scaler's own, with that room, and copied out.
-int scaleRows(SwsContext *scaler, const uint8_t *const source[4], const int sourceStrides[4], int sourceRows, uint8_t *pixels, ptrdiff_t stride,
-			  size_t rowBytes, int rowCount);
+	/// Whether a scaler has been made.
+	bool isMade() const { return scaler != nullptr; }
+	/// Makes (or keeps) the scaler for pictures like `frame`; false when it can't.
+	bool prepare(const Frame &frame);
+	/// Writes `frame`, after prepare, as rows of width × 4 bytes with no gap
+	/// into `pixels`: upright, turned over on the way by the scaler. Formats
+	/// it can't turn over come top first instead, with `upright` false, for
+	/// the caller to turn over. Gives the rows made, or 0 or less on failure.
+	int scale(const Frame &frame, uint8_t *pixels, bool *upright);
 
-/// Gives `scaler` the YUV matrix and range of `frame` (a scaler assumes BT.601
-/// and takes the range from the format alone), when they differ from its own.
-/// Nothing for RGB formats and for a NULL scaler.
-void matchPictureColors(SwsContext *scaler, const AVFrame *frame);
+private:
+	void *scaler = nullptr;  ///< the libraries' scaling context
+};
 
 }

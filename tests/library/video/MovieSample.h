@@ -4,14 +4,11 @@
 
 #include "ZelHapFrame.h"
 #include "ZelImage.h"
+#include "ZelMedia.h"
+#include "ZelMovieReader.h"
+#include "ZelPictureRows.h"
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,52 +29,60 @@ struct Sample
 
 	explicit Sample(const std::string &path)
 	{
-		AVFormatContext *format = nullptr;
-		if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0)
+		// As stored, from the movie reader (which leaves Hap samples undecoded).
+		ZelMovieAsset asset = ZelMovieAsset_open(path.c_str(), nullptr);
+		if (!asset)
 			return;
-		avformat_find_stream_info(format, nullptr);
-		int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-		if (index >= 0)
+		if (!ZelMovieAsset_getInfo(asset).videoTracks.empty())
 		{
-			AVCodecParameters *parameters = format->streams[index]->codecpar;
-			uint32_t tag = parameters->codec_tag;  // stored little-endian: 'H' in the low byte
-			kind = ZelHapFourCc(char(tag & 0xFF), char((tag >> 8) & 0xFF), char((tag >> 16) & 0xFF), char(tag >> 24));
-			width = uint32_t(parameters->width);
-			height = uint32_t(parameters->height);
-			AVPacket *packet = av_packet_alloc();
-			while (av_read_frame(format, packet) >= 0)
-			{
-				if (packet->stream_index == index)
-				{
-					bytes.assign(packet->data, packet->data + packet->size);
-					decode(parameters, packet);
-					break;
-				}
-				av_packet_unref(packet);
-			}
-			av_packet_free(&packet);
+			const ZelMovieVideoTrackInfo &track = ZelMovieAsset_getInfo(asset).videoTracks[0];
+			kind = track.codecSubType;
+			width = uint32_t(track.width);
+			height = uint32_t(track.height);
+			ZelMovieReader reader = ZelMovieReader_make(asset, 0, -1, -1, nullptr);
+			ZelMovieVideoSample first;
+			if (reader && ZelMovieReader_copyNextVideoSample(reader, &first))
+				bytes = first.stored;
+			ZelMovieReader_release(reader);
 		}
-		avformat_close_input(&format);
+		ZelMovieAsset_release(asset);
+		decode(path);
 	}
 
-	void decode(AVCodecParameters *parameters, AVPacket *packet)
+	/// The first video frame as the libraries decode it.
+	void decode(const std::string &path)
 	{
-		const AVCodec *codec = avcodec_find_decoder(parameters->codec_id);
-		AVCodecContext *context = avcodec_alloc_context3(codec);
-		avcodec_parameters_to_context(context, parameters);
-		AVFrame *frame = av_frame_alloc();
-		if (avcodec_open2(context, codec, nullptr) >= 0 && avcodec_send_packet(context, packet) >= 0 && avcodec_receive_frame(context, frame) >= 0)
+		zel::media::Demuxer demuxer;
+		if (demuxer.open(zel::media::Source{path, nullptr}) < 0)
+			return;
+		demuxer.findStreamInfo();
+		unsigned stream = 0;
+		while (stream < demuxer.streamCount() && demuxer.streamType(stream) != zel::media::MediaType::Video)
+			++stream;
+		zel::media::Decoder decoder;
+		if (stream == demuxer.streamCount() || !decoder.make(demuxer, stream) || decoder.configure({}) < 0 || decoder.open() < 0)
+			return;
+		zel::media::Packet packet = zel::media::Packet::make();
+		zel::media::Frame frame = zel::media::Frame::make();
+		bool decoded = false;
+		while (!decoded && demuxer.read(packet) >= 0)
 		{
-			SwsContext *scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height,
-				AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr, nullptr);
-			reference.resize(size_t(frame->width) * frame->height * 4);
-			uint8_t *planes[1] = {reference.data()};
-			int strides[1] = {frame->width * 4};
-			sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-			sws_freeContext(scaler);
+			if (packet.stream() == int(stream) && decoder.send(&packet) >= 0)
+				decoded = decoder.receive(frame) >= 0;
+			packet.unref();
 		}
-		av_frame_free(&frame);
-		avcodec_free_context(&context);
+		auto rows = decoded ? zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Rgba) : nullptr;
+		if (!rows)
+			return;
+		// Bottom first, band by band; then turned top first.
+		size_t rowBytes = size_t(rows->width()) * 4;
+		std::vector<uint8_t> bottomFirst(rowBytes * rows->height());
+		for (uint32_t row = 0; row < rows->height(); row += rows->bandRows())
+			if (!rows->fill(row, std::min(rows->bandRows(), rows->height() - row), bottomFirst.data() + rowBytes * row, rowBytes))
+				return;
+		reference.resize(bottomFirst.size());
+		for (uint32_t row = 0; row < rows->height(); ++row)
+			memcpy(&reference[rowBytes * row], &bottomFirst[rowBytes * (rows->height() - 1 - row)], rowBytes);
 	}
 };
 

@@ -1,15 +1,14 @@
 // Picture rows made by the scaler into buffers of exactly their size: every
 // row as the scaler makes it into a roomy buffer, rows upwards as well as
 // downwards, and not a byte written after the buffer's end (the scaler's
-// vector code writes a row in whole 64-byte groups).
+// vector code writes a row in whole 64-byte groups). Upright RGBA rows,
+// band by band or of whole pictures, against the scaler's own conversion of
+// the whole picture turned over.
 
+#include "ZelMediaInternal.h"
 #include "ZelPictureRows.h"
 
-extern "C" {
-#include <libavutil/frame.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
+#include "PictureCases.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,7 @@ constexpr uint8_t untouched = 0xA5;
 constexpr size_t guardBytes = 256;
 
 /// A picture of `format` whose bytes are made up (each plane's padding included).
-AVFrame *madeUpFrame(AVPixelFormat format, int width, int height)
+zel::media::Frame madeUpFrame(AVPixelFormat format, int width, int height)
 {
 	AVFrame *frame = av_frame_alloc();
 	frame->format = format;
@@ -36,7 +35,7 @@ AVFrame *madeUpFrame(AVPixelFormat format, int width, int height)
 	if (av_frame_get_buffer(frame, 0) < 0)
 	{
 		av_frame_free(&frame);
-		return nullptr;
+		return zel::media::Frame();
 	}
 	const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(format);
 	uint32_t seed = 1;
@@ -49,7 +48,7 @@ AVFrame *madeUpFrame(AVPixelFormat format, int width, int height)
 			frame->data[plane][i] = static_cast<uint8_t>(seed >> 16);
 		}
 	}
-	return frame;
+	return zel::media::Access::adopt(frame);
 }
 
 /// `rowCount` rows of `rowBytes` each as the scaler makes them, top down, into rows with room to spare.
@@ -95,7 +94,8 @@ class ZelPictureRowsScaleTest : public testing::TestWithParam<Size>
 TEST_P(ZelPictureRowsScaleTest, RowsGoDownOrUpWhole)
 {
 	const Size &s = GetParam();
-	AVFrame *frame = madeUpFrame(AV_PIX_FMT_YUV420P, s.width, s.height);
+	zel::media::Frame picture = madeUpFrame(AV_PIX_FMT_YUV420P, s.width, s.height);
+	AVFrame *frame = zel::media::avFrame(picture);
 	ASSERT_NE(frame, nullptr);
 	SwsContext *scaler = sws_getContext(s.width, s.height, AV_PIX_FMT_YUV420P, s.outWidth, s.outHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
 	ASSERT_NE(scaler, nullptr);
@@ -116,7 +116,6 @@ TEST_P(ZelPictureRowsScaleTest, RowsGoDownOrUpWhole)
 		EXPECT_EQ(wrongRows, 0);
 	}
 	sws_freeContext(scaler);
-	av_frame_free(&frame);
 }
 
 // Rows of whole 64-byte groups (256 and 1920 wide) and of others, as they
@@ -153,9 +152,10 @@ TEST(ZelPictureRowsTest, BandsWholePicturesAndScaledOnesStayInTheirBuffer)
 				   Case{AV_PIX_FMT_YUV444P, 1002, 40}, Case{AV_PIX_FMT_NV12, 998, 40}})
 	{
 		SCOPED_TRACE(std::string(av_get_pix_fmt_name(c.format)) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-		AVFrame *frame = madeUpFrame(c.format, c.width, c.height);
+		zel::media::Frame picture = madeUpFrame(c.format, c.width, c.height);
+		AVFrame *frame = zel::media::avFrame(picture);
 		ASSERT_NE(frame, nullptr);
-		auto rows = zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Rgba);
+		auto rows = zel::media::PictureRows::make(picture, zel::media::PictureRows::Order::Rgba);
 		ASSERT_NE(rows, nullptr);
 		size_t rowBytes = static_cast<size_t>(c.width) * 4;
 
@@ -201,6 +201,106 @@ TEST(ZelPictureRowsTest, BandsWholePicturesAndScaledOnesStayInTheirBuffer)
 						barsWritten += window[bytesPerRow * row + i] != untouched;
 				EXPECT_EQ(barsWritten, 0) << width << "x" << height << " with a bar";
 			}
-		av_frame_free(&frame);
 	}
 }
+
+namespace
+{
+using picture_cases::Case;
+
+/// The case's frame with smooth chroma, its rows read from the last up when the case says so.
+zel::media::Frame caseFrame(const Case &c)
+{
+	zel::media::Frame frame = picture_cases::makeFrame(c, false);
+	if (frame && c.bottomUp)
+	{
+		// The same buffers read from the last row up: the picture upside down.
+		AVFrame *held = zel::media::avFrame(frame);
+		for (int plane = 0; plane < frame.planeCount(); ++plane)
+		{
+			held->data[plane] += ptrdiff_t(frame.planeRows(plane) - 1) * held->linesize[plane];
+			held->linesize[plane] = -held->linesize[plane];
+		}
+	}
+	return frame;
+}
+
+/// The scaler's conversion of the whole frame, rows top first, tightly packed, with the case's coefficients and range.
+std::vector<uint8_t> reference(const zel::media::Frame &picture, const Case &c)
+{
+	const AVFrame *frame = zel::media::avFrame(picture);
+	size_t rowBytes = size_t(frame->width) * 4;
+	SwsContext *scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC,
+										nullptr, nullptr, nullptr);
+	const int *coefficients = sws_getCoefficients(c.colors == picture_cases::Bt601 ? SWS_CS_ITU601 : SWS_CS_ITU709);
+	sws_setColorspaceDetails(scaler, coefficients, picture_cases::isFullRange(c) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+	std::vector<uint8_t> pixels = roomyRows(scaler, frame, rowBytes, frame->height);
+	sws_freeContext(scaler);
+	return pixels;
+}
+
+/// The largest difference of a channel byte between rows bottom first and `expected`, rows top first.
+int worstDifference(const std::vector<uint8_t> &bottomFirst, const std::vector<uint8_t> &expected, int width, int height)
+{
+	size_t rowBytes = size_t(width) * 4;
+	int worst = 0;
+	for (int row = 0; row < height; ++row)
+		for (size_t i = 0; i < rowBytes; ++i)
+			worst = std::max(worst, std::abs(bottomFirst[size_t(height - 1 - row) * rowBytes + i] - expected[size_t(row) * rowBytes + i]));
+	return worst;
+}
+
+class ZelPictureUprightTest : public testing::TestWithParam<Case>
+{
+};
+}
+
+// Formats of whole chroma row pairs at even heights go band by band and match
+// the scaler's conversion exactly, whatever the band split; the others, whole,
+// through a PictureScaler, within rounding (odd heights exactly). Twice each:
+// the second picture reuses the scalers of the first.
+TEST_P(ZelPictureUprightTest, RowsAreTheScalersConversionTurnedOver)
+{
+	const Case &c = GetParam();
+	zel::media::Frame frame = caseFrame(c);
+	ASSERT_TRUE(frame);
+	zel::media::YuvPlanes planes;
+	EXPECT_EQ(frame.yuvPlanes(planes), !c.bottomUp) << "planes stored bottom up are not described";
+	std::vector<uint8_t> expected = reference(frame, c);
+	size_t rowBytes = size_t(c.width) * 4;
+	zel::media::PictureScaler scaler;
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		std::vector<uint8_t> rows(rowBytes * size_t(c.height) + guardBytes, untouched);
+		auto bands = zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Rgba);
+		ASSERT_NE(bands, nullptr);
+		// As the frame converter does: in bands when there is more than one.
+		if (bands->bandRows() < bands->height())
+			for (uint32_t first = 0; first < bands->height(); first += bands->bandRows())
+				ASSERT_TRUE(bands->fill(first, std::min(bands->bandRows(), bands->height() - first), rows.data() + rowBytes * first, rowBytes));
+		else
+		{
+			ASSERT_TRUE(scaler.prepare(frame));
+			bool upright = false;
+			ASSERT_EQ(scaler.scale(frame, rows.data(), &upright), c.height);
+			EXPECT_TRUE(upright) << "turned over by the scaler";
+		}
+		EXPECT_EQ(firstWrittenAfter(rows, rowBytes * size_t(c.height)), -1);
+		EXPECT_LE(worstDifference(rows, expected, c.width, c.height), c.tolerance);
+	}
+}
+
+using zel::media::PixelFormat;
+using namespace picture_cases;
+// Band by band: 1920 wide gives bands of 34 rows and a shorter last one; 1000
+// and 999 wide, bands of 64 rows. Whole: odd heights, and formats the scaler
+// filters across rows. The frame's colour space and range reach the scaler.
+INSTANTIATE_TEST_SUITE_P(Formats, ZelPictureUprightTest,
+						 testing::Values(Case{PixelFormat::Yuv420p, 1920, 1080, 0}, Case{PixelFormat::Yuvj420p, 1000, 150, 0},
+										 Case{PixelFormat::Yuv420p, 999, 150, 0}, Case{PixelFormat::Yuv422p, 1000, 130, 0},
+										 Case{PixelFormat::Yuvj422p, 1000, 64, 0}, Case{PixelFormat::Yuva420p, 1000, 150, 0},
+										 Case{PixelFormat::Yuv420p, 999, 151, 0}, Case{PixelFormat::Nv12, 640, 96, 8},
+										 Case{PixelFormat::Yuv444p, 640, 96, 0}, Case{PixelFormat::Yuv420p, 1000, 150, 0, Bt709},
+										 Case{PixelFormat::Yuv420p, 1000, 150, 0, Bt709FullRange}, Case{PixelFormat::Yuv444p, 640, 96, 8, Bt709},
+										 Case{PixelFormat::Yuv420p, 1000, 150, 0, Bt601, true}),
+						 picture_cases::nameOf);
