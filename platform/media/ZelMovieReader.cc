@@ -44,7 +44,7 @@ ZelMovieAsset openAsset(const char *url, std::string *error, bool toRead)
 		std::lock_guard<std::mutex> lock(nullMovieMutex);
 		return zel::media::openNullAsset(nullMovie);
 	}
-	return zel::media::openLinuxAsset(url, error, toRead);
+	return zel::media::openLinuxAsset(zel::media::Source{url, nullptr}, error, toRead);
 }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Private to platform/media: the asset and reader records both back ends derive from.
 
+#include "ZelMedia.h"
 #include "ZelMovieReader.h"
 
 #include <atomic>
@@ -81,7 +82,7 @@ struct ZelMovieReaderInternal
 
 namespace zel::media {
 /// `toRead`: see ZelMovieAsset_openToRead.
-ZelMovieAsset openLinuxAsset(const char *url, std::string *error, bool toRead);
+ZelMovieAsset openLinuxAsset(const Source &source, std::string *error, bool toRead);
 ZelMovieAsset openNullAsset(const ZelMovieNullMovie &movie);
 /// Frames ending this close to a range's start, or starting this close to its end, count as outside it.
 constexpr double rangeTolerance = 1e-4;

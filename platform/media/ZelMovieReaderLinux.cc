@@ -1,7 +1,8 @@
-// The Linux back end: each reader output opens the file with a demuxer of its
-// own, seeks to the range's start and decodes with the system's media
-// libraries; pictures become BGRA rows bottom first when asked
-// (ZelPictureRows.h), sound 48 kHz interleaved floats. Hap tracks hand out their packets as stored. The asset reads into
+// The Linux back end: each reader output opens the file (or the bytes in
+// memory) with a demuxer of its own, seeks to the range's start and decodes
+// with the system's media libraries, through the facility's demuxers,
+// decoders and resampler (ZelMedia.h); pictures become BGRA rows bottom first
+// when asked (ZelPictureRows.h), sound 48 kHz interleaved floats. Hap tracks hand out their packets as stored. The asset reads into
 // the movie once to learn its streams; readers and the load's check read only
 // its header and take the rest from the asset (the first reader after a check
 // takes the headers the check read, or those read while the asset opened).
@@ -9,15 +10,6 @@
 #include "ZelMovieReaderInternal.h"
 #include "ZelMediaInternal.h"
 #include "ZelPictureRows.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/pixdesc.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +23,8 @@ extern "C" {
 #include <thread>
 #include <utility>
 
+using zel::media::avFormat;
+using zel::media::errorText;
 using zel::media::rangeTolerance;
 
 namespace {
@@ -72,13 +66,6 @@ private:
 	std::thread thread;
 };
 
-std::string errorText(int code)
-{
-	char text[AV_ERROR_MAX_STRING_SIZE] = {};
-	av_strerror(code, text, sizeof text);
-	return text;
-}
-
 /// The path of a "file:" URL, with its escapes decoded; empty for other URLs.
 std::string pathOfFileUrl(const std::string &url)
 {
@@ -106,39 +93,39 @@ std::string pathOfFileUrl(const std::string &url)
 	return path;
 }
 
-/// Opens `url`, or the path of a "file:" URL, reading only its header.
-AVFormatContext *openHeader(const std::string &url, std::string *error)
+/// Opens `source` (a URL, the path of a "file:" URL, or bytes), reading only
+/// its header; a demuxer that isn't open when it can't.
+zel::media::Demuxer openHeader(const zel::media::Source &source, std::string *error)
 {
-	std::string path = pathOfFileUrl(url);
-	AVFormatContext *format = nullptr;
-	int result = avformat_open_input(&format, path.empty() ? url.c_str() : path.c_str(), nullptr, nullptr);
+	std::string path = source.bytes ? "" : pathOfFileUrl(source.url);
+	zel::media::Demuxer format;
+	int result = format.open(path.empty() ? source : zel::media::Source{path, nullptr});
 	if (result < 0)
-	{
-		*error = "couldn't open \"" + url + "\": " + errorText(result);
-		return nullptr;
-	}
+		*error = "couldn't open \"" + source.url + "\": " + errorText(result);
 	return format;
 }
 
 /// Reads an opened input as far as needed to know its streams (their codecs'
 /// details, the start time); false, with the input closed, when it can't.
-bool probe(AVFormatContext **format, const std::string &url, std::string *error)
+bool probe(zel::media::Demuxer &format, const std::string &url, std::string *error)
 {
-	int result = avformat_find_stream_info(*format, nullptr);
+	int result = format.findStreamInfo();
 	if (result < 0)
 	{
 		*error = "couldn't read the streams of \"" + url + "\": " + errorText(result);
-		avformat_close_input(format);
+		format = zel::media::Demuxer();
 		return false;
 	}
 	return true;
 }
 
-/// Opens `url`, or the path of a "file:" URL; the input is read as far as needed to know its streams.
-AVFormatContext *openInput(const std::string &url, std::string *error)
+/// Opens `source`; the input is read as far as needed to know its streams.
+zel::media::Demuxer openInput(const zel::media::Source &source, std::string *error)
 {
-	AVFormatContext *format = openHeader(url, error);
-	return format && probe(&format, url, error) ? format : nullptr;
+	zel::media::Demuxer format = openHeader(source, error);
+	if (format.isOpen())
+		probe(format, source.url, error);
+	return format;
 }
 
 double startOffset(AVFormatContext *format)
@@ -188,16 +175,8 @@ std::vector<int> streamsOfType(AVFormatContext *format, AVMediaType type)
 	return indices;
 }
 
-struct FrameDeleter
-{
-	void operator()(AVFrame *frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter
-{
-	void operator()(AVPacket *packet) const { av_packet_free(&packet); }
-};
-typedef std::unique_ptr<AVFrame, FrameDeleter> Frame;
-typedef std::unique_ptr<AVPacket, PacketDeleter> Packet;
+using zel::media::Frame;
+using zel::media::Packet;
 struct ParametersDeleter
 {
 	void operator()(AVCodecParameters *parameters) const { avcodec_parameters_free(&parameters); }
@@ -214,7 +193,7 @@ double measuredEnd(AVFormatContext *format)
 	int64_t size = avio_size(format->pb);
 	if (size <= 0)
 		return NAN;
-	Packet packet(av_packet_alloc());
+	Packet packet = Packet::make();
 	if (!packet)
 		return NAN;
 	// A megabyte of the tail, and more (up to 64) while no timestamp is found in it.
@@ -226,24 +205,24 @@ double measuredEnd(AVFormatContext *format)
 		double end = NAN;
 		// Per stream, how far the last packet with both times was shown after it was decoded.
 		std::vector<int64_t> delays;
-		while (av_read_frame(format, packet.get()) >= 0)
+		while (av_read_frame(format, zel::media::avPacket(packet)) >= 0)
 		{
-			const AVStream *stream = format->streams[packet->stream_index];
+			const AVStream *stream = format->streams[packet.stream()];
 			AVMediaType type = stream->codecpar->codec_type;
 			// (Streams can be found on the way.)
 			if (delays.size() < format->nb_streams)
 				delays.resize(format->nb_streams, 0);
-			int64_t &delay = delays[size_t(packet->stream_index)];
+			int64_t &delay = delays[size_t(packet.stream())];
 			// Packets muxed without a time are given their decoding time by the
 			// parser; they show about as long after it as the last packet that had both.
-			int64_t time = packet->pts;
-			if (packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE)
-				delay = std::max<int64_t>(0, packet->pts - packet->dts);
-			else if (packet->dts != AV_NOPTS_VALUE)
-				time = packet->dts + delay;
+			int64_t time = packet.pts();
+			if (packet.pts() != AV_NOPTS_VALUE && packet.dts() != AV_NOPTS_VALUE)
+				delay = std::max<int64_t>(0, packet.pts() - packet.dts());
+			else if (packet.dts() != AV_NOPTS_VALUE)
+				time = packet.dts() + delay;
 			if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) && time != AV_NOPTS_VALUE)
-				end = std::fmax(end, (time + std::max<int64_t>(0, packet->duration)) * av_q2d(stream->time_base));
-			av_packet_unref(packet.get());
+				end = std::fmax(end, (time + std::max<int64_t>(0, packet.duration())) * av_q2d(stream->time_base));
+			packet.unref();
 		}
 		if (!std::isnan(end) || from == 0)
 			return end - startOffset(format);
@@ -293,25 +272,19 @@ constexpr double soundPreroll = 0.5;
 class Track
 {
 public:
-	~Track()
-	{
-		avcodec_free_context(&codec);
-		if (format)
-			avformat_close_input(&format);
-	}
-
-	/// Opens `url` for stream `streamIndex`, decoding unless `stored`, and
+	/// Opens `source` for stream `streamIndex`, decoding unless `stored`, and
 	/// seeks to `start` (movie seconds). What `probed` knows of the movie
-	/// spares reading into it before the first packet. `opened`, when given,
+	/// spares reading into it before the first packet. `opened`, when open,
 	/// is the movie's header opened and not read yet; the track takes it.
-	bool open(AVFormatContext *opened, const std::string &url, const Probed &probed, int index, bool stored, double start, std::string *error,
-		int threads = 1)
+	bool open(zel::media::Demuxer opened, const zel::media::Source &source, const Probed &probed, int index, bool stored, double start,
+			  std::string *error, int threads = 1)
 	{
-		format = opened ? opened : openHeader(url, error);
+		demuxer = opened.isOpen() ? std::move(opened) : openHeader(source, error);
+		format = avFormat(demuxer);
 		if (!format)
 			return false;
 		bool known = probed.lendTo(format, index);
-		if (!known && !probe(&format, url, error))
+		if (!known && !probe(demuxer, source.url, error))
 			return false;
 		if (index >= int(format->nb_streams))
 		{
@@ -325,15 +298,14 @@ public:
 		offset = known ? probed.offset : startOffset(format);
 		if (!stored)
 		{
-			const AVCodec *decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-			codec = decoder ? avcodec_alloc_context3(decoder) : nullptr;
-			if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0)
+			zel::media::Decoder::Settings settings;
+			settings.threadCount = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? threads : 1;
+			if (!codec.make(demuxer, unsigned(index)) || !codec.codecFound() || codec.configure(settings) < 0)
 			{
 				*error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);
 				return false;
 			}
-			codec->thread_count = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? threads : 1;
-			int result = avcodec_open2(codec, decoder, nullptr);
+			int result = codec.open();
 			if (result < 0)
 			{
 				*error = std::string("couldn't open the decoder of ") + avcodec_get_name(stream->codecpar->codec_id) + ": " + errorText(result);
@@ -359,7 +331,7 @@ public:
 				if (at <= firstTime())
 				{
 					// Even a seek to the first frame landed after it: from the file's first byte.
-					landing.reset();
+					landing = Packet();
 					if (av_seek_frame(format, index, 0, AVSEEK_FLAG_BYTE) < 0)
 						seekBefore(at);
 					break;
@@ -383,30 +355,34 @@ public:
 			*packet = std::move(landing);
 			return 1;
 		}
-		Packet read(av_packet_alloc());
+		Packet read = Packet::make();
+		if (!read)
+			return AVERROR(ENOMEM);
 		for (;;)
 		{
-			int result = av_read_frame(format, read.get());
+			int result = demuxer.read(read);
 			if (result == AVERROR_EOF)
 				return 0;
 			if (result < 0)
 				return result;
-			if (read->stream_index == streamIndex)
+			if (read.stream() == streamIndex)
 			{
 				*packet = std::move(read);
 				return 1;
 			}
-			av_packet_unref(read.get());
+			read.unref();
 		}
 	}
 
 	/// The next decoded frame; 0 at the end, negative on failure.
 	int nextFrame(Frame *frame)
 	{
-		Frame decoded(av_frame_alloc());
+		Frame decoded = Frame::make();
+		if (!decoded)
+			return AVERROR(ENOMEM);
 		for (;;)
 		{
-			int result = avcodec_receive_frame(codec, decoded.get());
+			int result = codec.receive(decoded);
 			if (result == 0)
 			{
 				*frame = std::move(decoded);
@@ -423,17 +399,18 @@ public:
 			if (result <= 0)
 			{
 				drained = true;
-				avcodec_send_packet(codec, nullptr);
+				codec.send(nullptr);
 				continue;
 			}
 			// A damaged packet is skipped: the decoder goes on with the next.
-			avcodec_send_packet(codec, packet.get());
+			codec.send(&packet);
 		}
 	}
 
-	AVFormatContext *format = nullptr;
+	zel::media::Demuxer demuxer;
+	AVFormatContext *format = nullptr;  ///< the demuxer's
 	AVStream *stream = nullptr;
-	AVCodecContext *codec = nullptr;
+	zel::media::Decoder codec;
 	int streamIndex = -1;
 	double offset = 0;
 	bool drained = false;
@@ -443,9 +420,9 @@ private:
 	/// start when there is none; what was read after the last seek is dropped.
 	void seekBefore(int64_t target)
 	{
-		landing.reset();
-		if (av_seek_frame(format, streamIndex, std::max(target, firstTime()), AVSEEK_FLAG_BACKWARD) < 0)
-			av_seek_frame(format, streamIndex, firstTime(), AVSEEK_FLAG_BACKWARD);
+		landing = Packet();
+		if (demuxer.seekBackTo(streamIndex, std::max(target, firstTime())) < 0)
+			demuxer.seekBackTo(streamIndex, firstTime());
 	}
 
 	/// The stream's first time, in its time base.
@@ -463,8 +440,8 @@ private:
 			Packet read;
 			if (nextPacket(&read) <= 0)
 				return true;
-			int64_t time = read->pts != AV_NOPTS_VALUE ? read->pts : read->dts;
-			if (!(read->flags & AV_PKT_FLAG_KEY) || time == AV_NOPTS_VALUE)
+			int64_t time = read.pts() != AV_NOPTS_VALUE ? read.pts() : read.dts();
+			if (!read.isKey() || time == AV_NOPTS_VALUE)
 			{
 				passed = true;
 				continue;
@@ -499,30 +476,24 @@ public:
 		: ZelMovieReaderInternal(asset), start(s), end(endOf(s, duration, movieDuration, estimated)), movieEnd(movieDuration > 0 ? movieDuration : INFINITY)
 	{
 	}
-	~LinuxReader() override
-	{
-		swr_free(&resampler);
-	}
 
 	/// `forVideo`, `forAudio`: the movie's header opened and not read yet, for
-	/// each track (or NULL to open it here); taken in any case.
+	/// each track (or not open, to open it here); taken in any case.
 	/// `videoThreads`: the video decoder's frame threads.
-	bool open(AVFormatContext *forVideo, AVFormatContext *forAudio, const std::string &url, const Probed &probed, int videoIndex, bool storedVideo, int audioIndex,
-		int videoThreads, std::string *error)
+	bool open(zel::media::Demuxer forVideo, zel::media::Demuxer forAudio, const zel::media::Source &source, const Probed &probed, int videoIndex,
+			  bool storedVideo, int audioIndex, int videoThreads, std::string *error)
 	{
 		stored = storedVideo;
 		if (audioIndex < 0)
 		{
 			audioEnded = true;
-			if (forAudio)
-				avformat_close_input(&forAudio);
-			return video.open(forVideo, url, probed, videoIndex, stored, start, error, videoThreads);
+			return video.open(std::move(forVideo), source, probed, videoIndex, stored, start, error, videoThreads);
 		}
 		// The two demuxers open, and seek, side by side.
 		std::string audioError;
 		bool audioOpened = false;
-		Beside opening([&] { audioOpened = audio.open(forAudio, url, probed, audioIndex, false, start, &audioError); });
-		bool videoOpened = video.open(forVideo, url, probed, videoIndex, stored, start, error, videoThreads);
+		Beside opening([&] { audioOpened = audio.open(std::move(forAudio), source, probed, audioIndex, false, start, &audioError); });
+		bool videoOpened = video.open(std::move(forVideo), source, probed, videoIndex, stored, start, error, videoThreads);
 		opening.wait();
 		if (!videoOpened)
 			return false;
@@ -553,10 +524,10 @@ public:
 		sample->height = video.stream->codecpar->height;
 		if (stored)
 		{
-			sample->stored.assign(item.packet->data, item.packet->data + item.packet->size);
+			sample->stored.assign(item.packet.data(), item.packet.data() + item.packet.size());
 			return true;
 		}
-		return convert(item.frame.get(), sample);
+		return convert(item.frame, sample);
 	}
 
 	bool peekVideo(size_t ahead, double *time) override
@@ -588,18 +559,17 @@ public:
 				fail("couldn't decode the audio: " + errorText(result));
 				return false;
 			}
-			int capacity = result ? swr_get_out_samples(resampler, frame->nb_samples) : swr_get_out_samples(resampler, 0);
+			int capacity = resampler.outputCapacity(result ? frame.sampleCount() : 0);
 			if (capacity <= 0)
 			{
 				if (!result)
 					audioDone = true;
 				continue;
 			}
-			uint32_t channels = uint32_t(outputLayout.nb_channels);
+			uint32_t channels = outputChannels;
 			std::vector<float> samples(size_t(capacity) * channels);
 			uint8_t *out[1] = {reinterpret_cast<uint8_t *>(samples.data())};
-			int made = result ? swr_convert(resampler, out, capacity, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples)
-							  : swr_convert(resampler, out, capacity, nullptr, 0);
+			int made = resampler.convert(out, capacity, result ? &frame : nullptr);
 			if (!result)
 				audioDone = true;
 			if (made < 0)
@@ -609,7 +579,7 @@ public:
 			}
 			if (result)
 			{
-				double time = audio.seconds(frame->best_effort_timestamp);
+				double time = audio.seconds(frame.bestEffortTimestamp());
 				if (!std::isnan(time) && !haveAudioTime)
 					nextAudioTime = time;
 				haveAudioTime = haveAudioTime || !std::isnan(time);
@@ -661,8 +631,8 @@ private:
 			result = video.nextPacket(&item.packet);
 			if (result > 0)
 			{
-				item.time = video.seconds(item.packet->pts);
-				item.duration = item.packet->duration > 0 ? item.packet->duration * av_q2d(video.stream->time_base) : NAN;
+				item.time = video.seconds(item.packet.pts());
+				item.duration = item.packet.duration() > 0 ? item.packet.duration() * av_q2d(video.stream->time_base) : NAN;
 			}
 		}
 		else
@@ -670,8 +640,8 @@ private:
 			result = video.nextFrame(&item.frame);
 			if (result > 0)
 			{
-				item.time = video.seconds(item.frame->best_effort_timestamp);
-				item.duration = item.frame->pkt_duration > 0 ? item.frame->pkt_duration * av_q2d(video.stream->time_base) : NAN;
+				item.time = video.seconds(item.frame.bestEffortTimestamp());
+				item.duration = item.frame.packetDuration() > 0 ? item.frame.packetDuration() * av_q2d(video.stream->time_base) : NAN;
 			}
 		}
 		if (result < 0)
@@ -708,9 +678,9 @@ private:
 		return true;
 	}
 
-	bool convert(AVFrame *frame, ZelMovieVideoSample *sample)
+	bool convert(const Frame &frame, ZelMovieVideoSample *sample)
 	{
-		auto rows = zel::media::PictureRows::make(zel::media::Access::adopt(av_frame_clone(frame)), zel::media::PictureRows::Order::Bgra);
+		auto rows = zel::media::PictureRows::make(frame, zel::media::PictureRows::Order::Bgra);
 		if (!rows)
 		{
 			fail("couldn't convert the pictures to BGRA");
@@ -724,22 +694,15 @@ private:
 
 	bool openResampler(std::string *error)
 	{
-		AVChannelLayout input = {};
-		if (av_channel_layout_copy(&input, &audio.codec->ch_layout) < 0 || input.nb_channels <= 0)
+		if (audio.codec.channelCount() <= 0)
 		{
 			*error = "the audio has no channels";
 			return false;
 		}
-		if (input.order == AV_CHANNEL_ORDER_UNSPEC)
-			av_channel_layout_default(&input, input.nb_channels);
 		// The sound comes out in the default order for its channel count, which the output
 		// mixer relies on when it folds more channels than a device has.
-		av_channel_layout_uninit(&outputLayout);
-		av_channel_layout_default(&outputLayout, input.nb_channels);
-		int result = swr_alloc_set_opts2(&resampler, &outputLayout, AV_SAMPLE_FMT_FLT, outputRate, &input, audio.codec->sample_fmt,
-			audio.codec->sample_rate, 0, nullptr);
-		av_channel_layout_uninit(&input);
-		if (result < 0 || swr_init(resampler) < 0)
+		outputChannels = uint32_t(audio.codec.channelCount());
+		if (resampler.setUp(audio.codec, int(outputChannels), outputRate, zel::media::Resampler::Samples::InterleavedFloat).result < 0)
 		{
 			*error = "couldn't resample the audio";
 			return false;
@@ -760,8 +723,8 @@ private:
 	std::deque<Item> ready;
 	bool videoDone = false, audioDone = false;
 	double lastTime = 0, lastDuration = NAN;
-	SwrContext *resampler = nullptr;
-	AVChannelLayout outputLayout = {};
+	zel::media::Resampler resampler;
+	uint32_t outputChannels = 0;
 	bool haveAudioTime = false;
 	double nextAudioTime = 0;
 };
@@ -777,27 +740,28 @@ public:
 
 	/// `toRead`: the headers of a reader's two demuxers are read at the same
 	/// time, for the load's check and then the first reader.
-	bool open(const char *movieUrl, std::string *error, bool toRead)
+	bool open(const zel::media::Source &movie, std::string *error, bool toRead)
 	{
-		url = movieUrl;
-		AVFormatContext *early[2] = {}, *format = nullptr;
+		source = movie;
+		zel::media::Demuxer early[2], input;
 		{
 			std::string ignored[2];
 			std::optional<Beside> first, second;
 			if (toRead)
 			{
-				first.emplace([&] { early[0] = openHeader(url, &ignored[0]); });
-				second.emplace([&] { early[1] = openHeader(url, &ignored[1]); });
+				first.emplace([&] { early[0] = openHeader(source, &ignored[0]); });
+				second.emplace([&] { early[1] = openHeader(source, &ignored[1]); });
 			}
-			format = openInput(url, error);
+			input = openInput(source, error);
 		}
 		{
 			std::lock_guard<std::mutex> guard(sparesMutex);
-			for (AVFormatContext *header : early)
-				if (header)
-					spares.push_back(header);
-			readForCheck = format && !spares.empty();
+			for (zel::media::Demuxer &header : early)
+				if (header.isOpen())
+					spares.push_back(std::move(header));
+			readForCheck = input.isOpen() && !spares.empty();
 		}
+		AVFormatContext *format = avFormat(input);
 		if (!format)
 			return false;
 		for (int index : streamsOfType(format, AVMEDIA_TYPE_VIDEO))
@@ -853,16 +817,13 @@ public:
 		}
 		storedVideo = !videoStreams.empty() && isStoredHap(format->streams[videoStreams[0]]->codecpar);
 		probed = std::make_unique<Probed>(format);
-		avformat_close_input(&format);
+		input = zel::media::Demuxer();
 		if (audioStreams.empty())
 		{
 			// One demuxer reads a movie without sound.
 			std::lock_guard<std::mutex> guard(sparesMutex);
 			while (spares.size() > 1)
-			{
-				avformat_close_input(&spares.back());
 				spares.pop_back();
-			}
 		}
 		return true;
 	}
@@ -880,35 +841,31 @@ public:
 			if (std::exchange(readForCheck, false) && !spares.empty())
 				return true;
 		}
-		AVFormatContext *format = nullptr, *second = nullptr;
+		zel::media::Demuxer format, second;
 		{
 			std::string secondError;
 			std::optional<Beside> opening;
 			if (!audioStreams.empty())
-				opening.emplace([&] { second = openHeader(url, &secondError); });
-			format = openHeader(url, error);
+				opening.emplace([&] { second = openHeader(source, &secondError); });
+			format = openHeader(source, error);
 		}
-		if (!format)
-		{
-			if (second)
-				avformat_close_input(&second);
+		if (!format.isOpen())
 			return false;
-		}
 		std::lock_guard<std::mutex> guard(sparesMutex);
 		closeSpares();
-		spares.push_back(format);
-		if (second)
-			spares.push_back(second);
+		spares.push_back(std::move(format));
+		if (second.isOpen())
+			spares.push_back(std::move(second));
 		return true;
 	}
 
 	ZelMovieReader makeReader(double start, double duration, int audioTrack, double rate, std::string *error) override
 	{
 		auto *reader = new LinuxReader(this, start, duration, info.duration, durationEstimated);
-		AVFormatContext *forVideo = takeSpare(), *forAudio = audioTrack < 0 ? nullptr : takeSpare();
+		zel::media::Demuxer forVideo = takeSpare(), forAudio = audioTrack < 0 ? zel::media::Demuxer() : takeSpare();
 		int threads = zel::media::decodingThreads(info.videoTracks[0], rate);
-		if (!reader->open(forVideo, forAudio, url, *probed, videoStreams[0], storedVideo, audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], threads,
-				error))
+		if (!reader->open(std::move(forVideo), std::move(forAudio), source, *probed, videoStreams[0], storedVideo,
+						  audioTrack < 0 ? -1 : audioStreams[size_t(audioTrack)], threads, error))
 		{
 			delete reader;
 			return nullptr;
@@ -919,19 +876,19 @@ public:
 	}
 
 private:
-	std::string url;
+	zel::media::Source source;
 	std::vector<int> videoStreams, audioStreams;
 	bool storedVideo = false;
 	/// Whether FFmpeg estimated the duration rather than read it.
 	bool durationEstimated = false;
 	std::unique_ptr<Probed> probed;
 
-	AVFormatContext *takeSpare(void)
+	zel::media::Demuxer takeSpare(void)
 	{
 		std::lock_guard<std::mutex> guard(sparesMutex);
 		if (spares.empty())
-			return nullptr;
-		AVFormatContext *format = spares.back();
+			return zel::media::Demuxer();
+		zel::media::Demuxer format = std::move(spares.back());
 		spares.pop_back();
 		return format;
 	}
@@ -939,24 +896,22 @@ private:
 	/// With `sparesMutex` held.
 	void closeSpares(void)
 	{
-		for (AVFormatContext *format : spares)
-			avformat_close_input(&format);
 		spares.clear();
 	}
 
 	std::mutex sparesMutex;
 	/// Headers the load's check (or an open to read) opened, not read yet.
-	std::vector<AVFormatContext *> spares;
+	std::vector<zel::media::Demuxer> spares;
 	/// Opened to read, not checked yet: the spares were read with the asset.
 	bool readForCheck = false;
 };
 
 }
 
-ZelMovieAsset zel::media::openLinuxAsset(const char *url, std::string *error, bool toRead)
+ZelMovieAsset zel::media::openLinuxAsset(const Source &source, std::string *error, bool toRead)
 {
 	auto *asset = new LinuxAsset;
-	if (!asset->open(url, error, toRead))
+	if (!asset->open(source, error, toRead))
 	{
 		asset->release();
 		return nullptr;
