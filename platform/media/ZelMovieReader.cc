@@ -29,12 +29,12 @@ void ZelMovieReader_setNullMovie(const ZelMovieNullMovie &movie)
 }
 
 namespace {
-ZelMovieAsset openAsset(const char *url, std::string *error, bool toRead)
+ZelMovieAsset openAsset(const zel::media::Source &source, std::string *error, bool toRead)
 {
 	std::string ignored;
 	if (!error)
 		error = &ignored;
-	if (!url || !*url)
+	if (source.url.empty() && !source.bytes)
 	{
 		*error = "no URL";
 		return nullptr;
@@ -44,18 +44,25 @@ ZelMovieAsset openAsset(const char *url, std::string *error, bool toRead)
 		std::lock_guard<std::mutex> lock(nullMovieMutex);
 		return zel::media::openNullAsset(nullMovie);
 	}
-	return zel::media::openLinuxAsset(zel::media::Source{url, nullptr}, error, toRead);
+	return zel::media::openLinuxAsset(source, error, toRead);
 }
 }
 
 ZelMovieAsset ZelMovieAsset_open(const char *url, std::string *error)
 {
-	return openAsset(url, error, false);
+	return openAsset(zel::media::Source{url ? url : "", nullptr}, error, false);
 }
 
 ZelMovieAsset ZelMovieAsset_openToRead(const char *url, std::string *error)
 {
-	return openAsset(url, error, true);
+	return openAsset(zel::media::Source{url ? url : "", nullptr}, error, true);
+}
+
+ZelMovieAsset ZelMovieAsset_openBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, const char *name, std::string *error)
+{
+	if (!bytes)
+		bytes = std::make_shared<const std::vector<uint8_t>>();
+	return openAsset(zel::media::Source{name ? name : "", std::move(bytes)}, error, false);
 }
 
 const ZelMovieAssetInfo &ZelMovieAsset_getInfo(ZelMovieAsset asset)

@@ -20,15 +20,16 @@
  * A reader's status is reading from its start until its range or its input
  * ends (completed), reading fails (failed) or it is cancelled.
  *
- * Back ends: the Linux one reads files with the system's media libraries;
- * each reader output has a demuxer of its own. The null one reads no files:
+ * Back ends: the Linux one reads files, or movies in memory, with the
+ * system's media libraries (ZelMedia.h); each reader output has a demuxer of
+ * its own. The null one reads no files:
  * every URL names a made-up movie (ZelMovieReader_setNullMovie) whose frame N
  * is a solid grey N and whose audio sample K of channel C is K / 48000 + C.
  * The choice is made once, before the first asset (ZelMovieReader_setBackend).
  *
  * Ownership: open and make return handles the caller releases. An asset
  * lives until it and all its readers are released, and until its load has
- * completed. Samples own their bytes and pictures (std::vector, and the
+ * completed. An asset from bytes shares them until it goes. Samples own their bytes and pictures (std::vector, and the
  * row maker holds its picture until it goes).
  *
  * Threads: an asset's functions from any thread; one caller at a time per
@@ -154,6 +155,10 @@ ZelMovieAsset ZelMovieAsset_open(const char *url, std::string *error);
 /// its own (it reads nothing more, so a file gone after the open still loads
 /// and its first reader still reads it).
 ZelMovieAsset ZelMovieAsset_openToRead(const char *url, std::string *error);
+/// As ZelMovieAsset_open, for the movie that `bytes` hold: no file is read,
+/// and the movie opens nothing else (the files a list or playlist names).
+/// `name` (which may be a file name, for its extension) is quoted in errors.
+ZelMovieAsset ZelMovieAsset_openBytes(std::shared_ptr<const std::vector<uint8_t>> bytes, const char *name, std::string *error);
 const ZelMovieAssetInfo &ZelMovieAsset_getInfo(ZelMovieAsset asset);
 /// Checks the asset again on another thread and calls `completion` there once
 /// with whether it can be read (with the text of why not), unless cancelled first.

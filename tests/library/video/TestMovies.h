@@ -9,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 class TestMovies
@@ -86,6 +91,13 @@ public:
 		if (file)
 			fclose(file);
 		return path;
+	}
+
+	/// The bytes of the file at `path` (none when it can't be read), to read a movie from memory.
+	static std::shared_ptr<const std::vector<uint8_t>> bytesOf(const std::string &path)
+	{
+		std::ifstream in(path, std::ios::binary);
+		return std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}
 
 	/// A file holding `text`.

@@ -621,6 +621,46 @@ TEST_F(ZelFfmpegDecoderTest, MissingFileSoundOnlyAndSilentMovies)
 	}
 }
 
+TEST_F(ZelFfmpegDecoderTest, AMovieInMemoryPlaysAsItsFileDoes)
+{
+	// Pictures, a seek and the sound after it, as from the file.
+	auto fromBytes = std::unique_ptr<ZelFfmpegDecoder>(ZelFfmpegDecoder::CreateFromBytes(TestMovies::bytesOf(movieWithSound()), "sound.mov"));
+	auto fromFile = open(movieWithSound());
+	ASSERT_NE(fromBytes, nullptr);
+	ASSERT_NE(fromFile, nullptr);
+	EXPECT_EQ(fromBytes->GetAudioChannelCount(), 2u);
+	EXPECT_DOUBLE_EQ(fromBytes->GetDuration(), fromFile->GetDuration());
+	EXPECT_EQ(seek(*fromBytes, 1.0).index, 30);
+	EXPECT_EQ(seek(*fromFile, 1.0).index, 30);
+	Heard inMemory = listen(*fromBytes, 2), onDisk = listen(*fromFile, 2);
+	EXPECT_GT(inMemory.channels[0].size(), 48000u * 9 / 10);
+	EXPECT_TRUE(inMemory.channels == onDisk.channels);
+	EXPECT_TRUE(inMemory.timestamps == onDisk.timestamps);
+
+	// A duration no stream states is measured on a second reader of the same bytes, leaving the position as it was.
+	ZelSetDebugEnabled(true);
+	{
+		LogCapture log;
+		auto decoder = std::unique_ptr<ZelFfmpegDecoder>(ZelFfmpegDecoder::CreateFromBytes(TestMovies::bytesOf(mkv()), "silent.mkv"));
+		ASSERT_NE(decoder, nullptr);
+		EXPECT_EQ(seek(*decoder, 0.4, nullptr, nullptr, TestMovies::greyStep(1)).index, 12);
+		EXPECT_NEAR(decoder->GetDuration(), 1.0, 0.0011);
+		EXPECT_TRUE(log.contains("Measuring the duration of \"silent.mkv\"."));
+		Played rest = playToEnd(*decoder, TestMovies::greyStep(1));
+		ASSERT_FALSE(rest.indices.empty());
+		EXPECT_EQ(rest.indices.front(), 13);
+		EXPECT_EQ(rest.indices.back(), 29);
+		EXPECT_TRUE(rest.allUpright);
+	}
+	ZelSetDebugEnabled(false);
+
+	// Bytes that are no movie, or none.
+	LogCapture log;
+	EXPECT_EQ(ZelFfmpegDecoder::CreateFromBytes(std::make_shared<const std::vector<uint8_t>>(300, 0x5A), "noise.bin"), nullptr);
+	EXPECT_TRUE(log.contains("Error: FFmpeg could not open \"noise.bin\" — "));
+	EXPECT_EQ(ZelFfmpegDecoder::CreateFromBytes(nullptr, "none"), nullptr);
+}
+
 TEST_F(ZelFfmpegDecoderTest, BrokenFilesFailOrEndEarlyWithALogLine)
 {
 	std::string faststart = TestMovies::make("faststart.mp4", TestMovies::picture("64x48", 2) + " " + TestMovies::tone(2)

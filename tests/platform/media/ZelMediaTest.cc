@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,15 +27,9 @@ std::string movie()
 												+ " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a aac -shortest");
 }
 
-std::shared_ptr<const std::vector<uint8_t>> bytesOf(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 Source inMemory(const std::string &path)
 {
-	return Source{"movie.mp4", bytesOf(path)};
+	return Source{"movie.mp4", TestMovies::bytesOf(path)};
 }
 
 int firstStream(const Demuxer &demuxer, MediaType type)

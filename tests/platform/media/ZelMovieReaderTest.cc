@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <cstdlib>
 #include <string_view>
@@ -452,17 +453,23 @@ bool loadAndWait(ZelMovieAsset asset)
 	return done && loadedResult;
 }
 
-/// Half a second from 0.4 s, picture and sound, read whole.
-Read readMiddle(ZelMovieAsset asset)
+/// `duration` seconds from `start` (negative: to the end), picture and sound, read whole.
+Read readRange(ZelMovieAsset asset, double start, double duration)
 {
 	Read read;
-	ZelMovieReader reader = ZelMovieReader_make(asset, 0.4, 0.5, 0, nullptr);
+	ZelMovieReader reader = ZelMovieReader_make(asset, start, duration, 0, nullptr);
 	EXPECT_TRUE(reader);
 	if (reader)
 		readAll(reader, &read);
 	EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Completed);
 	ZelMovieReader_release(reader);
 	return read;
+}
+
+/// Half a second from 0.4 s.
+Read readMiddle(ZelMovieAsset asset)
+{
+	return readRange(asset, 0.4, 0.5);
 }
 
 void expectSameRead(const Read &read, const Read &expected, const std::string &what)
@@ -578,6 +585,43 @@ TEST(MovieReader, BrokenInputIsRefusedOrEndsReadingNeverCrashes)
 	EXPECT_FALSE(ZelMovieReader_copyNextAudioSample(reader, &chunk));
 	ZelMovieReader_release(reader);
 	ZelMovieAsset_release(asset);
+}
+
+TEST(MovieReader, AMovieInMemoryReadsAsItsFileDoes)
+{
+	const std::string path = movieWithSound();
+	std::string error;
+	ZelMovieAsset fromFile = ZelMovieAsset_open(path.c_str(), &error), fromBytes = ZelMovieAsset_openBytes(TestMovies::bytesOf(path), "movie.mov", &error);
+	ASSERT_TRUE(fromFile) << error;
+	ASSERT_TRUE(fromBytes) << error;
+	const ZelMovieAssetInfo &info = ZelMovieAsset_getInfo(fromBytes);
+	ASSERT_EQ(info.videoTracks.size(), 1u);
+	EXPECT_EQ(info.videoTracks[0].codecSubType, ZelMovieAsset_getInfo(fromFile).videoTracks[0].codecSubType);
+	EXPECT_EQ(info.videoTracks[0].width, 64);
+	ASSERT_EQ(info.audioTracks.size(), 1u);
+	EXPECT_EQ(info.audioTracks[0].channelCount, 2u);
+	EXPECT_DOUBLE_EQ(info.duration, ZelMovieAsset_getInfo(fromFile).duration);
+
+	EXPECT_TRUE(loadAndWait(fromBytes)) << "the load's check reads the bytes again";
+
+	// The whole movie, and a reading from inside it (a seek), as from the file: pictures, sound and times.
+	for (double start : {0.0, 0.5})
+	{
+		SCOPED_TRACE(start);
+		Read inMemory = readRange(fromBytes, start, -1);
+		ASSERT_EQ(inMemory.frames.size(), start ? 15u : 30u);
+		EXPECT_NEAR(inMemory.frames.front().time, start, 1e-3);
+		ASSERT_FALSE(inMemory.chunks.empty());
+		EXPECT_NEAR(inMemory.chunks.front().time, start, 1e-3);
+		expectSameRead(inMemory, readRange(fromFile, start, -1), "from memory");
+	}
+	ZelMovieAsset_release(fromFile);
+	ZelMovieAsset_release(fromBytes);
+
+	// Bytes that are no movie, or none.
+	EXPECT_FALSE(ZelMovieAsset_openBytes(std::make_shared<const std::vector<uint8_t>>(100, 0), "nothing.mov", &error));
+	EXPECT_NE(error.find("nothing.mov"), std::string::npos) << error;
+	EXPECT_FALSE(ZelMovieAsset_openBytes(nullptr, "", &error));
 }
 
 TEST(MovieReader, TheNullBackEndReadsAMadeUpMovie)
