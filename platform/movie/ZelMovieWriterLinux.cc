@@ -1,11 +1,13 @@
-// The Linux movie writer: libx264 through libavcodec, QuickTime fragments through libavformat.
+// The Linux movie writer: libx264 through libavcodec, QuickTime fragments
+// through libavformat; the libraries' error texts as the media facility gives them.
 
 #include "ZelMovieWriterInternal.h"
+
+#include "ZelMedia.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/error.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -16,12 +18,7 @@ extern "C" {
 
 namespace {
 
-std::string avError(int code)
-{
-	char text[AV_ERROR_MAX_STRING_SIZE] = {};
-	av_strerror(code, text, sizeof text);
-	return text;
-}
+using zel::media::errorText;
 
 class LinuxWriter : public ZelMovieWriterInternal
 {
@@ -134,7 +131,7 @@ bool LinuxWriter::start(std::string *error)
 	const ZelMovieWriterSettings &s = settings;
 	int result = avformat_alloc_output_context2(&format, nullptr, "mov", s.path.c_str());
 	if (result < 0 || !format)
-		return failWith("no QuickTime muxer: " + avError(result));
+		return failWith("no QuickTime muxer: " + errorText(result));
 	const AVCodec *encoder = avcodec_find_encoder_by_name("libx264");
 	if (!encoder)
 		return failWith("no H.264 encoder (libx264) in this libavcodec");
@@ -167,10 +164,10 @@ bool LinuxWriter::start(std::string *error)
 	result = avcodec_open2(codec, encoder, &codecOptions);
 	av_dict_free(&codecOptions);
 	if (result < 0)
-		return failWith("the H.264 encoder didn't start: " + avError(result));
+		return failWith("the H.264 encoder didn't start: " + errorText(result));
 	result = avcodec_parameters_from_context(stream->codecpar, codec);
 	if (result < 0)
-		return failWith("the stream's parameters: " + avError(result));
+		return failWith("the stream's parameters: " + errorText(result));
 	stream->time_base = codec->time_base;
 
 	frame->format = codec->pix_fmt;
@@ -178,7 +175,7 @@ bool LinuxWriter::start(std::string *error)
 	frame->height = s.height;
 	result = av_frame_get_buffer(frame, 0);
 	if (result < 0)
-		return failWith("the encoder's frame: " + avError(result));
+		return failWith("the encoder's frame: " + errorText(result));
 	scaler = sws_getContext(s.width, s.height, AV_PIX_FMT_BGRA, s.width, s.height, codec->pix_fmt,
 		SWS_BILINEAR, nullptr, nullptr, nullptr);
 	if (!scaler)
@@ -188,7 +185,7 @@ bool LinuxWriter::start(std::string *error)
 
 	result = avio_open(&format->pb, s.path.c_str(), AVIO_FLAG_WRITE);
 	if (result < 0)
-		return failWith("can't write \"" + s.path + "\": " + avError(result));
+		return failWith("can't write \"" + s.path + "\": " + errorText(result));
 	AVDictionary *muxerOptions = nullptr;
 	// Fragments from the start: a movie cut short still plays up to its last whole fragment.
 	av_dict_set(&muxerOptions, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
@@ -196,7 +193,7 @@ bool LinuxWriter::start(std::string *error)
 	result = avformat_write_header(format, &muxerOptions);
 	av_dict_free(&muxerOptions);
 	if (result < 0)
-		return failWith("can't start the movie \"" + s.path + "\": " + avError(result));
+		return failWith("can't start the movie \"" + s.path + "\": " + errorText(result));
 	headerWritten = true;
 	encoderThread = std::thread([this] { encoderLoop(); });
 	return true;
@@ -232,7 +229,7 @@ bool LinuxWriter::encodeOne(uint8_t *buffer, int64_t time)
 	int result = av_frame_make_writable(frame);
 	if (result < 0)
 	{
-		fail("the encoder's frame: " + avError(result));
+		fail("the encoder's frame: " + errorText(result));
 		return false;
 	}
 	const uint8_t *source[1] = {buffer};
@@ -247,7 +244,7 @@ bool LinuxWriter::encodeOne(uint8_t *buffer, int64_t time)
 	result = avcodec_send_frame(codec, frame);
 	if (result < 0)
 	{
-		fail("the encoder refused a frame: " + avError(result));
+		fail("the encoder refused a frame: " + errorText(result));
 		return false;
 	}
 	return drainPackets();
@@ -262,7 +259,7 @@ bool LinuxWriter::drainPackets(void)
 			return true;
 		if (result < 0)
 		{
-			fail("the encoder failed: " + avError(result));
+			fail("the encoder failed: " + errorText(result));
 			return false;
 		}
 		av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
@@ -272,7 +269,7 @@ bool LinuxWriter::drainPackets(void)
 		if (result < 0 || (format->pb && format->pb->error < 0))
 		{
 			int code = result < 0 ? result : format->pb->error;
-			fail("can't write to \"" + settings.path + "\": " + avError(code));
+			fail("can't write to \"" + settings.path + "\": " + errorText(code));
 			return false;
 		}
 	}
@@ -287,13 +284,13 @@ void LinuxWriter::closeFile(void)
 	{
 		int result = av_write_trailer(format);
 		if (result < 0)
-			fail("can't finish \"" + settings.path + "\": " + avError(result));
+			fail("can't finish \"" + settings.path + "\": " + errorText(result));
 	}
 	if (format && format->pb)
 	{
 		avio_flush(format->pb);
 		if (format->pb->error < 0)
-			fail("can't write to \"" + settings.path + "\": " + avError(format->pb->error));
+			fail("can't write to \"" + settings.path + "\": " + errorText(format->pb->error));
 		avio_closep(&format->pb);
 	}
 }
