@@ -48,7 +48,7 @@ jobs=${QOBA_JOBS:-$(nproc)}
 # intercept_tls_get_addr=0: see tools/test.sh.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=16}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/tsan.supp}
 export TZ=${QOBA_TEST_TZ:-UTC}
 # As in tools/test.sh: Mesa's software rasterizer draws on the calling thread,
 # since ThreadSanitizer sees nothing of its own worker threads' locking.
