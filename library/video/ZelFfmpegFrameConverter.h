@@ -24,8 +24,10 @@
  * Planar YUV frames (4:2:0, 4:2:2, 4:4:4, NV12, with alpha, in studio or full
  * swing, BT.601 or BT.709 by the frame's colour space) either go to the GPU
  * as they are and are converted there by a GL pass (ZelImageYuv.h), or are
- * converted by the scaler with the same coefficients and uploaded as RGBA;
- * see ConvertsYuvOnGpu for the choice. Other formats go to the scaler.
+ * converted by the media facility's scaler (ZelPictureRows.h: band by band,
+ * or whole by a PictureScaler) with the same coefficients and uploaded as
+ * RGBA; see ConvertsYuvOnGpu for the choice. Other formats go to the scaler.
+ * This side makes and uploads images; the pixels' conversion is the facility's.
  *
  * Failure: a frame that cannot be converted (no size, an unknown format, no
  * memory, no GL context) gives a NULL image.
