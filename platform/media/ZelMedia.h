@@ -5,8 +5,9 @@
  * which both movie decoders stand: a demuxer opened from a URL, a path or
  * bytes in memory, its packets, decoders and their frames, a resampler, time
  * conversions, aligned buffers, and the route of the libraries' log into the
- * program's. The libraries' own records stay inside this facility; each class
- * here owns one of them.
+ * program's; pictures become rows through libswscale in ZelPictureRows.h. The
+ * libraries' own records stay inside this facility; each class here owns one
+ * of them.
  *
  * Numbers are the libraries' own: times in ticks of a stream's time base
  * (noTime when there is none), results as their codes (0 or more: done;
