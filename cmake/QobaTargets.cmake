@@ -35,6 +35,12 @@ function(qoba_add_test name)
   # GoogleTest's assertions inside an unbraced if read as a dangling else to GCC.
   target_compile_options(${name} PRIVATE -Wno-dangling-else)
   set(labels ${ARG_LABELS})
+  # A discovered test takes one label: GoogleTest's discovery splits a list
+  # of them into further property names, and the test then has none of them.
+  list(LENGTH labels label_count)
+  if(label_count GREATER 1)
+    message(FATAL_ERROR "qoba_add_test(${name}): one label, not \"${labels}\" (tests labelled concurrency run in every suite)")
+  endif()
   if(NOT labels)
     set(labels unit)
   endif()
