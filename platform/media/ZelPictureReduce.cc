@@ -7,6 +7,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -168,6 +170,95 @@ inline __attribute__((always_inline)) void reduceRows(const Plan &plan, uint8_t 
 	}
 }
 
+/// The half-size reduction of 4:2:0, the common case (1080p in a 960x540
+/// window), in 16-bit lanes, 16 pixels at a time: each output pixel's luma
+/// is the sum of a 2x2 block and its chroma the one sample under it. Terms in
+/// 6 fractional bits; the packing to bytes clamps to 0 to 255.
+struct HalfMatrix
+{
+	int16_t y, rv, gu, gv, bu, yOffset;
+};
+
+HalfMatrix halfMatrixFor(const AVFrame *frame)
+{
+	bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
+	double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
+	bool full = zel::media::isFullRangePicture(frame);
+	double yScale = full ? 1 : 255.0 / 219, cScale = full ? 1 : 255.0 / 224;
+	auto q15 = [](double c) { return int16_t(std::lround(c * 32768)); };
+	// (sum - 4 x offset) << 5, times y / 2, is the luma term; (c - 128) << 8, times c / 4, a chroma one.
+	HalfMatrix m;
+	m.y = q15(yScale / 2);
+	m.rv = q15(2 * (1 - kr) * cScale / 4);
+	m.gu = q15(2 * kb * (1 - kb) / kg * cScale / 4);
+	m.gv = q15(2 * kr * (1 - kr) / kg * cScale / 4);
+	m.bu = q15(2 * (1 - kb) * cScale / 4);
+	m.yOffset = int16_t(full ? 0 : 64);
+	return m;
+}
+
+/// Writes `count` (a multiple of 16) pixels of one output row.
+__attribute__((target("avx2"))) void halfRow(const HalfMatrix &m, const uint8_t *row0, const uint8_t *row1, const uint8_t *cbRow, const uint8_t *crRow,
+	uint32_t count, uint8_t *out)
+{
+	const __m256i ones = _mm256_set1_epi8(1), yOffset = _mm256_set1_epi16(m.yOffset), chromaOffset = _mm256_set1_epi16(128);
+	const __m256i ky = _mm256_set1_epi16(m.y), krv = _mm256_set1_epi16(m.rv), kgu = _mm256_set1_epi16(m.gu), kgv = _mm256_set1_epi16(m.gv),
+				  kbu = _mm256_set1_epi16(m.bu), half = _mm256_set1_epi16(32);
+	const __m128i alpha = _mm_set1_epi8(char(0xFF));
+	for (uint32_t x = 0; x < count; x += 16)
+	{
+		__m256i top = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(row0 + 2 * size_t(x))), ones);
+		__m256i bottom = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(row1 + 2 * size_t(x))), ones);
+		__m256i y = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(_mm256_add_epi16(top, bottom), yOffset), 5), ky);
+		__m256i u = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(cbRow + x))), chromaOffset), 8);
+		__m256i v = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(crRow + x))), chromaOffset), 8);
+		__m256i r = _mm256_adds_epi16(y, _mm256_mulhrs_epi16(v, krv));
+		__m256i g = _mm256_subs_epi16(_mm256_subs_epi16(y, _mm256_mulhrs_epi16(u, kgu)), _mm256_mulhrs_epi16(v, kgv));
+		__m256i b = _mm256_adds_epi16(y, _mm256_mulhrs_epi16(u, kbu));
+		r = _mm256_srai_epi16(_mm256_adds_epi16(r, half), 6);
+		g = _mm256_srai_epi16(_mm256_adds_epi16(g, half), 6);
+		b = _mm256_srai_epi16(_mm256_adds_epi16(b, half), 6);
+		__m128i b8 = _mm_packus_epi16(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1));
+		__m128i g8 = _mm_packus_epi16(_mm256_castsi256_si128(g), _mm256_extracti128_si256(g, 1));
+		__m128i r8 = _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+		__m128i bgLow = _mm_unpacklo_epi8(b8, g8), bgHigh = _mm_unpackhi_epi8(b8, g8);
+		__m128i raLow = _mm_unpacklo_epi8(r8, alpha), raHigh = _mm_unpackhi_epi8(r8, alpha);
+		__m128i *to = reinterpret_cast<__m128i *>(out + 4 * size_t(x));
+		_mm_storeu_si128(to, _mm_unpacklo_epi16(bgLow, raLow));
+		_mm_storeu_si128(to + 1, _mm_unpackhi_epi16(bgLow, raLow));
+		_mm_storeu_si128(to + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
+		_mm_storeu_si128(to + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+	}
+}
+
+/// The half-size 4:2:0 reduction: the vector rows, and each row's last
+/// pixels (fewer than 16) as the general code makes them.
+__attribute__((target("avx2"))) void reduceHalf420Avx2(const Plan &plan, uint8_t *pixels, size_t bytesPerRow)
+{
+	const AVFrame *frame = plan.frame;
+	HalfMatrix m = halfMatrixFor(frame);
+	uint32_t vector = plan.width & ~15u;
+	RowSums &sums = rowSums;
+	for (uint32_t row = 0; row < plan.height; ++row)
+	{
+		const uint8_t *row0 = frame->data[0] + ptrdiff_t(2 * row) * frame->linesize[0];
+		const uint8_t *row1 = row0 + frame->linesize[0];
+		const uint8_t *cbRow = frame->data[1] + ptrdiff_t(row) * frame->linesize[1];
+		const uint8_t *crRow = frame->data[2] + ptrdiff_t(row) * frame->linesize[2];
+		uint8_t *out = pixels + bytesPerRow * row;
+		halfRow(m, row0, row1, cbRow, crRow, vector, out);
+		uint32_t rest = plan.width - vector;
+		if (!rest)
+			continue;
+		const uint8_t *lumaRows[2] = {row0 + 2 * size_t(vector), row1 + 2 * size_t(vector)};
+		const uint8_t *cbRows[1] = {cbRow + vector}, *crRows[1] = {crRow + vector};
+		sumBlocks<2>(lumaRows, 2, 2, rest, sums.columns.data(), sums.luma.data());
+		sumBlocks<1>(cbRows, 1, 1, rest, sums.columns.data(), sums.cb.data());
+		sumBlocks<1>(crRows, 1, 1, rest, sums.columns.data(), sums.cr.data());
+		convertRow(plan.matrix, sums.luma.data(), sums.cb.data(), sums.cr.data(), rest, reinterpret_cast<uint32_t *>(out + 4 * size_t(vector)));
+	}
+}
+
 /// The picture's reduction by the plan, unrolled for the common factors.
 inline __attribute__((always_inline)) void reduce(const Plan &plan, uint8_t *pixels, size_t bytesPerRow)
 {
@@ -191,7 +282,10 @@ void reducePlain(const Plan &plan, uint8_t *pixels, size_t bytesPerRow)
 
 __attribute__((target("avx2"))) void reduceAvx2(const Plan &plan, uint8_t *pixels, size_t bytesPerRow)
 {
-	reduce(plan, pixels, bytesPerRow);
+	if (plan.factor == 2 && plan.chromaX == 1 && plan.chromaY == 1)
+		reduceHalf420Avx2(plan, pixels, bytesPerRow);
+	else
+		reduce(plan, pixels, bytesPerRow);
 }
 
 bool hasAvx2(void)
