@@ -26,19 +26,33 @@ struct Matrix
 	int32_t yOffset = 0, cOffset = 0;
 };
 
-Matrix matrixFor(const AVFrame *frame, uint32_t luma, uint32_t chroma)
+/// The picture's YUV matrix and range as factors of one luma and one chroma sample.
+struct Coefficients
+{
+	double y, rv, gu, gv, bu;
+	bool full;
+};
+
+Coefficients coefficientsOf(const AVFrame *frame)
 {
 	bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
 	double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
 	bool full = zel::media::isFullRangePicture(frame);
 	double yScale = full ? 1 : 255.0 / 219, cScale = full ? 1 : 255.0 / 224;
-	auto fixed = [](double c) { return int32_t(std::lround(c * 65536)); };
+	return {yScale, 2 * (1 - kr) * cScale, 2 * kb * (1 - kb) / kg * cScale, 2 * kr * (1 - kr) / kg * cScale, 2 * (1 - kb) * cScale, full};
+}
+
+Matrix matrixFor(const AVFrame *frame, uint32_t luma, uint32_t chroma)
+{
+	Coefficients c = coefficientsOf(frame);
+	auto fixed = [](double v) { return int32_t(std::lround(v * 65536)); };
 	Matrix m;
-	m.y = fixed(yScale / luma);
-	m.rv = fixed(2 * (1 - kr) * cScale / chroma);
-	m.gu = fixed(2 * kb * (1 - kb) / kg * cScale / chroma);
-	m.gv = fixed(2 * kr * (1 - kr) / kg * cScale / chroma);
-	m.bu = fixed(2 * (1 - kb) * cScale / chroma);
+	m.y = fixed(c.y / luma);
+	m.rv = fixed(c.rv / chroma);
+	m.gu = fixed(c.gu / chroma);
+	m.gv = fixed(c.gv / chroma);
+	m.bu = fixed(c.bu / chroma);
+	bool full = c.full;
 	m.yOffset = int32_t((full ? 0 : 16) * luma);
 	m.cOffset = int32_t(128 * chroma);
 	return m;
@@ -181,19 +195,16 @@ struct HalfMatrix
 
 HalfMatrix halfMatrixFor(const AVFrame *frame)
 {
-	bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
-	double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
-	bool full = zel::media::isFullRangePicture(frame);
-	double yScale = full ? 1 : 255.0 / 219, cScale = full ? 1 : 255.0 / 224;
-	auto q15 = [](double c) { return int16_t(std::lround(c * 32768)); };
+	Coefficients c = coefficientsOf(frame);
+	auto q15 = [](double v) { return int16_t(std::lround(v * 32768)); };
 	// (sum - 4 x offset) << 5, times y / 2, is the luma term; (c - 128) << 8, times c / 4, a chroma one.
 	HalfMatrix m;
-	m.y = q15(yScale / 2);
-	m.rv = q15(2 * (1 - kr) * cScale / 4);
-	m.gu = q15(2 * kb * (1 - kb) / kg * cScale / 4);
-	m.gv = q15(2 * kr * (1 - kr) / kg * cScale / 4);
-	m.bu = q15(2 * (1 - kb) * cScale / 4);
-	m.yOffset = int16_t(full ? 0 : 64);
+	m.y = q15(c.y / 2);
+	m.rv = q15(c.rv / 4);
+	m.gu = q15(c.gu / 4);
+	m.gv = q15(c.gv / 4);
+	m.bu = q15(c.bu / 4);
+	m.yOffset = int16_t(c.full ? 0 : 64);
 	return m;
 }
 
