@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -16,18 +17,28 @@ zel::scene::SceneWindow *sceneOf(void *userData)
 }
 
 /// The newest movie frame among the images of `object` and its descendants; 0 when none.
-uint64_t newestMovieFrame(ZelSceneObject object)
+/// The images of `object` and its descendants, added to `images`.
+void collectImages(ZelSceneObject object, std::vector<ZelImage> &images)
 {
 	if (!object)
-		return 0;
-	uint64_t newest = ZelPlaybackStatistics_frameOfImage(ZelShader_getFirstImage(ZelSceneObject_getShader(object)));
+		return;
+	if (ZelImage image = ZelShader_getFirstImage(ZelSceneObject_getShader(object)))
+		images.push_back(image);
 	if (ZelList_ZelSceneObject children = ZelSceneObject_getChildObjects(object))
 	{
 		uint64_t count = ZelListGetCount_ZelSceneObject(children);
 		for (uint64_t i = 1; i <= count; ++i)
-			newest = std::max(newest, newestMovieFrame(ZelListGetValue_ZelSceneObject(children, i)));
+			collectImages(ZelListGetValue_ZelSceneObject(children, i), images);
 	}
-	return newest;
+}
+
+uint64_t newestMovieFrame(ZelSceneObject object)
+{
+	// The tree's images are looked up together, in one look at the recent frames.
+	thread_local std::vector<ZelImage> images;
+	images.clear();
+	collectImages(object, images);
+	return ZelPlaybackStatistics_newestFrameOfImages(images.data(), images.size());
 }
 }
 

@@ -1,5 +1,7 @@
 #include "ZelPlaybackStatistics.h"
 
+#include <algorithm>
+
 #include "ZelOpeningTrace.h"
 
 #include <array>
@@ -151,13 +153,18 @@ void ZelPlaybackStatistics_framesSkipped(uint64_t count)
 
 uint64_t ZelPlaybackStatistics_frameOfImage(ZelImage image)
 {
-	if (!image || !ZelPlaybackStatistics_isEnabled())
+	return ZelPlaybackStatistics_newestFrameOfImages(&image, 1);
+}
+
+uint64_t ZelPlaybackStatistics_newestFrameOfImages(const ZelImage *images, size_t count)
+{
+	if (!images || !count || !ZelPlaybackStatistics_isEnabled())
 		return 0;
 	State &s = state();
 	std::lock_guard<std::mutex> lock(s.mutex);
 	uint64_t found = 0;
 	for (const Recent &r : s.recent)
-		if (r.image == image && r.frame > found)
+		if (r.frame > found && std::find(images, images + count, r.image) != images + count)
 			found = r.frame;
 	return found;
 }

@@ -73,6 +73,8 @@ void ZelPlaybackStatistics_frameDelivered(const void *player, ZelImage image, do
 void ZelPlaybackStatistics_framesSkipped(uint64_t count);
 /// The number of the most recent frame whose image is `image`; 0 when none of the recent frames.
 uint64_t ZelPlaybackStatistics_frameOfImage(ZelImage image);
+/// The newest of the frames whose images are among the `count` `images` (in one look); 0 when none.
+uint64_t ZelPlaybackStatistics_newestFrameOfImages(const ZelImage *images, size_t count);
 /// A window drew layers that hold frame `frame` (0: no frame; ignored).
 void ZelPlaybackStatistics_frameDrawn(uint64_t frame);
 

@@ -152,6 +152,14 @@ TEST_F(PlaybackStatistics, aWindowDrawingAgainOrAnOlderFrameOrAnotherImageShowsN
 	ZelRetain(other);
 	EXPECT_EQ(ZelPlaybackStatistics_frameOfImage(other), 0u);
 	EXPECT_EQ(ZelPlaybackStatistics_frameOfImage(nullptr), 0u);
+	{
+		// A tree's images looked up together: the newest frame among them.
+		std::lock_guard lock(mutex);
+		const ZelImage tree[] = {other, images[3], images[29], images[10]};
+		EXPECT_EQ(ZelPlaybackStatistics_newestFrameOfImages(tree, 4), 30u);
+		EXPECT_EQ(ZelPlaybackStatistics_newestFrameOfImages(tree, 1), 0u);
+		EXPECT_EQ(ZelPlaybackStatistics_newestFrameOfImages(tree, 0), 0u);
+	}
 	ZelPlaybackStatistics_frameDrawn(0);
 	ZelRelease(other);
 	ZelPlaybackStatisticsSnapshot after = ZelPlaybackStatistics_get();
