@@ -3,6 +3,7 @@
 #include "ZelInteger.h"
 #include "ZelList_ZelColor.h"
 #include "ZelReal.h"
+#include "ZelStructure.h"
 
 #include <cmath>
 #include <cstdio>
@@ -56,6 +57,16 @@ ZelColor makeFromHexText(const char *text)
 	}
 	return color;
 }
+
+// The object form and the comparisons: the four components as reals.
+using Component = zel::type::kind::RealFloat;
+constexpr zel::type::Structure colorStructure{
+	// member, JSON key, default, comparison rank
+	zel::type::field<Component>(&ZelColor::r, "r", 0, 1),
+	zel::type::field<Component>(&ZelColor::g, "g", 0, 2),
+	zel::type::field<Component>(&ZelColor::b, "b", 0, 3),
+	zel::type::field<Component>(&ZelColor::a, "a", 1, 4),
+};
 
 // One channel of the HSL conversion, in single precision.
 float hueChannel(float p, float q, float t)
@@ -248,29 +259,14 @@ extern "C" ZelColor ZelColor_makeFromJson(json_object *json)
 		float *components[] = {&color.r, &color.g, &color.b, &color.a};
 		for (size_t i = 0; i < 4 && i < length; ++i)
 			*components[i] = static_cast<float>(json_object_get_double(json_object_array_get_idx(json, i)));
+		return color;
 	}
-	if (json && json_object_is_type(json, json_type_object))
-	{
-		const char *keys[] = {"r", "g", "b", "a"};
-		float *components[] = {&color.r, &color.g, &color.b, &color.a};
-		for (int i = 0; i < 4; ++i)
-		{
-			json_object *member = nullptr;
-			if (json_object_object_get_ex(json, keys[i], &member))
-				*components[i] = static_cast<float>(ZelReal_makeFromJson(member));
-		}
-	}
-	return color;
+	return zel::type::makeFromJson<colorStructure>(json);
 }
 
 extern "C" json_object *ZelColor_getJson(ZelColor color)
 {
-	json_object *json = json_object_new_object();
-	json_object_object_add(json, "r", ZelReal_getJson(color.r));
-	json_object_object_add(json, "g", ZelReal_getJson(color.g));
-	json_object_object_add(json, "b", ZelReal_getJson(color.b));
-	json_object_object_add(json, "a", ZelReal_getJson(color.a));
-	return json;
+	return zel::type::getJson<colorStructure>(color);
 }
 
 ZEL_TYPE_DEFINE_GET_STRING(ZelColor)
@@ -302,30 +298,13 @@ extern "C" char *ZelColor_getSummary(ZelColor color)
 	return summary;
 }
 
-extern "C" bool ZelColor_areEqual(ZelColor a, ZelColor b)
-{
-	return ZelReal_areEqual(a.r, b.r) && ZelReal_areEqual(a.g, b.g) && ZelReal_areEqual(a.b, b.b) && ZelReal_areEqual(a.a, b.a);
-}
+ZEL_STRUCTURE_DEFINE_COMPARISONS(ZelColor, colorStructure)
 
 extern "C" bool ZelColor_areEqualWithinTolerance(ZelColor a, ZelColor b, float tolerance)
 {
 	double t = tolerance;
 	return t >= std::fabs(static_cast<double>(a.r - b.r)) && t >= std::fabs(static_cast<double>(a.g - b.g)) &&
 		   t >= std::fabs(static_cast<double>(a.b - b.b)) && t >= std::fabs(static_cast<double>(a.a - b.a));
-}
-
-extern "C" bool ZelColor_isLessThan(ZelColor a, ZelColor b)
-{
-	const float ca[] = {a.r, a.g, a.b, a.a};
-	const float cb[] = {b.r, b.g, b.b, b.a};
-	for (int i = 0; i < 4; ++i)
-	{
-		if (ca[i] < cb[i])
-			return true;
-		if (cb[i] < ca[i])
-			return false;
-	}
-	return false;
 }
 
 extern "C" ZelColor ZelColor_lerp(ZelColor a, ZelColor b, float t)
@@ -338,10 +317,4 @@ extern "C" ZelColor ZelColor_lerp(ZelColor a, ZelColor b, float t)
 	return ZelColor{mixed.r / alpha, mixed.g / alpha, mixed.b / alpha, mixed.a};
 }
 
-extern "C" void ZelColor_retain(ZelColor)
-{
-}
-
-extern "C" void ZelColor_release(ZelColor)
-{
-}
+ZEL_STRUCTURE_DEFINE_REFERENCES(ZelColor, colorStructure)

@@ -1,5 +1,7 @@
 #include "ZelRange.h"
 
+#include "ZelStructure.h"
+
 #include <cmath>
 
 ZEL_TYPE_MODULE_DETAILS(ZelRange, "Range", "Defines a range with an optionally bound/unbound min/max.", "[]", "[\"ZelReal\"]")
@@ -14,37 +16,22 @@ bool hasMaximum(const ZelRange &range)
 {
 	return range.maximum != INFINITY;
 }
+
+using Real = zel::type::kind::Real;
+// An open end is the default, which the JSON form leaves out.
+constexpr zel::type::Structure rangeStructure{
+	// member, JSON key, default, comparison rank, options
+	zel::type::field<Real>(&ZelRange::minimum, "minimum", -INFINITY, 1, zel::type::OmittedAtDefault),
+	zel::type::field<Real>(&ZelRange::maximum, "maximum", INFINITY, 2, zel::type::OmittedAtDefault),
+};
 }
+
+ZEL_STRUCTURE_DEFINE(ZelRange, rangeStructure)
 
 extern "C" ZelRange ZelRange_make(double minimum, double maximum)
 {
 	return ZelRange{minimum, maximum};
 }
-
-extern "C" ZelRange ZelRange_makeFromJson(json_object *json)
-{
-	ZelRange range{-INFINITY, INFINITY};
-	if (!json || !json_object_is_type(json, json_type_object))
-		return range;
-	json_object *member = nullptr;
-	if (json_object_object_get_ex(json, "minimum", &member))
-		range.minimum = ZelReal_makeFromJson(member);
-	if (json_object_object_get_ex(json, "maximum", &member))
-		range.maximum = ZelReal_makeFromJson(member);
-	return range;
-}
-
-extern "C" json_object *ZelRange_getJson(ZelRange range)
-{
-	json_object *json = json_object_new_object();
-	if (hasMinimum(range))
-		json_object_object_add(json, "minimum", ZelReal_getJson(range.minimum));
-	if (hasMaximum(range))
-		json_object_object_add(json, "maximum", ZelReal_getJson(range.maximum));
-	return json;
-}
-
-ZEL_TYPE_DEFINE_GET_STRING(ZelRange)
 
 extern "C" char *ZelRange_getSummary(ZelRange range)
 {
@@ -55,20 +42,6 @@ extern "C" char *ZelRange_getSummary(ZelRange range)
 	if (hasMaximum(range))
 		return zel::type::formatText("-\xE2\x88\x9E to %g", range.maximum);
 	return zel::type::copyText("-\xE2\x88\x9E to \xE2\x88\x9E");
-}
-
-extern "C" bool ZelRange_areEqual(ZelRange a, ZelRange b)
-{
-	return ZelReal_areEqual(a.minimum, b.minimum) && ZelReal_areEqual(a.maximum, b.maximum);
-}
-
-extern "C" bool ZelRange_isLessThan(ZelRange a, ZelRange b)
-{
-	if (ZelReal_isLessThan(a.minimum, b.minimum))
-		return true;
-	if (ZelReal_isLessThan(b.minimum, a.minimum))
-		return false;
-	return ZelReal_isLessThan(a.maximum, b.maximum);
 }
 
 extern "C" bool ZelRange_isInverted(ZelRange range)
@@ -108,12 +81,4 @@ extern "C" double ZelRange_scale(ZelRange from, ZelRange to, double value)
 		return to.minimum;
 	value = ZelRange_clamp(from, value);
 	return to.minimum + (value - from.minimum) / width * (to.maximum - to.minimum);
-}
-
-extern "C" void ZelRange_retain(ZelRange)
-{
-}
-
-extern "C" void ZelRange_release(ZelRange)
-{
 }

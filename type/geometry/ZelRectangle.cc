@@ -1,5 +1,7 @@
 #include "ZelRectangle.h"
 
+#include "ZelStructure.h"
+
 #include <algorithm>
 
 ZEL_TYPE_MODULE_DETAILS(ZelRectangle, "Rectangle", "A 2-dimensional axis-aligned box.", "[\"coordinate\",\"point\",\"size\",\"box\",\"square\"]",
@@ -18,54 +20,26 @@ Edges edgesOf(const ZelRectangle &r)
 	double halfHeight = static_cast<double>(r.size.y) / 2;
 	return Edges{r.center.x - halfWidth, r.center.x + halfWidth, r.center.y - halfHeight, r.center.y + halfHeight};
 }
+
+using Point = ZEL_VALUE_KIND(ZelPoint2d);
+constexpr zel::type::Structure rectangleStructure{
+	// member, JSON key, default, comparison rank
+	zel::type::field<Point>(&ZelRectangle::center, "center", ZelPoint2d{0, 0}, 1),
+	zel::type::field<Point>(&ZelRectangle::size, "size", ZelPoint2d{0, 0}, 2),
+};
 }
+
+ZEL_STRUCTURE_DEFINE(ZelRectangle, rectangleStructure)
 
 extern "C" ZelRectangle ZelRectangle_make(float centerX, float centerY, float width, float height)
 {
 	return ZelRectangle{{centerX, centerY}, {width, height}};
 }
 
-extern "C" ZelRectangle ZelRectangle_makeFromJson(json_object *json)
-{
-	ZelRectangle rectangle{};
-	if (!json || !json_object_is_type(json, json_type_object))
-		return rectangle;
-	json_object *member = nullptr;
-	if (json_object_object_get_ex(json, "center", &member))
-		rectangle.center = ZelPoint2d_makeFromJson(member);
-	if (json_object_object_get_ex(json, "size", &member))
-		rectangle.size = ZelPoint2d_makeFromJson(member);
-	return rectangle;
-}
-
-extern "C" json_object *ZelRectangle_getJson(ZelRectangle rectangle)
-{
-	json_object *json = json_object_new_object();
-	json_object_object_add(json, "center", ZelPoint2d_getJson(rectangle.center));
-	json_object_object_add(json, "size", ZelPoint2d_getJson(rectangle.size));
-	return json;
-}
-
-ZEL_TYPE_DEFINE_GET_STRING(ZelRectangle)
-
 extern "C" char *ZelRectangle_getSummary(ZelRectangle rectangle)
 {
 	return zel::type::formatText("%g\xC3\x97%g @ %g,%g", static_cast<double>(rectangle.size.x), static_cast<double>(rectangle.size.y),
 								 static_cast<double>(rectangle.center.x), static_cast<double>(rectangle.center.y));
-}
-
-extern "C" bool ZelRectangle_areEqual(ZelRectangle a, ZelRectangle b)
-{
-	return ZelPoint2d_areEqual(a.center, b.center) && ZelPoint2d_areEqual(a.size, b.size);
-}
-
-extern "C" bool ZelRectangle_isLessThan(ZelRectangle a, ZelRectangle b)
-{
-	if (ZelPoint2d_isLessThan(a.center, b.center))
-		return true;
-	if (ZelPoint2d_isLessThan(b.center, a.center))
-		return false;
-	return ZelPoint2d_isLessThan(a.size, b.size);
 }
 
 extern "C" bool ZelRectangle_isPointInside(ZelRectangle rectangle, ZelPoint2d point)
@@ -107,12 +81,4 @@ extern "C" ZelRectangle ZelRectangle_union(ZelRectangle a, ZelRectangle b)
 	double top = std::max(ea.top, eb.top);
 	return ZelRectangle{{static_cast<float>((left + right) / 2), static_cast<float>((bottom + top) / 2)},
 						{static_cast<float>(right - left), static_cast<float>(top - bottom)}};
-}
-
-extern "C" void ZelRectangle_retain(ZelRectangle)
-{
-}
-
-extern "C" void ZelRectangle_release(ZelRectangle)
-{
 }

@@ -1,5 +1,6 @@
 #include "ZelTransform2d.h"
 
+#include "ZelStructure.h"
 #include "ZelTransform.h"
 
 #include <cmath>
@@ -31,7 +32,20 @@ json_object *writePoint2(ZelPoint2d point)
 	json_object_array_add(array, json_object_new_double(point.y));
 	return array;
 }
+
+/// A point as the array [x, y] of json-c doubles (anything but an array reads as (0, 0)).
+using PointArray = zel::type::Kind<ZelPoint2d, readPoint2, writePoint2>;
+using Angle = zel::type::kind::PlainDouble;
+// The defaults are the identity; no field takes part in comparisons.
+constexpr zel::type::Structure transform2dStructure{
+	// member, JSON key, default
+	zel::type::field<PointArray>(&ZelTransform2d::translation, "translation", ZelPoint2d{0, 0}),
+	zel::type::field<Angle>(&ZelTransform2d::rotation, "rotation", 0),
+	zel::type::field<PointArray>(&ZelTransform2d::scale, "scale", ZelPoint2d{1, 1}),
+};
 }
+
+ZEL_STRUCTURE_DEFINE_REFERENCES(ZelTransform2d, transform2dStructure)
 
 extern "C" ZelTransform2d ZelTransform2d_make(ZelPoint2d translation, ZelReal rotation, ZelPoint2d scale)
 {
@@ -40,7 +54,7 @@ extern "C" ZelTransform2d ZelTransform2d_make(ZelPoint2d translation, ZelReal ro
 
 extern "C" ZelTransform2d ZelTransform2d_makeIdentity(void)
 {
-	return ZelTransform2d_make(ZelPoint2d{0, 0}, 0, ZelPoint2d{1, 1});
+	return zel::type::makeDefault<transform2dStructure>();
 }
 
 extern "C" ZelPoint2d ZelTransform2d_transform_ZelPoint2d(ZelTransform2d transform, ZelPoint2d point)
@@ -61,28 +75,14 @@ extern "C" bool ZelTransform2d_isIdentity(ZelTransform2d t)
 
 extern "C" ZelTransform2d ZelTransform2d_makeFromJson(json_object *json)
 {
-	ZelTransform2d t = ZelTransform2d_makeIdentity();
-	if (!json || !json_object_is_type(json, json_type_object))
-		return t;
-	json_object *member = nullptr;
-	if (json_object_object_get_ex(json, "rotation", &member))
-		t.rotation = json_object_get_double(member);
-	if (json_object_object_get_ex(json, "translation", &member))
-		t.translation = readPoint2(member);
-	if (json_object_object_get_ex(json, "scale", &member))
-		t.scale = readPoint2(member);
-	return t;
+	return zel::type::makeFromJson<transform2dStructure>(json);
 }
 
 extern "C" json_object *ZelTransform2d_getJson(ZelTransform2d t)
 {
 	if (ZelTransform2d_isIdentity(t))
 		return json_object_new_string("identity");
-	json_object *json = json_object_new_object();
-	json_object_object_add(json, "translation", writePoint2(t.translation));
-	json_object_object_add(json, "rotation", json_object_new_double(t.rotation));
-	json_object_object_add(json, "scale", writePoint2(t.scale));
-	return json;
+	return zel::type::getJson<transform2dStructure>(t);
 }
 
 ZEL_TYPE_DEFINE_GET_STRING(ZelTransform2d)
@@ -94,12 +94,4 @@ extern "C" char *ZelTransform2d_getSummary(ZelTransform2d t)
 	return zel::type::formatText("<div>translation (%g, %g)</div>\n<div>rotation %g\xC2\xB0</div>\n<div>scale (%g, %g)</div>",
 								 static_cast<double>(t.translation.x), static_cast<double>(t.translation.y), 180 * t.rotation / 3.141592653589793,
 								 static_cast<double>(t.scale.x), static_cast<double>(t.scale.y));
-}
-
-extern "C" void ZelTransform2d_retain(ZelTransform2d)
-{
-}
-
-extern "C" void ZelTransform2d_release(ZelTransform2d)
-{
 }
