@@ -1,37 +1,29 @@
 #include "ZelDragEvent.h"
 
 #include "ZelHeap.h"
+#include "ZelStructure.h"
 #include "ZelText.h"
 
 ZEL_TYPE_MODULE_DETAILS(ZelDragEvent, "Drag Event", "Information about an in-progress or completed file drag.", "[]",
 						"[\"ZelPoint2d\",\"ZelUrl\",\"ZelList_ZelUrl\"]")
 
+namespace
+{
+using Point = ZEL_VALUE_KIND(ZelPoint2d);
+using Urls = ZEL_HANDLE_KIND(ZelList_ZelUrl);
+constexpr zel::type::Structure dragEventStructure{
+	// member, JSON key, default, comparison rank, options
+	zel::type::field<Point>(&ZelDragEvent::position, "position", ZelPoint2d{0, 0}, 1),
+	zel::type::field<Urls>(&ZelDragEvent::urls, "urls", nullptr, 2, zel::type::OmittedAtDefault),
+};
+}
+
+ZEL_STRUCTURE_DEFINE(ZelDragEvent, dragEventStructure)
+
 extern "C" ZelDragEvent ZelDragEvent_make(ZelPoint2d position, ZelList_ZelUrl urls)
 {
 	return ZelDragEvent{position, urls};
 }
-
-extern "C" ZelDragEvent ZelDragEvent_makeFromJson(json_object *json)
-{
-	ZelDragEvent event{ZelPoint2d_make(0, 0), nullptr};
-	json_object *value = nullptr;
-	if (json_object_object_get_ex(json, "position", &value))
-		event.position = ZelPoint2d_makeFromJson(value);
-	if (json_object_object_get_ex(json, "urls", &value))
-		event.urls = ZelList_ZelUrl_makeFromJson(value);
-	return event;
-}
-
-extern "C" json_object *ZelDragEvent_getJson(ZelDragEvent event)
-{
-	json_object *json = json_object_new_object();
-	json_object_object_add(json, "position", ZelPoint2d_getJson(event.position));
-	if (event.urls)
-		json_object_object_add(json, "urls", ZelList_ZelUrl_getJson(event.urls));
-	return json;
-}
-
-ZEL_TYPE_DEFINE_GET_STRING(ZelDragEvent)
 
 extern "C" char *ZelDragEvent_getSummary(ZelDragEvent event)
 {
@@ -39,30 +31,6 @@ extern "C" char *ZelDragEvent_getSummary(ZelDragEvent event)
 	char *summary = zel::type::formatText("%g,%g<br>%s", event.position.x, event.position.y, urls);
 	free(urls);
 	return summary;
-}
-
-extern "C" bool ZelDragEvent_areEqual(ZelDragEvent a, ZelDragEvent b)
-{
-	return ZelPoint2d_areEqual(a.position, b.position) && ZelList_ZelUrl_areEqual(a.urls, b.urls);
-}
-
-extern "C" bool ZelDragEvent_isLessThan(ZelDragEvent a, ZelDragEvent b)
-{
-	if (ZelPoint2d_isLessThan(a.position, b.position))
-		return true;
-	if (ZelPoint2d_isLessThan(b.position, a.position))
-		return false;
-	return ZelList_ZelUrl_isLessThan(a.urls, b.urls);
-}
-
-extern "C" void ZelDragEvent_retain(ZelDragEvent event)
-{
-	ZelRetain(event.urls);
-}
-
-extern "C" void ZelDragEvent_release(ZelDragEvent event)
-{
-	ZelRelease(event.urls);
 }
 
 namespace zel::input

@@ -2,6 +2,7 @@
 
 #include "ZelList_ZelInteraction.h"
 #include "ZelLog.h"
+#include "ZelStructure.h"
 
 #include <mutex>
 
@@ -41,12 +42,24 @@ float distance(ZelPoint2d a, ZelPoint2d b)
 	return ZelPoint2d_distance(a, b);
 }
 
-/// The member of an object, or NULL when it is absent or null.
-json_object *member(json_object *json, const char *key)
-{
-	json_object *value = nullptr;
-	return json_object_object_get_ex(json, key, &value) ? value : nullptr;
-}
+using Uuid = ZEL_UNCOMPARED_KIND(ZelUuid);
+using Point = ZEL_VALUE_KIND(ZelPoint2d);
+using Pressed = zel::type::kind::PlainBoolean<bool>;
+using Type = ZEL_ENUMERATION_KIND(ZelInteractionType);
+using Seconds = zel::type::kind::PlainDouble;
+using Count = zel::type::kind::Integer;
+// Every member that is present and not null replaces the field of a new interaction.
+constexpr unsigned present = zel::type::NullIsAbsent;
+constexpr zel::type::Structure interactionStructure{
+	// member, JSON key, default, comparison rank, options
+	zel::type::field<Uuid>(&ZelInteraction::uuid, "uuid", zel::type::madeBy(ZelUuid_make), 0, present),
+	zel::type::field<Point>(&ZelInteraction::position, "position", ZelPoint2d{0, 0}, 1, present),
+	zel::type::field<Pressed>(&ZelInteraction::isPressed, "isPressed", false, 2, present),
+	zel::type::field<Type>(&ZelInteraction::type, "type", ZelInteractionType_None, 3, present),
+	zel::type::field<Point>(&ZelInteraction::origin, "origin", ZelPoint2d{0, 0}, 4, present),
+	zel::type::field<Seconds>(&ZelInteraction::timestamp, "timestamp", -1, 5, present),
+	zel::type::field<Count>(&ZelInteraction::clickCount, "clickCount", 0, 0, present),
+};
 
 }
 
@@ -55,53 +68,10 @@ ZEL_TYPE_MODULE_DETAILS(ZelInteraction, "UI Interaction", "Stores information ab
 
 extern "C" ZelInteraction ZelInteraction_make(void)
 {
-	ZelInteraction interaction{};
-	interaction.uuid = ZelUuid_make();
-	interaction.position = ZelPoint2d_make(0, 0);
-	interaction.isPressed = false;
-	interaction.type = ZelInteractionType_None;
-	interaction.origin = ZelPoint2d_make(0, 0);
-	interaction.timestamp = -1;
-	interaction.clickCount = 0;
-	return interaction;
+	return zel::type::makeDefault<interactionStructure>();
 }
 
-extern "C" ZelInteraction ZelInteraction_makeFromJson(json_object *json)
-{
-	ZelInteraction interaction = ZelInteraction_make();
-	if (!json_object_is_type(json, json_type_object))
-		return interaction;
-	if (json_object *value = member(json, "uuid"))
-		interaction.uuid = ZelUuid_makeFromJson(value);
-	if (json_object *value = member(json, "position"))
-		interaction.position = ZelPoint2d_makeFromJson(value);
-	if (json_object *value = member(json, "isPressed"))
-		interaction.isPressed = json_object_get_boolean(value);
-	if (json_object *value = member(json, "type"))
-		interaction.type = ZelInteractionType_makeFromJson(value);
-	if (json_object *value = member(json, "origin"))
-		interaction.origin = ZelPoint2d_makeFromJson(value);
-	if (json_object *value = member(json, "timestamp"))
-		interaction.timestamp = json_object_get_double(value);
-	if (json_object *value = member(json, "clickCount"))
-		interaction.clickCount = ZelInteger_makeFromJson(value);
-	return interaction;
-}
-
-extern "C" json_object *ZelInteraction_getJson(ZelInteraction interaction)
-{
-	json_object *json = json_object_new_object();
-	json_object_object_add(json, "uuid", ZelUuid_getJson(interaction.uuid));
-	json_object_object_add(json, "position", ZelPoint2d_getJson(interaction.position));
-	json_object_object_add(json, "isPressed", json_object_new_boolean(interaction.isPressed));
-	json_object_object_add(json, "type", ZelInteractionType_getJson(interaction.type));
-	json_object_object_add(json, "origin", ZelPoint2d_getJson(interaction.origin));
-	json_object_object_add(json, "timestamp", json_object_new_double(interaction.timestamp));
-	json_object_object_add(json, "clickCount", ZelInteger_getJson(interaction.clickCount));
-	return json;
-}
-
-ZEL_TYPE_DEFINE_GET_STRING(ZelInteraction)
+ZEL_STRUCTURE_DEFINE(ZelInteraction, interactionStructure)
 
 extern "C" char *ZelInteraction_getSummary(ZelInteraction interaction)
 {
@@ -112,37 +82,6 @@ extern "C" char *ZelInteraction_getSummary(ZelInteraction interaction)
 		static_cast<long long>(interaction.clickCount));
 	free(type);
 	return summary;
-}
-
-extern "C" bool ZelInteraction_areEqual(ZelInteraction a, ZelInteraction b)
-{
-	return ZelPoint2d_areEqual(a.position, b.position) && a.isPressed == b.isPressed && a.type == b.type &&
-		   ZelPoint2d_areEqual(a.origin, b.origin) && ZelReal_areEqual(a.timestamp, b.timestamp);
-}
-
-extern "C" bool ZelInteraction_isLessThan(ZelInteraction a, ZelInteraction b)
-{
-	if (ZelPoint2d_isLessThan(a.position, b.position))
-		return true;
-	if (ZelPoint2d_isLessThan(b.position, a.position))
-		return false;
-	if (a.isPressed != b.isPressed)
-		return !a.isPressed;
-	if (a.type != b.type)
-		return a.type < b.type;
-	if (ZelPoint2d_isLessThan(a.origin, b.origin))
-		return true;
-	if (ZelPoint2d_isLessThan(b.origin, a.origin))
-		return false;
-	return ZelReal_isLessThan(a.timestamp, b.timestamp);
-}
-
-extern "C" void ZelInteraction_retain(ZelInteraction)
-{
-}
-
-extern "C" void ZelInteraction_release(ZelInteraction)
-{
 }
 
 extern "C" double ZelMouseUtility_getDoubleClickInterval(void)

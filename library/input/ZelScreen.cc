@@ -7,6 +7,7 @@
 #include "ZelList_ZelScreen.h"
 #include "ZelModuleLog.h"
 #include "ZelScreenPlatform.h"
+#include "ZelStructure.h"
 #include "ZelTriggerSet.h"
 
 #include <atomic>
@@ -179,36 +180,57 @@ extern "C" ZelScreenType ZelScreen_typeFromCString(const char *text)
 	return ZelScreenType_Active;
 }
 
-extern "C" ZelScreen ZelScreen_makeFromJson(json_object *json)
+namespace
 {
-	ZelScreen screen = unrealizedScreen(ZelScreenType_Active);
-	json_object *value = nullptr;
-	if (json_object_object_get_ex(json, "type", &value))
-		screen.type = ZelScreen_typeFromCString(json_object_is_type(value, json_type_string) ? json_object_get_string(value) : nullptr);
-	if (json_object_object_get_ex(json, "id", &value))
-		screen.id = ZelInteger_makeFromJson(value);
-	if (json_object_object_get_ex(json, "name", &value))
-		screen.name = ZelText_makeFromJson(value);
-	else
-		screen.name = ZelText_make("");
-	if (json_object_object_get_ex(json, "isMirrored", &value))
-		screen.isMirrored = json_object_get_boolean(value);
-	return screen;
+/// The type as its name: a JSON string (anything else reads as the active screen).
+ZelScreenType readType(json_object *json)
+{
+	return ZelScreen_typeFromCString(json_object_is_type(json, json_type_string) ? json_object_get_string(json) : nullptr);
+}
+json_object *writeType(ZelScreenType type)
+{
+	return json_object_new_string(ZelScreen_cStringForType(type));
+}
+ZelText makeEmptyName()
+{
+	return ZelText_make("");
+}
+bool selectsById(const ZelScreen &screen)
+{
+	return screen.type == ZelScreenType_MatchId;
+}
+bool selectsByName(const ZelScreen &screen)
+{
+	return screen.type == ZelScreenType_MatchName;
 }
 
-extern "C" json_object *ZelScreen_getJson(ZelScreen screen)
-{
-	json_object *json = json_object_new_object();
-	json_object_object_add(json, "type", json_object_new_string(ZelScreen_cStringForType(screen.type)));
-	if (screen.type == ZelScreenType_MatchName)
-		json_object_object_add(json, "name", ZelText_getJson(screen.name));
-	else if (screen.type == ZelScreenType_MatchId)
-		json_object_object_add(json, "id", ZelInteger_getJson(screen.id));
-	json_object_object_add(json, "isMirrored", json_object_new_boolean(screen.isMirrored != 0));
-	return json;
+using Type = zel::type::Kind<ZelScreenType, readType, writeType>;
+using Integer = zel::type::kind::Integer;
+using Name = ZEL_HANDLE_KIND(ZelText);
+using Point = ZEL_VALUE_KIND(ZelPoint2d);
+using Flag = zel::type::kind::PlainBoolean<bool>;
+using Mirrored = zel::type::kind::PlainBoolean<ZelBoolean>;
+constexpr int equal = zel::type::equalityOnly;
+// The JSON form is the selector: its type, the id or name it matches, and
+// whether it is mirrored. Screens are ordered by id; equality also looks at
+// the realized display's name, geometry and resolution.
+constexpr zel::type::Structure screenStructure{
+	// member, JSON key, default, comparison rank, options, written when
+	zel::type::field<Type>(&ZelScreen::type, "type", ZelScreenType_Active),
+	zel::type::field<Integer>(&ZelScreen::id, "id", -1, 1, 0, selectsById),
+	zel::type::field<Integer>(&ZelScreen::displayMask, nullptr, -1),
+	zel::type::field<Name>(&ZelScreen::name, "name", zel::type::madeBy(makeEmptyName), equal, 0, selectsByName),
+	zel::type::field<Flag>(&ZelScreen::isRealized, nullptr, false, equal),
+	zel::type::field<Point>(&ZelScreen::topLeft, nullptr, ZelPoint2d{0, 0}, equal),
+	zel::type::field<Integer>(&ZelScreen::width, nullptr, 0, equal),
+	zel::type::field<Integer>(&ZelScreen::height, nullptr, 0, equal),
+	zel::type::field<Integer>(&ZelScreen::dpiHorizontal, nullptr, 0, equal),
+	zel::type::field<Integer>(&ZelScreen::dpiVertical, nullptr, 0, equal),
+	zel::type::field<Mirrored>(&ZelScreen::isMirrored, "isMirrored", 0, equal),
+};
 }
 
-ZEL_TYPE_DEFINE_GET_STRING(ZelScreen)
+ZEL_STRUCTURE_DEFINE(ZelScreen, screenStructure)
 
 extern "C" char *ZelScreen_getSummary(ZelScreen screen)
 {
@@ -231,28 +253,6 @@ extern "C" char *ZelScreen_getSummary(ZelScreen screen)
 		return zel::type::formatText("The first screen whose name contains \"%s\"", screen.name ? screen.name : "");
 	}
 	return zel::type::copyText("Unknown");
-}
-
-extern "C" bool ZelScreen_areEqual(ZelScreen a, ZelScreen b)
-{
-	return a.id == b.id && ZelText_areEqual(a.name, b.name) && a.isRealized == b.isRealized &&
-		   ZelPoint2d_areEqual(a.topLeft, b.topLeft) && a.width == b.width && a.height == b.height &&
-		   a.dpiHorizontal == b.dpiHorizontal && a.dpiVertical == b.dpiVertical && a.isMirrored == b.isMirrored;
-}
-
-extern "C" bool ZelScreen_isLessThan(ZelScreen a, ZelScreen b)
-{
-	return a.id < b.id;
-}
-
-extern "C" void ZelScreen_retain(ZelScreen screen)
-{
-	ZelRetain(screen.name);
-}
-
-extern "C" void ZelScreen_release(ZelScreen screen)
-{
-	ZelRelease(screen.name);
 }
 
 extern "C" ZelList_ZelScreen ZelScreen_getList(void)
