@@ -2,6 +2,7 @@
 
 #include "ZelHeap.h"
 #include "ZelList_ZelWindowProperty.h"
+#include "ZelStructure.h"
 
 #include <cstring>
 
@@ -16,18 +17,118 @@ ZelWindowProperty unknownProperty()
 	return property;
 }
 
-/// The member of an object, or NULL when it is absent.
-bool member(json_object *json, const char *key, json_object **value)
-{
-	return json_object_object_get_ex(json, key, value);
-}
+using Property = ZelWindowProperty;
+using Text = ZEL_UNCOMPARED_HANDLE_KIND(ZelText);
+using Unit = ZEL_UNCOMPARED_KIND(ZelCoordinateUnit);
+using Boolean = zel::type::kind::Boolean;
+using Integer = zel::type::kind::Integer;
+using Real = zel::type::kind::Real;
+using Cursor = ZEL_UNCOMPARED_KIND(ZelCursor);
+using Interaction = ZEL_UNCOMPARED_KIND(ZelInteraction);
+using Screen = zel::type::Kind<ZelScreen, ZelScreen_makeFromJson, ZelScreen_getJson, nullptr, nullptr, ZelScreen_retain, ZelScreen_release>;
 
-/// The integer under `key`, 0 when it is absent.
-ZelInteger integerMember(json_object *json, const char *key)
+/// The level as a JSON integer.
+ZelWindowLevel readLevel(json_object *json)
 {
-	json_object *value = nullptr;
-	return member(json, key, &value) ? ZelInteger_makeFromJson(value) : 0;
+	return static_cast<ZelWindowLevel>(static_cast<uint32_t>(ZelInteger_makeFromJson(json)));
 }
+json_object *writeLevel(ZelWindowLevel level)
+{
+	return ZelInteger_getJson(static_cast<int32_t>(level));
+}
+using Level = zel::type::Kind<ZelWindowLevel, readLevel, writeLevel>;
+
+/// The aspect-ratio reset carries no value: its key alone marks the type
+/// (whatever it holds), and is written as true.
+int32_t readReset(json_object *)
+{
+	return ZelWindowPropertyType_AspectRatioReset;
+}
+json_object *writeReset(int32_t)
+{
+	return json_object_new_boolean(true);
+}
+using Reset = zel::type::Kind<int32_t, readReset, writeReset>;
+
+using zel::type::field;
+/// The unit, read whatever the type; written with a position or a size.
+constexpr auto unitRow = field<Unit>(&Property::unit, "unit", ZelCoordinateUnit_Points);
+constexpr zel::type::Structure unitFields{unitRow};
+// The members of each type's JSON form: the first key names the type; the
+// companions after it are zero when absent.
+constexpr zel::type::Structure titleFields{field<Text>(&Property::title, "title", nullptr)};
+constexpr zel::type::Structure fullScreenFields{
+	field<Boolean>(&Property::fullScreen, "fullScreen", 0),
+	field<Screen>(&Property::screen, "screen", ZelScreen{}),
+};
+constexpr zel::type::Structure positionFields{
+	field<Integer>(&Property::left, "left", 0),
+	field<Integer>(&Property::top, "top", 0),
+	unitRow,
+};
+constexpr zel::type::Structure sizeFields{
+	field<Integer>(&Property::width, "width", 0),
+	field<Integer>(&Property::height, "height", 0),
+	unitRow,
+};
+constexpr zel::type::Structure aspectRatioFields{field<Real>(&Property::aspectRatio, "aspectRatio", 0)};
+constexpr zel::type::Structure aspectRatioResetFields{
+	field<Reset>(&Property::type, "aspectRatioReset", ZelWindowPropertyType_AspectRatioReset)};
+constexpr zel::type::Structure resizableFields{field<Boolean>(&Property::resizable, "resizable", 0)};
+constexpr zel::type::Structure cursorFields{field<Cursor>(&Property::cursor, "cursor", ZelCursor_None)};
+constexpr zel::type::Structure interactionFields{field<Interaction>(&Property::interaction, "interaction", ZelInteraction{})};
+constexpr zel::type::Structure levelFields{field<Level>(&Property::level, "level", ZelWindowLevel_Background)};
+
+/// A property type and the table of its members.
+template <int32_t Type, const auto &Fields>
+struct Variant
+{
+	static constexpr int32_t type = Type;
+	static constexpr const auto &fields = Fields;
+	static constexpr const char *key = std::get<0>(Fields.fields).key;
+};
+
+/// The property types, in the order in which their keys decide the type of JSON that has several.
+template <typename... V>
+struct Variants
+{
+	/// Reads the members of the first type whose key `json` has; false when it has none.
+	static bool read(json_object *json, Property &property)
+	{
+		auto readAs = [&](auto variant) {
+			using Type = decltype(variant);
+			if (!json_object_object_get_ex(json, Type::key, nullptr))
+				return false;
+			property.type = Type::type;
+			zel::type::readFields<Type::fields>(json, property);
+			return true;
+		};
+		return (readAs(V{}) || ...);
+	}
+	static void write(json_object *json, const Property &property)
+	{
+		((property.type == V::type ? (zel::type::addFields<V::fields>(json, property), true) : false) || ...);
+	}
+	static void retain(const Property &property)
+	{
+		((property.type == V::type ? (zel::type::retain<V::fields>(property), true) : false) || ...);
+	}
+	static void release(const Property &property)
+	{
+		((property.type == V::type ? (zel::type::release<V::fields>(property), true) : false) || ...);
+	}
+};
+
+using PropertyTypes = Variants<Variant<ZelWindowPropertyType_Title, titleFields>,
+							   Variant<ZelWindowPropertyType_FullScreen, fullScreenFields>,
+							   Variant<ZelWindowPropertyType_Position, positionFields>,
+							   Variant<ZelWindowPropertyType_Size, sizeFields>,
+							   Variant<ZelWindowPropertyType_AspectRatio, aspectRatioFields>,
+							   Variant<ZelWindowPropertyType_AspectRatioReset, aspectRatioResetFields>,
+							   Variant<ZelWindowPropertyType_Resizable, resizableFields>,
+							   Variant<ZelWindowPropertyType_Cursor, cursorFields>,
+							   Variant<ZelWindowPropertyType_Interaction, interactionFields>,
+							   Variant<ZelWindowPropertyType_Level, levelFields>>;
 
 /// Formats with the summary of a nested value and frees that summary.
 template <typename... Arguments>
@@ -53,105 +154,15 @@ extern "C" ZelWindowProperty ZelWindowProperty_makeFromJson(json_object *json)
 	ZelWindowProperty property = unknownProperty();
 	if (!json_object_is_type(json, json_type_object))
 		return property;
-	json_object *value = nullptr;
-	if (member(json, "unit", &value))
-		property.unit = ZelCoordinateUnit_makeFromJson(value);
-
-	if (member(json, "title", &value))
-	{
-		property.type = ZelWindowPropertyType_Title;
-		property.title = ZelText_makeFromJson(value);
-	}
-	else if (member(json, "fullScreen", &value))
-	{
-		property.type = ZelWindowPropertyType_FullScreen;
-		property.fullScreen = ZelBoolean_makeFromJson(value);
-		if (member(json, "screen", &value))
-			property.screen = ZelScreen_makeFromJson(value);
-	}
-	else if (member(json, "left", &value))
-	{
-		property.type = ZelWindowPropertyType_Position;
-		property.left = ZelInteger_makeFromJson(value);
-		property.top = integerMember(json, "top");
-	}
-	else if (member(json, "width", &value))
-	{
-		property.type = ZelWindowPropertyType_Size;
-		property.width = ZelInteger_makeFromJson(value);
-		property.height = integerMember(json, "height");
-	}
-	else if (member(json, "aspectRatio", &value))
-	{
-		property.type = ZelWindowPropertyType_AspectRatio;
-		property.aspectRatio = ZelReal_makeFromJson(value);
-	}
-	else if (member(json, "aspectRatioReset", &value))
-		property.type = ZelWindowPropertyType_AspectRatioReset;
-	else if (member(json, "resizable", &value))
-	{
-		property.type = ZelWindowPropertyType_Resizable;
-		property.resizable = ZelBoolean_makeFromJson(value);
-	}
-	else if (member(json, "cursor", &value))
-	{
-		property.type = ZelWindowPropertyType_Cursor;
-		property.cursor = ZelCursor_makeFromJson(value);
-	}
-	else if (member(json, "interaction", &value))
-	{
-		property.type = ZelWindowPropertyType_Interaction;
-		property.interaction = ZelInteraction_makeFromJson(value);
-	}
-	else if (member(json, "level", &value))
-	{
-		property.type = ZelWindowPropertyType_Level;
-		property.level = static_cast<ZelWindowLevel>(static_cast<uint32_t>(ZelInteger_makeFromJson(value)));
-	}
+	zel::type::readFields<unitFields>(json, property);
+	PropertyTypes::read(json, property);
 	return property;
 }
 
 extern "C" json_object *ZelWindowProperty_getJson(ZelWindowProperty property)
 {
 	json_object *json = json_object_new_object();
-	switch (property.type)
-	{
-	case ZelWindowPropertyType_Title:
-		json_object_object_add(json, "title", ZelText_getJson(property.title));
-		break;
-	case ZelWindowPropertyType_FullScreen:
-		json_object_object_add(json, "fullScreen", ZelBoolean_getJson(property.fullScreen));
-		json_object_object_add(json, "screen", ZelScreen_getJson(property.screen));
-		break;
-	case ZelWindowPropertyType_Position:
-		json_object_object_add(json, "left", ZelInteger_getJson(property.left));
-		json_object_object_add(json, "top", ZelInteger_getJson(property.top));
-		json_object_object_add(json, "unit", ZelCoordinateUnit_getJson(property.unit));
-		break;
-	case ZelWindowPropertyType_Size:
-		json_object_object_add(json, "width", ZelInteger_getJson(property.width));
-		json_object_object_add(json, "height", ZelInteger_getJson(property.height));
-		json_object_object_add(json, "unit", ZelCoordinateUnit_getJson(property.unit));
-		break;
-	case ZelWindowPropertyType_AspectRatio:
-		json_object_object_add(json, "aspectRatio", ZelReal_getJson(property.aspectRatio));
-		break;
-	case ZelWindowPropertyType_AspectRatioReset:
-		json_object_object_add(json, "aspectRatioReset", json_object_new_boolean(true));
-		break;
-	case ZelWindowPropertyType_Resizable:
-		json_object_object_add(json, "resizable", ZelBoolean_getJson(property.resizable));
-		break;
-	case ZelWindowPropertyType_Cursor:
-		json_object_object_add(json, "cursor", ZelCursor_getJson(property.cursor));
-		break;
-	case ZelWindowPropertyType_Interaction:
-		json_object_object_add(json, "interaction", ZelInteraction_getJson(property.interaction));
-		break;
-	case ZelWindowPropertyType_Level:
-		json_object_object_add(json, "level", ZelInteger_getJson(static_cast<int32_t>(property.level)));
-		break;
-	}
+	PropertyTypes::write(json, property);
 	return json;
 }
 
@@ -190,18 +201,12 @@ extern "C" char *ZelWindowProperty_getSummary(ZelWindowProperty property)
 
 extern "C" void ZelWindowProperty_retain(ZelWindowProperty property)
 {
-	if (property.type == ZelWindowPropertyType_Title)
-		ZelRetain(property.title);
-	else if (property.type == ZelWindowPropertyType_FullScreen)
-		ZelScreen_retain(property.screen);
+	PropertyTypes::retain(property);
 }
 
 extern "C" void ZelWindowProperty_release(ZelWindowProperty property)
 {
-	if (property.type == ZelWindowPropertyType_Title)
-		ZelRelease(property.title);
-	else if (property.type == ZelWindowPropertyType_FullScreen)
-		ZelScreen_release(property.screen);
+	PropertyTypes::release(property);
 }
 
 extern "C" ZelList_ZelWindowProperty ZelWindowProperty_getPropertiesWithType(ZelList_ZelWindowProperty list, int32_t type)
