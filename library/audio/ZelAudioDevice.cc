@@ -4,8 +4,8 @@
 #include "ZelAudioInputDevice.h"
 #include "ZelAudioOutputDevice.h"
 
-#include "ZelHeap.h"
 #include "ZelInteger.h"
+#include "ZelStructure.h"
 
 namespace
 {
@@ -37,36 +37,20 @@ const DeviceWords outputWords = {
 	"Audio output device #%lld<br>Name: \"%s\"<br>Model: \"%s\"<br>%lld output channels",
 };
 
+using Integer = zel::type::kind::Integer;
+using Text = ZEL_HANDLE_KIND(ZelText);
+constexpr int equal = zel::type::equalityOnly;
+constexpr unsigned omitted = zel::type::OmittedAtDefault;
+// Each field is unspecified at its default, which the JSON form leaves out.
+// Devices are ordered by id; equality looks at every field.
 template <typename Device>
-Device makeFromJson(json_object *json)
-{
-	Device device{-1, nullptr, nullptr, 0};
-	json_object *member = nullptr;
-	if (json_object_object_get_ex(json, "id", &member))
-		device.id = ZelInteger_makeFromJson(member);
-	if (json_object_object_get_ex(json, "modelUid", &member))
-		device.modelUid = ZelText_makeFromJson(member);
-	if (json_object_object_get_ex(json, "name", &member))
-		device.name = ZelText_makeFromJson(member);
-	if (json_object_object_get_ex(json, "channelCount", &member))
-		device.channelCount = ZelInteger_makeFromJson(member);
-	return device;
-}
-
-template <typename Device>
-json_object *getJson(Device device)
-{
-	json_object *json = json_object_new_object();
-	if (device.id != -1)
-		json_object_object_add(json, "id", ZelInteger_getJson(device.id));
-	if (device.modelUid)
-		json_object_object_add(json, "modelUid", ZelText_getJson(device.modelUid));
-	if (device.name)
-		json_object_object_add(json, "name", ZelText_getJson(device.name));
-	if (device.channelCount != 0)
-		json_object_object_add(json, "channelCount", ZelInteger_getJson(device.channelCount));
-	return json;
-}
+constexpr zel::type::Structure deviceStructure{
+	// member, JSON key, default, comparison rank, options
+	zel::type::field<Integer>(&Device::id, "id", -1, 1, omitted),
+	zel::type::field<Text>(&Device::modelUid, "modelUid", nullptr, equal, omitted),
+	zel::type::field<Text>(&Device::name, "name", nullptr, equal, omitted),
+	zel::type::field<Integer>(&Device::channelCount, "channelCount", 0, equal, omitted),
+};
 
 template <typename Device>
 char *getSummary(Device device, const DeviceWords &words)
@@ -101,13 +85,6 @@ char *getShortSummary(Device device)
 		return zel::type::copyText(device.modelUid);
 	return zel::type::copyText("Default");
 }
-
-template <typename Device>
-bool areEqual(Device a, Device b)
-{
-	return a.id == b.id && ZelText_areEqual(a.modelUid, b.modelUid) && ZelText_areEqual(a.name, b.name)
-		&& a.channelCount == b.channelCount;
-}
 }
 
 // The functions of one device module, over the bodies above.
@@ -116,15 +93,7 @@ bool areEqual(Device a, Device b)
 	{                                                                                                          \
 		return Device{id, modelUid, name, channelCount};                                                       \
 	}                                                                                                          \
-	extern "C" Device Device##_makeFromJson(json_object *json)                                                 \
-	{                                                                                                          \
-		return makeFromJson<Device>(json);                                                                     \
-	}                                                                                                          \
-	extern "C" json_object *Device##_getJson(Device value)                                                     \
-	{                                                                                                          \
-		return getJson(value);                                                                                 \
-	}                                                                                                          \
-	ZEL_TYPE_DEFINE_GET_STRING(Device)                                                                         \
+	ZEL_STRUCTURE_DEFINE(Device, deviceStructure<Device>)                                                     \
 	extern "C" char *Device##_getSummary(Device value)                                                         \
 	{                                                                                                          \
 		return getSummary(value, words);                                                                       \
@@ -132,24 +101,6 @@ bool areEqual(Device a, Device b)
 	extern "C" char *Device##_getShortSummary(Device value)                                                    \
 	{                                                                                                          \
 		return getShortSummary(value);                                                                         \
-	}                                                                                                          \
-	extern "C" bool Device##_areEqual(Device a, Device b)                                                      \
-	{                                                                                                          \
-		return areEqual(a, b);                                                                                 \
-	}                                                                                                          \
-	extern "C" bool Device##_isLessThan(Device a, Device b)                                                    \
-	{                                                                                                          \
-		return a.id < b.id;                                                                                    \
-	}                                                                                                          \
-	extern "C" void Device##_retain(Device value)                                                              \
-	{                                                                                                          \
-		ZelRetain(value.modelUid);                                                                             \
-		ZelRetain(value.name);                                                                                 \
-	}                                                                                                          \
-	extern "C" void Device##_release(Device value)                                                             \
-	{                                                                                                          \
-		ZelRelease(value.modelUid);                                                                            \
-		ZelRelease(value.name);                                                                                \
 	}
 
 ZEL_AUDIO_DEVICE_DEFINE(ZelAudioInputDevice, inputWords)
