@@ -188,6 +188,35 @@ TEST(ZelStructure, RetainAndReleaseReachOnlyTheReferences)
 	zel::type::release<sampleStructure>(empty);
 }
 
+TEST(ZelStructure, TheScalarKindsCompareAsTheirTypesDo)
+{
+	const double reals[] = {0, -0.0, 1, -1, 0.000004, 1e300, -1e300, NAN, INFINITY, -INFINITY};
+	for (double a : reals)
+		for (double b : reals)
+		{
+			EXPECT_EQ(Real::equal(a, b), ZelReal_areEqual(a, b)) << a << " " << b;
+			EXPECT_EQ(Real::less(a, b), ZelReal_isLessThan(a, b)) << a << " " << b;
+			EXPECT_EQ(zel::type::kind::PlainDouble::less(a, b), ZelReal_isLessThan(a, b)) << a << " " << b;
+			float fa = static_cast<float>(a), fb = static_cast<float>(b);
+			EXPECT_EQ(zel::type::kind::RealFloat::equal(fa, fb), ZelReal_areEqual(fa, fb)) << a << " " << b;
+			EXPECT_EQ(zel::type::kind::RealFloat::less(fa, fb), ZelReal_isLessThan(fa, fb)) << a << " " << b;
+		}
+	const ZelInteger integers[] = {INT64_MIN, -1, 0, 1, INT64_MAX};
+	for (ZelInteger a : integers)
+		for (ZelInteger b : integers)
+		{
+			EXPECT_EQ(Integer::equal(a, b), ZelInteger_areEqual(a, b)) << a << " " << b;
+			EXPECT_EQ(Integer::less(a, b), ZelInteger_isLessThan(a, b)) << a << " " << b;
+		}
+	const ZelBoolean booleans[] = {0, 1, 2, UINT64_MAX};
+	for (ZelBoolean a : booleans)
+		for (ZelBoolean b : booleans)
+		{
+			EXPECT_EQ(Boolean::equal(a, b), ZelBoolean_areEqual(a, b)) << a << " " << b;
+			EXPECT_EQ(Boolean::less(a, b), ZelBoolean_isLessThan(a, b)) << a << " " << b;
+		}
+}
+
 // The consistency check refuses tables that the generic functions could not serve.
 constexpr zel::type::Structure duplicateKeys{
 	zel::type::field<Integer>(&Sample::id, "id", 0),

@@ -158,16 +158,22 @@ inline bool equalRealFloat(float a, float b)
 {
 	return ZelReal_areEqual(a, b);
 }
-inline bool lessRealFloat(float a, float b)
+/// ZelBoolean_isLessThan, inline.
+inline bool lessBoolean(ZelBoolean a, ZelBoolean b)
 {
-	return ZelReal_isLessThan(a, b);
+	return a == 0 && b != 0;
 }
 
-using Real = Kind<ZelReal, ZelReal_makeFromJson, ZelReal_getJson, ZelReal_areEqual, ZelReal_isLessThan>;
-using Integer = Kind<ZelInteger, ZelInteger_makeFromJson, ZelInteger_getJson, ZelInteger_areEqual, ZelInteger_isLessThan>;
-using Boolean = Kind<ZelBoolean, ZelBoolean_makeFromJson, ZelBoolean_getJson, ZelBoolean_areEqual, ZelBoolean_isLessThan>;
-using RealFloat = Kind<float, readRealFloat, writeRealFloat, equalRealFloat, lessRealFloat>;
-using PlainDouble = Kind<double, readPlainDouble, writePlainDouble, ZelReal_areEqual, ZelReal_isLessThan>;
+// The scalars' orders (and the integers' and booleans' equality) are single
+// comparisons, made inline here as ZelReal_isLessThan, ZelInteger_areEqual,
+// ZelInteger_isLessThan, ZelBoolean_areEqual and ZelBoolean_isLessThan make
+// them (the structure tests hold the two to each other); a real's equality,
+// with its tolerance, is ZelReal_areEqual's.
+using Real = Kind<ZelReal, ZelReal_makeFromJson, ZelReal_getJson, ZelReal_areEqual, lessValues<ZelReal>>;
+using Integer = Kind<ZelInteger, ZelInteger_makeFromJson, ZelInteger_getJson, equalValues<ZelInteger>, lessValues<ZelInteger>>;
+using Boolean = Kind<ZelBoolean, ZelBoolean_makeFromJson, ZelBoolean_getJson, equalValues<ZelBoolean>, lessBoolean>;
+using RealFloat = Kind<float, readRealFloat, writeRealFloat, equalRealFloat, lessValues<float>>;
+using PlainDouble = Kind<double, readPlainDouble, writePlainDouble, ZelReal_areEqual, lessValues<double>>;
 template <typename T>
 using PlainBoolean = Kind<T, readPlainBoolean<T>, writePlainBoolean<T>, equalValues<T>, lessValues<T>>;
 }
