@@ -51,31 +51,31 @@ std::string constantName(GLenum constant)
 
 bool isDepthFormat(GLenum internalFormat)
 {
-	return internalFormat == GL_DEPTH_COMPONENT || internalFormat == GL_DEPTH_COMPONENT16
-		|| internalFormat == GL_DEPTH_COMPONENT24 || internalFormat == GL_DEPTH_COMPONENT32;
+	const zel::gl::FormatFacts *facts = zel::gl::findFormat(internalFormat);
+	return facts && (facts->flags & zel::gl::FormatFacts::Depth);
 }
 
+/// How the pixels of a requested format are read from a texture; a pixel
+/// takes the requested format's channels times its bytes per channel.
 struct ReadFormat
 {
 	GLenum requested;
-	unsigned channels;
-	unsigned bytesPerChannel;
 	GLenum type;
 	GLenum readFormat;  ///< 0: as requested
 };
 
 const ReadFormat readFormats[] = {
-	{GL_LUMINANCE, 1, 1, GL_UNSIGNED_BYTE, GL_LUMINANCE},
-	{GL_R16, 1, 2, GL_UNSIGNED_SHORT, GL_RED},
-	{GL_DEPTH_COMPONENT16, 1, 2, GL_UNSIGNED_SHORT, GL_DEPTH_COMPONENT},
-	{GL_LUMINANCE_ALPHA, 2, 1, GL_UNSIGNED_BYTE, GL_LUMINANCE_ALPHA},
-	{GL_RGB, 3, 1, GL_UNSIGNED_BYTE, 0},
-	{GL_BGR, 3, 1, GL_UNSIGNED_BYTE, 0},
-	{GL_RGBA, 4, 1, GL_UNSIGNED_BYTE, 0},
-	{GL_BGRA, 4, 1, GL_UNSIGNED_BYTE, 0},
-	{GL_RGBA16I_EXT, 4, 2, GL_UNSIGNED_SHORT, GL_BGRA},
-	{GL_RGBA16F_ARB, 4, 2, GL_HALF_FLOAT, GL_BGRA},
-	{GL_RGBA32F_ARB, 4, 4, GL_FLOAT, GL_BGRA},
+	{GL_LUMINANCE, GL_UNSIGNED_BYTE, GL_LUMINANCE},
+	{GL_R16, GL_UNSIGNED_SHORT, GL_RED},
+	{GL_DEPTH_COMPONENT16, GL_UNSIGNED_SHORT, GL_DEPTH_COMPONENT},
+	{GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, GL_LUMINANCE_ALPHA},
+	{GL_RGB, GL_UNSIGNED_BYTE, 0},
+	{GL_BGR, GL_UNSIGNED_BYTE, 0},
+	{GL_RGBA, GL_UNSIGNED_BYTE, 0},
+	{GL_BGRA, GL_UNSIGNED_BYTE, 0},
+	{GL_RGBA16I_EXT, GL_UNSIGNED_SHORT, GL_BGRA},
+	{GL_RGBA16F_ARB, GL_HALF_FLOAT, GL_BGRA},
+	{GL_RGBA32F_ARB, GL_FLOAT, GL_BGRA},
 };
 
 bool sizeFitsPool(unsigned long width, unsigned long height)
@@ -438,7 +438,7 @@ const void *ZelImage_getBuffer(ZelImage image, GLenum requestedFormat)
 			result = found->second.buffer;
 			return;
 		}
-		size_t rowBytes = (size_t)image->pixelsWide * read->channels * read->bytesPerChannel;
+		size_t rowBytes = (size_t)image->pixelsWide * ZelGlTexture_getBytesPerPixel(requestedFormat, requestedFormat);
 		void *buffer = malloc(rowBytes * image->pixelsHigh);
 		if (!buffer)
 		{
@@ -471,32 +471,12 @@ ZelImageColorDepth ZelImage_getColorDepth(ZelImage image)
 {
 	if (!image)
 		return ZelImageColorDepth_8;
-	switch (image->glInternalFormat)
+	const zel::gl::FormatFacts *facts = zel::gl::findFormat(image->glInternalFormat);
+	switch (facts ? facts->imageBits : 0)
 	{
-		case GL_LUMINANCE8:
-		case GL_LUMINANCE8_ALPHA8:
-		case GL_RGB:
-		case GL_RGBA:
-		case GL_RGBA8:
-		case GL_BGRA:
-		case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
-		case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
-			return ZelImageColorDepth_8;
-		case GL_LUMINANCE16F_ARB:
-		case GL_LUMINANCE_ALPHA16F_ARB:
-		case GL_DEPTH_COMPONENT:
-		case GL_DEPTH_COMPONENT16:
-		case GL_DEPTH_COMPONENT24:
-		case GL_RGB16:
-		case GL_RGBA16:
-		case GL_RGB16F_ARB:
-		case GL_RGBA16F_ARB:
-			return ZelImageColorDepth_16;
-		case GL_LUMINANCE32F_ARB:
-		case GL_LUMINANCE_ALPHA32F_ARB:
-		case GL_RGB32F_ARB:
-		case GL_RGBA32F_ARB:
-			return ZelImageColorDepth_32;
+		case 8: return ZelImageColorDepth_8;
+		case 16: return ZelImageColorDepth_16;
+		case 32: return ZelImageColorDepth_32;
 		default:
 			ZEL_LOG_ERROR("Unknown glInternalFormat %x (%s)", image->glInternalFormat, constantName(image->glInternalFormat).c_str());
 			return ZelImageColorDepth_8;
@@ -659,23 +639,8 @@ bool ZelImage_isPopulated(ZelImage image)
 
 static const char *formatDescription(GLenum internalFormat)
 {
-	switch (internalFormat)
-	{
-		case GL_DEPTH_COMPONENT:
-		case GL_LUMINANCE16F_ARB: return "intensity, 16-bit signed float";
-		case GL_RGB: return "RGB, each channel 8-bit unsigned integer";
-		case GL_RGBA: return "RGBA, each channel 8-bit unsigned integer";
-		case GL_LUMINANCE8: return "intensity, 8-bit unsigned integer";
-		case GL_LUMINANCE8_ALPHA8: return "intensity+alpha, each channel 8-bit unsigned integer";
-		case GL_RGBA32F_ARB: return "RGBA, each channel 32-bit signed float";
-		case GL_RGB32F_ARB: return "RGB, each channel 32-bit signed float";
-		case GL_LUMINANCE32F_ARB: return "intensity, 32-bit signed float";
-		case GL_LUMINANCE_ALPHA32F_ARB: return "intensity+alpha, each channel 32-bit signed float";
-		case GL_RGBA16F_ARB: return "RGBA, each channel 16-bit signed float";
-		case GL_RGB16F_ARB: return "RGB, each channel 16-bit signed float";
-		case GL_LUMINANCE_ALPHA16F_ARB: return "intensity+alpha, each channel 16-bit signed float";
-		default: return "(unknown)";
-	}
+	const zel::gl::FormatFacts *facts = zel::gl::findFormat(internalFormat);
+	return facts && facts->description ? facts->description : "(unknown)";
 }
 
 ZelRectangle ZelImage_getRectangle(ZelImage image)

@@ -58,40 +58,15 @@ extern "C" void ZelImageColorDepth_release(ZelImageColorDepth)
 
 extern "C" GLenum ZelImageColorDepth_getGlInternalFormat(GLenum baseFormat, ZelImageColorDepth depth)
 {
-	int column = depth == ZelImageColorDepth_16 ? 1 : depth == ZelImageColorDepth_32 ? 2 : 0;
-	switch (baseFormat)
+	const zel::gl::FormatFacts *facts = zel::gl::findFormat(baseFormat);
+	if (!facts || !facts->storedAs[0])
 	{
-		case GL_RGB:
-		case GL_BGR:
-		case GL_YCBCR_422_APPLE:
-		{
-			const GLenum formats[] = {GL_RGB, GL_RGB16F_ARB, GL_RGB32F_ARB};
-			return formats[column];
-		}
-		case GL_RGBA:
-		case GL_BGRA:
-		{
-			const GLenum formats[] = {GL_RGBA, GL_RGBA16F_ARB, GL_RGBA32F_ARB};
-			return formats[column];
-		}
-		case GL_LUMINANCE:
-		{
-			const GLenum formats[] = {GL_LUMINANCE8, GL_LUMINANCE16F_ARB, GL_LUMINANCE32F_ARB};
-			return formats[column];
-		}
-		case GL_LUMINANCE_ALPHA:
-		{
-			const GLenum formats[] = {GL_LUMINANCE8_ALPHA8, GL_LUMINANCE_ALPHA16F_ARB, GL_LUMINANCE_ALPHA32F_ARB};
-			return formats[column];
-		}
-		default:
-		{
-			char *name = ZelGl_stringForConstant(baseFormat);
-			ZEL_LOG_ERROR("Unknown baseFormat %x (%s)", baseFormat, name);
-			free(name);
-			return GL_RGB;
-		}
+		char *name = ZelGl_stringForConstant(baseFormat);
+		ZEL_LOG_ERROR("Unknown baseFormat %x (%s)", baseFormat, name);
+		free(name);
+		return GL_RGB;
 	}
+	return facts->storedAs[depth == ZelImageColorDepth_16 ? 1 : depth == ZelImageColorDepth_32 ? 2 : 0];
 }
 
 ZEL_TYPE_MODULE_DETAILS(ZelImageColorDepth, "Image Color Depth", "An image's color bit-depth", "[]", "[]")

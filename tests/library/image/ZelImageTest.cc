@@ -276,6 +276,16 @@ TEST_F(ZelImageTest, DepthImagesReadOnlyAsSixteenBitDepth)
 	EXPECT_EQ((std::vector<uint16_t>(read, read + 4)), depths);
 	EXPECT_EQ(ZelImage_getColorDepth(image), ZelImageColorDepth_16);
 	ZelImage_release(image);
+
+	// Every depth format is refused so, before anything is read.
+	for (GLuint internalFormat : {GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT32, GL_DEPTH_COMPONENT32F})
+	{
+		_ZelImage record{};
+		record.glInternalFormat = internalFormat;
+		LogCapture refused;
+		EXPECT_EQ(ZelImage_getBuffer(&record, GL_RGBA), nullptr) << internalFormat;
+		EXPECT_TRUE(refused.contains("which must be fetched as GL_DEPTH_COMPONENT16")) << internalFormat;
+	}
 }
 
 TEST_F(ZelImageTest, ImagesOnOneTextureShareItsUsesAndClientsGetTheirTexturesBack)

@@ -1,5 +1,6 @@
 // Colour depth and wrap mode values.
 
+#include "ZelImage.h"
 #include "ZelImageColorDepth.h"
 #include "ZelImageWrapMode.h"
 #include "ZelList_ZelImageColorDepth.h"
@@ -60,6 +61,14 @@ TEST(ZelImageColorDepth, InternalFormats)
 	};
 	for (const auto &row : rows)
 		EXPECT_EQ(ZelImageColorDepth_getGlInternalFormat(row.base, row.depth), row.internal) << row.base << " " << row.depth;
+	// An image stored in the internal format of a depth has that depth.
+	for (GLenum base : {GL_RGB, GL_BGR, GL_YCBCR_422_APPLE, GL_RGBA, GL_BGRA, GL_LUMINANCE, GL_LUMINANCE_ALPHA})
+		for (ZelImageColorDepth depth : {ZelImageColorDepth_8, ZelImageColorDepth_16, ZelImageColorDepth_32})
+		{
+			_ZelImage record{};
+			record.glInternalFormat = ZelImageColorDepth_getGlInternalFormat(base, depth);
+			EXPECT_EQ(ZelImage_getColorDepth(&record), depth) << base << " " << depth;
+		}
 	LogCapture log;
 	EXPECT_EQ(ZelImageColorDepth_getGlInternalFormat(GL_DEPTH_COMPONENT, ZelImageColorDepth_8), (GLenum)GL_RGB);
 	EXPECT_TRUE(log.contains("Error: Unknown baseFormat 1902 (GL_DEPTH_COMPONENT)"));
