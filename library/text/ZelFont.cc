@@ -32,15 +32,7 @@ extern "C" {
 ZelFont ZelFont_make(ZelText fontName, ZelReal pointSize, ZelBoolean underline, ZelColor color, ZelHorizontalAlignment alignment,
 					 ZelReal characterSpacing, ZelReal lineSpacing)
 {
-	ZelFont font;
-	font.fontName = fontName;
-	font.pointSize = pointSize;
-	font.underline = underline;
-	font.color = color;
-	font.alignment = alignment;
-	font.characterSpacing = characterSpacing;
-	font.lineSpacing = lineSpacing;
-	return font;
+	return ZelFont{fontName, pointSize, underline, color, alignment, characterSpacing, lineSpacing};
 }
 
 ZelFont ZelFont_makeDefault(void)
