@@ -14,46 +14,15 @@ const zel::type::EnumerationValue values[] = {
 	{ZelImageColorDepth_16, "16bpc", "16 bits per channel"},
 	{ZelImageColorDepth_32, "32bpc", "32 bits per channel"},
 };
-
-const zel::type::Enumeration &enumeration()
-{
-	static const zel::type::Enumeration instance(values, ZelImageColorDepth_8, zel::type::OutOfRange::EmptyText);
-	return instance;
-}
 }
 
-extern "C" ZelImageColorDepth ZelImageColorDepth_makeFromJson(json_object *json)
-{
-	return (ZelImageColorDepth)enumeration().makeFromJson(json);
-}
-
-extern "C" json_object *ZelImageColorDepth_getJson(ZelImageColorDepth value)
-{
-	return enumeration().getJson(value);
-}
-
-ZEL_TYPE_DEFINE_GET_STRING(ZelImageColorDepth)
+ZEL_ENUMERATION_DEFINE_WITHOUT_SUMMARY(ZelImageColorDepth,
+									   zel::type::Enumeration(values, ZelImageColorDepth_8, zel::type::OutOfRange::EmptyText))
 
 extern "C" char *ZelImageColorDepth_getSummary(ZelImageColorDepth value)
 {
 	int bits = value == ZelImageColorDepth_8 ? 8 : value == ZelImageColorDepth_16 ? 16 : value == ZelImageColorDepth_32 ? 32 : 0;
 	return zel::type::formatText("%d bits per channel", bits);
-}
-
-extern "C" ZelList_ZelImageColorDepth ZelImageColorDepth_getAllowedValues(void)
-{
-	ZelList_ZelImageColorDepth list = ZelListCreate_ZelImageColorDepth();
-	for (uint32_t value : enumeration().allowedValues())
-		ZelListAppendValue_ZelImageColorDepth(list, (ZelImageColorDepth)value);
-	return list;
-}
-
-extern "C" void ZelImageColorDepth_retain(ZelImageColorDepth)
-{
-}
-
-extern "C" void ZelImageColorDepth_release(ZelImageColorDepth)
-{
 }
 
 extern "C" GLenum ZelImageColorDepth_getGlInternalFormat(GLenum baseFormat, ZelImageColorDepth depth)
