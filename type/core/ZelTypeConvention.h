@@ -27,7 +27,8 @@
  *   - zel::type::copyText / formatText: malloc'ed texts for summaries;
  *   - ZEL_MODULE_DETAILS / ZEL_TYPE_MODULE_DETAILS: the `__moduleDetails` export;
  *   - ZEL_TYPE_DEFINE_GET_STRING: `_getString` in one line.
- * Enumerations have their own helper (ZelEnumeration.h), lists theirs (ZelGenericList.h).
+ * Enumerations have their own helper (ZelEnumeration.h), lists theirs
+ * (ZelGenericList.h), structure types theirs (ZelStructure.h).
  */
 
 #include <json-c/json.h>
