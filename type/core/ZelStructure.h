@@ -269,8 +269,8 @@ using ValueOf = typename std::remove_cvref_t<decltype(D)>::Value;
 template <const auto &D>
 constexpr size_t fieldCountOf = std::remove_cvref_t<decltype(D)>::fieldCount;
 
-/// The fields' positions for one use: `ranked` the ranked fields in rank
-/// order, then (for equality) the equalityOnly fields in table order.
+/// The positions of the fields one comparison looks at: the ranked fields in
+/// rank order, then (for equality) the equalityOnly fields in table order.
 template <size_t N>
 struct Positions
 {
