@@ -1,5 +1,7 @@
 #include "ZelDictionary_ZelText_ZelReal.h"
 
+#include "ZelStructure.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,27 +39,20 @@ extern "C" void ZelDictionarySetKeyValue_ZelText_ZelReal(ZelDictionary_ZelText_Z
 	ZelListAppendValue_ZelReal(dictionary.values, value);
 }
 
-extern "C" ZelDictionary_ZelText_ZelReal ZelDictionary_ZelText_ZelReal_makeFromJson(json_object *json)
+namespace
 {
-	json_object *keys = nullptr;
-	json_object *values = nullptr;
-	if (json && json_object_get_type(json) == json_type_object)
-	{
-		json_object_object_get_ex(json, "keys", &keys);
-		json_object_object_get_ex(json, "values", &values);
-	}
-	return {ZelList_ZelText_makeFromJson(keys), ZelList_ZelReal_makeFromJson(values)};
+using Keys = ZEL_UNCOMPARED_HANDLE_KIND(ZelList_ZelText);
+using Values = ZEL_UNCOMPARED_HANDLE_KIND(ZelList_ZelReal);
+// The two lists, position by position; an absent one is no list.
+constexpr zel::type::Structure dictionaryStructure{
+	// member, JSON key, default
+	zel::type::field<Keys>(&ZelDictionary_ZelText_ZelReal::keys, "keys", nullptr),
+	zel::type::field<Values>(&ZelDictionary_ZelText_ZelReal::values, "values", nullptr),
+};
 }
 
-extern "C" json_object *ZelDictionary_ZelText_ZelReal_getJson(ZelDictionary_ZelText_ZelReal dictionary)
-{
-	json_object *json = json_object_new_object();
-	json_object_object_add(json, "keys", ZelList_ZelText_getJson(dictionary.keys));
-	json_object_object_add(json, "values", ZelList_ZelReal_getJson(dictionary.values));
-	return json;
-}
-
-ZEL_TYPE_DEFINE_GET_STRING(ZelDictionary_ZelText_ZelReal)
+ZEL_STRUCTURE_DEFINE_JSON(ZelDictionary_ZelText_ZelReal, dictionaryStructure)
+ZEL_STRUCTURE_DEFINE_REFERENCES(ZelDictionary_ZelText_ZelReal, dictionaryStructure)
 
 extern "C" char *ZelDictionary_ZelText_ZelReal_getSummary(ZelDictionary_ZelText_ZelReal dictionary)
 {
@@ -85,16 +80,4 @@ extern "C" char *ZelDictionary_ZelText_ZelReal_getSummary(ZelDictionary_ZelText_
 		summary += "<tr><td colspan=\"2\">\xE2\x80\xA6</td></tr>";
 	summary += "</table>";
 	return zel::type::copyText(summary.c_str());
-}
-
-extern "C" void ZelDictionary_ZelText_ZelReal_retain(ZelDictionary_ZelText_ZelReal dictionary)
-{
-	ZelList_ZelText_retain(dictionary.keys);
-	ZelList_ZelReal_retain(dictionary.values);
-}
-
-extern "C" void ZelDictionary_ZelText_ZelReal_release(ZelDictionary_ZelText_ZelReal dictionary)
-{
-	ZelList_ZelText_release(dictionary.keys);
-	ZelList_ZelReal_release(dictionary.values);
 }
