@@ -17,7 +17,11 @@ extern "C" void ZelSceneRenderer_findCameraOrDefault(ZelSceneRenderer renderer)
 			renderer->cameraName[0])
 			ZelSceneObject_findCamera(renderer->rootSceneObject, "", &camera);
 	}
+	bool wasDefault = renderer->cameraIsDefault && renderer->camera;
 	renderer->cameraIsDefault = !camera;
+	// The default camera is always the same one: a tree without a camera, frame after frame, keeps the one made first.
+	if (!camera && wasDefault)
+		return;
 	if (!camera)
 		camera = ZelSceneObject_makeDefaultCamera();
 	ZelSceneObject_retain(camera);

@@ -8,6 +8,7 @@
 
 #include "SceneWindowFixture.h"
 
+#include "ZelDispatch.h"
 #include "ZelGlContext.h"
 
 #include <execinfo.h>
@@ -86,7 +87,24 @@ protected:
 			counting = false;
 			EXPECT_GT(drawing->getFramesDrawn(), frames) << "frame " << i;
 		}
-		uint64_t made = counted.load();
+		return counted.load();
+	}
+
+	/// As allocationsWhileDrawing, the sequence drawn again when it allocated:
+	/// a dispatch pool growing under the machine's load starts a thread (its
+	/// state, the new thread's first count) once, not with every frame, so a
+	/// frame's own allocation shows in every attempt.
+	uint64_t allocationsInEveryAttempt(const std::vector<ZelSceneObject> &roots, size_t warmUp)
+	{
+		uint64_t made = 0;
+		for (int attempt = 0; attempt < 3; ++attempt)
+		{
+			size_t threads = ZelDispatch_getPoolThreadCount();
+			if (!(made = allocationsWhileDrawing(roots, warmUp)))
+				return 0;
+			fprintf(stderr, "attempt %d: %llu allocations; the pool went from %zu threads to %zu\n", attempt,
+					(unsigned long long)made, threads, ZelDispatch_getPoolThreadCount());
+		}
 		for (uint64_t n = 0; n < made && n < keptStacks; ++n)
 		{
 			fprintf(stderr, "allocation %llu while a frame was on its way:\n", (unsigned long long)n);
@@ -130,11 +148,11 @@ TEST_F(SceneWindowAllocations, AMovieFrameDrawnAsPixelsAndLayersDrawnThroughTheG
 			ZelSceneObject_retain(root);
 
 	uint64_t pixelFrames = scene->getPixelFramesDrawn();
-	EXPECT_EQ(allocationsWhileDrawing(pictures, warmUpFrames), 0u) << "a movie's frame";
+	EXPECT_EQ(allocationsInEveryAttempt(pictures, warmUpFrames), 0u) << "a movie's frame";
 	if (ZelGlContext_isSoftwareRenderer())
 		EXPECT_GE(scene->getPixelFramesDrawn(), pixelFrames + frameCount) << "drawn as pixels";
 	pixelFrames = scene->getPixelFramesDrawn();
-	EXPECT_EQ(allocationsWhileDrawing(bars, warmUpFrames), 0u) << "layers";
+	EXPECT_EQ(allocationsInEveryAttempt(bars, warmUpFrames), 0u) << "layers";
 	EXPECT_EQ(scene->getPixelFramesDrawn(), pixelFrames) << "drawn through the GL";
 
 	for (std::vector<ZelSceneObject> *roots : {&pictures, &bars, &bar})
