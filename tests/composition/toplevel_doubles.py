@@ -111,26 +111,19 @@ def emit_header(d):
 	return '\n'.join(lines)
 
 
+def lifecycle_name(parameter):
+	"""A lifecycle double names the slot "instance" and the rest as the class's ports."""
+	return 'instance' if parameter.role == 'slot' else parameter.name
+
+
 def class_signatures(d):
 	m = d.m
 	life = m.lifecycle
 	out = []
-	datum = {'heap': 'TopDatum *', 'identifier': 'uint64_t ', 'boolean': 'bool '}
 	for name in sorted({n.node_class.name for n in life.instances}):
-		cls = m.classes[name]
-		cl = cls.lifecycle
-		cn = c_name(name)
-		params = ', '.join(f'{d.type_name(cls.ports[i])} {ident(cls.ports[i].name)}' for i in cl.inputs) or 'void'
-		out.append(f'{datum[cl.kind]}{cn}__nodeInstanceInit({params})')
-		if cl.fini == 'finish':
-			out.append(f'void {cn}__nodeInstanceFini(TopDatum **instance)')
-		for which, entry in (('start', 'TriggerStart'), ('stop', 'TriggerStop'), ('update', 'TriggerUpdate')):
-			p = getattr(cl, which)
-			if p is None:
-				continue
-			args = ['TopDatum **instance'] + [f'{d.type_name(cls.ports[i])} {ident(cls.ports[i].name)}' for i in p.values]
-			args += [d.trigger_signature(cls.ports[i], ident(cls.ports[i].name)) for i in p.triggers]
-			out.append(f'void {cn}__nodeInstance{entry}({", ".join(args)})')
+		calls = m.classes[name].calls
+		out += [calls[which].prototype(lifecycle_name) for which in ('init', 'finish', 'start', 'stop', 'update')
+				if which in calls]
 	for name in sorted({mk.node.node_class.name for mk in life.makers.values()}):
 		out.append(event_signature(d, m.classes[name]))
 	for cn in sorted({c_name(n.node_class.name) for n in life.setup_instances}):
@@ -143,9 +136,6 @@ def class_signatures(d):
 	return out
 
 
-SLOTS = {'heap': 'TopDatum **', 'identifier': 'uint64_t *', 'boolean': 'bool *'}
-
-
 def run_classes(d):
 	"""The classes whose event functions the chains call, but for the makers' (doubled on their own)."""
 	m = d.m
@@ -154,32 +144,15 @@ def run_classes(d):
 	return [m.classes[name] for name in sorted(names - makers)]
 
 
+EVENT_NAMES = {'state': 'compositionState', 'slot': 'instance', 'value': 'in{}', 'in-flag': 'in{}Event', 'out': 'out{}',
+			   'out-flag': 'out{}Event', 'trigger': 'trigger{}'}
+
+
 def event_signature(d, cls):
-	"""The event function of `cls`, its parameters named as its ports (in, out, trigger by index); a double reads
-	only the flags it raises."""
-	args, slot = [], []
-	if cls.subcomposition:
-		args.append('CompositionState *compositionState')
-	elif cls.instance != 'none':
-		slot.append((SLOTS[cls.lifecycle.kind] if cls.lifecycle else 'void **' if cls.instance == 'object' else 'void *') + 'instance')
-	if not cls.slot_last:
-		args += slot
-	for i, p in enumerate(cls.ports):
-		if i == 0:
-			continue
-		t = d.m.types[p.type_index]
-		flag = p.event_param or cls.subcomposition is not None
-		if p.direction == 'in':
-			args += [f'{t.name} in{i}'] if not t.is_event else []
-			args += [f'bool in{i}Event'] if flag else []
-		elif p.direction == 'out':
-			args += [f'{t.name} *out{i}'] if not t.is_event else []
-			args += [f'bool *out{i}Event'] if flag else []
-		else:
-			args.append(d.trigger_signature(p, f'trigger{i}'))
-	if cls.slot_last:
-		args += slot
-	return f'void {cls.entry}({", ".join("[[maybe_unused]] " + a for a in args)})'
+	"""The event function of `cls`, its parameters named by their ports' indices (in, out, trigger); a double
+	reads only the flags it raises."""
+	call = cls.calls['event']
+	return call.prototype(lambda p: EVENT_NAMES[p.role].format(p.port_index), '[[maybe_unused]] ')
 
 
 SUPPORT = r'''
@@ -243,11 +216,11 @@ TopDatum *makeDatum()
 	return datum;
 }
 
-std::string datumText(TopDatum **instance)
+std::string datumText(void **instance)
 {
 	if (!instance || !*instance)
 		return "#none";
-	return "#" + std::to_string((*instance)->serial);
+	return "#" + std::to_string(static_cast<TopDatum *>(*instance)->serial);
 }
 
 std::string triggerText(const void *function)
@@ -414,41 +387,42 @@ def emit_source(d):
 	signatures = iter(class_signatures(d))
 	for name in sorted({n.node_class.name for n in life.instances}):
 		cls = m.classes[name]
-		cl = cls.lifecycle
+		cl, calls = cls.lifecycle, cls.calls
 
-		def values_text(indices):
-			return ''.join(f' + " {cls.ports[i].name}=" + owned({d.type_name(cls.ports[i])}_getString({ident(cls.ports[i].name)}))'
-						   for i in indices)
+		def values_text(call):
+			return ''.join(f' + " {p.port.name}=" + owned({p.c_type}_getString({p.name}))'
+						   for p in call.parameters if p.role == 'value')
 
 		sig = next(signatures)
 		lines += [sig, '{']
 		if cl.kind == 'heap':
 			lines += ['\tTopDatum *datum = makeDatum();',
-					  f'\trecord(std::string("init {name} #") + std::to_string(datum->serial){values_text(cl.inputs)});',
+					  f'\trecord(std::string("init {name} #") + std::to_string(datum->serial){values_text(calls["init"])});',
 					  '\treturn datum;']
 		elif cl.kind == 'identifier':
 			lines += ['\tuint64_t identifier = nextIdentifier++;',
-					  f'\trecord(std::string("init {name} id:") + std::to_string(identifier){values_text(cl.inputs)});',
+					  f'\trecord(std::string("init {name} id:") + std::to_string(identifier){values_text(calls["init"])});',
 					  '\treturn identifier;']
 		else:
-			lines += [f'\trecord(std::string("init {name} false"){values_text(cl.inputs)});', '\treturn false;']
+			lines += [f'\trecord(std::string("init {name} false"){values_text(calls["init"])});', '\treturn false;']
 		lines += ['}', '']
-		if cl.fini == 'finish':
+		if 'finish' in calls:
 			lines += [next(signatures), '{', f'\trecord("fini {name} " + datumText(instance));', '}', '']
 		for which in ('start', 'stop', 'update'):
-			p = getattr(cl, which)
-			if p is None:
+			if which not in calls:
 				continue
+			call = calls[which]
+			triggers = [p.name for p in call.parameters if p.role == 'trigger']
 			trig = ''
-			if p.triggers:
-				parts = ' + "," + '.join(f'triggerText(reinterpret_cast<const void *>({ident(cls.ports[i].name)}))' for i in p.triggers)
+			if triggers:
+				parts = ' + "," + '.join(f'triggerText(reinterpret_cast<const void *>({t}))' for t in triggers)
 				trig = f' + " triggers=" + {parts}'
 			lines += [next(signatures), '{',
-					  f'\trecord("{which} {name} " + datumText(instance){values_text(p.values)}{trig});']
-			if which == 'start' and p.fires_on_start:
-				lines += ['\t// Fires once in the life of its datum.', '\tif (instance && *instance && !(*instance)->fired)', '\t{',
-						  '\t\t(*instance)->fired = true;']
-				lines += [f'\t\tif ({ident(cls.ports[i].name)})\n\t\t\t{ident(cls.ports[i].name)}();' for i in p.triggers]
+					  f'\trecord("{which} {name} " + datumText(instance){values_text(call)}{trig});']
+			if which == 'start' and cl.start.fires_on_start:
+				lines += ['\t// Fires once in the life of its datum.', '\tTopDatum *datum = instance ? static_cast<TopDatum *>(*instance) : nullptr;',
+						  '\tif (datum && !datum->fired)', '\t{', '\t\tdatum->fired = true;']
+				lines += [f'\t\tif ({t})\n\t\t\t{t}();' for t in triggers]
 				lines.append('\t}')
 			lines += ['}', '']
 	for name in sorted({mk.node.node_class.name for mk in life.makers.values()}):
@@ -458,17 +432,17 @@ def emit_source(d):
 		out_index = None
 		item_names = []
 		body += recorded_inputs(m, cls)
+		call = cls.calls['event']
 		for i, p in enumerate(cls.ports):
 			if i == 0:
 				continue
-			t = m.types[p.type_index]
 			if p.direction == 'in':
 				item_names.append(i)
 			elif p.direction == 'out':
 				out_index = i
-				if p.event_param:
+				if i in call.flagged_outputs():
 					# Passes an event on (a chain's run); the set-up's runs carry none.
-					events = ' || '.join(f'in{k}Event' for k in item_names if cls.ports[k].event_param) or 'false'
+					events = ' || '.join(f'in{k}Event' for k in item_names if k in call.flagged_inputs()) or 'false'
 					body.append(f'\t*out{i}Event = {events};')
 		out_port = cls.ports[out_index]
 		ot = m.types[out_port.type_index]
@@ -523,15 +497,16 @@ def recorded_inputs(m, cls):
 	"""Lines that add each input of a class double to `line` (with its event flag where the class takes
 	it) and each data input's JSON to `items`."""
 	lines = []
+	flagged = cls.calls['event'].flagged_inputs()
 	for i, p in enumerate(cls.ports):
 		if i == 0 or p.direction != 'in':
 			continue
 		t = m.types[p.type_index]
-		flag = f' + "/" + (in{i}Event ? "1" : "0")' if p.event_param else ''
+		flag = f' + "/" + (in{i}Event ? "1" : "0")' if i in flagged else ''
 		if not t.is_event:
 			lines.append(f'\titems.push_back(owned({t.name}_getString(in{i})));')
 			lines.append(f'\tline += " {p.name}=" + items.back(){flag};')
-		elif p.event_param:
+		elif i in flagged:
 			lines.append(f'\tline += std::string(" {p.name}="){flag};')
 	return lines
 
@@ -554,14 +529,15 @@ def run_class_double(d, cls):
 	body += recorded_inputs(m, cls)
 	# The inputs whose event flags the class takes, as "events=a,b"; outputs pass an event on when a door
 	# or plain input had one, unless a test has muted that output.
-	flagged_inputs = [(i, p) for i, p in enumerate(cls.ports) if i and p.direction == 'in' and (p.event_param or cls.subcomposition)]
+	call = cls.calls['event']
+	flagged_inputs = [(i, cls.ports[i]) for i in call.flagged_inputs()]
 	body.append('\tstd::string events;')
 	for i, p in flagged_inputs:
 		body.append(f'\tif (in{i}Event)\n\t\tevents += (events.empty() ? "" : ",") + std::string("{p.name}");')
 	passing = ' || '.join(f'in{i}Event' for i, p in flagged_inputs if p.blocking != 2) or 'false'
 	body.append('\tline += " events=" + (events.empty() ? std::string("-") : events);')
 	body.append(f'\tstd::string inputs = "{cls.name}" + listLabel(items);')
-	data_inputs = [(i, m.types[p.type_index], p.event_param) for i, p in enumerate(cls.ports)
+	data_inputs = [(i, m.types[p.type_index], i in call.flagged_inputs()) for i, p in enumerate(cls.ports)
 				   if i and p.direction == 'in' and not m.types[p.type_index].is_event]
 	body += [f'\t(void)trigger{i};' for i, p in enumerate(cls.ports) if p.direction == 'trigger']
 	body.append('\tline += " held=" + heldNodes();')
@@ -569,7 +545,7 @@ def run_class_double(d, cls):
 		if p.direction != 'out':
 			continue
 		t = m.types[p.type_index]
-		if p.event_param or cls.subcomposition:
+		if i in call.flagged_outputs():
 			body.append(f'\t*out{i}Event = raises("{cls.name}:{p.name}", {passing});')
 		if t.is_event:
 			continue

@@ -27,6 +27,37 @@ SLOT_TYPES = {'heap': 'zel::engine::AnySlot', 'identifier': 'uint64_t *', 'boole
 INIT_RESULTS = {'heap': 'zel::engine::AnyPointer', 'identifier': 'uint64_t', 'boolean': 'bool'}
 
 
+# How a call adapter reads each argument: in an execute adapter from the node's run (a NodeRun), in a
+# lifecycle adapter or a maker from the node's context; {t} is the port's type, {c} the parameter's C type.
+RUN_READS = {'value': '\t{t} in{i} = node.in<{t}>({i});', 'in-flag': '\tbool in{i}Event = node.inEvent({i});',
+			 'out': '\t{t} *out{i} = node.out<{t}>({i});', 'trigger': '\tauto trigger{i} = node.trigger<{c}>({i});'}
+CONTEXT_READS = {'value': '\t{t} in{i} = zel::engine::portValue<{t}>(nodeContext, {i});',
+				 'in-flag': '\tbool in{i}Event = zel::engine::portEvent(nodeContext, {i});',
+				 'out': '\t{t} *out{i} = static_cast<{t} *>(zel::engine::portData(nodeContext, {i}));',
+				 'trigger': '\tauto trigger{i} = zel::engine::portTrigger<{c}>(nodeContext, {i});'}
+ARGUMENTS = {'state': 'instance.state()', 'value': 'in{i}', 'in-flag': 'in{i}Event', 'out': 'out{i}', 'out-flag': '&out{i}Event',
+			 'trigger': 'trigger{i}'}
+
+
+def call_arguments(call, reads, slot, slot_lines=(), values_first=False):
+	"""Lines that read the arguments of `call` by `reads` (the values first, in port order, when
+	`values_first`), the arguments in order (the slot passed as `slot`, read by `slot_lines`), and
+	the outputs whose flags the class raises (each read as false, then reported)."""
+	values, lines, args, flags = [], [], [], []
+	for p in call.parameters:
+		i = p.port_index
+		args.append(slot if p.role == 'slot' else ARGUMENTS[p.role].format(i=i))
+		if p.role in reads:
+			line = reads[p.role].format(t=p.port.type.name, c=p.c_type, i=i)
+			(values if values_first and p.role in ('value', 'in-flag') else lines).append((i, line))
+		elif p.role == 'out-flag':
+			lines.append((i, f'\tbool out{i}Event = false;'))
+			flags.append(i)
+	ordered = [line for _, line in sorted(values, key=lambda v: v[0])] + [line for _, line in lines]
+	has_slot = any(p.role == 'slot' for p in call.parameters)
+	return (list(slot_lines) if has_slot else []) + ordered, args, flags
+
+
 class Emitter:
 	def __init__(self, model, path, type_headers):
 		self.m = model
@@ -273,61 +304,31 @@ class Emitter:
 
 	def class_execute(self, cls):
 		cn = c_name(cls.name)
+		call = cls.calls['event']
 		instance = cls.subcomposition is not None
 		names = 'compositionState, uint64_t nodeIndex, uint64_t eventId, uint64_t chainIndex' if instance else \
 			'compositionState, uint64_t nodeIndex, uint64_t, uint64_t'
 		body = [f'bool {cn}__execute(CompositionState *{names})', '{',
 				'\tzel::engine::NodeRun node(compositionState, composition, nodeIndex);',
 				'\tif (!node.hit())', '\t\treturn false;']
-		args = []
 		if instance:
 			body.append('\tzel::engine::InstanceRun instance(compositionState, composition, nodeIndex, eventId, chainIndex);')
-			args.append('instance.state()')
 		# The published inputs of a subcomposition report no execution of their own.
 		quiet = self.is_child and cls is self.m.frame.inputs.node_class
 		if not quiet:
 			body.append('\tnode.started();')
-		if cls.instance != 'none':
-			place = 'LastParameter' if cls.slot_last else 'FirstParameter'
-			body.append(f'\tauto slot = node.instance<zel::engine::{place}<decltype(&{cls.entry})>::type>();')
-			if not cls.slot_last:
-				args.append('slot')
-		reads, flags = self.port_arguments(cls, instance)
-		body += reads[0]
-		args += reads[1]
-		if cls.slot_last:
-			args.append('slot')
-		body.append(f'\tnode.call([&] {{ {cls.entry}({", ".join(args)}); }});')
+		lines, args, flags = self.run_arguments(cls, call)
+		body += lines
+		body.append(f'\tnode.call([&] {{ {call.function}({", ".join(args)}); }});')
 		body += [f'\tnode.setOutEvent({i}, out{i}Event);' for i in flags]
 		body += [f'\treturn node.finish({"false" if quiet else ""});', '}']
 		return body
 
-	def port_arguments(self, cls, all_flags):
-		"""Lines that read the class's ports from `node`, its arguments, and the outputs whose flags it raises."""
-		lines, args, flags = [], [], []
-		for i, p in enumerate(cls.ports):
-			if i == 0:
-				continue
-			flag = p.event_param or all_flags
-			if p.direction == 'in':
-				if not p.type.is_event:
-					lines.append(f'\t{p.type.name} in{i} = node.in<{p.type.name}>({i});')
-					args.append(f'in{i}')
-				if flag:
-					lines.append(f'\tbool in{i}Event = node.inEvent({i});')
-					args.append(f'in{i}Event')
-			elif p.direction == 'out':
-				if not p.type.is_event:
-					lines.append(f'\t{p.type.name} *out{i} = node.out<{p.type.name}>({i});')
-					args.append(f'out{i}')
-				if flag:
-					lines.append(f'\tbool out{i}Event = false;')
-					args.append(f'&out{i}Event')
-					flags.append(i)
-			else:
-				lines.append(f'\tauto trigger{i} = node.trigger<{self.trigger_signature(p)}>({i});')
-				args.append(f'trigger{i}')
-		return (lines, args), flags
+	def run_arguments(self, cls, call):
+		"""Lines that read the arguments of `call` from `node` (a NodeRun), the arguments in order, and
+		the outputs whose flags the class raises."""
+		place = 'LastParameter' if cls.slot_last else 'FirstParameter'
+		return call_arguments(call, RUN_READS, 'slot', [f'\tauto slot = node.instance<zel::engine::{place}<decltype(&{call.function})>::type>();'])
 
 	def node_functions(self, n):
 		m, p = self.m, self.m.prefix
@@ -349,11 +350,12 @@ class Emitter:
 		"""PublishedInputs' class over its stored inputs, without the hit test or telemetry (the data-only push)."""
 		f = self.m.frame
 		cls = f.inputs.node_class
+		call = cls.calls['event']
 		body = [f'void {f.inputs.identifier}__runClass(CompositionState *compositionState)', '{',
 				f'\tzel::engine::NodeRun node(compositionState, composition, {f.inputs.index});']
-		(reads, args), flags = self.port_arguments(cls, False)
+		reads, args, flags = self.run_arguments(cls, call)
 		body += reads
-		body.append(f'\tnode.call([&] {{ {cls.entry}({", ".join(args)}); }});')
+		body.append(f'\tnode.call([&] {{ {call.function}({", ".join(args)}); }});')
 		body += [f'\tnode.setOutEvent({i}, out{i}Event);' for i in flags]
 		return body + ['\tnode.finish(false);', '}']
 
@@ -433,65 +435,38 @@ class Emitter:
 
 	# Lifecycle ---------------------------------------------------------------------------------
 
-	def read_values(self, cls, indices, lines):
-		for i in sorted(indices):
-			t = self.type_of(cls.ports[i])
-			lines.append(f'\t{t} in{i} = zel::engine::portValue<{t}>(nodeContext, {i});')
+	def context_arguments(self, call):
+		"""Lines that read the arguments of `call` from `nodeContext` (the values in port order), the
+		arguments in order, and the outputs whose flags the class raises. The slot is the adapter's own."""
+		reads, args, flags = call_arguments(call, CONTEXT_READS, f'static_cast<zel::engine::FirstParameter<decltype(&{call.function})>::type>(slot)',
+											values_first=True)
+		return reads or ['\t(void)nodeContext;'], args, flags
 
-	def slot_adapter(self, cls, suffix, entry, params):
-		lines = [f'void {c_name(cls.name)}__{suffix}(CompositionState *compositionState, NodeContext *nodeContext, void *slot)', '{']
-		values = params.values if params else []
-		triggers = params.triggers if params else []
-		self.read_values(cls, values, lines)
-		for i in triggers:
-			lines.append(f'\tauto trigger{i} = zel::engine::portTrigger<{self.trigger_signature(cls.ports[i])}>(nodeContext, {i});')
-		args = [f'static_cast<zel::engine::FirstParameter<decltype(&{entry})>::type>(slot)']
-		args += [f'in{i}' for i in values] + [f'trigger{i}' for i in triggers]
-		if not values and not triggers:
-			lines.append('\t(void)nodeContext;')
-		return lines + [f'\tzel::engine::withCompositionState(compositionState, [&] {{ {entry}({", ".join(args)}); }});', '}']
+	def slot_adapter(self, cls, suffix, call):
+		reads, args, _ = self.context_arguments(call)
+		return [f'void {c_name(cls.name)}__{suffix}(CompositionState *compositionState, NodeContext *nodeContext, void *slot)', '{',
+				*reads, f'\tzel::engine::withCompositionState(compositionState, [&] {{ {call.function}({", ".join(args)}); }});', '}']
 
 	def lifecycle_tables(self):
 		m, life = self.m, self.m.lifecycle
 		out = ['// Lifecycle: per-class call adapters and the tables the engine walks.']
 		for name, cls in life.classes().items():
-			cl, cn = cls.lifecycle, c_name(name)
-			out += [f'void {cn}__init(CompositionState *compositionState, NodeContext *nodeContext, void *result)', '{']
-			self.read_values(cls, cl.inputs, out)
-			if not cl.inputs:
-				out.append('\t(void)nodeContext;')
-			out += ['\tzel::engine::withCompositionState(compositionState, [&] {',
-					f'\t\tauto datum = {cls.lifecycle_entry("init")}({", ".join(f"in{i}" for i in cl.inputs)});',
+			cn, init = c_name(name), cls.calls['init']
+			reads, args, _ = self.context_arguments(init)
+			out += [f'void {cn}__init(CompositionState *compositionState, NodeContext *nodeContext, void *result)', '{', *reads,
+					'\tzel::engine::withCompositionState(compositionState, [&] {',
+					f'\t\tauto datum = {init.function}({", ".join(args)});',
 					'\t\tstatic_assert(sizeof(datum) <= sizeof(uint64_t));',
 					'\t\tmemcpy(result, &datum, sizeof(datum));', '\t});', '}']
-			if cl.fini == 'finish':
-				out += self.slot_adapter(cls, 'finish', cls.lifecycle_entry('finish'), None)
-			for which in ('start', 'stop', 'update'):
-				params = getattr(cl, which)
-				if params is not None:
-					out += self.slot_adapter(cls, which, cls.lifecycle_entry(which), params)
+			for which in ('finish', 'start', 'stop', 'update'):
+				if which in cls.calls:
+					out += self.slot_adapter(cls, which, cls.calls[which])
 		for name, cls in self.maker_classes.items():
-			out += [f'void {c_name(name)}__make(CompositionState *compositionState, NodeContext *nodeContext)', '{']
-			args = []
-			for i, p in enumerate(cls.ports):
-				if i == 0 or p.direction != 'in':
-					continue
-				if not p.type.is_event:
-					out.append(f'\t{p.type.name} in{i} = zel::engine::portValue<{p.type.name}>(nodeContext, {i});')
-					args.append(f'in{i}')
-				if p.event_param:
-					out.append(f'\tbool in{i}Event = zel::engine::portEvent(nodeContext, {i});')
-					args.append(f'in{i}Event')
-			o = [i for i, p in enumerate(cls.ports) if p.direction == 'out'][0]
-			ot = self.type_of(cls.ports[o])
-			out.append(f'\t{ot} *out{o} = static_cast<{ot} *>(zel::engine::portData(nodeContext, {o}));')
-			args.append(f'out{o}')
-			if cls.ports[o].event_param:
-				out.append(f'\tbool out{o}Event = false;')
-				args.append(f'&out{o}Event')
-			out.append(f'\tzel::engine::withCompositionState(compositionState, [&] {{ {cls.entry}({", ".join(args)}); }});')
-			if cls.ports[o].event_param:
-				out.append(f'\tzel::engine::setPortEvent(nodeContext, {o}, out{o}Event);')
+			call = cls.calls['event']
+			reads, args, flags = self.context_arguments(call)
+			out += [f'void {c_name(name)}__make(CompositionState *compositionState, NodeContext *nodeContext)', '{', *reads,
+					f'\tzel::engine::withCompositionState(compositionState, [&] {{ {call.function}({", ".join(args)}); }});']
+			out += [f'\tzel::engine::setPortEvent(nodeContext, {o}, out{o}Event);' for o in flags]
 			out.append('}')
 		out.append('const zel::engine::Instance lifecycleInstances[] = {')
 		for n in life.instances:
