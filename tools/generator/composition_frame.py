@@ -14,7 +14,10 @@ A run starts at PublishedInputs (chain 0, the only root chain) without a
 cable from the trigger, and ends at PublishedOutputs, after the nodes whose
 outputs reach no port too (their chains lock PublishedOutputs). The trigger
 worker takes no lock of its own and the chain that runs PublishedOutputs
-leaves it locked (its execute step decides).
+leaves it locked (its execute step decides). All of this is what the frame
+gives the event derivation as the run's start (Frame.event_start); the graph
+itself is never changed. After the derivation, check_run checks the run's
+shape.
 
 In a parent, a node whose class signature says `subcomposition` is an
 instance node. Its class's entry is the child's node event and its ports all
@@ -24,7 +27,7 @@ carry data. The child's symbol prefix is the class name with "." replaced by
 
 from dataclasses import dataclass, field
 
-from composition_model import Cable, Node, Trigger
+from composition_model import Cable, EventStart, Node, Trigger
 from composition_records import read_records
 
 INPUTS_TRIGGER, INPUTS, MANUAL, OUTPUTS = 'PublishedInputsTrigger', 'PublishedInputs', 'ManuallyFirableTrigger', 'PublishedOutputs'
@@ -44,18 +47,32 @@ class Frame:
 	input_ports: list = field(default_factory=list)   # PublishedInputs input port indices
 	output_ports: list = field(default_factory=list)  # PublishedOutputs data input port indices
 	receivers: list = field(default_factory=list)
-	virtual: Cable = None
+	start: Cable = None  # where a run starts: from the trigger to PublishedInputs, a cable of no file
 	dead_ends: list = field(default_factory=list)  # gather cables of outputs that reach no port
 	run: Trigger = None
 	manual_trigger: Trigger = None
+
+	def event_start(self, trigger):
+		"""Where the derivation starts `trigger`'s event: for the run, at PublishedInputs, following the
+		dead ends' gather cables too, leaving PublishedOutputs locked, each chain locking only what its
+		last node feeds. None for the frame's other trigger (its own port's cables, none)."""
+		if trigger is not self.run:
+			return None
+		extra = {c.source.index: {c.source_port: [c]} for c in self.dead_ends}
+		return EventStart([self.start], extra, frozenset({self.outputs.index}), own_locks_only=True)
+
+	def reached_dead_ends(self):
+		"""The dead ends that a run reaches."""
+		return [c for c in self.dead_ends if c.source.index in self.run.reach]
 
 
 def _frame_error(builder, message):
 	builder.errors.append(f'{builder.model.path}:1: error: subcomposition: {message}')
 
 
-def prepare_frame(builder):
-	"""Before the events are derived: checks the frame and starts the run at PublishedInputs."""
+def check_frame(builder):
+	"""Before the events are derived: the frame's nodes, ports and triggers, the run's start, its dead
+	ends and the published inputs' receivers."""
 	m = builder.model
 	for cls in {n.node_class.name: n.node_class for n in m.subcomposition_nodes()}.values():
 		_check_instance_class(builder, cls)
@@ -121,9 +138,10 @@ def prepare_frame(builder):
 	if f.inputs_trigger.outputs.get(TRIGGER_PORT):
 		builder.error(run.record, 'the published-inputs trigger has no cable: its run starts at PublishedInputs')
 		return
-	f.virtual = Cable(run.record, f.inputs_trigger, TRIGGER_PORT, f.inputs, 0, False)
-	f.inputs_trigger.outputs[TRIGGER_PORT] = [f.virtual]
-	_gather_dead_ends(m, f)
+	f.start = Cable(run.record, f.inputs_trigger, TRIGGER_PORT, f.inputs, 0, False)
+	f.dead_ends = _dead_ends(m, f)
+	f.receivers = sorted({c.target.index for o in f.input_ports for c in f.inputs.outputs.get(o + len(f.input_ports), [])})
+	f.run, f.manual_trigger = run, manual
 	m.frame = f
 	check_own_signature(builder)
 
@@ -164,22 +182,22 @@ def check_own_signature(builder):
 				builder.error(where, f'the class must sign the published {kind} of {m.path}, in order: {text}')
 
 
-def _gather_dead_ends(m, f):
+def _dead_ends(m, f):
 	"""A node whose outputs reach no port still runs in every run, and the run may end only after
-	it: it gets an event-only cable to PublishedOutputs' "gather" input for the derivation, so the
+	it: the derivation follows an event-only cable from it to PublishedOutputs' "gather" input, so the
 	chain of PublishedOutputs waits for its chain and its chain locks PublishedOutputs before its
-	transmit. The cables are taken away again before anything is written (finish_frame)."""
+	transmit. Those cables are the frame's, never the graph's: nothing is written for them."""
 	gather = len(f.outputs.node_class.ports) - 1
 	if not any(c.target is f.outputs for c in m.cables):
-		return  # nothing reaches PublishedOutputs: finish_frame says so
+		return []  # nothing reaches PublishedOutputs: check_run says so
+	out = []
 	for node in m.nodes:
 		if node in (f.inputs_trigger, f.manual, f.outputs):
 			continue
 		outs = [i for i, p in enumerate(node.node_class.ports) if p.direction == 'out']
 		if outs and not any(node.outputs.get(i) for i in outs):
-			cable = Cable(node.record, node, outs[0], f.outputs, gather, False)
-			node.outputs[outs[0]] = [cable]
-			f.dead_ends.append(cable)
+			out.append(Cable(node.record, node, outs[0], f.outputs, gather, False))
+	return out
 
 
 def _check_instance_class(builder, cls):
@@ -194,18 +212,14 @@ def _check_instance_class(builder, cls):
 			builder.error(cls.record, f'port "{p.name}" of a subcomposition class must carry data (its node event takes each with its flag)')
 
 
-def finish_frame(builder):
-	"""After the events are derived: the run's shape, the receivers, who unlocks PublishedOutputs."""
+def check_run(builder):
+	"""After the events are derived: the run starts at PublishedInputs, with chain 0 only, and
+	PublishedOutputs ends the chain that waits for every other."""
 	m = builder.model
 	f = m.frame
 	if f is None or builder.errors:
 		return
-	f.inputs_trigger.outputs.pop(TRIGGER_PORT, None)
-	for cable in f.dead_ends:
-		cable.source.outputs.pop(cable.source_port, None)
-	run = next(t for t in m.triggers if t.node is f.inputs_trigger)
-	f.dead_ends = [c for c in f.dead_ends if any(c.source in chain.nodes for chain in run.chains.values())]
-	run.cables = []
+	run = f.run
 	if not run.chains or run.chains[0].nodes[0] is not f.inputs:
 		builder.error(run.record, 'chain 0 of a run starts at PublishedInputs')
 		return
@@ -226,8 +240,3 @@ def finish_frame(builder):
 	others = set(run.chains) - {last.index}
 	if not others <= ancestors[last.index] or last.nodes[-1] is not f.outputs:
 		builder.error(last.record, 'PublishedOutputs must end the chain that waits (directly or through others) for every chain')
-		return
-	for c in run.chains.values():
-		c.steps = [(node, locks, [u for u in unlocks if u != f.outputs.index]) for node, locks, unlocks in c.steps]
-	f.receivers = sorted({c.target.index for o in f.input_ports for c in f.inputs.outputs.get(o + len(f.input_ports), [])})
-	f.run, f.manual_trigger = run, next(t for t in m.triggers if t.node is f.manual)

@@ -327,6 +327,19 @@ class Reach:
 	given: list  # node indices as stated, or None
 
 
+@dataclass
+class EventStart:
+	"""What the event derivation starts one trigger's event from: the cables the event leaves the
+	trigger by, the cables it follows besides the graph's (node index -> {port index: [Cable]}), the
+	nodes no worker of the event gives back (their own steps decide), and whether each chain's last
+	node locks only the nodes it feeds (the trigger holding nothing) rather than all it still reaches.
+	A trigger's own event starts from its port's cables; a subcomposition's frame gives its run's."""
+	cables: list
+	extra: dict = field(default_factory=dict)
+	kept: frozenset = frozenset()
+	own_locks_only: bool = False
+
+
 @dataclass(eq=False)
 class Trigger:
 	record: Record
@@ -343,6 +356,7 @@ class Trigger:
 	lock_records: dict = field(default_factory=dict)  # 'trigger' or node index -> (record, [node index] or None)
 	# Derived (composition_events).
 	cables: list = field(default_factory=list)
+	reach: list = field(default_factory=list)  # the nodes the event arrives at, by index
 	stated_locks: list = field(default_factory=list)  # [StatedLocks]
 	locks: list = field(default_factory=list)
 	reached_again: bool = False

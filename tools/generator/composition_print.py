@@ -18,7 +18,7 @@ def describe(m):
 						 f'schedules={",".join(map(str, c.schedules)) or "-"}')
 			for node, locks, unlocks in c.steps:
 				lines.append(f'    {node.identifier} lock={names(map(ident, locks))} unlock={names(map(ident, unlocks))}')
-	for cable in m.frame.dead_ends if m.frame else []:
+	for cable in m.frame.reached_dead_ends() if m.frame else []:
 		lines.append(f'dead-end {m.port_identifier(cable.source, cable.source_port)} reaches no port; '
 					 f'the run ends after it at {cable.target.identifier}')
 	life = m.lifecycle

@@ -26,7 +26,7 @@ import sys
 from composition_checks import check_model
 from composition_emit import Emitter
 from composition_events import derive_events
-from composition_frame import finish_frame, prepare_frame
+from composition_frame import check_frame, check_run
 from composition_lifecycle import derive_lifecycle
 from composition_model import build_model
 from composition_print import describe
@@ -66,7 +66,7 @@ PROJECT_HEADERS = [os.path.join(PROJECT, folder) for folder in ('node', 'type', 
 def load(path, also, class_roots, include_roots=()):
 	"""The checked model, or DescriptionError with every message."""
 	builder = build_model(path, also, class_roots, [*PROJECT_HEADERS, *include_roots])
-	for step in (prepare_frame, derive_events, finish_frame, derive_lifecycle, check_model):
+	for step in (check_frame, derive_events, check_run, derive_lifecycle, check_model):
 		if builder.errors:
 			break
 		step(builder)
