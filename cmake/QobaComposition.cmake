@@ -8,16 +8,17 @@
 # in type/. The generator rewrites its outputs only when their content
 # changes, so an edit that changes nothing recompiles nothing. DEPENDS names
 # the libraries that the classes and types need (their headers are found
-# through them). The generator refuses a class whose entry points no included
-# header declares: it looks the headers up below node/, type/, library/, the
-# CLASSES folders, the folder of the calling CMakeLists.txt and the folders of
-# HEADERS, headers made at build time that the description includes (made
-# before it is read).
+# through them); HEADERS, headers made at build time that the description
+# includes, are made before the generated code is compiled.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(QOBA_COMPOSITION_GENERATOR_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/generator)
 set(QOBA_COMPOSITION_GENERATOR ${QOBA_COMPOSITION_GENERATOR_DIR}/qoba_composition.py)
 set(QOBA_NODE_CLASSES_DIR ${CMAKE_CURRENT_LIST_DIR}/../node)
 set(QOBA_TYPES_DIR ${CMAKE_CURRENT_LIST_DIR}/../type)
+# The backends that only tests use (registered in tools/generator/composition_backends.py).
+set(QOBA_COMPOSITION_TEST_BACKENDS
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/composition/toplevel_doubles.py
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/composition/initial_values_table.py)
 
 # The generator's arguments that name where classes and types are found, and the files they are read from.
 function(qoba_composition_inputs out_arguments out_files)
@@ -34,7 +35,7 @@ function(qoba_composition_inputs out_arguments out_files)
     list(APPEND files ${signatures})
   endforeach()
   file(GLOB generator_sources CONFIGURE_DEPENDS ${QOBA_COMPOSITION_GENERATOR_DIR}/*.py)
-  list(APPEND files ${generator_sources})
+  list(APPEND files ${generator_sources} ${QOBA_COMPOSITION_TEST_BACKENDS})
   set(${out_arguments} ${arguments} PARENT_SCOPE)
   set(${out_files} ${files} PARENT_SCOPE)
 endfunction()
@@ -55,15 +56,10 @@ function(qoba_add_composition target)
     list(APPEND continuation_files ${file})
   endforeach()
   qoba_composition_inputs(inputs input_files ${ARG_CLASSES})
-  set(header_folders --include-dir ${CMAKE_CURRENT_SOURCE_DIR})
-  foreach(header ${ARG_HEADERS})
-    get_filename_component(folder ${header} DIRECTORY)
-    list(APPEND header_folders --include-dir ${folder})
-  endforeach()
   add_custom_command(
     OUTPUT ${output_dir}/${stem}.h ${output_dir}/${stem}.cc
     COMMAND Python3::Interpreter -B ${QOBA_COMPOSITION_GENERATOR} ${description} ${continuations} ${inputs}
-            ${header_folders} --output-dir ${output_dir}
+            --output-dir ${output_dir}
     DEPENDS ${description} ${continuation_files} ${input_files} ${ARG_HEADERS}
     COMMENT "Generating composition ${target} from ${stem}"
     VERBATIM)

@@ -5,8 +5,7 @@
 // it go when the workspace does.
 //
 // Needs QOBA_PYTHON, QOBA_COMPOSITION_GENERATOR, QOBA_NODE_CLASSES,
-// QOBA_TEST_CLASSES, QOBA_TEST_CLASS_HEADERS and QOBA_TYPES_DIR
-// (tests/composition/CMakeLists.txt).
+// QOBA_TEST_CLASSES and QOBA_TYPES_DIR (tests/composition/CMakeLists.txt).
 
 #include <gtest/gtest.h>
 
@@ -64,8 +63,7 @@ inline GeneratorRun runGenerator(const std::string &arguments)
 /// The class, type and header folders every composition of the project is read with.
 inline std::string projectFolders()
 {
-	return std::string(" --classes ") + QOBA_NODE_CLASSES + " --classes " + QOBA_TEST_CLASSES + " --types-dir " + QOBA_TYPES_DIR +
-		   " --include-dir " + QOBA_TEST_CLASS_HEADERS;
+	return std::string(" --classes ") + QOBA_NODE_CLASSES + " --classes " + QOBA_TEST_CLASSES + " --types-dir " + QOBA_TYPES_DIR;
 }
 
 /// The 1-based line of the first occurrence of `fragment` in `text`, or -1.
@@ -140,8 +138,7 @@ public:
 		std::string arguments = copies.empty() ? std::string() : copies[0];
 		for (size_t i = 1; i < copies.size(); ++i)
 			arguments += " --with " + copies[i];
-		arguments += " --classes " + folder + "/node --classes " + folder + "/classes --types-dir " + QOBA_TYPES_DIR +
-					 " --include-dir " + QOBA_TEST_CLASS_HEADERS;
+		arguments += " --classes " + folder + "/node --classes " + folder + "/classes --types-dir " + QOBA_TYPES_DIR;
 		return runGenerator(arguments + " " + options);
 	}
 

@@ -17,8 +17,6 @@ import glob
 import os
 import sys
 
-from toplevel_doubles import write_if_changed
-
 
 def main(argv):
 	parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
@@ -108,7 +106,11 @@ def main(argv):
 	if setup:
 		out.append('setup-run ' + ','.join(setup))
 	out += ['instances ' + ','.join(instances + ['Start']), 'start ' + ','.join(started + ['Start']), '']
-	write_if_changed(args.output, '\n'.join(out))
+	text = '\n'.join(out)
+	# Rewritten only when it changes, so that the build regenerates nothing from it otherwise.
+	if not os.path.exists(args.output) or open(args.output, encoding='utf-8').read() != text:
+		with open(args.output, 'w', encoding='utf-8') as f:
+			f.write(text)
 	return 0
 
 

@@ -1,10 +1,12 @@
 # The application's top-level composition (composition/qoba.composition with
-# qoba.lifecycle), generated like every other composition, over recording
-# doubles for every node-class entry point it calls and for the port types
-# not built yet: registration and contexts against the runtime, initial
-# values read through their types, lifecycle, port values, firing by
-# identifier and set-up. A test target only: the application links the
-# composition once every node class is real.
+# its lifecycle and areas), generated like every other composition, over
+# recording doubles (the generator's toplevel-doubles backend) for every
+# node-class entry point it calls and for the port types of the libraries:
+# registration and contexts against the runtime, initial values read through
+# their types, lifecycle, port values, firing by identifier and set-up, with
+# no window, sound or movie. The application links the same description over
+# the real classes (zel_qoba_composition, composition/CMakeLists.txt), which
+# the tests of the real top level run too (CMakeLists.txt here).
 set(QOBA_TOP_DESCRIPTION ${PROJECT_SOURCE_DIR}/composition/qoba.composition)
 set(toplevel_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/zel_toplevel_test_doubles)
 qoba_composition_inputs(toplevel_inputs toplevel_input_files)
@@ -15,9 +17,9 @@ endforeach()
 
 add_custom_command(
   OUTPUT ${toplevel_dir}/qoba_toplevel_doubles.h ${toplevel_dir}/qoba_toplevel_doubles.cc
-  COMMAND Python3::Interpreter -B ${CMAKE_CURRENT_LIST_DIR}/toplevel_doubles.py ${QOBA_TOP_DESCRIPTION}
-          ${toplevel_with} --classes ${QOBA_NODE_CLASSES_DIR} --output-dir ${toplevel_dir} --types-dir ${QOBA_TYPES_DIR}
-  DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_CONTINUATIONS} ${CMAKE_CURRENT_LIST_DIR}/toplevel_doubles.py ${toplevel_input_files}
+  COMMAND Python3::Interpreter -B ${QOBA_COMPOSITION_GENERATOR} ${QOBA_TOP_DESCRIPTION} ${toplevel_with} ${toplevel_inputs}
+          --backend toplevel-doubles --output-dir ${toplevel_dir} --stem qoba
+  DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_CONTINUATIONS} ${toplevel_input_files}
   COMMENT "Generating the top level's recording doubles"
   VERBATIM)
 add_library(zel_toplevel_test_doubles STATIC ${toplevel_dir}/qoba_toplevel_doubles.cc ${toplevel_dir}/qoba_toplevel_doubles.h
@@ -58,9 +60,9 @@ qoba_add_test(composition_toplevel_concurrency_tests
 set(initial_values_table ${CMAKE_CURRENT_BINARY_DIR}/generated/qoba_initial_values.cc)
 add_custom_command(
   OUTPUT ${initial_values_table}
-  COMMAND Python3::Interpreter -B ${CMAKE_CURRENT_LIST_DIR}/initial_values_table.py ${QOBA_TOP_DESCRIPTION}
-          ${toplevel_with} --classes ${QOBA_NODE_CLASSES_DIR} --output ${initial_values_table}
-  DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_CONTINUATIONS} ${CMAKE_CURRENT_LIST_DIR}/initial_values_table.py ${toplevel_input_files}
+  COMMAND Python3::Interpreter -B ${QOBA_COMPOSITION_GENERATOR} ${QOBA_TOP_DESCRIPTION} ${toplevel_with} ${toplevel_inputs}
+          --backend initial-values --output-dir ${CMAKE_CURRENT_BINARY_DIR}/generated --stem qoba
+  DEPENDS ${QOBA_TOP_DESCRIPTION} ${QOBA_TOP_CONTINUATIONS} ${toplevel_input_files}
   COMMENT "Listing the top level's initial values"
   VERBATIM)
 qoba_add_test(composition_initial_value_types_tests

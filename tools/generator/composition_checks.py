@@ -327,24 +327,8 @@ def check_cables(builder):
 			seen[key] = c.record
 
 
-def check_entry_declarations(builder):
-	"""Each entry point of a class that the generated code calls is declared by a header the description
-	or a signature includes (found below the include folders), reported at the signature record that
-	names it, so a class whose code is missing is refused here rather than by the compiler. A
-	subcomposition's entry points are made with it, by this generator; a description read without any
-	header (the graph alone) leaves the check out."""
-	m = builder.model
-	if not m.includes:
-		return
-	declared = builder.headers.declared(m.includes)
-	for cls, _, record, function in m.called_entry_points():
-		if not cls.subcomposition and function not in declared:
-			builder.error(record, f'entry point "{function}" is declared in no header the composition includes')
-
-
 def check_model(builder):
 	check_cables(builder)
-	check_entry_declarations(builder)
 	check_inline_chains(builder)
 	check_reaches(builder)
 	check_lock_sets(builder)

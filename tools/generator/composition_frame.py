@@ -27,7 +27,7 @@ carry data. The child's symbol prefix is the class name with "." replaced by
 
 from dataclasses import dataclass, field
 
-from composition_model import Cable, EventStart, Node, Trigger
+from composition_model import Call, Cable, EventStart, Node, Trigger, subcomposition_event
 from composition_records import read_records
 
 INPUTS_TRIGGER, INPUTS, MANUAL, OUTPUTS = 'PublishedInputsTrigger', 'PublishedInputs', 'ManuallyFirableTrigger', 'PublishedOutputs'
@@ -51,6 +51,7 @@ class Frame:
 	dead_ends: list = field(default_factory=list)  # gather cables of outputs that reach no port
 	run: Trigger = None
 	manual_trigger: Trigger = None
+	node_event: Call = None  # the subcomposition's node event, by the call convention of its class
 
 	def event_start(self, trigger):
 		"""Where the derivation starts `trigger`'s event: for the run, at PublishedInputs, following the
@@ -142,6 +143,7 @@ def check_frame(builder):
 	f.dead_ends = _dead_ends(m, f)
 	f.receivers = sorted({c.target.index for o in f.input_ports for c in f.inputs.outputs.get(o + len(f.input_ports), [])})
 	f.run, f.manual_trigger = run, manual
+	f.node_event = subcomposition_event(m.prefix + '__nodeEvent', run.record, [(i, pi[i]) for i in ins], [(i, po[i]) for i in data])
 	m.frame = f
 	check_own_signature(builder)
 

@@ -12,7 +12,9 @@ composition_checks then only reads it.
 
 from dataclasses import dataclass, field
 
-from composition_records import IDENT, HeaderLibrary, Record, SignatureLibrary, family_of, read_records
+import os
+
+from composition_records import IDENT, SIGNATURE_SUFFIX, Record, SignatureLibrary, family_of, read_records
 
 BLOCKING = {'none': 0, 'door': 1, 'wall': 2}
 BLOCKING_NAMES = {0: 'none', 1: 'door', 2: 'wall'}
@@ -243,18 +245,32 @@ def slot_c_type(cls):
 	return SLOT_C_TYPES['heap' if cls.instance == 'object' else 'identifier']
 
 
+def subcomposition_event(function, record, inputs, outputs):
+	"""A subcomposition's node event: the composition state, then each published input's value and
+	event flag, then each published output's pointer and flag pointer. `inputs` and `outputs` are
+	(port index, Port) pairs: the class's ports in a parent, the frame's in the subcomposition."""
+	rows = [('state', None, None, 'CompositionState *', 'compositionState')]
+	for i, p in inputs:
+		rows += [('value', i, p, p.type.name, p.name)] if not p.type.is_event else []
+		rows.append(('in-flag', i, p, 'bool', p.name + 'Event'))
+	for i, p in outputs:
+		rows += [('out', i, p, f'{p.type.name} *', p.name)] if not p.type.is_event else []
+		rows.append(('out-flag', i, p, 'bool *', p.name + 'Event'))
+	return Call('event', function, record, 'void', _parameters(rows))
+
+
 def class_calls(cls):
 	"""The entry points of `cls`, by kind (see NodeClass.calls)."""
 	ports = cls.ports
 	indices = range(1, len(ports))
 	if cls.subcomposition is not None:
-		ins = [i for i in indices if ports[i].direction == 'in']
-		outs = [i for i in indices if ports[i].direction != 'in']
-		rows = [('state', None, None, 'CompositionState *', 'compositionState')] + _port_parameters(ports, ins + outs, 'all')
-	else:
-		slot = [('slot', None, None, slot_c_type(cls), 'slot')] if cls.instance != 'none' else []
-		rows = _port_parameters(ports, indices, 'own')
-		rows = rows + slot if cls.slot_last else slot + rows
+		# Its ports all carry data (composition_frame checks the classes its nodes use).
+		ins = [(i, ports[i]) for i in indices if ports[i].direction == 'in']
+		outs = [(i, ports[i]) for i in indices if ports[i].direction != 'in']
+		return {'event': subcomposition_event(cls.entry, cls.record, ins, outs)}
+	slot = [('slot', None, None, slot_c_type(cls), 'slot')] if cls.instance != 'none' else []
+	rows = _port_parameters(ports, indices, 'own')
+	rows = rows + slot if cls.slot_last else slot + rows
 	calls = {'event': Call('event', cls.entry, cls.record, 'void', _parameters(rows))}
 	life = cls.lifecycle
 	if life is None:
@@ -474,13 +490,14 @@ class Model:
 class Builder:
 	"""Turns records into the model; every problem becomes an error naming its record."""
 
-	def __init__(self, path, library, headers):
+	def __init__(self, path, library, open_types=False):
 		self.model = Model(path)
 		self.library = library
-		self.headers = headers  # the headers that includes name
 		self.errors = list(library.clashes)
 		self.current_class = None
 		self.signing = None  # the class whose signature file is being read
+		# Signatures read alone (build_classes): a port's type is taken by its name.
+		self.open_types = open_types
 
 	def error(self, record, message):
 		label = ' '.join([record.keyword] + record.positional)
@@ -557,6 +574,10 @@ class Builder:
 		if self.model.event_type is None:
 			self.error(record, 'the event-only type ("type N event") must come before the nodes')
 			return None
+		return self.read_signature(name, path)
+
+	def read_signature(self, name, path):
+		"""Reads the signature file `path` of class `name`; the class, or None (with an error)."""
 		self.signing = name
 		self.current_class = None
 		for r in read_records(path, self.errors):
@@ -757,6 +778,8 @@ def port_record(b, r):
 	direction, name, type_name = r.positional[:3]
 	extra = r.positional[3:]
 	port_type = b.model.types_by_name.get(type_name)
+	if port_type is None and b.open_types and IDENT.match(type_name):
+		port_type = b.model.types[len(b.model.types)] = b.model.types_by_name[type_name] = Type(len(b.model.types), type_name, None)
 	if port_type is None:
 		b.error(r, f'unknown type "{type_name}" (the description\'s type records name the types)')
 		return
@@ -1175,10 +1198,27 @@ HANDLERS = {
 }
 
 
-def build_model(path, also, class_roots, include_roots=()):
-	"""Reads `path`, then each file of `also` as its continuation; returns (model, errors). Headers
-	are looked up below `include_roots` and the class folders."""
-	builder = Builder(path, SignatureLibrary(class_roots), HeaderLibrary([*include_roots, *class_roots]))
+def build_classes(paths):
+	"""The builder of a model of the classes that the signature files `paths` sign, read alone: a
+	type that a port names is taken by its name (its C type), "event" as the event-only type."""
+	builder = Builder(paths[0], SignatureLibrary([]), open_types=True)
+	m = builder.model
+	m.event_type = m.types[0] = m.types_by_name['event'] = Type(0, None, 0)
+	for path in paths:
+		name = os.path.basename(path)[:-len(SIGNATURE_SUFFIX)]
+		if not path.endswith(SIGNATURE_SUFFIX) or not name:
+			builder.errors.append(f'{path}:1: error: a class\'s signature file is named <class>{SIGNATURE_SUFFIX}')
+		elif name in m.classes:
+			builder.errors.append(f'{path}:1: error: class "{name}" is already signed in {m.classes[name].path}')
+		else:
+			builder.read_signature(name, path)
+	return builder
+
+
+def build_model(path, also, class_roots):
+	"""Reads `path`, then each file of `also` as its continuation; returns the builder (its model and
+	errors)."""
+	builder = Builder(path, SignatureLibrary(class_roots))
 	for part in (path, *also):
 		builder.current_class = None
 		for record in read_records(part, builder.errors):

@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
-"""Turns a composition description into C++ (a header and a source).
+"""Turns a composition description into C++ (a header and a source), or
+node-class signatures into the declarations of their entry points.
 
 Usage:
-  qoba_composition.py DESCRIPTION [--with FILE]... [--classes DIR]... [--types-dir DIR]... [--include-dir DIR]...
-                      (--output-dir DIR [--stem NAME] | --check | --print-model)
+  qoba_composition.py DESCRIPTION [--with FILE]... [--classes DIR]... [--types-dir DIR]...
+                      (--check | --print-model | --output-dir DIR [--stem NAME] [--backend NAME])
+  qoba_composition.py --backend entries SIGNATURE... --output-dir DIR --stem NAME [--include HEADER]...
 
 Like a compiler front end: the description and the signatures of its classes
 (read from the --classes folders) are read as records, the records are built
 into one typed model, what the events, the subcomposition frame and the
 lifecycle imply is derived, checks read the model (every problem is reported
 as "file:line: error: message" naming the record, and nothing is written when
-there is any), and the emitters print the model as tables and thin functions
-over the event engine (composition/engine). Output files are rewritten only
-when their content changes, so the build does not recompile what did not
-change.
+there is any), and a backend (composition_backends: by default the
+composition's tables and thin functions over the event engine) prints the
+model. Output files are rewritten only when their content changes, so the
+build does not recompile what did not change.
 
 The description format is documented in composition/README.md.
 Exit status: 0 on success, 1 on description errors, 2 on usage errors.
@@ -23,12 +25,12 @@ import argparse
 import os
 import sys
 
+from composition_backends import BACKENDS, PROJECT, BackendRun, load_backend
 from composition_checks import check_model
-from composition_emit import Emitter
 from composition_events import derive_events
 from composition_frame import check_frame, check_run
 from composition_lifecycle import derive_lifecycle
-from composition_model import build_model
+from composition_model import build_classes, build_model
 from composition_print import describe
 from composition_records import DescriptionError
 
@@ -47,25 +49,9 @@ def write_if_changed(path, text):
 	return True
 
 
-def type_headers(model, folders):
-	"""The header of each port type whose module exists (`<Type>.h` somewhere under `folders`)."""
-	found = {}
-	for folder in folders:
-		for _, dirs, names in os.walk(folder):
-			dirs.sort()
-			found.update({name[:-2]: name for name in names if name.endswith('.h') and name[:-2] not in found})
-	return {t.name: found[t.name] for t in model.types.values() if not t.is_event and t.name in found}
-
-
-PROJECT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
-# Where the headers that declare the classes' entry points are looked up, besides the class folders
-# and the --include-dir folders: the project's node classes, port types and libraries.
-PROJECT_HEADERS = [os.path.join(PROJECT, folder) for folder in ('node', 'type', 'library')]
-
-
-def load(path, also, class_roots, include_roots=()):
+def load(path, also, class_roots):
 	"""The checked model, or DescriptionError with every message."""
-	builder = build_model(path, also, class_roots, [*PROJECT_HEADERS, *include_roots])
+	builder = build_model(path, also, class_roots)
 	for step in (check_frame, derive_events, check_run, derive_lifecycle, check_model):
 		if builder.errors:
 			break
@@ -75,9 +61,19 @@ def load(path, also, class_roots, include_roots=()):
 	return builder.model
 
 
+def load_classes(signatures):
+	"""The model of the classes `signatures` sign, or DescriptionError with every message."""
+	builder = build_classes(signatures)
+	if builder.errors:
+		raise DescriptionError(builder.errors)
+	return builder.model
+
+
 def main(argv):
-	parser = argparse.ArgumentParser(description='Generate C++ from a composition description.')
-	parser.add_argument('description')
+	parser = argparse.ArgumentParser(description='Generate C++ from a composition description or from class signatures.',
+									 epilog='backends: ' + '; '.join(f'{b.name} ({b.reads}): {b.writes}' for b in BACKENDS.values()))
+	parser.add_argument('inputs', nargs='+', metavar='DESCRIPTION|SIGNATURE',
+						help='the description, or for a backend that reads classes their signature files')
 	parser.add_argument('--with', dest='also', action='append', default=[], metavar='FILE',
 						help='read FILE after the description, as its continuation (repeatable)')
 	parser.add_argument('--classes', action='append', default=[], metavar='DIR',
@@ -86,9 +82,9 @@ def main(argv):
 	parser.add_argument('--types-dir', action='append', default=[], metavar='DIR',
 						help='a folder holding the port types\' modules: the generated code includes <Type>.h for '
 						'each one found and checks its size (repeatable; default: the project\'s type/)')
-	parser.add_argument('--include-dir', action='append', default=[], metavar='DIR',
-						help='a folder below which the headers that `include` records name are also looked up '
-						'(repeatable; the project\'s node/, type/ and library/ and the --classes folders always are)')
+	parser.add_argument('--backend', default='composition', choices=sorted(BACKENDS), help='what to write (default: composition)')
+	parser.add_argument('--include', action='append', default=[], metavar='HEADER',
+						help='a header the written files include first (repeatable; the entries backend)')
 	parser.add_argument('--output-dir')
 	parser.add_argument('--stem', help='base name of the generated files (default: the description file stem)')
 	parser.add_argument('--check', action='store_true', help='check the description only')
@@ -96,15 +92,24 @@ def main(argv):
 	args = parser.parse_args(argv)
 	args.classes = args.classes or [os.path.join(PROJECT, 'node')]
 	args.types_dir = args.types_dir or [os.path.join(PROJECT, 'type')]
+	backend = BACKENDS[args.backend]
+	if backend.reads == 'composition' and len(args.inputs) != 1:
+		parser.error(f'the {backend.name} backend reads one description')
+	if backend.reads == 'classes' and (args.check or args.print_model or not args.stem):
+		parser.error(f'the {backend.name} backend reads signatures and writes --output-dir/--stem')
 
+	first = args.inputs[0]
 	try:
-		model = load(args.description, args.also, args.classes, args.include_dir)
+		if backend.reads == 'composition':
+			model = load(first, args.also, args.classes)
+		else:
+			model = load_classes(args.inputs)
 	except DescriptionError as error:
 		for message in error.messages:
 			print(message, file=sys.stderr)
 		return 1
 	except OSError as error:
-		print(f'{error.filename or args.description}: error: {error.strerror}', file=sys.stderr)
+		print(f'{error.filename or first}: error: {error.strerror}', file=sys.stderr)
 		return 1
 
 	if args.print_model:
@@ -114,11 +119,17 @@ def main(argv):
 	if not args.output_dir:
 		parser.error('--output-dir is required unless --check or --print-model is given')
 		return 2
-	stem = args.stem or os.path.splitext(os.path.basename(args.description))[0]
-	emitter = Emitter(model, args.description, type_headers(model, args.types_dir))
+	stem = args.stem or os.path.splitext(os.path.basename(first))[0]
+	run = BackendRun(model, first, stem, args.types_dir, args.include)
+	try:
+		files = load_backend(backend).emit(run)
+	except DescriptionError as error:
+		for message in error.messages:
+			print(message, file=sys.stderr)
+		return 1
 	os.makedirs(args.output_dir, exist_ok=True)
-	write_if_changed(os.path.join(args.output_dir, stem + '.h'), emitter.header())
-	write_if_changed(os.path.join(args.output_dir, stem + '.cc'), emitter.source(stem + '.h'))
+	for name, text in files.items():
+		write_if_changed(os.path.join(args.output_dir, name), text)
 	return 0
 
 
