@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <cstring>
 #include <tuple>
-#include <type_traits>
 
 namespace zel::engine
 {
@@ -50,31 +49,6 @@ struct LastParameter<R (*)(Ps...)>
 {
 	using type = std::tuple_element_t<sizeof...(Ps) - 1, std::tuple<Ps...>>;
 };
-
-// Compile-time checks of a class's entry points against its signature: the
-// generator emits `static_assert(entryIs<decltype(&entry), Expected>)` with
-// the C function type the signature gives. Where the signature cannot name a
-// type, it stands in: AnySlot (the slot of a counted instance datum, a
-// pointer to a pointer) and AnyPointer (a new counted datum).
-struct AnySlot
-{
-};
-struct AnyPointer
-{
-};
-
-template <class P, class E>
-constexpr bool parameterIs = std::is_same_v<P, E>;
-template <class P>
-constexpr bool parameterIs<P, AnySlot> = std::is_pointer_v<P> && std::is_pointer_v<std::remove_pointer_t<P>>;
-template <class P>
-constexpr bool parameterIs<P, AnyPointer> = std::is_pointer_v<P>;
-
-template <class F, class Expected>
-constexpr bool entryIs = false;
-template <class R, class... Ps, class ER, class... Es>
-	requires(sizeof...(Ps) == sizeof...(Es))
-constexpr bool entryIs<R (*)(Ps...), ER(Es...)> = parameterIs<R, ER> && (parameterIs<Ps, Es> && ...);
 
 class NodeRun
 {

@@ -4,7 +4,6 @@
 // unlock plan, and rewrites nothing that did not change.
 
 #include "ZelGeneratorRun.h"
-#include "ZelEngineNode.h"
 
 #include <gtest/gtest.h>
 
@@ -156,17 +155,6 @@ TEST(ZelCompositionGeneratorTest, SignaturesAndEngineLimitsAreCheckedAtTheRecord
 	}
 }
 
-// The compile-time check the generated code makes of each entry point: a
-// port deleted from a signature, or one of another type, no longer matches
-// the class's function, so the build fails.
-static_assert(zel::engine::entryIs<void (*)(double, double, double *), void(double, double, double *)>);
-static_assert(!zel::engine::entryIs<void (*)(double, double, double *), void(double, double *)>);
-static_assert(!zel::engine::entryIs<void (*)(double, double, double *), void(double, int, double *)>);
-static_assert(!zel::engine::entryIs<int (*)(double), void(double)>);
-static_assert(zel::engine::entryIs<void (*)(int **, void (*)(void)), void(zel::engine::AnySlot, void (*)(void))>);
-static_assert(!zel::engine::entryIs<void (*)(int *, void (*)(void)), void(zel::engine::AnySlot, void (*)(void))>);
-static_assert(zel::engine::entryIs<int *(*)(double), zel::engine::AnyPointer(double)>);
-
 TEST(ZelCompositionGeneratorTest, GeneratesDocumentedNamesAndRewritesOnlyOnChange)
 {
 	GeneratorWorkspace temporary({});
@@ -184,8 +172,9 @@ TEST(ZelCompositionGeneratorTest, GeneratesDocumentedNamesAndRewritesOnlyOnChang
 			 // One execute adapter per class; the node's execute forwards to it.
 			 "bool test_add__execute(CompositionState *compositionState, uint64_t nodeIndex, uint64_t, uint64_t)",
 			 "\treturn test_add__execute(compositionState, 1, eventId, chainIndex);",
-			 // The entry's exact C type, checked at compile time.
-			 "static_assert(zel::engine::entryIs<decltype(&test_add__nodeEvent), void(TestReal, TestReal, TestReal *)>",
+			 // The entry point as its signature gives it, declared for the calls.
+			 "void test_add__nodeEvent(TestReal a, TestReal b, TestReal *sum);",
+			 "void test_remember__nodeInstanceEvent(void **slot, TestReal value, TestReal *count);",
 			 "void A1__transmit(CompositionState *compositionState, bool ran)",
 			 "void S7__fired__MT__worker(void *chainWorkerContext)",
 			 "void S7__fired__MT__loop__worker(void *chainWorkerContext)",

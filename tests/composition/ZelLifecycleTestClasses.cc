@@ -76,6 +76,12 @@ LcDatum *makeDatum(const char *kind)
 	return datum;
 }
 
+/// The datum in a class's slot.
+LcDatum *datumIn(void **instance)
+{
+	return static_cast<LcDatum *>(*instance);
+}
+
 void freeList(void *pointer)
 {
 	delete static_cast<TestListData *>(pointer);
@@ -242,26 +248,26 @@ void lc_count__nodeEvent(void) { ++ticks; }
 void lc_seen__nodeEvent(void) { record("seen"); }
 void lc_record__nodeEvent(TestReal value) { record("decoded " + number(value)); }
 
-LcDatum *lc_player__nodeInstanceInit(TestText url, TestReal loop, TestReal rate, TestReal setTime)
+void *lc_player__nodeInstanceInit(TestText url, TestReal loop, TestReal rate, TestReal setTime)
 {
 	record(std::string("player.init url=") + (url ? url : "(null)") + " loop=" + number(loop) + " rate=" + number(rate) +
 		   " setTime=" + number(setTime));
 	return makeDatum("player");
 }
-void lc_player__nodeInstanceTriggerStart(LcDatum **instance, void (*decoded)(TestReal))
+void lc_player__nodeInstanceTriggerStart(void **instance, void (*decoded)(TestReal))
 {
-	record("player.start " + (*instance)->name + (decoded ? " decoded" : " (no trigger)"));
+	record("player.start " + datumIn(instance)->name + (decoded ? " decoded" : " (no trigger)"));
 }
-void lc_player__nodeInstanceTriggerUpdate(LcDatum **instance, TestReal setTime, TestText url, TestReal loop, TestReal rate,
+void lc_player__nodeInstanceTriggerUpdate(void **instance, TestReal setTime, TestText url, TestReal loop, TestReal rate,
 										  void (*decoded)(TestReal))
 {
-	record("player.update " + (*instance)->name + " setTime=" + number(setTime) + " url=" + (url ? url : "(null)") +
+	record("player.update " + datumIn(instance)->name + " setTime=" + number(setTime) + " url=" + (url ? url : "(null)") +
 		   " loop=" + number(loop) + " rate=" + number(rate) + (decoded ? " decoded" : " (no trigger)"));
 	if (replaceOnUpdate)
 		*instance = makeDatum("player");
 }
-void lc_player__nodeInstanceTriggerStop(LcDatum **instance) { record("player.stop " + (*instance)->name); }
-void lc_player__nodeInstanceFini(LcDatum **instance) { record("player.fini " + (*instance)->name); }
+void lc_player__nodeInstanceTriggerStop(void **instance) { record("player.stop " + datumIn(instance)->name); }
+void lc_player__nodeInstanceFini(void **instance) { record("player.fini " + datumIn(instance)->name); }
 
 uint64_t lc_layer__nodeInstanceInit(void)
 {
@@ -274,21 +280,21 @@ bool lc_compare__nodeInstanceInit(void)
 	record("compare.init");
 	return false;
 }
-LcDatum *lc_cycle__nodeInstanceInit(void)
+void *lc_cycle__nodeInstanceInit(void)
 {
 	record("cycle.init");
 	return makeDatum("cycle");
 }
 
-LcDatum *lc_ticker__nodeInstanceInit(void)
+void *lc_ticker__nodeInstanceInit(void)
 {
 	record("ticker.init");
 	return makeDatum("ticker");
 }
-void lc_ticker__nodeInstanceTriggerStart(LcDatum **instance, void (*tick)(void))
+void lc_ticker__nodeInstanceTriggerStart(void **instance, void (*tick)(void))
 {
 	record("ticker.start");
-	LcDatum *datum = *instance;
+	LcDatum *datum = datumIn(instance);
 	if (datum->running.exchange(true))
 		return;
 	datum->thread = std::thread([datum, tick] {
@@ -299,32 +305,33 @@ void lc_ticker__nodeInstanceTriggerStart(LcDatum **instance, void (*tick)(void))
 		}
 	});
 }
-void lc_ticker__nodeInstanceTriggerStop(LcDatum **instance)
+void lc_ticker__nodeInstanceTriggerStop(void **instance)
 {
 	record("ticker.stop");
-	LcDatum *datum = *instance;
+	LcDatum *datum = datumIn(instance);
 	datum->running = false;
 	if (datum->thread.joinable())
 		datum->thread.join();
 }
-void lc_ticker__nodeInstanceFini(LcDatum **instance) { record("ticker.fini " + (*instance)->name); }
+void lc_ticker__nodeInstanceFini(void **instance) { record("ticker.fini " + datumIn(instance)->name); }
 
-LcDatum *lc_start__nodeInstanceInit(void)
+void *lc_start__nodeInstanceInit(void)
 {
 	record("start.init");
 	return makeDatum("start");
 }
-void lc_start__nodeInstanceTriggerStart(LcDatum **instance, void (*started)(void))
+void lc_start__nodeInstanceTriggerStart(void **instance, void (*started)(void))
 {
-	record("start.start " + (*instance)->name);
+	LcDatum *datum = datumIn(instance);
+	record("start.start " + datum->name);
 	// Fires once in the life of its datum.
-	if (!(*instance)->fired)
+	if (!datum->fired)
 	{
-		(*instance)->fired = true;
+		datum->fired = true;
 		started();
 	}
 }
-void lc_start__nodeInstanceFini(LcDatum **instance) { record("start.fini " + (*instance)->name); }
+void lc_start__nodeInstanceFini(void **instance) { record("start.fini " + datumIn(instance)->name); }
 
 void lc_sub__compositionSetPublishedInputPortValue(CompositionState *compositionState, const char *portName, const char *valueAsJson,
 												   int isThreadSafe)

@@ -63,25 +63,25 @@ void lc_count__nodeEvent(void);
 void lc_seen__nodeEvent(void);
 void lc_record__nodeEvent(TestReal value);
 
-LcDatum *lc_player__nodeInstanceInit(TestText url, TestReal loop, TestReal rate, TestReal setTime);
-void lc_player__nodeInstanceTriggerStart(LcDatum **instance, void (*decoded)(TestReal));
-void lc_player__nodeInstanceTriggerUpdate(LcDatum **instance, TestReal setTime, TestText url, TestReal loop, TestReal rate,
+void *lc_player__nodeInstanceInit(TestText url, TestReal loop, TestReal rate, TestReal setTime);
+void lc_player__nodeInstanceTriggerStart(void **instance, void (*decoded)(TestReal));
+void lc_player__nodeInstanceTriggerUpdate(void **instance, TestReal setTime, TestText url, TestReal loop, TestReal rate,
 										  void (*decoded)(TestReal));
-void lc_player__nodeInstanceTriggerStop(LcDatum **instance);
-void lc_player__nodeInstanceFini(LcDatum **instance);
+void lc_player__nodeInstanceTriggerStop(void **instance);
+void lc_player__nodeInstanceFini(void **instance);
 
 uint64_t lc_layer__nodeInstanceInit(void);
 bool lc_compare__nodeInstanceInit(void);
-LcDatum *lc_cycle__nodeInstanceInit(void);
+void *lc_cycle__nodeInstanceInit(void);
 
-LcDatum *lc_ticker__nodeInstanceInit(void);
-void lc_ticker__nodeInstanceTriggerStart(LcDatum **instance, void (*tick)(void));
-void lc_ticker__nodeInstanceTriggerStop(LcDatum **instance);
-void lc_ticker__nodeInstanceFini(LcDatum **instance);
+void *lc_ticker__nodeInstanceInit(void);
+void lc_ticker__nodeInstanceTriggerStart(void **instance, void (*tick)(void));
+void lc_ticker__nodeInstanceTriggerStop(void **instance);
+void lc_ticker__nodeInstanceFini(void **instance);
 
-LcDatum *lc_start__nodeInstanceInit(void);
-void lc_start__nodeInstanceTriggerStart(LcDatum **instance, void (*started)(void));
-void lc_start__nodeInstanceFini(LcDatum **instance);
+void *lc_start__nodeInstanceInit(void);
+void lc_start__nodeInstanceTriggerStart(void **instance, void (*started)(void));
+void lc_start__nodeInstanceFini(void **instance);
 
 void lc_sub__compositionSetPublishedInputPortValue(CompositionState *compositionState, const char *portName, const char *valueAsJson,
 												   int isThreadSafe);

@@ -129,13 +129,15 @@ void test_keep__nodeEvent(TestText text, TestText *kept)
 	*kept = text;
 }
 
-void test_remember__nodeInstanceEvent(TestText *instance, TestReal value, TestReal *count)
+void test_remember__nodeInstanceEvent(void **slot, TestReal value, TestReal *count)
 {
-	std::string seen = *instance ? *instance : "";
+	// The datum is a counted text (the slot's generic form holds any counted object).
+	TestText kept = static_cast<TestText>(*slot);
+	std::string seen = kept ? kept : "";
 	char number[32];
 	snprintf(number, sizeof number, "%g", value);
 	seen += seen.empty() ? number : std::string(",") + number;
-	*instance = TestText_make(seen.c_str());
+	*slot = const_cast<char *>(TestText_make(seen.c_str()));
 	*count = *count + 1;
 	record("remember", value);
 }

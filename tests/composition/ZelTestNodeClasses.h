@@ -54,7 +54,7 @@ void test_pulse__nodeEvent(void (*pulsed)(void));
 void test_keep__nodeEvent(TestText text, TestText *kept);
 /// Keeps the values seen as a text in its instance datum ("1,2,..."), replacing the datum each run;
 /// count = number of values seen.
-void test_remember__nodeInstanceEvent(TestText *instance, TestReal value, TestReal *count);
+void test_remember__nodeInstanceEvent(void **slot, TestReal value, TestReal *count);
 
 }
 

@@ -20,7 +20,7 @@ composition_emit_exports (the module's entry points).
 """
 
 from composition_cpp import Names, c_string, header_comment
-from composition_emit_calls import class_execute, entry_checks, published_inputs_run
+from composition_emit_calls import class_execute, entry_declarations, published_inputs_run
 from composition_emit_events import node_functions, triggers
 from composition_emit_exports import declarations, exported, external_declarations, frame_record, relays
 from composition_emit_lifecycle import lifecycle_tables
@@ -84,7 +84,7 @@ def source(e, header_name):
 	lines = [header_comment(e.path), f'#include "{header_name}"', '',
 			 '#include "ZelEngineGraph.h"', '#include "ZelEngineNode.h"', '#include "ZelEngineWorkers.h"', '',
 			 '#include <cstring>', '#include <iterator>', '']
-	lines += size_checks(e) + entry_checks(e) + ['']
+	lines += size_checks(e) + entry_declarations(e) + ['']
 	lines += external_declarations(e)
 	lines += ['', f'namespace {m.namespace}', '{', '', 'ZelRuntimeState *boundRuntimeState = nullptr;', '']
 	lines += tables(e)

@@ -7,7 +7,7 @@ convention (composition_model: NodeClass.calls) and passes them on in that
 order; nothing here decides what a class takes.
 """
 
-from composition_cpp import c_name, c_string
+from composition_cpp import c_name
 
 # How a call adapter reads each argument: in an execute adapter from the node's run (a NodeRun), in a
 # lifecycle adapter or a maker from the node's context; {t} is the port's type, {c} the parameter's C type.
@@ -123,17 +123,17 @@ def lifecycle_adapters(e):
 	return out
 
 
-SLOT_TYPES = {'heap': 'zel::engine::AnySlot', 'identifier': 'uint64_t *', 'boolean': 'bool *'}
-INIT_RESULTS = {'heap': 'zel::engine::AnyPointer', 'identifier': 'uint64_t', 'boolean': 'bool'}
+
+def prototypes(calls):
+	"""The C declarations of the entry points `calls`, in one extern "C" block."""
+	return ['extern "C" {', *(f'{call.prototype()};' for call in calls), '}']
 
 
-def entry_checks(e):
-	out = ['', '// Each entry point the code below calls has exactly the C type its class\'s signature gives.']
-	for cls, which, _, function in e.m.called_entry_points():
-		call = cls.calls[which]
-		types = ['zel::engine::AnySlot' if p.c_type == 'void **' else p.c_type for p in call.parameters]
-		result = INIT_RESULTS[cls.lifecycle.kind] if which == 'init' else 'void'
-		expected = f'{result}({", ".join(types)})'
-		out.append(f'static_assert(zel::engine::entryIs<decltype(&{function}), {expected}>, '
-				   f'{c_string(f"{function} does not take what the signature of {cls.name} gives")});')
-	return out
+def entry_declarations(e):
+	"""The declarations of every class entry point the generated code calls, as the classes' call
+	convention gives them: the same declarations the classes' own code is compiled against (its
+	family's generated header), so an entry point that differs from its signature does not compile."""
+	calls = [cls.calls[which] for cls, which, _, _ in e.m.called_entry_points()]
+	if not calls:
+		return []
+	return ['', '// The class entry points the code below calls, as their signatures give them.'] + prototypes(calls)
