@@ -5,8 +5,8 @@
 // 2,000 files in 20 folders, beside a walk of the same tree with the standard
 // library that only reads the names ("baseline_ms"; "x_walk" likewise).
 
-#include "ZelAudioClasses.h"
-#include "ZelFileClasses.h"
+#include "ZelAudioEntries.h"
+#include "ZelFileEntries.h"
 
 #include "ZelHeap.h"
 

@@ -67,3 +67,76 @@ function(qoba_add_composition target)
   target_include_directories(${target} PUBLIC ${output_dir})
   target_link_libraries(${target} PUBLIC zel_composition_engine ${ARG_DEPENDS})
 endfunction()
+
+# qoba_add_node_family(<family> CLASSES <class>... [HEADERS <header>...] [SOURCES <file>...]
+#                      [DEPENDS <library>...] [FOLDER <folder>] [TARGET <name>] [ENTRIES <header name>])
+# One family of node classes, the folder <family>/ beside the calling
+# CMakeLists.txt (FOLDER names another): the library zel_node_<family>
+# (TARGET) of its classes' code, <class>.cc for each class (or SOURCES), and
+# the header Zel<Family>Entries.h (ENTRIES), generated from the classes'
+# signatures (<class>.signature): the declarations of every entry point of
+# the family, after HEADERS, the family's own headers (the types, records and
+# helpers its classes share). Each class's code includes it, so an entry
+# point that differs from its signature does not compile; the family's
+# folder and the generated header's are its public include folders, DEPENDS
+# the libraries its classes use. Adding a class is its two files and its
+# name in CLASSES; configuring fails on a listed class whose files are
+# missing and on a signature in the folder that no class lists (but a
+# subcomposition's, whose code is generated with it).
+function(qoba_add_node_family family)
+  cmake_parse_arguments(ARG "" "FOLDER;TARGET;ENTRIES" "CLASSES;HEADERS;SOURCES;DEPENDS" ${ARGN})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${family})
+  if(ARG_FOLDER)
+    get_filename_component(folder ${ARG_FOLDER} ABSOLUTE)
+  endif()
+  set(target zel_node_${family})
+  if(ARG_TARGET)
+    set(target ${ARG_TARGET})
+  endif()
+  string(SUBSTRING ${family} 0 1 first)
+  string(TOUPPER ${first} first)
+  string(SUBSTRING ${family} 1 -1 rest)
+  set(entries Zel${first}${rest}Entries)
+  if(ARG_ENTRIES)
+    get_filename_component(entries ${ARG_ENTRIES} NAME_WE)
+  endif()
+  set(signatures "")
+  set(sources ${ARG_SOURCES})
+  foreach(class ${ARG_CLASSES})
+    set(signature ${folder}/${class}.signature)
+    if(NOT EXISTS ${signature})
+      message(FATAL_ERROR "${signature}: class ${class} of family ${family} has no signature")
+    endif()
+    list(APPEND signatures ${signature})
+    if(NOT ARG_SOURCES)
+      if(NOT EXISTS ${folder}/${class}.cc)
+        message(FATAL_ERROR "${folder}/${class}.cc: class ${class} of family ${family} has no code")
+      endif()
+      list(APPEND sources ${folder}/${class}.cc)
+    endif()
+  endforeach()
+  # A subcomposition's class is signed in its family's folder too; its code is the subcomposition's.
+  file(GLOB signed CONFIGURE_DEPENDS ${folder}/*.signature)
+  foreach(signature ${signed})
+    file(STRINGS ${signature} subcomposition REGEX "^[ \t]*subcomposition[ \t]")
+    if(NOT signature IN_LIST signatures AND NOT subcomposition)
+      message(FATAL_ERROR "${signature}: a class of family ${family} that its CLASSES do not list")
+    endif()
+  endforeach()
+  set(includes "")
+  foreach(header ${ARG_HEADERS})
+    list(APPEND includes --include ${header})
+  endforeach()
+  set(output_dir ${CMAKE_CURRENT_BINARY_DIR}/generated/${target})
+  file(GLOB generator_sources CONFIGURE_DEPENDS ${QOBA_COMPOSITION_GENERATOR_DIR}/*.py)
+  add_custom_command(
+    OUTPUT ${output_dir}/${entries}.h
+    COMMAND Python3::Interpreter -B ${QOBA_COMPOSITION_GENERATOR} ${signatures} --backend entries ${includes}
+            --output-dir ${output_dir} --stem ${entries}
+    DEPENDS ${signatures} ${generator_sources}
+    COMMENT "Declaring the entry points of the ${family} classes"
+    VERBATIM)
+  add_library(${target} STATIC ${sources} ${output_dir}/${entries}.h)
+  target_include_directories(${target} PUBLIC ${folder} ${output_dir})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+endfunction()

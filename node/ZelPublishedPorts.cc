@@ -1,4 +1,4 @@
-#include "ZelPublishedPorts.h"
+#include "ZelPublishedPortEntries.h"
 
 extern "C" {
 

@@ -14,6 +14,9 @@
  * Each class also has its module details, a static JSON text, and its
  * parameters' annotations (ZelParameterAnnotations.h).
  * Stateless; any thread.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelPublishedPortEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelInteger.h"
@@ -44,16 +47,6 @@ extern const char *const zel_in_2_Seconds_Format_ZelReal_ZelInteger__moduleDetai
 extern const char *const zel_out_1_dhms_ZelText__moduleDetails;
 extern const char *const zel_in_2_Filename_MaxChars_ZelText_ZelInteger__moduleDetails;
 extern const char *const zel_out_1_Title_ZelText__moduleDetails;
-
-void zel_in_2_Seconds_Format_ZelReal_ZelInteger__nodeEvent(ZelReal seconds, bool secondsEvent, ZelInteger format, bool formatEvent,
-															ZelReal *secondsOut, bool *secondsOutEvent, ZelInteger *formatOut,
-															bool *formatOutEvent);
-void zel_out_1_dhms_ZelText__nodeEvent(ZelText dhms, bool dhmsEvent, bool gatherEvent);
-
-void zel_in_2_Filename_MaxChars_ZelText_ZelInteger__nodeEvent(ZelText filename, bool filenameEvent, ZelInteger maxChars,
-															   bool maxCharsEvent, ZelText *filenameOut, bool *filenameOutEvent,
-															   ZelInteger *maxCharsOut, bool *maxCharsOutEvent);
-void zel_out_1_Title_ZelText__nodeEvent(ZelText title, bool titleEvent, bool gatherEvent);
 
 }
 

@@ -5,10 +5,8 @@
  *
  * Stateless; returns at once: the stop itself follows later, in the runtime's
  * shutdown order. Any thread.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelAppEntries.h, which includes this header: their code and their callers include that.
  */
 
-extern "C" {
-
-void zel_app_stopComposition__nodeEvent(bool stop);
-
-}

@@ -1,4 +1,4 @@
-#include "ZelAppClasses.h"
+#include "ZelAppEntries.h"
 #include "ZelNodeClass.h"
 
 #include "ZelApp.h"

@@ -24,22 +24,11 @@
  * again.
  *
  * Neither logs. Any thread, one call of a node at a time.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelAudioEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelAudio.h"
 #include "ZelReal.h"
 
-extern "C" {
-
-void *zel_audio_loudness__nodeInstanceInit(void);
-/// The instance slot comes last in this class's event function.
-void zel_audio_loudness__nodeInstanceEvent(ZelList_ZelAudioSamples samples, bool samplesEvent, ZelReal loudness,
-										   bool loudnessEvent, ZelList_ZelAudioSamples *adjustedSamples, void **slot);
-void zel_audio_loudness__nodeInstanceFini(void **slot);
-
-void *zel_audio_send2__nodeInstanceInit(ZelAudioOutputDevice device);
-void zel_audio_send2__nodeInstanceEvent(void **slot, ZelAudioOutputDevice device,
-										ZelList_ZelAudioSamples sendChannels, bool sendChannelsEvent);
-void zel_audio_send2__nodeInstanceFini(void **slot);
-
-}

@@ -1,4 +1,4 @@
-#include "ZelAudioClasses.h"
+#include "ZelAudioEntries.h"
 #include "ZelNodeClass.h"
 
 #include "ZelRuntimeCompositionState.h"

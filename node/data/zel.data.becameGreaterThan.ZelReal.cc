@@ -1,4 +1,4 @@
-#include "ZelDataClasses.h"
+#include "ZelDataEntries.h"
 #include "ZelBecame.h"
 #include "ZelNodeClass.h"
 

@@ -1,4 +1,4 @@
-#include "ZelDataClasses.h"
+#include "ZelDataEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_data_hold2_ZelReal, "Hold Value", "3.0.0",

@@ -1,4 +1,4 @@
-#include "ZelDataClasses.h"
+#include "ZelDataEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_data_isMagnitudeGreaterThan_ZelInteger, "Is Magnitude Greater Than", "1.0.0",

@@ -1,4 +1,4 @@
-#include "ZelDataClasses.h"
+#include "ZelDataEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_data_share_ZelText, "Share Value", "1.0.0",

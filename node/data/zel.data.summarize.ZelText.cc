@@ -1,4 +1,4 @@
-#include "ZelDataClasses.h"
+#include "ZelDataEntries.h"
 #include "ZelNodeClass.h"
 #include "ZelSummarize.h"
 

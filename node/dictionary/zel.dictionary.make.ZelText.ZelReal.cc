@@ -1,4 +1,4 @@
-#include "ZelDictionaryClasses.h"
+#include "ZelDictionaryEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_dictionary_make_ZelText_ZelReal, "Make Dictionary", "1.0.0",

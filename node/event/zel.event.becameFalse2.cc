@@ -1,4 +1,4 @@
-#include "ZelEventClasses.h"
+#include "ZelEventEntries.h"
 #include "ZelNodeClass.h"
 #include "ZelBecame.h"
 

@@ -1,4 +1,4 @@
-#include "ZelEventClasses.h"
+#include "ZelEventEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_event_changed2_ZelText, "Changed", "2.0.0",

@@ -1,5 +1,5 @@
 #include "ZelDisplayRefresh.h"
-#include "ZelEventClasses.h"
+#include "ZelEventEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_event_fireOnDisplayRefresh, "Fire on Display Refresh", "1.0.0",

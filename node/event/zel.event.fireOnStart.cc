@@ -1,4 +1,4 @@
-#include "ZelEventClasses.h"
+#include "ZelEventEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_event_fireOnStart, "Fire on Start", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")

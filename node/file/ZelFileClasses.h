@@ -16,6 +16,9 @@
  *
  * Logs (errors) for a remote folder and for each folder that cannot be opened;
  * nothing else. Runs on the calling thread, reading the file system.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelFileEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelBoolean.h"
@@ -23,16 +26,3 @@
 #include "ZelList_ZelText.h"
 #include "ZelText.h"
 
-extern "C" {
-
-/// Lists `folder` (a URL or a path; normalised first). A missing folder text
-/// leaves `files` as it was; a remote URL gives an empty list.
-void zel_file_list__nodeEvent(ZelText folder, ZelBoolean includeSubfolders, ZelFileType fileType,
-							  ZelList_ZelText *files);
-
-/// True when `url` (a URL or a path; normalised first) names a folder on this
-/// machine, following symbolic links, whatever its name holds; false for a
-/// file, a missing path, a remote URL or no text.
-void zel_file_isFolder__nodeEvent(ZelText url, ZelBoolean *isFolder);
-
-}

@@ -1,4 +1,4 @@
-#include "ZelFileClasses.h"
+#include "ZelFileEntries.h"
 #include "ZelNodeClass.h"
 
 #include "ZelUrl.h"
@@ -8,6 +8,9 @@
 ZEL_CLASS_DETAILS(zel_file_isFolder, "Is Folder", "1.0.0",
 				  ",\"dependencies\":[\"ZelUrl\"],\"node\":{\"exampleCompositions\":[]}")
 
+/// True when `url` (a URL or a path; normalised first) names a folder on this
+/// machine, following symbolic links, whatever its name holds; false for a
+/// file, a missing path, a remote URL or no text.
 extern "C" void zel_file_isFolder__nodeEvent(ZelText url, ZelBoolean *isFolder)
 {
 	*isFolder = false;

@@ -1,4 +1,4 @@
-#include "ZelFileClasses.h"
+#include "ZelFileEntries.h"
 #include "ZelNodeClass.h"
 
 #include "ZelHeap.h"
@@ -178,6 +178,8 @@ ZelList_ZelText listFiles(const std::string &path, bool includeSubfolders, ZelFi
 
 }
 
+/// Lists `folder` (a URL or a path; normalised first). A missing folder text
+/// leaves `files` as it was; a remote URL gives an empty list.
 extern "C" void zel_file_list__nodeEvent(ZelText folder, ZelBoolean includeSubfolders, ZelFileType fileType,
 										 ZelList_ZelText *files)
 {

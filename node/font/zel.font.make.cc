@@ -1,4 +1,4 @@
-#include "ZelFontClasses.h"
+#include "ZelFontEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_font_make, "Make Font", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")

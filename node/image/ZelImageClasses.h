@@ -7,13 +7,11 @@
  * Runs on the calling thread; decoding uploads to the GPU through the shared
  * context. No image for an empty url or bytes that cannot be read or decoded
  * (the image library logs why).
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelImageEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelImage.h"
 #include "ZelText.h"
 
-extern "C" {
-
-void zel_image_fetch__nodeEvent(ZelText url, ZelImage *image);
-
-}

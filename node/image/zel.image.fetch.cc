@@ -1,4 +1,4 @@
-#include "ZelImageClasses.h"
+#include "ZelImageEntries.h"
 #include "ZelNodeClass.h"
 
 #include "ZelImageGet.h"

@@ -6,6 +6,9 @@
  * never restarts after trigger stop. Entry points follow the node-class
  * contract (ZelNodeClass.h); the slot holds a counted block. Triggers are
  * called on the main thread.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelKeyboardEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelBoolean.h"
@@ -13,16 +16,3 @@
 #include "ZelModifierKey.h"
 #include "ZelRenderedLayers.h"
 
-extern "C" {
-
-void *zel_keyboard_button2__nodeInstanceInit(void);
-void zel_keyboard_button2__nodeInstanceTriggerStart(void **slot, ZelRenderedLayers window, ZelKey key, ZelModifierKey modifierKey,
-	ZelBoolean repeatWhenHeld, void (*pressed)(void), void (*released)(void));
-void zel_keyboard_button2__nodeInstanceTriggerUpdate(void **slot, ZelRenderedLayers window, ZelKey key, ZelModifierKey modifierKey,
-	ZelBoolean repeatWhenHeld, void (*pressed)(void), void (*released)(void));
-void zel_keyboard_button2__nodeInstanceEvent(void **slot, ZelRenderedLayers window, ZelKey key, ZelModifierKey modifierKey,
-	ZelBoolean repeatWhenHeld, void (*pressed)(void), void (*released)(void));
-void zel_keyboard_button2__nodeInstanceTriggerStop(void **slot);
-void zel_keyboard_button2__nodeInstanceFini(void **slot);
-
-}

@@ -1,5 +1,5 @@
 #include "ZelKeyboard.h"
-#include "ZelKeyboardClasses.h"
+#include "ZelKeyboardEntries.h"
 #include "ZelNodeClass.h"
 #include "ZelNodeWindow.h"
 

@@ -14,6 +14,9 @@
  * lent, input layers are copied and never changed, the output layer is new
  * and unretained. Nothing is logged; a missing image gives no layer, and a
  * list element that is no layer is placed as nothing.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelLayerEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelAnchor.h"
@@ -31,36 +34,3 @@
 
 #include <cstdint>
 
-extern "C" {
-
-uint64_t zel_layer_make_rect__nodeInstanceInit(void);
-void zel_layer_make_rect__nodeInstanceEvent(uint64_t *slot, ZelColor color, ZelAnchor anchor, ZelPoint2d center, ZelReal rotation,
-											ZelReal width, ZelReal height, ZelReal sharpness, ZelReal roundness, ZelReal opacity,
-											ZelLayer *layer);
-
-uint64_t zel_layer_make_scaled__nodeInstanceInit(void);
-void zel_layer_make_scaled__nodeInstanceEvent(uint64_t *slot, ZelImage image, ZelAnchor anchor, ZelPoint2d center, ZelReal rotation,
-											  ZelReal width, ZelOrientation fixed, ZelReal opacity, ZelLayer *layer);
-
-uint64_t zel_layer_make_text2__nodeInstanceInit(void);
-void zel_layer_make_text2__nodeInstanceEvent(uint64_t *slot, ZelText text, ZelFont font, ZelAnchor anchor, ZelPoint2d center,
-											 ZelReal rotation, ZelReal wrapWidth, ZelReal opacity, ZelLayer *layer);
-
-void *zel_layer_arrange_column__nodeInstanceInit(void);
-void zel_layer_arrange_column__nodeInstanceEvent(void **slot, ZelList_ZelLayer layers, ZelRenderedLayers renderedLayers,
-												 bool renderedLayersEvent, ZelHorizontalAlignment horizontalAlignment, ZelAnchor anchor,
-												 ZelPoint2d position, ZelReal spacing, ZelLayer *arrangedLayer);
-void zel_layer_arrange_column__nodeInstanceFini(void **slot);
-
-void *zel_layer_arrange_row__nodeInstanceInit(void);
-void zel_layer_arrange_row__nodeInstanceEvent(void **slot, ZelList_ZelLayer layers, ZelRenderedLayers renderedLayers,
-											  bool renderedLayersEvent, ZelVerticalAlignment verticalAlignment, ZelAnchor anchor,
-											  ZelPoint2d position, ZelReal spacing, ZelLayer *arrangedLayer);
-void zel_layer_arrange_row__nodeInstanceFini(void **slot);
-
-uint64_t zel_layer_arrange_grid__nodeInstanceInit(void);
-void zel_layer_arrange_grid__nodeInstanceEvent(uint64_t *slot, ZelList_ZelLayer layers, ZelBoolean scaleToFit, ZelAnchor anchor,
-											   ZelPoint2d center, ZelReal width, ZelInteger columns, ZelReal height, ZelInteger rows,
-											   ZelLayer *griddedLayer);
-
-}

@@ -20,6 +20,9 @@
  * they read the root last drawn without waiting for drawing either. The
  * trigger fires from the thread of trigger start, the chain worker and the
  * main thread (pointer changes, and the window's own reports).
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelLayerEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelList_ZelLayer.h"
@@ -27,13 +30,3 @@
 #include "ZelRenderedLayers.h"
 #include "ZelWindowProperty.h"
 
-extern "C" {
-
-void *zel_layer_render_window2__nodeInstanceInit(void);
-void zel_layer_render_window2__nodeInstanceTriggerStart(void **slot, void (*updatedWindow)(ZelRenderedLayers));
-void zel_layer_render_window2__nodeInstanceEvent(void **slot, ZelList_ZelLayer layers, ZelMultisample multisampling,
-	ZelWindowDescription setWindowDescription, bool setWindowDescriptionEvent, void (*updatedWindow)(ZelRenderedLayers));
-void zel_layer_render_window2__nodeInstanceTriggerStop(void **slot);
-void zel_layer_render_window2__nodeInstanceFini(void **slot);
-
-}

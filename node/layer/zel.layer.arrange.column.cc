@@ -1,4 +1,5 @@
 #include "ZelArrangement.h"
+#include "ZelLayerEntries.h"
 
 ZEL_CLASS_DETAILS(zel_layer_arrange_column, "Arrange Layers in Column", "1.1.0", ",\"node\":{\"exampleCompositions\":[]}")
 

@@ -1,4 +1,4 @@
-#include "ZelLayerClasses.h"
+#include "ZelLayerEntries.h"
 #include "ZelNodeClass.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "ZelArrangement.h"
+#include "ZelLayerEntries.h"
 
 ZEL_CLASS_DETAILS(zel_layer_arrange_row, "Arrange Layers in Row", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

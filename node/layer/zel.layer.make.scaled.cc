@@ -1,4 +1,4 @@
-#include "ZelLayerClasses.h"
+#include "ZelLayerEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_layer_make_scaled, "Make Image Layer (Scaled)", "3.1.0", ",\"node\":{\"exampleCompositions\":[]}")

@@ -1,4 +1,4 @@
-#include "ZelRenderWindowClass.h"
+#include "ZelLayerEntries.h"
 
 #include "ZelGraphicsWindow.h"
 #include "ZelHeap.h"

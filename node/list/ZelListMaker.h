@@ -106,11 +106,6 @@ List makeList(List (*create)(void), void (*append)(List, T), std::initializer_li
 #define ZEL_MAKER_A21(T) ZEL_MAKER_A20(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(21)
 #define ZEL_MAKER_A22(T) ZEL_MAKER_A21(T), ZEL_ANNOTATE_INPUT_DATA(T), ZEL_ANNOTATE_INPUT_EVENT(22)
 
-/// Declares the entry point and the annotations of the maker `prefix` with N items of type T.
-#define ZEL_LIST_MAKER_DECLARE(prefix, N, T)                                                  \
-	extern "C" void prefix##__nodeEvent(ZEL_MAKER_P##N(T), ZelList_##T *list, bool *listEvent); \
-	ZEL_PARAMETER_ANNOTATIONS_DECLARE(prefix)
-
 /// Defines the maker `prefix` with N items of type T: its metadata, its entry point and its annotations.
 #define ZEL_LIST_MAKER(prefix, N, T)                                                                                 \
 	static_assert(std::string_view(#prefix) == "zel_list_make_" #N "_" #T, #prefix " is not the maker of " #N " " #T); \

@@ -1,4 +1,4 @@
-#include "ZelListClasses.h"
+#include "ZelListEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_list_count_ZelText, "Count Items in List", "1.0.0",

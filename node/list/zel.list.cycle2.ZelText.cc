@@ -1,4 +1,4 @@
-#include "ZelListClasses.h"
+#include "ZelListEntries.h"
 #include "ZelNodeClass.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "ZelListClasses.h"
+#include "ZelListEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_list_get_last_ZelText, "Get Last Item in List", "1.0.0",

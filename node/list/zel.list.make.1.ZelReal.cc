@@ -1,3 +1,3 @@
-#include "ZelListClasses.h"
+#include "ZelListEntries.h"
 
 ZEL_LIST_MAKER(zel_list_make_1_ZelReal, 1, ZelReal)

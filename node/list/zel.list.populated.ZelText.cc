@@ -1,4 +1,4 @@
-#include "ZelListClasses.h"
+#include "ZelListEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_list_populated_ZelText, "Is List Populated", "1.0.0",

@@ -1,4 +1,4 @@
-#include "ZelListClasses.h"
+#include "ZelListEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_list_process_ZelText_ZelReal, "Process List", "1.0.1",

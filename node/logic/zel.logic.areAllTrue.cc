@@ -1,5 +1,5 @@
 #include "ZelList_ZelBoolean.h"
-#include "ZelLogicClasses.h"
+#include "ZelLogicEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_logic_areAllTrue, "Are All True", "2.0.0", ",\"node\":{\"exampleCompositions\":[]}")

@@ -1,4 +1,4 @@
-#include "ZelLogicClasses.h"
+#include "ZelLogicEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_logic_switch, "Switch", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")

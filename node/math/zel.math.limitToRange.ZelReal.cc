@@ -1,4 +1,4 @@
-#include "ZelMathClasses.h"
+#include "ZelMathEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_math_limitToRange_ZelReal, "Limit to Range", "1.0.1",

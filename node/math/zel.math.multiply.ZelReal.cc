@@ -1,4 +1,4 @@
-#include "ZelMathClasses.h"
+#include "ZelMathEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_math_multiply_ZelReal, "Multiply", "2.1.1",

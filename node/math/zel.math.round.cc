@@ -1,4 +1,4 @@
-#include "ZelMathClasses.h"
+#include "ZelMathEntries.h"
 #include "ZelNodeClass.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ZelMotionClasses.h"
+#include "ZelMotionEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_motion_smooth_duration_ZelReal, "Smooth with Duration", "1.1.0",

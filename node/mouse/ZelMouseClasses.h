@@ -6,6 +6,9 @@
  * filter input really changed, and never restart after trigger stop. Entry
  * points follow the node-class contract (ZelNodeClass.h); the slot holds a
  * counted block. Triggers are called on the main thread.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelMouseEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelModifierKey.h"
@@ -14,16 +17,3 @@
 #include "ZelReal.h"
 #include "ZelRenderedLayers.h"
 
-extern "C" {
-
-void *zel_mouse_button2__nodeInstanceInit(void);
-void zel_mouse_button2__nodeInstanceTriggerStart(void **slot, ZelRenderedLayers window, ZelMouseButton button, ZelModifierKey modifierKey,
-	void (*pressed)(ZelPoint2d), void (*forcePressed)(ZelPoint2d), void (*pressureChanged)(ZelReal), void (*released)(ZelPoint2d));
-void zel_mouse_button2__nodeInstanceTriggerUpdate(void **slot, ZelRenderedLayers window, ZelMouseButton button, ZelModifierKey modifierKey,
-	void (*pressed)(ZelPoint2d), void (*forcePressed)(ZelPoint2d), void (*pressureChanged)(ZelReal), void (*released)(ZelPoint2d));
-void zel_mouse_button2__nodeInstanceEvent(void **slot, ZelRenderedLayers window, ZelMouseButton button, ZelModifierKey modifierKey,
-	void (*pressed)(ZelPoint2d), void (*forcePressed)(ZelPoint2d), void (*pressureChanged)(ZelReal), void (*released)(ZelPoint2d));
-void zel_mouse_button2__nodeInstanceTriggerStop(void **slot);
-void zel_mouse_button2__nodeInstanceFini(void **slot);
-
-}

@@ -1,5 +1,5 @@
 #include "ZelMouse.h"
-#include "ZelMouseClasses.h"
+#include "ZelMouseEntries.h"
 #include "ZelNodeClass.h"
 #include "ZelNodeWindow.h"
 

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelNoiseClasses.h"
+#include "ZelNoiseEntries.h"
 
 ZEL_CLASS_DETAILS(zel_noise_random_ZelReal, "Make Random Value", "1.0.0",
 				  ",\"node\":{\"exampleCompositions\":[]}" ZEL_SPECIALIZED_1("zel.noise.random", "ZelReal"))

@@ -7,13 +7,10 @@
  * online, or a list that cannot be read) it gives a stand-in screen of
  * 1920x1080 at 72 dpi at the origin, with a log line. Display information is read from the
  * process's screen source (ZelScreen.h) on the calling thread.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelScreenEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelScreen.h"
 
-extern "C" {
-
-void zel_screen_get__nodeEvent(ZelScreen screen, ZelText *name, ZelPoint2d *topLeft, ZelInteger *width, ZelInteger *height,
-							   ZelInteger *dpiHorizontal, ZelInteger *dpiVertical, ZelBoolean *mirrored);
-
-}

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelScreenClasses.h"
+#include "ZelScreenEntries.h"
 
 #include "ZelList_ZelScreen.h"
 #include "ZelModuleLog.h"

@@ -84,15 +84,3 @@ void selectLatest(const T *options, const bool *events, size_t count, T *latest)
 							   option5Event, option6Event, option7Event, option8Event};                           \
 		zel::node::selectLatest(options, events, 8, latest);                                                      \
 	}
-
-/// Declares the entry point of each of the shapes above.
-#define ZEL_SELECT_IN_BOOLEAN_DECLARE(prefix, T)                                                               \
-	void prefix##__nodeEvent(ZelBoolean which, T falseOption, bool falseOptionEvent, T trueOption,             \
-							 bool trueOptionEvent, T *out, bool *outEvent);
-#define ZEL_SELECT_LATEST_2_DECLARE(prefix, T) \
-	void prefix##__nodeEvent(T option1, bool option1Event, T option2, bool option2Event, T *latest);
-#define ZEL_SELECT_LATEST_8_DECLARE(prefix, T)                                                                 \
-	void prefix##__nodeEvent(T option1, bool option1Event, T option2, bool option2Event, T option3,            \
-							 bool option3Event, T option4, bool option4Event, T option5, bool option5Event,    \
-							 T option6, bool option6Event, T option7, bool option7Event, T option8,            \
-							 bool option8Event, T *latest);

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelSelectClasses.h"
+#include "ZelSelectEntries.h"
 
 ZEL_CLASS_DETAILS(zel_select_in_8_ZelText, "Select Input (8)", "2.0.0",
 				  ",\"node\":{\"exampleCompositions\":[]}" ZEL_SPECIALIZED_1("zel.select.in.8", "ZelText"))

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelSelectClasses.h"
+#include "ZelSelectEntries.h"
 
 ZEL_CLASS_DETAILS(zel_select_latest_8_ZelReal, "Select Latest (8)", "1.0.0",
 				  ",\"node\":{\"exampleCompositions\":[]}" ZEL_SPECIALIZED_1("zel.select.latest.8", "ZelReal"))

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelSelectClasses.h"
+#include "ZelSelectEntries.h"
 
 ZEL_CLASS_DETAILS(zel_select_out_boolean_event, "Select Event Output (Boolean)", "2.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

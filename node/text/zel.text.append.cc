@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTextClasses.h"
+#include "ZelTextEntries.h"
 #include "ZelTextEditing.h"
 
 ZEL_CLASS_DETAILS(zel_text_append, "Append Texts", "1.2.0", ",\"node\":{\"exampleCompositions\":[]}")

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTextClasses.h"
+#include "ZelTextEntries.h"
 
 ZEL_CLASS_DETAILS(zel_text_countCharacters, "Count Characters", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

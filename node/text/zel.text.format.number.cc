@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTextClasses.h"
+#include "ZelTextEntries.h"
 
 ZEL_CLASS_DETAILS(zel_text_format_number, "Format Number", "1.1.0", ",\"node\":{\"exampleCompositions\":[]}")
 

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTextClasses.h"
+#include "ZelTextEntries.h"
 
 ZEL_CLASS_DETAILS(zel_text_replace, "Replace Text", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

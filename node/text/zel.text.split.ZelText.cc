@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTextClasses.h"
+#include "ZelTextEntries.h"
 #include "ZelTextEditing.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTimeClasses.h"
+#include "ZelTimeEntries.h"
 
 ZEL_CLASS_DETAILS(zel_time_measureTime, "Measure Time", "2.0.1", ",\"node\":{\"exampleCompositions\":[]}")
 

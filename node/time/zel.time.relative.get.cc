@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTimeClasses.h"
+#include "ZelTimeEntries.h"
 
 ZEL_CLASS_DETAILS(zel_time_relative_get, "Get Relative Date-Time Values", "1.0.0",
 				  ",\"node\":{\"exampleCompositions\":[]}")

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTimeClasses.h"
+#include "ZelTimeEntries.h"
 
 ZEL_CLASS_DETAILS(zel_time_relative_get_dhms_leadingSign, "Get Relative Date-Time Parts, Sign First", "1.0.0",
 				  ",\"node\":{\"exampleCompositions\":[]}")

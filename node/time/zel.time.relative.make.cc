@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTimeClasses.h"
+#include "ZelTimeEntries.h"
 
 ZEL_CLASS_DETAILS(zel_time_relative_make, "Make Relative Date-Time", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTimeClasses.h"
+#include "ZelTimeEntries.h"
 
 #include <cmath>
 

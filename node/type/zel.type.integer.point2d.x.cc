@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTypeClasses.h"
+#include "ZelTypeEntries.h"
 
 ZEL_CLASS_DETAILS(zel_type_integer_point2d_x, "Convert Integer to 2D Point (X,0)", "1.0.1", ",\"node\":{\"exampleCompositions\":[]}")
 

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTypeClasses.h"
+#include "ZelTypeEntries.h"
 
 ZEL_CLASS_DETAILS(zel_type_integer_real, "Convert Integer to Real Number", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTypeClasses.h"
+#include "ZelTypeEntries.h"
 
 #include <json-c/json.h>
 

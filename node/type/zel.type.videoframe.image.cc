@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelTypeClasses.h"
+#include "ZelTypeEntries.h"
 
 ZEL_CLASS_DETAILS(zel_type_videoframe_image, "Convert Frame to Image", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

@@ -1,4 +1,4 @@
-#include "ZelDragClasses.h"
+#include "ZelUiEntries.h"
 #include "ZelNodeClass.h"
 #include "ZelNodeWindow.h"
 

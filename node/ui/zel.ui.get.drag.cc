@@ -1,4 +1,4 @@
-#include "ZelDragClasses.h"
+#include "ZelUiEntries.h"
 #include "ZelNodeClass.h"
 
 ZEL_CLASS_DETAILS(zel_ui_get_drag, "Get Drag Values", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWidgetClasses.h"
+#include "ZelUiEntries.h"
 #include "ZelWidgetPointer.h"
 
 ZEL_CLASS_DETAILS(zel_ui_make_button, "Make Action Button", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")

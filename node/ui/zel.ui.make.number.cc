@@ -3,7 +3,7 @@
 #include "ZelNodeWindow.h"
 #include "ZelNumberFormat.h"
 #include "ZelTextField.h"
-#include "ZelWidgetClasses.h"
+#include "ZelUiEntries.h"
 #include "ZelWidgetPointer.h"
 
 #include <cmath>
@@ -253,6 +253,7 @@ extern "C" void zel_ui_make_number__nodeInstanceEvent(void **slot, ZelRenderedLa
 		fireLayer(block, updatedLayer);
 }
 
+// The generated code hands over the updatedLayer trigger too; it is not used.
 extern "C" void zel_ui_make_number__nodeInstanceTriggerStop(void **slot, ZelLayerTrigger)
 {
 	if (NumberField *block = zel::node::blockIn<NumberField>(slot))

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWidgetClasses.h"
+#include "ZelUiEntries.h"
 #include "ZelWidgetPointer.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWidgetClasses.h"
+#include "ZelUiEntries.h"
 
 ZEL_CLASS_DETAILS(zel_ui_make_theme_button_rounded2, "Make Action Button Theme (Rounded)", "2.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

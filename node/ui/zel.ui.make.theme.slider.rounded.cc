@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWidgetClasses.h"
+#include "ZelUiEntries.h"
 
 ZEL_CLASS_DETAILS(zel_ui_make_theme_slider_rounded, "Make Slider Theme (Rounded)", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWidgetClasses.h"
+#include "ZelUiEntries.h"
 
 ZEL_CLASS_DETAILS(zel_ui_make_theme_text_rounded, "Make Text Field Theme (Rounded)", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

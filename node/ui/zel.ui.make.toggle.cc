@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWidgetClasses.h"
+#include "ZelUiEntries.h"
 #include "ZelWidgetPointer.h"
 
 ZEL_CLASS_DETAILS(zel_ui_make_toggle, "Make Toggle Button", "1.0.0", ",\"dependencies\":[\"ZelSceneText\"],\"node\":{\"exampleCompositions\":[]}")

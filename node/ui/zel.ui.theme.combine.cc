@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWidgetClasses.h"
+#include "ZelUiEntries.h"
 
 ZEL_CLASS_DETAILS(zel_ui_theme_combine, "Combine Widget Themes", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

@@ -7,12 +7,10 @@
  * the url is lent, the four new texts are written unretained for the ports to
  * keep. Every event writes all four: no text for a part a path lacks, and for
  * all four when the url is empty or not a "file:" URL. Never logs.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelUrlEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelText.h"
 
-extern "C" {
-
-void zel_url_get_file__nodeEvent(ZelText url, ZelText *path, ZelText *folder, ZelText *fileName, ZelText *extension);
-
-}

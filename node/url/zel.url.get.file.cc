@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelUrlClasses.h"
+#include "ZelUrlEntries.h"
 
 #include "ZelHeap.h"
 #include "ZelUrl.h"

@@ -38,6 +38,9 @@
  * zel.video.info gives 0 for a movie that does not open. A duration or a time
  * that is not a finite number counts as 0: it never reaches a seek or a
  * conversion to an integer.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelVideoEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelImage.h"
@@ -94,32 +97,3 @@ inline double finiteSeconds(double seconds)
 }
 }
 
-extern "C" {
-
-void *zel_video_play__nodeInstanceInit(ZelText url, ZelLoopType loop, ZelReal playbackRate, ZelReal setTime,
-									   ZelVideoOptimization optimization);
-void zel_video_play__nodeInstanceTriggerStart(void **slot, ZelVideoPlayVideoTrigger decodedVideo,
-											  ZelVideoPlayAudioTrigger decodedAudio,
-											  ZelVideoPlayFinishedTrigger finishedPlayback,
-											  ZelVideoPlayUnopenedTrigger unopened);
-void zel_video_play__nodeInstanceEvent(void **slot, bool play, bool pause, ZelReal setTime, bool setTimeEvent, ZelText url,
-									   bool urlEvent, ZelLoopType loop, ZelReal playbackRate,
-									   ZelVideoOptimization optimization, bool optimizationEvent,
-									   ZelVideoPlayVideoTrigger decodedVideo, ZelVideoPlayAudioTrigger decodedAudio,
-									   ZelVideoPlayFinishedTrigger finishedPlayback, ZelVideoPlayUnopenedTrigger unopened);
-void zel_video_play__nodeInstanceTriggerUpdate(void **slot, ZelText url, ZelLoopType loop, ZelReal playbackRate,
-											   ZelReal setTime, ZelVideoOptimization optimization,
-											   ZelVideoPlayVideoTrigger decodedVideo,
-											   ZelVideoPlayAudioTrigger decodedAudio,
-											   ZelVideoPlayFinishedTrigger finishedPlayback,
-											   ZelVideoPlayUnopenedTrigger unopened);
-void zel_video_play__nodeInstanceTriggerStop(void **slot);
-void zel_video_play__nodeInstanceFini(void **slot);
-
-/// Writes the duration of the movie at `url` (0 when it does not open or has no
-/// finite duration, logged once per url); leaves it for an empty url.
-void zel_video_info__nodeEvent(ZelText url, ZelReal *duration);
-
-void zel_video_get_videoframe__nodeEvent(ZelVideoFrame videoFrame, ZelImage *image, ZelReal *timestamp);
-
-}

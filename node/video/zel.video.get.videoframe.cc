@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelVideoClasses.h"
+#include "ZelVideoEntries.h"
 
 ZEL_CLASS_DETAILS(zel_video_get_videoframe, "Get Frame Values (Video)", "1.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

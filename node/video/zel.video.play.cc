@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelVideoClasses.h"
+#include "ZelVideoEntries.h"
 
 #include "ZelDisplayRefresh.h"
 #include "ZelModuleLog.h"

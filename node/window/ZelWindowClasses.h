@@ -6,21 +6,13 @@
  * property of a type decides). Stateless; entry points follow the node-class
  * contract (ZelNodeClass.h): the description is lent, the changed one is a
  * new list, unretained. No description reads as the empty one.
+ *
+ * The entry points are declared from the classes' signatures in the generated
+ * ZelWindowEntries.h, which includes this header: their code and their callers include that.
  */
 
 #include "ZelWindowProperty.h"
 
-extern "C" {
-
-void zel_window_position2__nodeEvent(ZelWindowDescription windowDescription, ZelPoint2d topLeft, ZelCoordinateUnit unit,
-									 ZelWindowDescription *changedWindowDescription);
-void zel_window_size2__nodeEvent(ZelWindowDescription windowDescription, ZelInteger width, ZelInteger height, ZelCoordinateUnit unit,
-								 ZelWindowDescription *changedWindowDescription);
-void zel_window_resizable2__nodeEvent(ZelWindowDescription windowDescription, ZelBoolean resizable,
-									  ZelWindowDescription *changedWindowDescription);
-void zel_window_title2__nodeEvent(ZelWindowDescription windowDescription, ZelText title, ZelWindowDescription *changedWindowDescription);
-
-}
 
 namespace zel::node::window
 {

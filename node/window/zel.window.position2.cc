@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWindowClasses.h"
+#include "ZelWindowEntries.h"
 
 #include <cmath>
 #include <cstdint>

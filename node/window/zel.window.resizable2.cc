@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWindowClasses.h"
+#include "ZelWindowEntries.h"
 
 ZEL_CLASS_DETAILS(zel_window_resizable2, "Change Resizable Status", "2.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWindowClasses.h"
+#include "ZelWindowEntries.h"
 
 ZEL_CLASS_DETAILS(zel_window_size2, "Change Window Size", "2.0.1", ",\"node\":{\"exampleCompositions\":[]}")
 

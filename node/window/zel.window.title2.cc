@@ -1,5 +1,5 @@
 #include "ZelNodeClass.h"
-#include "ZelWindowClasses.h"
+#include "ZelWindowEntries.h"
 
 ZEL_CLASS_DETAILS(zel_window_title2, "Change Window Title", "2.0.0", ",\"node\":{\"exampleCompositions\":[]}")
 

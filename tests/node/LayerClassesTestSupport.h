@@ -2,7 +2,7 @@
 // What the layer-class tests share: held layers and lists, a layer's
 // rectangle and edges, and a stand-in window that only reports its size.
 
-#include "ZelLayerClasses.h"
+#include "ZelLayerEntries.h"
 #include "ZelNodeTestKit.h"
 
 #include <gtest/gtest.h>

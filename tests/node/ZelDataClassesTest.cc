@@ -1,10 +1,10 @@
 // Data, dictionary and logic classes: the tables of their edge cases, and
 // the references of counted values passed through them.
 
-#include "ZelDataClasses.h"
-#include "ZelDictionaryClasses.h"
+#include "ZelDataEntries.h"
+#include "ZelDictionaryEntries.h"
 #include "ZelList_ZelBoolean.h"
-#include "ZelLogicClasses.h"
+#include "ZelLogicEntries.h"
 #include "ZelNodeTestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Event classes called as the generated code calls them: scripts of events
 // against the flags they raise, and the references the stored values hold.
 
-#include "ZelEventClasses.h"
+#include "ZelEventEntries.h"
 #include "ZelList_ZelText.h"
 #include "ZelNodeTestKit.h"
 

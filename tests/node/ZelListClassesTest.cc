@@ -3,7 +3,7 @@
 // the readers of a list.
 
 #include "ZelAnnotationTexts.h"
-#include "ZelListClasses.h"
+#include "ZelListEntries.h"
 #include "ZelNodeTestKit.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Math, random and conversion classes: tables of their documented results,
 // the conversions of numbers beyond the integer range included.
 
-#include "ZelMathClasses.h"
+#include "ZelMathEntries.h"
 #include "ZelNodeTestKit.h"
-#include "ZelNoiseClasses.h"
-#include "ZelTypeClasses.h"
+#include "ZelNoiseEntries.h"
+#include "ZelTypeEntries.h"
 
 #include <gtest/gtest.h>
 

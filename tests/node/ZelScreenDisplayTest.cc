@@ -6,7 +6,7 @@
 // test asks once before it looks, as a desktop's own clients do.
 
 #include "ZelNodeTestKit.h"
-#include "ZelScreenClasses.h"
+#include "ZelScreenEntries.h"
 
 // GoogleTest before Xlib, whose macros would clash with its names.
 #include <gtest/gtest.h>

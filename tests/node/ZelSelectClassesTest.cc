@@ -2,7 +2,7 @@
 // goes with it (the classes' flags under the output-event rule).
 
 #include "ZelNodeTestKit.h"
-#include "ZelSelectClasses.h"
+#include "ZelSelectEntries.h"
 
 #include <gtest/gtest.h>
 

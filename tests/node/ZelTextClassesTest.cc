@@ -1,10 +1,10 @@
 // Text and font classes called as the generated code calls them: each output
 // goes through a port that retains it, as in a composition.
 
-#include "ZelFontClasses.h"
+#include "ZelFontEntries.h"
 #include "ZelLocale.h"
 #include "ZelNodeTestKit.h"
-#include "ZelTextClasses.h"
+#include "ZelTextEntries.h"
 
 #include <gtest/gtest.h>
 

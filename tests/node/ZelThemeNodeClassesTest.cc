@@ -1,8 +1,8 @@
 // The theme specialisations of the select-latest and list-maker classes.
 
-#include "ZelListClasses.h"
+#include "ZelListEntries.h"
 #include "ZelNodeTestKit.h"
-#include "ZelSelectClasses.h"
+#include "ZelSelectEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Time and smoothing classes called as the generated code calls them: scripts
 // of events against the values and events they output.
 
-#include "ZelMotionClasses.h"
+#include "ZelMotionEntries.h"
 #include "ZelNodeTestKit.h"
-#include "ZelTimeClasses.h"
+#include "ZelTimeEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // stays quiet after trigger stop; the info class reads a duration; broken
 // files give a log line with their name (once) and nothing else.
 
-#include "ZelVideoClasses.h"
+#include "ZelVideoEntries.h"
 
 #include "ZelGlContext.h"
 #include "ZelList_ZelAudioSamples.h"

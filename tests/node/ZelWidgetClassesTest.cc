@@ -6,7 +6,7 @@
 
 #include "WidgetTestSupport.h"
 #include "ZelNodeTestKit.h"
-#include "ZelWidgetClasses.h"
+#include "ZelUiEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -7,15 +7,15 @@
 #include "window.h"
 #include "ZelTestRuntime.h"
 
-#include "ZelDragClasses.h"
+#include "ZelUiEntries.h"
 #include "ZelGraphicsWindow.h"
-#include "ZelKeyboardClasses.h"
+#include "ZelKeyboardEntries.h"
 #include "ZelLayer.h"
 #include "ZelList_ZelInteraction.h"
 #include "ZelList_ZelWindowProperty.h"
-#include "ZelMouseClasses.h"
+#include "ZelMouseEntries.h"
 #include "ZelNodeTestKit.h"
-#include "ZelRenderWindowClass.h"
+#include "ZelLayerEntries.h"
 
 #include "WindowSystemFixture.h"
 

@@ -4,10 +4,10 @@
 
 #include "LogCapture.h"
 #include "ZelNodeTestKit.h"
-#include "ZelScreenClasses.h"
+#include "ZelScreenEntries.h"
 #include "ZelScreenPlatform.h"
 #include "ZelList_ZelWindowProperty.h"
-#include "ZelWindowClasses.h"
+#include "ZelWindowEntries.h"
 
 #include <gtest/gtest.h>
 

@@ -29,6 +29,8 @@ class Backend:
 REGISTRY = [
 	Backend('composition', 'tools/generator/composition_emit.py', 'composition',
 			"<stem>.h and <stem>.cc: the composition's tables and functions"),
+	Backend('entries', 'tools/generator/composition_entries.py', 'classes',
+			'<stem>.h: the entry points of node classes, declared from their signatures'),
 	Backend('toplevel-doubles', 'tests/composition/toplevel_doubles.py', 'composition',
 			"<stem>_toplevel_doubles.h and .cc: recording doubles of what a top level's lifecycle calls (tests)"),
 	Backend('initial-values', 'tests/composition/initial_values_table.py', 'composition',

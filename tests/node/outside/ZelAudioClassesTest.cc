@@ -1,7 +1,7 @@
 // The loudness and send classes called as the generated code calls them; the
 // send class plays on the null audio back end, pumped by the test.
 
-#include "ZelAudioClasses.h"
+#include "ZelAudioEntries.h"
 
 #include "AudioTestSupport.h"
 #include "LogCapture.h"

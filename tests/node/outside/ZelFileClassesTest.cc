@@ -1,10 +1,10 @@
 // The file, URL, image-fetch and stop classes called as the generated code
 // calls them, on a folder tree and a PNG made at test time.
 
-#include "ZelAppClasses.h"
-#include "ZelFileClasses.h"
-#include "ZelImageClasses.h"
-#include "ZelUrlClasses.h"
+#include "ZelAppEntries.h"
+#include "ZelFileEntries.h"
+#include "ZelImageEntries.h"
+#include "ZelUrlEntries.h"
 
 #include "ImagePixels.h"
 #include "LogCapture.h"
