@@ -1,5 +1,5 @@
 # qoba_add_composition(<target> DESCRIPTION <file> [WITH <files>...] [CLASSES <folders>...]
-#                      [HEADERS <generated headers>...] [DEPENDS <libraries>...])
+#                      [HEADERS <generated headers>...] [DEPENDS <libraries>...] [PROGRAM])
 # Generates C++ from a composition description at build time (into the build
 # tree; generated sources are never committed) and builds it as a static
 # library over the event engine. WITH names continuation files read after the
@@ -9,7 +9,9 @@
 # changes, so an edit that changes nothing recompiles nothing. DEPENDS names
 # the libraries that the classes and types need (their headers are found
 # through them); HEADERS, headers made at build time that the description
-# includes, are made before the generated code is compiled.
+# includes, are made before the generated code is compiled. PROGRAM (a top
+# level): also the object library <target>_program, the composition's
+# registration as the program's one composition, for the executable to link.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(QOBA_COMPOSITION_GENERATOR_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/generator)
 set(QOBA_COMPOSITION_GENERATOR ${QOBA_COMPOSITION_GENERATOR_DIR}/qoba_composition.py)
@@ -41,7 +43,7 @@ function(qoba_composition_inputs out_arguments out_files)
 endfunction()
 
 function(qoba_add_composition target)
-  cmake_parse_arguments(ARG "" "DESCRIPTION" "WITH;CLASSES;HEADERS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "PROGRAM" "DESCRIPTION" "WITH;CLASSES;HEADERS;DEPENDS" ${ARGN})
   if(NOT ARG_DESCRIPTION)
     message(FATAL_ERROR "qoba_add_composition(${target}): DESCRIPTION is required")
   endif()
@@ -66,6 +68,18 @@ function(qoba_add_composition target)
   add_library(${target} STATIC ${output_dir}/${stem}.cc ${output_dir}/${stem}.h)
   target_include_directories(${target} PUBLIC ${output_dir})
   target_link_libraries(${target} PUBLIC zel_composition_engine ${ARG_DEPENDS})
+  if(ARG_PROGRAM)
+    add_custom_command(
+      OUTPUT ${output_dir}/${stem}_program.cc
+      COMMAND Python3::Interpreter -B ${QOBA_COMPOSITION_GENERATOR} ${description} ${continuations} ${inputs}
+              --backend program --output-dir ${output_dir}
+      DEPENDS ${description} ${continuation_files} ${input_files}
+      COMMENT "Generating the program's registration of ${stem}"
+      VERBATIM)
+    # An object library: its registration runs at load only when its object is linked in whole.
+    add_library(${target}_program OBJECT ${output_dir}/${stem}_program.cc)
+    target_link_libraries(${target}_program PUBLIC ${target} zel_runtime)
+  endif()
 endfunction()
 
 # qoba_add_node_family(<family> CLASSES <class>... [HEADERS <header>...] [SOURCES <file>...]

@@ -29,6 +29,8 @@ class Backend:
 REGISTRY = [
 	Backend('composition', 'tools/generator/composition_emit.py', 'composition',
 			"<stem>.h and <stem>.cc: the composition's tables and functions"),
+	Backend('program', 'tools/generator/composition_program.py', 'composition',
+			"<stem>_program.cc: the registration of a top level as the program's composition"),
 	Backend('entries', 'tools/generator/composition_entries.py', 'classes',
 			'<stem>.h: the entry points of node classes, declared from their signatures'),
 	Backend('toplevel-doubles', 'tests/composition/toplevel_doubles.py', 'composition',
