@@ -4,7 +4,8 @@
  * metadata texts.
  *
  * A class is a module of plain C functions (its entry points) that only
- * generated code calls. Inputs are lent for the call; a value written to an
+ * generated code calls, each declared from the class's signature by its
+ * family's generated Zel<Family>Entries.h. Inputs are lent for the call; a value written to an
  * output is owned by the port once the caller retains it; a heap instance
  * block is registered here with the class's own file label, line and variable
  * label and returned unretained (the caller keeps one reference while the node
