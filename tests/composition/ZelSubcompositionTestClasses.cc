@@ -51,10 +51,6 @@ int describing()
 
 extern "C" {
 
-void zel_event_spinOffEvent2__nodeEvent(void (*)(void))
-{
-}
-
 void test_sub_half__nodeEvent(ZelReal value, ZelReal *half)
 {
 	*half = value / 2;

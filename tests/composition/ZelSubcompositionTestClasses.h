@@ -17,7 +17,6 @@
 
 extern "C" {
 
-void zel_event_spinOffEvent2__nodeEvent(void (*spunOff)(void));
 /// half = value / 2
 void test_sub_half__nodeEvent(ZelReal value, ZelReal *half);
 /// picked = format

@@ -327,8 +327,22 @@ def check_cables(builder):
 			seen[key] = c.record
 
 
+def check_entry_points(builder):
+	"""No two entry points the generated code calls share a function but take different arguments: the
+	code declares each as its signature gives it, and C has one function of a name."""
+	seen = {}
+	for cls, which, record, function in builder.model.called_entry_points():
+		call = cls.calls[which]
+		types = [p.c_type for p in call.parameters]
+		if function in seen and seen[function][1] != (call.result, types):
+			other, _ = seen[function]
+			builder.error(record, f'entry point "{function}" is also that of class "{other.name}", which takes other arguments')
+		seen.setdefault(function, (cls, (call.result, types)))
+
+
 def check_model(builder):
 	check_cables(builder)
+	check_entry_points(builder)
 	check_inline_chains(builder)
 	check_reaches(builder)
 	check_lock_sets(builder)

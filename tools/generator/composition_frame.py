@@ -27,7 +27,8 @@ carry data. The child's symbol prefix is the class name with "." replaced by
 
 from dataclasses import dataclass, field
 
-from composition_model import Call, Cable, EventStart, Node, Trigger, subcomposition_event
+from composition_calls import Call, subcomposition_event
+from composition_model import Cable, EventStart, Node, Trigger
 from composition_records import read_records
 
 INPUTS_TRIGGER, INPUTS, MANUAL, OUTPUTS = 'PublishedInputsTrigger', 'PublishedInputs', 'ManuallyFirableTrigger', 'PublishedOutputs'
