@@ -331,13 +331,12 @@ def check_entry_points(builder):
 	"""No two entry points the generated code calls share a function but take different arguments: the
 	code declares each as its signature gives it, and C has one function of a name."""
 	seen = {}
-	for cls, which, record, function in builder.model.called_entry_points():
-		call = cls.calls[which]
-		types = [p.c_type for p in call.parameters]
-		if function in seen and seen[function][1] != (call.result, types):
-			other, _ = seen[function]
-			builder.error(record, f'entry point "{function}" is also that of class "{other.name}", which takes other arguments')
-		seen.setdefault(function, (cls, (call.result, types)))
+	for cls, call in builder.model.called_entry_points():
+		types = (call.result, [p.c_type for p in call.parameters])
+		if call.function in seen and seen[call.function][1] != types:
+			builder.error(call.record, f'entry point "{call.function}" is also that of class "{seen[call.function][0].name}", '
+						  'which takes other arguments')
+		seen.setdefault(call.function, (cls, types))
 
 
 def check_model(builder):

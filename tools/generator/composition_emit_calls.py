@@ -133,7 +133,7 @@ def entry_declarations(e):
 	"""The declarations of every class entry point the generated code calls, as the classes' call
 	convention gives them: the same declarations the classes' own code is compiled against (its
 	family's generated header), so an entry point that differs from its signature does not compile."""
-	calls = [cls.calls[which] for cls, which, _, _ in e.m.called_entry_points()]
+	calls = [call for _, call in e.m.called_entry_points()]
 	if not calls:
 		return []
 	return ['', '// The class entry points the code below calls, as their signatures give them.'] + prototypes(calls)

@@ -304,20 +304,14 @@ class Model:
 		return list({n.node_class.name: n.node_class for n in self.run_nodes() if n is not outputs}.values())
 
 	def called_entry_points(self):
-		"""(class, which, record, function) of each entry point of a class that the generated code calls, at
-		the signature record that names it: the event function (`event`) of each class a chain runs or that
-		makes a value, then each lifecycle class's `init`, `finish` (when it finishes its datum), `start`,
-		`stop` and `update`."""
+		"""(class, Call) of each entry point of a class that the generated code calls: the event function
+		of each class a chain runs or that makes a value, then each lifecycle class's init, finish (when it
+		finishes its datum), trigger start, stop and update."""
 		called = {c.name: c for c in self.run_classes()}
 		called.update(sorted({mk.node.node_class.name: mk.node.node_class for mk in self.lifecycle.makers.values()}.items()))
-		out = [(cls, 'event', cls.record, cls.entry) for cls in called.values()]
+		out = [(cls, cls.calls['event']) for cls in called.values()]
 		for cls in self.lifecycle.classes().values():
-			life = cls.lifecycle
-			out.append((cls, 'init', life.record, cls.lifecycle_entry('init')))
-			if life.fini == 'finish':
-				out.append((cls, 'finish', life.record, cls.lifecycle_entry('finish')))
-			out += [(cls, w, getattr(life, w).record, cls.lifecycle_entry(w)) for w in ('start', 'stop', 'update')
-					if getattr(life, w) is not None]
+			out += [(cls, cls.calls[w]) for w in ('init', 'finish', 'start', 'stop', 'update') if w in cls.calls]
 		return out
 
 
