@@ -203,14 +203,16 @@ ZelImage ZelImage_makeFromBufferWithStride(void *pixels, GLenum format, uint32_t
 	}
 
 	// Filled beside the shared context and other fills, since no one else
-	// sees the texture yet, so that uploads of several threads overlap.
+	// sees the texture yet, so that uploads of several threads overlap. (A
+	// copy of the binding: clang before 16 lambdas capture no binding.)
+	GLenum pixelType = type;
 	GLuint texture = ZelGlTexturePool_useFilled(internalFormat, pixelsWide, pixelsHigh, format, [&] {
 		if (alignment != 4)
 			glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 		if (rowLength)
 			glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
 		// The pool allocated the level at this size and format; fill it.
-		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelsWide, pixelsHigh, format, type, pixels);
+		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pixelsWide, pixelsHigh, format, pixelType, pixels);
 		if (alignment != 4)
 			glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 		if (rowLength)
