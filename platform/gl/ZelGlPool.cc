@@ -12,6 +12,7 @@
 #include <mutex>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #define GL_POOL_LOG(...) ZelLog(ZelLog_moduleName(), "ZelGlPool", __LINE__, __func__, __VA_ARGS__)
@@ -175,10 +176,16 @@ struct TexturePool
 	IdleSet<TextureKey> idle;
 	/// The storage order of each allocated texture whose internal format leaves it open.
 	std::unordered_map<GLuint, GLenum> orderOfName;
+	/// The textures made as names only (their users gave them storage of their own).
+	std::unordered_set<GLuint> namesOnly;
 
-	/// The key a texture given back under (mode, target, internal format, size) is kept under.
+	/// The key a texture given back under (mode, target, internal format, size) is kept under. A
+	/// texture made as a name only is kept as one, however it comes back: an image made on it gives
+	/// it back as allocated, and under that key no request would ever take it again.
 	TextureKey keyOf(int mode, GLenum target, GLenum internalFormat, uint64_t width, uint64_t height, GLuint name) const
 	{
+		if (namesOnly.count(name))
+			return {ZelGlTexturePool_NoAllocation, target, internalFormat, width, height, 0};
 		auto found = mode == ZelGlTexturePool_Allocate ? orderOfName.find(name) : orderOfName.end();
 		return {mode, target, internalFormat, width, height, found == orderOfName.end() ? 0 : found->second};
 	}
@@ -303,7 +310,10 @@ void purgeExpired(double idleSeconds, uint64_t limit)
 		std::lock_guard<std::mutex> guard(pool.mutex);
 		textures = pool.idle.expire(cutoff, limit);
 		for (const Idle &idle : textures)
+		{
 			pool.orderOfName.erase(idle.name);
+			pool.namesOnly.erase(idle.name);
+		}
 	}
 	{
 		BufferPool &pool = bufferPool();
@@ -379,6 +389,14 @@ GLuint ZelGlTexturePool_use(ZelGlContext, ZelGlTexturePool_AllocationType mode, 
 	{
 		glGenTextures(1, &name);
 		glBindTexture(target, name);
+		{
+			TexturePool &pool = texturePool();
+			std::lock_guard<std::mutex> guard(pool.mutex);
+			if (mode == ZelGlTexturePool_NoAllocation)
+				pool.namesOnly.insert(name);
+			else
+				pool.namesOnly.erase(name);
+		}
 		if (mode == ZelGlTexturePool_Allocate)
 		{
 			GLenum type = ZelGlTexture_getType(format);

@@ -118,7 +118,10 @@ typedef std::function<void(const ZelGlTextureDescription &texture)> ZelGlTexture
 void ZelGlTexture_retain(GLuint name, ZelGlTextureFreeCallback freeCallback, void *freeCallbackContext);
 /// Drops a use of texture `name`, described by the key it was made with. At
 /// the last use: the callback, or the texture becomes idle under that key.
-/// A release without a use is logged and ignored. Any thread.
+/// A texture taken as a name only (ZelGlTexturePool_NoAllocation) becomes
+/// idle as one whatever mode the release names, so that the next request for
+/// a name of its kind takes it again (an image made on it releases it as
+/// allocated). A release without a use is logged and ignored. Any thread.
 void ZelGlTexture_release(ZelGlTexturePool_AllocationType mode, GLenum target, GLenum internalFormat, uint64_t width, uint64_t height, GLuint name);
 /// The uses of texture `name` (0 when it is not counted). For tests and diagnostics.
 int ZelGlTexture_getUseCount(GLuint name);

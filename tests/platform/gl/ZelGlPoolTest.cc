@@ -110,6 +110,36 @@ TEST_F(ZelGlPoolTest, TexturesRecycleByKeyAndComeBackReset)
 	});
 }
 
+// A texture taken as a name only, given storage by its user and released as
+// an image releases it (as allocated), is the one the next request for a name
+// of its kind takes: playing a movie takes one per frame, and under the key of
+// an allocated texture they would pile up idle, none ever taken again.
+TEST_F(ZelGlPoolTest, NamesOnlyComeBackAsNamesHoweverTheyAreReleased)
+{
+	ZelGlContext_perform([](ZelGlContext context) {
+		GLuint first = 0;
+		for (int frame = 0; frame < 5; ++frame)
+		{
+			GLuint name = ZelGlTexturePool_use(context, ZelGlTexturePool_NoAllocation, GL_TEXTURE_2D, GL_RGBA, 16, 8, GL_RGBA, nullptr);
+			ASSERT_NE(name, 0u);
+			if (frame == 0)
+				first = name;
+			EXPECT_EQ(name, first) << "frame " << frame << " made another texture";
+			glBindTexture(GL_TEXTURE_2D, name);
+			glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+			glBindTexture(GL_TEXTURE_2D, 0);
+			ZelGlTexture_retain(name, nullptr, nullptr);
+			ZelGlTexture_release(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, name);
+			EXPECT_EQ(ZelGlTexturePool_getIdleCount(), 1u);
+		}
+		// Nor does a request for an allocated texture of the same format and size take it.
+		GLuint allocated = ZelGlTexturePool_use(context, ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, GL_RGBA, nullptr);
+		EXPECT_NE(allocated, first);
+		ZelGlTexturePool_disuse(ZelGlTexturePool_Allocate, GL_TEXTURE_2D, GL_RGBA, 16, 8, allocated);
+		ZGL(context);
+	});
+}
+
 // Filled textures come back filled, from several threads at once; a fill
 // that fails gives its texture back; and the textures taken for later fills
 // go back to the pool (and so are deleted with the idle ones) once fills of
