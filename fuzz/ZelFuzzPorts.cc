@@ -49,11 +49,17 @@ public:
 		clear();
 	}
 
-	/// Drops every port's value (the old value released, none stored).
+	/// Drops every port's value (the old value released, none stored), the
+	/// trigger's too: it keeps the last text set on it.
 	void clear()
 	{
 		for (const char *port : dataPorts)
-			FuzzPorts__compositionSetPortValue(state, port, nullptr, 1, 0, 0, 1, 0);
+			clear(port);
+		clear("Pulse:fired");
+	}
+	void clear(const char *port)
+	{
+		FuzzPorts__compositionSetPortValue(state, port, nullptr, 1, 0, 0, 1, 0);
 	}
 
 	std::string get(const char *port, int serializationType)
@@ -87,8 +93,11 @@ std::string pointerForm(PortsComposition &c, FuzzedDataProvider &data)
 
 void setPorts(FuzzedDataProvider &data)
 {
+	static const bool trace = getenv("ZEL_FUZZ_TRACE") != nullptr;
 	PortsComposition &c = composition();
 	size_t start = registeredCount();
+	// The ports this input may leave a value on: only those are cleared at its end.
+	std::vector<const char *> touched;
 	for (int step = 0; step < 4 && data.remaining_bytes() > 0; ++step)
 	{
 		const char *port = data.ConsumeIntegralInRange<int>(0, 7) == 0 ? data.PickValueInArray(otherPorts) : data.PickValueInArray(dataPorts);
@@ -98,7 +107,8 @@ void setPorts(FuzzedDataProvider &data)
 		// runner always passes it, so it is always passed here.
 		bool hasNew = data.ConsumeIntegralInRange<int>(0, 7) != 0;
 		bool telemetry = data.ConsumeBool();
-		if (getenv("ZEL_FUZZ_TRACE"))
+		touched.push_back(port);
+		if (trace)
 			fprintf(stderr, "set %s to %s update=%d telemetry=%d hasNew=%d (registered %zu)\n", port, json.c_str(), update, telemetry, hasNew, registeredCount());
 		FuzzPorts__compositionSetPortValue(c.state, port, json.c_str(), 1, update, telemetry, 1, hasNew);
 		if (update)
@@ -121,12 +131,16 @@ void setPorts(FuzzedDataProvider &data)
 	{
 		FuzzPorts__compositionFireTriggerPortEvent(c.state, data.ConsumeBool() ? "Pulse:fired" : data.PickValueInArray(otherPorts));
 		c.settle();
+		// The trigger carries its text on to the text node.
+		touched.push_back("Pulse:fired");
+		touched.push_back("Text:value");
 	}
-	c.clear();
+	for (const char *port : touched)
+		c.clear(port);
 	// An event's last release may come just after the scheduler counts it done.
 	auto waited = std::chrono::steady_clock::now();
 	bool settled = TestRuntime::eventually([&] { return registeredCount() == start; }, 2);
-	if (getenv("ZEL_FUZZ_TRACE"))
+	if (trace)
 		fprintf(stderr, "cleared: %s after %.3f s (registered %zu, at start %zu)\n", settled ? "settled" : "NOT settled",
 				std::chrono::duration<double>(std::chrono::steady_clock::now() - waited).count(), registeredCount(), start);
 }
