@@ -111,11 +111,63 @@ def mutate(data, pool, rng):
 
 
 ERROR_LINE = re.compile(r'^(?P<file>.+?):(?P<line>\d+: )?error: \S')
+WORD = re.compile(r'[A-Za-z_()-]+')
 
 
-def run_once(data, workdir, timeout):
-    """Runs the generator every way on `data`. Returns (problem, features):
-    problem is None or a text naming the fault; features the error kinds seen."""
+def generator_words():
+    """The words of the generator's own source: the fixed words of its messages are among them."""
+    words = set()
+    folder = os.path.join(here, '..', 'tools', 'generator')
+    for name in os.listdir(folder):
+        if name.endswith('.py'):
+            with open(os.path.join(folder, name), encoding='utf-8') as f:
+                words.update(WORD.findall(f.read()))
+    return words
+
+
+MESSAGE_WORDS = generator_words()
+KINDS_PER_RUN = 8
+
+
+def kind_of(message):
+    """The kind of an error: the message after its record's label, with what the description
+    supplied (names, figures, quoted texts, any word the generator does not spell itself) blanked,
+    so that mutants that differ only in a name are of one kind."""
+    text = re.sub(r'"[^"]*"|\'[^\']*\'', '#', message.rsplit(': ', 1)[-1])
+    kept, in_list = [], False
+    for token in text.split():
+        # The items of a list ("a, b, c") are the description's, whatever their words.
+        item = in_list or token.endswith(',')
+        in_list = token.endswith(',')
+        if item or token.strip(',.:;') not in MESSAGE_WORDS:
+            token = '#'
+        if not (token == '#' and kept and kept[-1] == '#'):
+            kept.append(token)
+    return ' '.join(kept)
+
+
+def check_messages(messages, status, mode, path):
+    """The fault in what one mode reported (None when it keeps the rule), and the kinds of its errors."""
+    features = set()
+    if status not in (0, 1):
+        return f'exit status {status} in {mode}: {messages}', features
+    if status == 1 and not messages:
+        return f'exit status 1 without a message in {mode}', features
+    for number, message in enumerate(messages):
+        match = ERROR_LINE.match(message)
+        # Errors name the description, or a class signature it made the generator read.
+        if not match or (match.group('file') != path and not match.group('file').endswith('.signature')):
+            return f'a message that is not "file:line: error: ..." in {mode}: {message!r}', features
+        # The first errors tell a mutant's kinds; the rest are mostly what follows from them.
+        if number < KINDS_PER_RUN:
+            features.add(kind_of(message))
+    return None, features
+
+
+def run_whole(data, workdir, timeout):
+    """Runs the generator's command every way on `data` (check, print, full output), as the build
+    runs it. Returns (problem, features): problem is None or a text naming the fault; features the
+    error kinds seen."""
     path = os.path.join(workdir, 'fuzz.composition')
     with open(path, 'wb') as f:
         f.write(data)
@@ -138,21 +190,47 @@ def run_once(data, workdir, timeout):
         finally:
             signal.alarm(0)
         messages = [line for line in stderr.getvalue().splitlines() if line]
-        if status not in (0, 1):
-            return f'exit status {status} in {" ".join(mode)}: {stderr.getvalue()}', features
-        if status == 1 and not messages:
-            return f'exit status 1 without a message in {" ".join(mode)}', features
-        for message in messages:
-            match = ERROR_LINE.match(message)
-            # Errors name the description, or a class signature it made the generator read.
-            if not match or (match.group('file') != path and not match.group('file').endswith('.signature')):
-                return f'a message that is not "file:line: error: ..." in {" ".join(mode)}: {message!r}', features
-            # The kind of error: the message after its record's label, names and figures blanked.
-            kind = message.rsplit(': ', 1)[-1]
-            features.add(re.sub(r'\d+|"[^"]*"|\'[^\']*\'', '#', kind))
-        if status == 1:
-            break  # the later modes would report the same errors
+        problem, found = check_messages(messages, status, ' '.join(mode), path)
+        features |= found
+        if problem or status == 1:
+            return problem, features  # after errors, the later modes would report the same ones
     return None, features
+
+
+class InProcess:
+    """The generator's steps called directly, on libraries and headers read once: what its command
+    does for each mode, without reading the class folders again for each mutant, and building the
+    model once for all three modes (printing and emitting only read it)."""
+
+    def __init__(self):
+        self.classes = [NODE_CLASSES, TEST_CLASSES]
+        self.library = qoba_composition.project_library(self.classes)
+        self.emitter = qoba_composition.load_backend(qoba_composition.BACKENDS['composition'])
+
+    def run(self, data, workdir, timeout):
+        path = os.path.join(workdir, 'fuzz.composition')
+        with open(path, 'wb') as f:
+            f.write(data)
+        signal.alarm(timeout)
+        step = 'load'
+        try:
+            try:
+                model = qoba_composition.load(path, [], self.classes, self.library)
+            except qoba_composition.DescriptionError as error:
+                return check_messages(error.messages, 1, step, path)
+            except OSError as error:
+                return check_messages([f'{error.filename or path}: error: {error.strerror}'], 1, step, path)
+            step = 'print'
+            qoba_composition.describe(model)
+            step = 'emit'
+            self.emitter.emit(qoba_composition.BackendRun(model, path, 'fuzz', [TYPES]))
+        except Timeout:
+            return f'time-out (over {timeout} s) in {step}', set()
+        except BaseException:
+            return f'traceback in {step}:\n{traceback.format_exc()}', set()
+        finally:
+            signal.alarm(0)
+        return None, set()
 
 
 def save(data, prefix, kind):
@@ -181,14 +259,18 @@ def parse_options(argv):
 def main(argv):
     options, paths = parse_options(argv)
     signal.signal(signal.SIGALRM, on_alarm)
-    workdir = tempfile.mkdtemp(prefix='generator_fuzz.')
+    # Each mutant is written to a file, which the generator reads: in memory where there is a place for it.
+    workdir = tempfile.mkdtemp(prefix='generator_fuzz.', dir='/dev/shm' if os.access('/dev/shm', os.W_OK) else None)
+    fast = InProcess()
     try:
         files = [p for p in paths if os.path.isfile(p)]
         if files:
             found = False
             for p in files:
                 with open(p, 'rb') as f:
-                    problem, _ = run_once(f.read(), workdir, options['timeout'])
+                    data = f.read()
+                # The command as the build runs it, and the steps as the fuzzing calls them.
+                problem = run_whole(data, workdir, options['timeout'])[0] or fast.run(data, workdir, options['timeout'])[0]
                 print(f'{p}: {problem or "ok"}')
                 found = found or problem is not None
             return 1 if found else 0
@@ -205,14 +287,18 @@ def main(argv):
         seen = set()
         start = time.monotonic()
         runs = 0
-        # The seeds themselves first: each must go through cleanly.
+        # The seeds themselves first, through the whole command: each must go through cleanly.
         queue = list(pool)
         while True:
             elapsed = time.monotonic() - start
             if (options['runs'] >= 0 and runs >= options['runs']) or (options['runs'] < 0 and elapsed >= options['max_total_time']):
                 break
-            data = queue.pop() if queue else mutate(rng.choice(pool), pool, rng)
-            problem, features = run_once(data, workdir, options['timeout'])
+            if queue:
+                data = queue.pop()
+                problem, features = run_whole(data, workdir, options['timeout'])
+            else:
+                data = mutate(rng.choice(pool), pool, rng)
+                problem, features = fast.run(data, workdir, options['timeout'])
             runs += 1
             if problem:
                 kind = 'timeout' if problem.startswith('time-out') else 'crash'

@@ -408,7 +408,7 @@ class Builder:
 		"""Reads the signature file `path` of class `name`; the class, or None (with an error)."""
 		self.signing = name
 		self.current_class = None
-		for r in read_records(path, self.errors):
+		for r in self.library.records_of(path, self.errors):
 			self.dispatch(r)
 		self.signing = None
 		self.current_class = None
@@ -1043,10 +1043,11 @@ def build_classes(paths):
 	return builder
 
 
-def build_model(path, also, class_roots):
+def build_model(path, also, class_roots, library=None):
 	"""Reads `path`, then each file of `also` as its continuation; returns the builder (its model and
-	errors)."""
-	builder = Builder(path, SignatureLibrary(class_roots))
+	errors). `library` (a SignatureLibrary of `class_roots`) may be given read once for many
+	descriptions of one process, whose folders do not change meanwhile."""
+	builder = Builder(path, library or SignatureLibrary(class_roots))
 	for part in (path, *also):
 		builder.current_class = None
 		for record in read_records(part, builder.errors):

@@ -95,6 +95,7 @@ class SignatureLibrary:
 	roots: list
 	files: dict = field(default_factory=dict)
 	clashes: list = field(default_factory=list)
+	read: dict = field(default_factory=dict)  # path -> (its records, the errors reading them gave), read once
 
 	def __post_init__(self):
 		for root in self.roots:
@@ -112,3 +113,13 @@ class SignatureLibrary:
 
 	def path_of(self, class_name):
 		return self.files.get(class_name)
+
+	def records_of(self, path, errors):
+		"""The records of the signature file `path` (read_records), read once; its errors are added to `errors`."""
+		if path not in self.read:
+			found = []
+			self.read[path] = (read_records(path, found), found)
+		records, found = self.read[path]
+		errors.extend(found)
+		return records
+

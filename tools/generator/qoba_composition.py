@@ -32,7 +32,7 @@ from composition_frame import check_frame, check_run
 from composition_lifecycle import derive_lifecycle
 from composition_model import build_classes, build_model
 from composition_print import describe
-from composition_records import DescriptionError
+from composition_records import DescriptionError, SignatureLibrary
 
 
 def write_if_changed(path, text):
@@ -49,9 +49,15 @@ def write_if_changed(path, text):
 	return True
 
 
-def load(path, also, class_roots):
-	"""The checked model, or DescriptionError with every message."""
-	builder = build_model(path, also, class_roots)
+def project_library(class_roots):
+	"""The signature library that load reads, to be read once and given to many loads of one process."""
+	return SignatureLibrary(class_roots)
+
+
+def load(path, also, class_roots, library=None):
+	"""The checked model, or DescriptionError with every message. `library`: of project_library for
+	the same folders, or None to read them."""
+	builder = build_model(path, also, class_roots, library)
 	for step in (check_frame, derive_events, check_run, derive_lifecycle, check_model):
 		if builder.errors:
 			break
