@@ -145,7 +145,11 @@ std::string joinPath(const std::string &folder, const std::string &relative)
 
 std::string fileUrl(const std::string &path)
 {
-	ZelText escaped = ZelUrl_escapePosixPath(canonical(path).c_str());
+	// Leading slashes are one ("//x" is "/x"): after "file:", "//" would begin an authority.
+	size_t extra = 0;
+	while (extra + 1 < path.size() && path[extra] == '/' && path[extra + 1] == '/')
+		++extra;
+	ZelText escaped = ZelUrl_escapePosixPath(canonical(path.substr(extra)).c_str());
 	std::string url = std::string("file:") + escaped;
 	ZelRetain(escaped);
 	ZelRelease(escaped);
@@ -472,6 +476,10 @@ extern "C" ZelUrl ZelUrl_normalize(ZelUrl url, uint32_t flags)
 		if (rest[0] == '/' && rest[1] == '/')
 			rest += 2;
 		t = decodePercent(rest);
+		// "file:" alone is the root folder's canonical URL (its "/" removed): it
+		// stays the root, not a relative path of nothing.
+		if (t.empty())
+			t = "/";
 	}
 	else
 		t = url;

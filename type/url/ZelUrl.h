@@ -12,7 +12,8 @@
  * that spaces become "%20"; or "file:" followed directly by an absolute POSIX
  * path ("file:/home/me/clip.mov"), with the reserved bytes of the path
  * percent-escaped. Every byte of 0x80 or above is escaped, so a canonical URL
- * is ASCII; one trailing "/" is removed. Escapes use upper-case digits.
+ * is ASCII; one trailing "/" is removed (the root folder is "file:").
+ * Escapes use upper-case digits.
  *
  * A colon in a file name is a colon: a path becomes "%3A" in a URL and comes
  * back as ":" (no look-alike character either way), so path → URL → path
