@@ -3,6 +3,8 @@
 #include "ZelImageGet.h"
 
 #include "ZelFreeImage.h"
+#include "ZelGlContext.h"
+#include "ZelGlFormat.h"
 #include "ZelHeap.h"
 #include "ZelImagePicture.h"
 #include "ZelImageResize.h"
@@ -49,6 +51,79 @@ ZelImage decodePicture(void *bytes, uint32_t length, const char *name)
 	ZelImageRotate_free(rotator);
 	return upright;
 }
+
+/// The largest width and height a texture can have: the GL's limit, read
+/// once (the pool's where there is no GL).
+unsigned largestTextureSide(void)
+{
+	static const unsigned side = [] {
+		GLint size = 0;
+		ZelGlContext_perform([&](ZelGlContext) { glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size); });
+		return size > 0 ? unsigned(size) : 65535u;
+	}();
+	return side;
+}
+
+/// The most pixels an image may have (an 8K frame, 7680 x 4320, has fewer):
+/// decoding one takes up to 16 bytes a pixel (32-bit float RGBA), half a
+/// gigabyte at this size, and its texture as much again.
+constexpr uint64_t largestPixelCount = uint64_t(1) << 25;
+
+uint16_t little16(const uint8_t *p)
+{
+	return uint16_t(p[0] | p[1] << 8);
+}
+
+/// The size of a GIF's first image (the one decoded), or its logical screen
+/// when it has none: the header, the screen's colour table, then extensions
+/// until the first image descriptor. False when cut short.
+bool gifSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
+{
+	if (length < 13)
+		return false;
+	*width = little16(bytes + 6);
+	*height = little16(bytes + 8);
+	size_t at = 13 + (bytes[10] & 0x80 ? 3u << ((bytes[10] & 7) + 1) : 0u);
+	while (at < length)
+	{
+		if (bytes[at] == 0x2C)
+		{
+			if (at + 9 > length)
+				return false;
+			*width = little16(bytes + at + 5);
+			*height = little16(bytes + at + 7);
+			return true;
+		}
+		if (bytes[at] != 0x21 || at + 2 > length)
+			return true;
+		// An extension: its label, then sub-blocks of a length byte each, to a zero one.
+		at += 2;
+		while (at < length && bytes[at] != 0)
+			at += 1 + size_t(bytes[at]);
+		++at;
+	}
+	return true;
+}
+
+/// The width and height a file declares, read before its pixels are decoded
+/// (a header of a few bytes can declare gigabytes of them); false where the
+/// format can't be read without its pixels. Leaves the stream at its start.
+bool declaredSize(FREE_IMAGE_FORMAT type, FIMEMORY *stream, const uint8_t *bytes, uint32_t length, int flags, unsigned *width, unsigned *height)
+{
+	if (type == FIF_GIF)
+		return gifSize(bytes, length, width, height);
+	if (!FreeImage_FIFSupportsNoPixels(type))
+		return false;
+	FIBITMAP *header = FreeImage_LoadFromMemory(type, stream, flags | FIF_LOAD_NOPIXELS);
+	FreeImage_SeekMemory(stream, 0, SEEK_SET);
+	if (!header)
+		return false;
+	*width = FreeImage_GetWidth(header);
+	*height = FreeImage_GetHeight(header);
+	FreeImage_Unload(header);
+	return true;
+}
+
 }
 
 extern "C" {
@@ -79,8 +154,28 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 			free(bytes);
 			return nullptr;
 		}
+		// Decoders that damaged files make write past their bitmap (icons) or lose
+		// memory (X pixmaps): files of these types are not handed to them.
+		if (type == FIF_ICO || type == FIF_XPM)
+		{
+			ZEL_LOG_ERROR("'%s': FreeImage's decoder of %s files isn't safe on damaged files: this type of image isn't read.", name,
+				FreeImage_GetFormatFromFIF(type));
+			FreeImage_CloseMemory(stream);
+			free(bytes);
+			return nullptr;
+		}
 		// JPEG files are turned upright; CMYK files stay CMYK, so that they are refused rather than mistaken for RGB.
 		int flags = type == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_CMYK : type == FIF_TIFF ? TIFF_CMYK : 0;
+		unsigned width = 0, height = 0;
+		if (declaredSize(type, stream, static_cast<const uint8_t *>(bytes), length, flags, &width, &height)
+			&& (width > largestTextureSide() || height > largestTextureSide() || uint64_t(width) * height > largestPixelCount))
+		{
+			ZEL_LOG_ERROR("'%s': The image is %ux%u pixels, larger than images can be (%u pixels a side, %llu pixels).", name, width,
+				height, largestTextureSide(), (unsigned long long)largestPixelCount);
+			FreeImage_CloseMemory(stream);
+			free(bytes);
+			return nullptr;
+		}
 		FIBITMAP *bitmap = FreeImage_LoadFromMemory(type, stream, flags);
 		FreeImage_CloseMemory(stream);
 		if (!bitmap)

@@ -117,12 +117,28 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 	ASSERT_TRUE(FreeImage_Save(FIF_TIFF, cmyk, path("ink.tiff").c_str(), TIFF_CMYK));
 	FreeImage_Unload(cmyk);
 	std::string png = readBytes(writePng("whole.png"));
+	// An icon: its decoder writes past its bitmap on some damaged files, so none is read.
+	FIBITMAP *icon = FreeImage_Allocate(16, 16, 32);
+	ASSERT_TRUE(FreeImage_Save(FIF_ICO, icon, path("icon.ico").c_str(), 0));
+	FreeImage_Unload(icon);
+	// Headers of a few bytes that declare more pixels than an image may have: refused
+	// before any is decoded (a BMP too wide for a texture; a GIF whose first image is
+	// 8000 x 8000 on a screen of 7 x 5).
+	std::string wideBmp("BM\x00\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00"
+						"\x28\x00\x00\x00\x40\x9C\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00"
+						"\x00\x00\x00\x00\x00\x00\x00\x00\x13\x0B\x00\x00\x13\x0B\x00\x00"
+						"\x00\x00\x00\x00\x00\x00\x00\x00", 54);
+	std::string tallGif("GIF89a\x07\x00\x05\x00\x00\x00\x00"
+						"\x2C\x00\x00\x00\x00\x40\x1F\x40\x1F\x00\x02\x00\x3B", 26);
 
 	struct Case
 	{
 		std::string file;
 		const char *message;
 	} cases[] = {
+		{path("icon.ico"), "this type of image isn't read"},
+		{writeBytes("wide.bmp", wideBmp), "The image is 40000x2 pixels, larger than images can be"},
+		{writeBytes("tall.gif", tallGif), "The image is 8000x8000 pixels, larger than images can be"},
 		{path("ink.tiff"), "Unknown colorType"},
 		{writeBytes("empty.png", ""), "FreeImage couldn't determine the image type"},
 		{writeBytes("text.png", "this is not a picture at all"), "FreeImage couldn't determine the image type"},
