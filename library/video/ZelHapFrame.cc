@@ -80,8 +80,11 @@ bool uncompress(uint8_t compressor, const uint8_t *data, size_t size, size_t lim
 	}
 	if (compressor != compressorSnappy)
 		return false;
+	// The stream is walked first, so that a few bytes that merely claim a whole
+	// plane (of the largest frame size, gigabytes) are refused before it is allocated.
 	size_t length = 0;
-	if (snappy_uncompressed_length(reinterpret_cast<const char *>(data), size, &length) != SNAPPY_OK || length > limit - out->size())
+	if (snappy_uncompressed_length(reinterpret_cast<const char *>(data), size, &length) != SNAPPY_OK || length > limit - out->size()
+		|| snappy_validate_compressed_buffer(reinterpret_cast<const char *>(data), size) != SNAPPY_OK)
 		return false;
 	size_t at = out->size();
 	out->resize(at + length);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -170,6 +171,39 @@ TEST_F(HapFrames, SizesThatAreNoMultipleOfFourAreReadAsWholeBlocks)
 	sample[1] = uint8_t(((blocks.size() - 1) >> 8) & 0xFF);
 	LogCapture log;
 	EXPECT_FALSE(ZelHapFrame_unpack(sample.data(), sample.size(), ZelHapFourCc('H', 'a', 'p', '1'), 62, 46, &frame));
+}
+
+// The largest allocation made while a hook is installed (sanitizer builds only).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t), void (*)(const volatile void *))
+	__attribute__((weak));
+std::atomic<size_t> largestAllocation{0};
+
+TEST(HapSamples, AFewBytesThatClaimAWholePlaneAreRefusedBeforeItIsAllocated)
+{
+	if (!__sanitizer_install_malloc_and_free_hooks)
+		GTEST_SKIP() << "needs a sanitizer's allocation hooks";
+	// A Snappy section of a 16384 x 16384 DXT1 frame whose header claims its whole
+	// plane (128 MB) and whose body is eight bytes.
+	const size_t plane = size_t(4096) * 4096 * 8;
+	std::vector<uint8_t> payload;
+	for (size_t n = plane; n; n >>= 7)
+		payload.push_back(uint8_t((n & 0x7F) | (n >> 7 ? 0x80 : 0)));
+	payload.insert(payload.end(), 8, 0);
+	std::vector<uint8_t> sample = {uint8_t(payload.size()), 0, 0, 0xBB};
+	sample.insert(sample.end(), payload.begin(), payload.end());
+	static bool installed = false;
+	if (!installed)
+		__sanitizer_install_malloc_and_free_hooks([](const volatile void *, size_t size) {
+			size_t seen = largestAllocation.load();
+			while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {}
+		}, [](const volatile void *) {});
+	installed = true;
+	LogCapture log;
+	ZelHapFrame frame;
+	largestAllocation = 0;
+	EXPECT_FALSE(ZelHapFrame_unpack(sample.data(), sample.size(), ZelHapFourCc('H', 'a', 'p', '1'), 16384, 16384, &frame));
+	EXPECT_LT(largestAllocation.load(), size_t(1) << 20) << "the claimed plane was allocated";
+	EXPECT_TRUE(log.contains("Couldn't unpack a"));
 }
 
 TEST(HapKinds, OnlyTheFourKindsAreReadAsHap)
