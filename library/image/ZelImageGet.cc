@@ -14,6 +14,7 @@
 
 #include <FreeImage.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -67,7 +68,7 @@ unsigned largestTextureSide(void)
 /// The most pixels an image may have (an 8K frame, 7680 x 4320, has fewer):
 /// decoding one takes up to 16 bytes a pixel (32-bit float RGBA), half a
 /// gigabyte at this size, and its texture as much again.
-constexpr uint64_t largestPixelCount = uint64_t(1) << 25;
+std::atomic<uint64_t> largestPixelCount{uint64_t(1) << 25};
 
 uint16_t little16(const uint8_t *p)
 {
@@ -105,6 +106,33 @@ bool gifSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *h
 	return true;
 }
 
+/// Whether an OpenEXR file's header holds together: each attribute (a name, a
+/// type name, a 32-bit size and its value) fits in the file, up to the empty
+/// name that ends the header. (The decoder allocates whatever size an
+/// attribute declares, gigabytes for a few bytes, before it reads the value.)
+bool exrHeaderFits(const uint8_t *bytes, uint32_t length)
+{
+	size_t at = 8;  // magic number and version
+	auto text = [&]() {
+		while (at < length && bytes[at] != 0)
+			++at;
+		return at++ < length;
+	};
+	while (at < length)
+	{
+		if (bytes[at] == 0)
+			return true;
+		if (!text() || !text() || at + 4 > length)
+			return false;
+		uint32_t size = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
+		at += 4;
+		if (size > length - at)
+			return false;
+		at += size;
+	}
+	return false;
+}
+
 /// The width and height a file declares, read before its pixels are decoded
 /// (a header of a few bytes can declare gigabytes of them); false where the
 /// format can't be read without its pixels. Leaves the stream at its start.
@@ -124,6 +152,11 @@ bool declaredSize(FREE_IMAGE_FORMAT type, FIMEMORY *stream, const uint8_t *bytes
 	return true;
 }
 
+}
+
+uint64_t zel::image::setLargestPixelCount(uint64_t pixels)
+{
+	return largestPixelCount.exchange(pixels);
 }
 
 extern "C" {
@@ -166,12 +199,19 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 		}
 		// JPEG files are turned upright; CMYK files stay CMYK, so that they are refused rather than mistaken for RGB.
 		int flags = type == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_CMYK : type == FIF_TIFF ? TIFF_CMYK : 0;
+		if (type == FIF_EXR && !exrHeaderFits(static_cast<const uint8_t *>(bytes), length))
+		{
+			ZEL_LOG_ERROR("'%s': FreeImage couldn't read this image. The file might be corrupted.", name);
+			FreeImage_CloseMemory(stream);
+			free(bytes);
+			return nullptr;
+		}
 		unsigned width = 0, height = 0;
 		if (declaredSize(type, stream, static_cast<const uint8_t *>(bytes), length, flags, &width, &height)
-			&& (width > largestTextureSide() || height > largestTextureSide() || uint64_t(width) * height > largestPixelCount))
+			&& (width > largestTextureSide() || height > largestTextureSide() || uint64_t(width) * height > largestPixelCount.load()))
 		{
 			ZEL_LOG_ERROR("'%s': The image is %ux%u pixels, larger than images can be (%u pixels a side, %llu pixels).", name, width,
-				height, largestTextureSide(), (unsigned long long)largestPixelCount);
+				height, largestTextureSide(), (unsigned long long)largestPixelCount.load());
 			FreeImage_CloseMemory(stream);
 			free(bytes);
 			return nullptr;

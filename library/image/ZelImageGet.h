@@ -41,3 +41,10 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url);
 /// The scale factor that the "@Nx" suffix of `url`'s file name asks for; 1 without one.
 float ZelImage_getScaleFactor(const char *url);
 }
+
+namespace zel::image
+{
+/// Sets the most pixels an image may have (2^25 unless set), for tests and
+/// fuzzing that keep each file small; returns the number before. Any thread.
+uint64_t setLargestPixelCount(uint64_t pixels);
+}

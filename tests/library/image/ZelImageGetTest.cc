@@ -6,6 +6,7 @@
 #include "ZelGlFormat.h"
 #include "ZelImageGet.h"
 
+#include "LargestAllocation.h"
 #include "LogCapture.h"
 
 #include <FreeImage.h>
@@ -150,6 +151,18 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 		EXPECT_EQ(ZelImage_get(c.file.c_str()), nullptr) << c.file;
 		EXPECT_TRUE(log.contains(c.message)) << c.file;
 		EXPECT_TRUE(log.contains(c.file)) << "the message names the file";
+	}
+
+	// An OpenEXR header whose attribute of an unknown type declares a gigabyte in a file of a
+	// few bytes: refused before the decoder allocates it.
+	if (LargestAllocation::available())
+	{
+		std::string exr("\x76\x2F\x31\x01\x02\x00\x00\x00" "a\0opaque\0" "\x00\x00\x00\x40" "abcd\0", 27);
+		LogCapture log;
+		LargestAllocation largest;
+		EXPECT_EQ(ZelImage_get(writeBytes("bomb.exr", exr).c_str()), nullptr);
+		EXPECT_LT(largest.bytes(), size_t(64) << 20) << "the attribute's declared size was allocated";
+		EXPECT_TRUE(log.contains("FreeImage couldn't read this image"));
 	}
 
 	// The bytes decide, not the extension.

@@ -8,13 +8,13 @@
 #include "ZelGlContext.h"
 #include "ZelHeap.h"
 
+#include "LargestAllocation.h"
 #include "LogCapture.h"
 #include "MovieSample.h"
 #include "TestMovies.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <vector>
 
 namespace {
@@ -173,14 +173,9 @@ TEST_F(HapFrames, SizesThatAreNoMultipleOfFourAreReadAsWholeBlocks)
 	EXPECT_FALSE(ZelHapFrame_unpack(sample.data(), sample.size(), ZelHapFourCc('H', 'a', 'p', '1'), 62, 46, &frame));
 }
 
-// The largest allocation made while a hook is installed (sanitizer builds only).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t), void (*)(const volatile void *))
-	__attribute__((weak));
-std::atomic<size_t> largestAllocation{0};
-
 TEST(HapSamples, AFewBytesThatClaimAWholePlaneAreRefusedBeforeItIsAllocated)
 {
-	if (!__sanitizer_install_malloc_and_free_hooks)
+	if (!LargestAllocation::available())
 		GTEST_SKIP() << "needs a sanitizer's allocation hooks";
 	// A Snappy section of a 16384 x 16384 DXT1 frame whose header claims its whole
 	// plane (128 MB) and whose body is eight bytes.
@@ -191,18 +186,11 @@ TEST(HapSamples, AFewBytesThatClaimAWholePlaneAreRefusedBeforeItIsAllocated)
 	payload.insert(payload.end(), 8, 0);
 	std::vector<uint8_t> sample = {uint8_t(payload.size()), 0, 0, 0xBB};
 	sample.insert(sample.end(), payload.begin(), payload.end());
-	static bool installed = false;
-	if (!installed)
-		__sanitizer_install_malloc_and_free_hooks([](const volatile void *, size_t size) {
-			size_t seen = largestAllocation.load();
-			while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {}
-		}, [](const volatile void *) {});
-	installed = true;
 	LogCapture log;
 	ZelHapFrame frame;
-	largestAllocation = 0;
+	LargestAllocation largest;
 	EXPECT_FALSE(ZelHapFrame_unpack(sample.data(), sample.size(), ZelHapFourCc('H', 'a', 'p', '1'), 16384, 16384, &frame));
-	EXPECT_LT(largestAllocation.load(), size_t(1) << 20) << "the claimed plane was allocated";
+	EXPECT_LT(largest.bytes(), size_t(1) << 20) << "the claimed plane was allocated";
 	EXPECT_TRUE(log.contains("Couldn't unpack a"));
 }
 
