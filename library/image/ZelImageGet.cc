@@ -106,33 +106,6 @@ bool gifSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *h
 	return true;
 }
 
-/// Whether an OpenEXR file's header holds together: each attribute (a name, a
-/// type name, a 32-bit size and its value) fits in the file, up to the empty
-/// name that ends the header. (The decoder allocates whatever size an
-/// attribute declares, gigabytes for a few bytes, before it reads the value.)
-bool exrHeaderFits(const uint8_t *bytes, uint32_t length)
-{
-	size_t at = 8;  // magic number and version
-	auto text = [&]() {
-		while (at < length && bytes[at] != 0)
-			++at;
-		return at++ < length;
-	};
-	while (at < length)
-	{
-		if (bytes[at] == 0)
-			return true;
-		if (!text() || !text() || at + 4 > length)
-			return false;
-		uint32_t size = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 | uint32_t(bytes[at + 3]) << 24;
-		at += 4;
-		if (size > length - at)
-			return false;
-		at += size;
-	}
-	return false;
-}
-
 /// The width and height a file declares, read before its pixels are decoded
 /// (a header of a few bytes can declare gigabytes of them); false where the
 /// format can't be read without its pixels. Leaves the stream at its start.
@@ -187,9 +160,10 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 			free(bytes);
 			return nullptr;
 		}
-		// Decoders that damaged files make write past their bitmap (icons) or lose
-		// memory (X pixmaps): files of these types are not handed to them.
-		if (type == FIF_ICO || type == FIF_XPM)
+		// Decoders that damaged files make write past their bitmap (icons), lose
+		// memory (X pixmaps), or allocate gigabytes and hang in the header
+		// (OpenEXR): files of these types are not handed to them.
+		if (type == FIF_ICO || type == FIF_XPM || type == FIF_EXR)
 		{
 			ZEL_LOG_ERROR("'%s': FreeImage's decoder of %s files isn't safe on damaged files: this type of image isn't read.", name,
 				FreeImage_GetFormatFromFIF(type));
@@ -199,13 +173,6 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 		}
 		// JPEG files are turned upright; CMYK files stay CMYK, so that they are refused rather than mistaken for RGB.
 		int flags = type == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_CMYK : type == FIF_TIFF ? TIFF_CMYK : 0;
-		if (type == FIF_EXR && !exrHeaderFits(static_cast<const uint8_t *>(bytes), length))
-		{
-			ZEL_LOG_ERROR("'%s': FreeImage couldn't read this image. The file might be corrupted.", name);
-			FreeImage_CloseMemory(stream);
-			free(bytes);
-			return nullptr;
-		}
 		unsigned width = 0, height = 0;
 		if (declaredSize(type, stream, static_cast<const uint8_t *>(bytes), length, flags, &width, &height)
 			&& (width > largestTextureSide() || height > largestTextureSide() || uint64_t(width) * height > largestPixelCount.load()))

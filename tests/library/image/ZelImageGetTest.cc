@@ -118,10 +118,16 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 	ASSERT_TRUE(FreeImage_Save(FIF_TIFF, cmyk, path("ink.tiff").c_str(), TIFF_CMYK));
 	FreeImage_Unload(cmyk);
 	std::string png = readBytes(writePng("whole.png"));
-	// An icon: its decoder writes past its bitmap on some damaged files, so none is read.
+	// An icon and an OpenEXR file: their decoders write past their bitmap, or hang, on some
+	// damaged files, so none is read.
 	FIBITMAP *icon = FreeImage_Allocate(16, 16, 32);
 	ASSERT_TRUE(FreeImage_Save(FIF_ICO, icon, path("icon.ico").c_str(), 0));
 	FreeImage_Unload(icon);
+	FIBITMAP *rgb = FreeImage_Allocate(4, 4, 24);
+	FIBITMAP *floats = FreeImage_ConvertToRGBF(rgb);
+	ASSERT_TRUE(FreeImage_Save(FIF_EXR, floats, path("float.exr").c_str(), 0));
+	FreeImage_Unload(floats);
+	FreeImage_Unload(rgb);
 	// Headers of a few bytes that declare more pixels than an image may have: refused
 	// before any is decoded (a BMP too wide for a texture; a GIF whose first image is
 	// 8000 x 8000 on a screen of 7 x 5).
@@ -138,6 +144,7 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 		const char *message;
 	} cases[] = {
 		{path("icon.ico"), "this type of image isn't read"},
+		{path("float.exr"), "this type of image isn't read"},
 		{writeBytes("wide.bmp", wideBmp), "The image is 40000x2 pixels, larger than images can be"},
 		{writeBytes("tall.gif", tallGif), "The image is 8000x8000 pixels, larger than images can be"},
 		{path("ink.tiff"), "Unknown colorType"},
@@ -154,7 +161,7 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 	}
 
 	// An OpenEXR header whose attribute of an unknown type declares a gigabyte in a file of a
-	// few bytes: refused before the decoder allocates it.
+	// few bytes: refused before the decoder allocates it (its decoder is never handed a file).
 	if (LargestAllocation::available())
 	{
 		std::string exr("\x76\x2F\x31\x01\x02\x00\x00\x00" "a\0opaque\0" "\x00\x00\x00\x40" "abcd\0", 27);
@@ -162,7 +169,7 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 		LargestAllocation largest;
 		EXPECT_EQ(ZelImage_get(writeBytes("bomb.exr", exr).c_str()), nullptr);
 		EXPECT_LT(largest.bytes(), size_t(64) << 20) << "the attribute's declared size was allocated";
-		EXPECT_TRUE(log.contains("FreeImage couldn't read this image"));
+		EXPECT_TRUE(log.contains("this type of image isn't read"));
 	}
 
 	// The bytes decide, not the extension.
