@@ -1,6 +1,7 @@
 // Image files: decoded with FreeImage, or as HEIF and AVIF pictures when FreeImage doesn't know them.
 
 #include "ZelImageGet.h"
+#include "ZelImageFileSize.h"
 
 #include "ZelFreeImage.h"
 #include "ZelGlContext.h"
@@ -70,59 +71,23 @@ unsigned largestTextureSide(void)
 /// gigabyte at this size, and its texture as much again.
 std::atomic<uint64_t> largestPixelCount{uint64_t(1) << 25};
 
-uint16_t little16(const uint8_t *p)
-{
-	return uint16_t(p[0] | p[1] << 8);
-}
-
-/// The size of a GIF's first image (the one decoded), or its logical screen
-/// when it has none: the header, the screen's colour table, then extensions
-/// until the first image descriptor. False when cut short.
-bool gifSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
-{
-	if (length < 13)
-		return false;
-	*width = little16(bytes + 6);
-	*height = little16(bytes + 8);
-	size_t at = 13 + (bytes[10] & 0x80 ? 3u << ((bytes[10] & 7) + 1) : 0u);
-	while (at < length)
-	{
-		if (bytes[at] == 0x2C)
-		{
-			if (at + 9 > length)
-				return false;
-			*width = little16(bytes + at + 5);
-			*height = little16(bytes + at + 7);
-			return true;
-		}
-		if (bytes[at] != 0x21 || at + 2 > length)
-			return true;
-		// An extension: its label, then sub-blocks of a length byte each, to a zero one.
-		at += 2;
-		while (at < length && bytes[at] != 0)
-			at += 1 + size_t(bytes[at]);
-		++at;
-	}
-	return true;
-}
-
 /// The width and height a file declares, read before its pixels are decoded
-/// (a header of a few bytes can declare gigabytes of them); false where the
-/// format can't be read without its pixels. Leaves the stream at its start.
-bool declaredSize(FREE_IMAGE_FORMAT type, FIMEMORY *stream, const uint8_t *bytes, uint32_t length, int flags, unsigned *width, unsigned *height)
+/// (a header of a few bytes can declare gigabytes of them): by the decoder
+/// reading the header alone, or by a reader of the format's header where the
+/// decoder can't. Leaves the stream at its start.
+zel::image::FileSize declaredSize(FREE_IMAGE_FORMAT type, FIMEMORY *stream, const uint8_t *bytes, uint32_t length, int flags,
+	unsigned *width, unsigned *height)
 {
-	if (type == FIF_GIF)
-		return gifSize(bytes, length, width, height);
 	if (!FreeImage_FIFSupportsNoPixels(type))
-		return false;
+		return zel::image::readFileSize(type, bytes, length, width, height);
 	FIBITMAP *header = FreeImage_LoadFromMemory(type, stream, flags | FIF_LOAD_NOPIXELS);
 	FreeImage_SeekMemory(stream, 0, SEEK_SET);
 	if (!header)
-		return false;
+		return zel::image::FileSize::Damaged;
 	*width = FreeImage_GetWidth(header);
 	*height = FreeImage_GetHeight(header);
 	FreeImage_Unload(header);
-	return true;
+	return zel::image::FileSize::Known;
 }
 
 }
@@ -174,14 +139,28 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 		// JPEG files are turned upright; CMYK files stay CMYK, so that they are refused rather than mistaken for RGB.
 		int flags = type == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_CMYK : type == FIF_TIFF ? TIFF_CMYK : 0;
 		unsigned width = 0, height = 0;
-		if (declaredSize(type, stream, static_cast<const uint8_t *>(bytes), length, flags, &width, &height)
-			&& (width > largestTextureSide() || height > largestTextureSide() || uint64_t(width) * height > largestPixelCount.load()))
-		{
-			ZEL_LOG_ERROR("'%s': The image is %ux%u pixels, larger than images can be (%u pixels a side, %llu pixels).", name, width,
-				height, largestTextureSide(), (unsigned long long)largestPixelCount.load());
+		zel::image::FileSize size = declaredSize(type, stream, static_cast<const uint8_t *>(bytes), length, flags, &width, &height);
+		auto refuse = [&] {
 			FreeImage_CloseMemory(stream);
 			free(bytes);
 			return nullptr;
+		};
+		if (size == zel::image::FileSize::NotReadable)
+		{
+			ZEL_LOG_ERROR("'%s': The size of %s files can't be read before they are decoded: this type of image isn't read.", name,
+				FreeImage_GetFormatFromFIF(type));
+			return refuse();
+		}
+		if (size == zel::image::FileSize::Damaged)
+		{
+			ZEL_LOG_ERROR("'%s': FreeImage couldn't read this image. The file might be corrupted.", name);
+			return refuse();
+		}
+		if (width > largestTextureSide() || height > largestTextureSide() || uint64_t(width) * height > largestPixelCount.load())
+		{
+			ZEL_LOG_ERROR("'%s': The image is %ux%u pixels, larger than images can be (%u pixels a side, %llu pixels).", name, width,
+				height, largestTextureSide(), (unsigned long long)largestPixelCount.load());
+			return refuse();
 		}
 		FIBITMAP *bitmap = FreeImage_LoadFromMemory(type, stream, flags);
 		FreeImage_CloseMemory(stream);

@@ -23,9 +23,10 @@
  * allocate gigabytes and hang, on damaged files.
  * A size the GL can't hold, and more than 2^25 pixels (33 million: an 8K
  * frame has fewer; up to half a gigabyte decoded), are refused before the
- * pixels are decoded, where the format declares its size up front (all
- * formats FreeImage reads but IFF, MNG, WBMP, XBM, DDS, SGI, J2K, JP2, PICT
- * and KOALA, whose decoding is not bounded).
+ * pixels are decoded (a header of a few bytes can declare gigabytes of
+ * them), from the header; a file whose header can't be read is refused as
+ * damaged, and the formats whose size no header tells (IFF, MNG, PICT) are
+ * not read.
  */
 
 #include "ZelImage.h"

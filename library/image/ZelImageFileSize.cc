@@ -1,0 +1,183 @@
+// Image sizes read from file headers, format by format.
+
+#include "ZelImageFileSize.h"
+
+#include <FreeImage.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+using zel::image::FileSize;
+
+uint32_t little16(const uint8_t *p)
+{
+	return uint32_t(p[0] | p[1] << 8);
+}
+uint32_t little32(const uint8_t *p)
+{
+	return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint32_t big16(const uint8_t *p)
+{
+	return uint32_t(p[0] << 8 | p[1]);
+}
+uint32_t big32(const uint8_t *p)
+{
+	return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+FileSize known(uint64_t width, uint64_t height, unsigned *w, unsigned *h)
+{
+	*w = width > UINT32_MAX ? UINT32_MAX : unsigned(width);
+	*h = height > UINT32_MAX ? UINT32_MAX : unsigned(height);
+	return FileSize::Known;
+}
+
+/// A GIF's first image (the one decoded), or its logical screen when it has
+/// none: the header, the screen's colour table, then extensions (a label and
+/// sub-blocks of a length byte each, to a zero one) up to the first image descriptor.
+FileSize gifSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
+{
+	if (length < 13)
+		return FileSize::Damaged;
+	uint32_t w = little16(bytes + 6), h = little16(bytes + 8);
+	size_t at = 13 + (bytes[10] & 0x80 ? 3u << ((bytes[10] & 7) + 1) : 0u);
+	while (at < length && bytes[at] == 0x21)
+	{
+		at += 2;
+		while (at < length && bytes[at] != 0)
+			at += 1 + size_t(bytes[at]);
+		++at;
+	}
+	if (at < length && bytes[at] == 0x2C)
+	{
+		if (at + 9 > length)
+			return FileSize::Damaged;
+		w = little16(bytes + at + 5);
+		h = little16(bytes + at + 7);
+	}
+	return known(w, h, width, height);
+}
+
+/// A JPEG 2000 codestream's image area: its SIZ segment right after the start marker.
+FileSize j2kSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
+{
+	if (length < 24 || big16(bytes) != 0xFF4F || big16(bytes + 2) != 0xFF51)
+		return FileSize::Damaged;
+	uint32_t x = big32(bytes + 8), y = big32(bytes + 12), x0 = big32(bytes + 16), y0 = big32(bytes + 20);
+	if (x0 > x || y0 > y)
+		return FileSize::Damaged;
+	return known(x - x0, y - y0, width, height);
+}
+
+/// A JP2 file's image header box ('ihdr', inside the 'jp2h' box).
+FileSize jp2Size(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
+{
+	size_t at = 0, end = length;
+	while (at + 8 <= end)
+	{
+		uint64_t size = big32(bytes + at);
+		size_t header = 8;
+		if (size == 1)
+		{
+			if (at + 16 > end)
+				return FileSize::Damaged;
+			size = uint64_t(big32(bytes + at + 8)) << 32 | big32(bytes + at + 12);
+			header = 16;
+		}
+		else if (size == 0)
+			size = end - at;
+		if (size < header || size > end - at)
+			return FileSize::Damaged;
+		if (memcmp(bytes + at + 4, "jp2h", 4) == 0)
+		{
+			// Its boxes from here on, to its end.
+			end = at + size;
+			at += header;
+			continue;
+		}
+		if (memcmp(bytes + at + 4, "ihdr", 4) == 0)
+		{
+			if (size < header + 8)
+				return FileSize::Damaged;
+			return known(big32(bytes + at + header + 4), big32(bytes + at + header), width, height);
+		}
+		at += size;
+	}
+	return FileSize::Damaged;
+}
+
+/// A multi-byte integer of WBMP: seven bits a byte, the high bit set on all but the last.
+bool wbmpInteger(const uint8_t *bytes, uint32_t length, size_t &at, uint64_t &value)
+{
+	value = 0;
+	for (int i = 0; i < 5; ++i)
+	{
+		if (at >= length)
+			return false;
+		uint8_t byte = bytes[at++];
+		value = value << 7 | (byte & 0x7F);
+		if (!(byte & 0x80))
+			return true;
+	}
+	return false;
+}
+
+FileSize wbmpSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
+{
+	size_t at = 0;
+	uint64_t type = 0, w = 0, h = 0;
+	if (!wbmpInteger(bytes, length, at, type) || at >= length || (bytes[at++] & 0x80) || !wbmpInteger(bytes, length, at, w)
+		|| !wbmpInteger(bytes, length, at, h))
+		return FileSize::Damaged;
+	return known(w, h, width, height);
+}
+
+/// An X bitmap's "#define <name>_width N" and "_height N" lines (read from its first kilobyte).
+FileSize xbmSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
+{
+	std::string text(reinterpret_cast<const char *>(bytes), length < 1024 ? length : 1024);
+	auto value = [&](const char *suffix, uint64_t &out) {
+		for (size_t at = text.find(suffix); at != std::string::npos; at = text.find(suffix, at + 1))
+		{
+			size_t digits = at + strlen(suffix);
+			while (digits < text.size() && (text[digits] == ' ' || text[digits] == '\t'))
+				++digits;
+			if (digits < text.size() && isdigit(static_cast<unsigned char>(text[digits])))
+			{
+				out = strtoull(text.c_str() + digits, nullptr, 10);
+				return true;
+			}
+		}
+		return false;
+	};
+	uint64_t w = 0, h = 0;
+	if (!value("_width", w) || !value("_height", h))
+		return FileSize::Damaged;
+	return known(w, h, width, height);
+}
+}
+
+zel::image::FileSize zel::image::readFileSize(int format, const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
+{
+	switch (format)
+	{
+	case FIF_GIF: return gifSize(bytes, length, width, height);
+	case FIF_J2K: return j2kSize(bytes, length, width, height);
+	case FIF_JP2: return jp2Size(bytes, length, width, height);
+	case FIF_DDS:
+		// "DDS ", the header's size and flags, then its height and width.
+		return length < 20 ? FileSize::Damaged : known(little32(bytes + 16), little32(bytes + 12), width, height);
+	case FIF_SGI:
+		// The magic number, storage, bytes a channel and dimension, then x and y sizes.
+		return length < 10 ? FileSize::Damaged : known(big16(bytes + 6), big16(bytes + 8), width, height);
+	case FIF_WBMP: return wbmpSize(bytes, length, width, height);
+	case FIF_XBM: return xbmSize(bytes, length, width, height);
+	case FIF_KOALA: return known(320, 200, width, height);  // its only size
+	default: return FileSize::NotReadable;
+	}
+}
