@@ -10,19 +10,28 @@
  * objects (still in the heap's registry, so reachable) by runCase, which
  * compares the registered count before and after each input.
  *
+ * The log is counted, and kept off standard error (where thousands of
+ * refusals a second would cost more than the inputs' own work) unless
+ * ZEL_FUZZ_LOG is set: a target can check how many lines an input logged.
+ *
  * Threads: each target calls from libFuzzer's one thread; the locale
- * services and the port-value target's graph run work on their own threads.
+ * services and the port-value target's graph run work on their own threads
+ * (and may log there).
  */
 
 #include "ZelHeap.h"
+#include "ZelLog.h"
+#include "ZelText.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <json-c/json.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +52,18 @@ inline std::string take(char *text)
 		return "<NULL>";
 	std::string s = text;
 	free(text);
+	return s;
+}
+
+/// A new text (count 0) copied out and given back.
+inline std::string takeText(ZelText text)
+{
+	std::string s = text ? text : "<NULL>";
+	if (text)
+	{
+		ZelRetain(text);
+		ZelRelease(text);
+	}
 	return s;
 }
 
@@ -70,6 +91,74 @@ inline size_t registeredCount()
 {
 	return ZelHeap_getRegisteredCount();
 }
+
+/// The log lines written since the process started, counted from the
+/// target's first input on, and the last of them.
+class LogLines
+{
+public:
+	static LogLines &instance()
+	{
+		static LogLines *lines = new LogLines;
+		return *lines;
+	}
+	size_t count() const { return written.load(); }
+	std::string last() const
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return lastLine;
+	}
+
+private:
+	LogLines()
+	{
+		ZelLog_setObserver([this](const ZelLogRecord &record) {
+			std::lock_guard<std::mutex> lock(mutex);
+			lastLine = record.message;
+			++written;
+		});
+		ZelLog_setEchoToStandardError(getenv("ZEL_FUZZ_LOG") != nullptr);
+	}
+	std::atomic<size_t> written{0};
+	mutable std::mutex mutex;
+	std::string lastLine;
+};
+
+/// Fails unless `lines` log lines were written since the count was `before`.
+inline void expectLogLines(size_t before, size_t lines, const char *what)
+{
+	size_t written = LogLines::instance().count() - before;
+	if (written != lines)
+		fail(what, std::to_string(written) + " log lines, not " + std::to_string(lines), LogLines::instance().last());
+}
+
+/// Whether `text` is absent or well-formed UTF-8.
+inline bool isValid(ZelText text)
+{
+	return !text || ZelText_isValidUtf8(reinterpret_cast<const unsigned char *>(text), ZelText_byteCount(text));
+}
+
+/// Reads little-endian fields from the front of an input (the fixed header
+/// of a target's input: sizes, kinds); what is missing reads as 0.
+class FrontReader
+{
+public:
+	FrontReader(const uint8_t *bytes, size_t size) : at(bytes), left(size) {}
+	/// The next `count` bytes (up to 8) as a little-endian number.
+	uint64_t take(size_t count)
+	{
+		uint64_t value = 0;
+		for (size_t i = 0; i < count && left > 0; ++i, ++at, --left)
+			value |= uint64_t(*at) << (8 * i);
+		return value;
+	}
+	const uint8_t *rest() const { return at; }
+	size_t restSize() const { return left; }
+
+private:
+	const uint8_t *at;
+	size_t left;
+};
 
 /// One value type's convention functions.
 template <typename T>
@@ -243,6 +332,7 @@ struct Case
 /// again.
 inline void runCase(const std::vector<Case> &cases, const uint8_t *bytes, size_t size)
 {
+	LogLines::instance();
 	if (size == 0)
 		return;
 	const Case &chosen = cases[bytes[size - 1] % cases.size()];

@@ -53,13 +53,8 @@ private:
 /// valid UTF-8 when its inputs were.
 void checkValid(ZelText result, bool inputsValid, const char *what)
 {
-	if (inputsValid && result && !ZelText_isValidUtf8(reinterpret_cast<const unsigned char *>(result), ZelText_byteCount(result)))
+	if (inputsValid && !isValid(result))
 		fail(what, result);
-}
-
-bool isValid(ZelText text)
-{
-	return !text || ZelText_isValidUtf8(reinterpret_cast<const unsigned char *>(text), ZelText_byteCount(text));
 }
 
 void editing(FuzzedDataProvider &data)

@@ -22,11 +22,6 @@ namespace
 
 using namespace zel::fuzz;
 
-bool isValid(ZelText text)
-{
-	return !text || ZelText_isValidUtf8(reinterpret_cast<const unsigned char *>(text), ZelText_byteCount(text));
-}
-
 void parts(FuzzedDataProvider &data)
 {
 	ZelUrl url = ZelText_make(data.ConsumeRandomLengthString(512).c_str());

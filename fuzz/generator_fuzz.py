@@ -14,7 +14,7 @@ Mutants that produce an error message not seen before join the corpus in
 memory, a cheap stand-in for coverage feedback.
 
 Usage:
-  generator_fuzz.py CORPUS [-max_total_time=S] [-runs=N] [-seed=N] [-timeout=S] [-artifact_prefix=DIR/]
+  generator_fuzz.py CORPUS [-max_total_time=S] [-runs=N] [-seed=N] [-timeout=S] [-artifact_prefix=DIR/] [-jobs=N]
   generator_fuzz.py CRASH-FILE...   (runs each file once)
 
 The options are spelled as libFuzzer's, so tools/fuzz.sh drives every target
@@ -29,6 +29,7 @@ import random
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -242,7 +243,7 @@ def save(data, prefix, kind):
 
 
 def parse_options(argv):
-    options = {'max_total_time': 60, 'runs': -1, 'seed': 0, 'timeout': 20, 'artifact_prefix': './'}
+    options = {'max_total_time': 60, 'runs': -1, 'seed': 0, 'timeout': 20, 'artifact_prefix': './', 'jobs': 1}
     paths = []
     for arg in argv:
         match = re.match(r'^-(\w+)=(.*)$', arg)
@@ -256,8 +257,30 @@ def parse_options(argv):
     return options, paths
 
 
+def run_jobs(argv, options):
+    """Runs `jobs` copies of this fuzzer at once, each on its own seed and share of the runs; the
+    status is a finding's when any copy finds one. The total of runs is said at the end."""
+    base = options['seed'] or random.randrange(1, 1 << 30)
+    share = -1 if options['runs'] < 0 else (options['runs'] + options['jobs'] - 1) // options['jobs']
+    own = [a for a in argv if not re.match(r'^-(jobs|seed|runs)=', a)]
+    copies = [subprocess.Popen([sys.executable, '-B', os.path.abspath(__file__), f'-seed={base + i}', f'-runs={share}', *own],
+                               stderr=subprocess.PIPE, text=True) for i in range(options['jobs'])]
+    status, runs = 0, 0
+    for i, copy in enumerate(copies):
+        _, err = copy.communicate()
+        done = re.search(r'^Done (\d+) runs', err, re.M)
+        runs += int(done.group(1)) if done else 0
+        if copy.returncode != 0:
+            status = 1
+            sys.stderr.write(err)
+    print(f'Done {runs} runs in {options["jobs"]} jobs', file=sys.stderr)
+    return status
+
+
 def main(argv):
     options, paths = parse_options(argv)
+    if options['jobs'] > 1:
+        return run_jobs(argv, options)
     signal.signal(signal.SIGALRM, on_alarm)
     # Each mutant is written to a file, which the generator reads: in memory where there is a place for it.
     workdir = tempfile.mkdtemp(prefix='generator_fuzz.', dir='/dev/shm' if os.access('/dev/shm', os.W_OK) else None)

@@ -9,7 +9,10 @@
 #   tools/fuzz.sh [SECONDS]      default 60 seconds per target
 #
 # QOBA_JOBS limits the build's parallelism (as for tools/test.sh);
-# QOBA_FUZZ_TARGETS names the targets to run (default: all of them).
+# QOBA_FUZZ_TARGETS names the targets to run (default: all of them). The
+# targets that draw (hap, image, scene) use a surfaceless OpenGL context when
+# there is no display. tools/fuzz-long.sh runs them for a given number of
+# executions each, in several processes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -17,7 +20,7 @@ cd "$top"
 seconds=${1:-60}
 jobs=${QOBA_JOBS:-$(nproc)}
 [ "$jobs" -gt 32 ] && jobs=32
-targets=${QOBA_FUZZ_TARGETS:-"core text url geometry time ports generator"}
+targets=${QOBA_FUZZ_TARGETS:-"core text url geometry time ports generator hap edid drop image scene"}
 
 bash tools/install-deps.sh
 
@@ -35,34 +38,65 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TZ=${QOBA_TEST_TZ:-UTC}
 
 mkdir -p "$build/logs"
+# One process of target $1 (worker $2) with options "${@:3}"; its log is $build/logs/<target>[.<worker>].log.
+run_one() {
+  local t=$1 w=$2; shift 2
+  local log="$build/logs/$t${w:+.$w}.log" work="$build/work/$t"
+  if [ "$t" = generator ]; then
+    nice -n 10 python3 -B fuzz/generator_fuzz.py "$@" ${w:+-seed=$((w + 1))} fuzz/corpus/$t >"$log" 2>&1
+  else
+    nice -n 10 "$build/fuzz/zel_fuzz_$t" "$@" -rss_limit_mb=2048 -print_final_stats=1 "$work" "fuzz/corpus/$t" >"$log" 2>&1
+  fi
+}
+
+# QOBA_FUZZ_RUNS (a long run): that many executions of each target, shared
+# among QOBA_FUZZ_WORKERS processes (default 4) on the target's work folder;
+# the figures of each target are said at the end.
+runs=${QOBA_FUZZ_RUNS:-}
+workers=${QOBA_FUZZ_WORKERS:-4}
+started=$(date +%s)
 pids=()
 for t in $targets; do
-  work="$build/work/$t"
   findings="$build/findings/$t"
-  mkdir -p "$work" "$findings"
-  log="$build/logs/$t.log"
-  options=(-max_total_time="$seconds" -timeout=20 -artifact_prefix="$findings/")
-  if [ "$t" = generator ]; then
-    nice -n 10 python3 -B fuzz/generator_fuzz.py "${options[@]}" fuzz/corpus/$t >"$log" 2>&1 &
+  mkdir -p "$build/work/$t" "$findings"
+  if [ -n "$runs" ]; then
+    for w in $(seq 1 "$workers"); do
+      run_one "$t" "$w" -runs=$(( (runs + workers - 1) / workers )) -timeout=20 -artifact_prefix="$findings/" &
+      pids+=("$!:$t:$w")
+    done
   else
-    nice -n 10 "$build/fuzz/zel_fuzz_$t" "${options[@]}" -rss_limit_mb=2048 -print_final_stats=1 \
-      "$work" "fuzz/corpus/$t" >"$log" 2>&1 &
+    run_one "$t" "" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$findings/" &
+    pids+=("$!:$t:")
   fi
-  pids+=("$!:$t")
 done
 
 failed=0
+declare -A found done_runs
 for entry in "${pids[@]}"; do
-  pid=${entry%%:*}
-  t=${entry#*:}
-  log="$build/logs/$t.log"
+  IFS=: read -r pid t w <<<"$entry"
+  log="$build/logs/$t${w:+.$w}.log"
   if wait "$pid"; then
-    runs=$(grep -aoE '^(stat::number_of_executed_units: [0-9]+|Done [0-9]+ runs)' "$log" | grep -oE '[0-9]+' | tail -1 || true)
-    echo "fuzz $t: no finding in ${runs:-?} runs (${seconds} s)"
+    n=$(grep -aoE '^(stat::number_of_executed_units: [0-9]+|Done [0-9]+ runs)' "$log" | grep -oE '[0-9]+' | tail -1 || true)
+    done_runs[$t]=$(( ${done_runs[$t]:-0} + ${n:-0} ))
   else
     failed=1
+    found[$t]=1
     echo "fuzz $t: FINDING (log: $log, input in $build/findings/$t/)"
     grep -aE 'FINDING|ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -8 | sed 's/^/  /'
+  fi
+done
+elapsed=$(( $(date +%s) - started ))
+for t in $targets; do
+  [ -n "${found[$t]:-}" ] && continue
+  if [ -n "$runs" ]; then
+    # Coverage: the largest a worker reached (they share one corpus).
+    cov=$(cat "$build/logs/$t".*.log | grep -aoE 'cov: [0-9]+ ft: [0-9]+' | sort -t' ' -k2,2n | tail -1 || true)
+    # Executions a second: each worker's own (its runs over its time), added up.
+    rate=$(cat "$build/logs/$t".*.log | awk '/^stat::average_exec_per_sec:/ { r += $2 }
+      /^Done [0-9]+ runs in [0-9]+ second/ { if ($5 > 0) r += $2 / $5 } END { printf "%d", r }')
+    echo "fuzz $t: no finding in ${done_runs[$t]} runs, $rate a second in $workers processes${cov:+, $cov} (stage $elapsed s)"
+  else
+    echo "fuzz $t: no finding in ${done_runs[$t]:-?} runs (${seconds} s)"
   fi
 done
 exit $failed
