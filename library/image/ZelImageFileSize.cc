@@ -4,10 +4,7 @@
 
 #include <FreeImage.h>
 
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace
 {
@@ -136,30 +133,6 @@ FileSize wbmpSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsign
 		return FileSize::Damaged;
 	return known(w, h, width, height);
 }
-
-/// An X bitmap's "#define <name>_width N" and "_height N" lines (read from its first kilobyte).
-FileSize xbmSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
-{
-	std::string text(reinterpret_cast<const char *>(bytes), length < 1024 ? length : 1024);
-	auto value = [&](const char *suffix, uint64_t &out) {
-		for (size_t at = text.find(suffix); at != std::string::npos; at = text.find(suffix, at + 1))
-		{
-			size_t digits = at + strlen(suffix);
-			while (digits < text.size() && (text[digits] == ' ' || text[digits] == '\t'))
-				++digits;
-			if (digits < text.size() && isdigit(static_cast<unsigned char>(text[digits])))
-			{
-				out = strtoull(text.c_str() + digits, nullptr, 10);
-				return true;
-			}
-		}
-		return false;
-	};
-	uint64_t w = 0, h = 0;
-	if (!value("_width", w) || !value("_height", h))
-		return FileSize::Damaged;
-	return known(w, h, width, height);
-}
 }
 
 zel::image::FileSize zel::image::readFileSize(int format, const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
@@ -176,7 +149,6 @@ zel::image::FileSize zel::image::readFileSize(int format, const uint8_t *bytes, 
 		// The magic number, storage, bytes a channel and dimension, then x and y sizes.
 		return length < 10 ? FileSize::Damaged : known(big16(bytes + 6), big16(bytes + 8), width, height);
 	case FIF_WBMP: return wbmpSize(bytes, length, width, height);
-	case FIF_XBM: return xbmSize(bytes, length, width, height);
 	case FIF_KOALA: return known(320, 200, width, height);  // its only size
 	default: return FileSize::NotReadable;
 	}

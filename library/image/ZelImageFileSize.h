@@ -2,7 +2,7 @@
 /**
  * The width and height an image file declares, read from its header before
  * its pixels are decoded, for the formats whose decoder doesn't read a
- * header alone (GIF, JPEG 2000, DDS, SGI, WBMP, XBM, Koala). Private to the
+ * header alone (GIF, JPEG 2000, DDS, SGI, WBMP, Koala). Private to the
  * image loader.
  *
  * Nothing here reads past `length`. No state; any thread.

@@ -18,9 +18,9 @@
  * Failure: NULL, with a log line naming the URL, for bytes that can't be
  * fetched (no log of its own here), can't be recognised or decoded, CMYK
  * pixels, or a size the GL can't hold. Nothing the file holds makes it crash.
- * Icons (ICO), X pixmaps (XPM) and OpenEXR files are not read: the
- * library's decoders of them write past their bitmap, lose memory, or
- * allocate gigabytes and hang, on damaged files.
+ * Icons (ICO), X pixmaps (XPM), X bitmaps (XBM) and OpenEXR files are not
+ * read: the library's decoders of them write past their bitmap, lose memory,
+ * hang, or allocate gigabytes, on damaged files.
  * A size the GL can't hold, and more than 2^25 pixels (33 million: an 8K
  * frame has fewer; up to half a gigabyte decoded), are refused before the
  * pixels are decoded (a header of a few bytes can declare gigabytes of

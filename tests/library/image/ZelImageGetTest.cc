@@ -129,8 +129,8 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 	FreeImage_Unload(floats);
 	FreeImage_Unload(rgb);
 	// Headers of a few bytes that declare more pixels than an image may have: refused
-	// before any is decoded (a BMP and an X bitmap too wide for a texture; a GIF whose
-	// first image is 8000 x 8000 on a screen of 7 x 5).
+	// before any is decoded (a BMP too wide for a texture; a GIF whose first image is
+	// 8000 x 8000 on a screen of 7 x 5).
 	std::string wideBmp("BM\x00\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00"
 						"\x28\x00\x00\x00\x40\x9C\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00"
 						"\x00\x00\x00\x00\x00\x00\x00\x00\x13\x0B\x00\x00\x13\x0B\x00\x00"
@@ -147,8 +147,9 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 		{path("float.exr"), "this type of image isn't read"},
 		{writeBytes("wide.bmp", wideBmp), "The image is 40000x2 pixels, larger than images can be"},
 		{writeBytes("tall.gif", tallGif), "The image is 8000x8000 pixels, larger than images can be"},
-		{writeBytes("wide.xbm", "#define w_width 40000\n#define w_height 2\nstatic char w_bits[] = { 0x00 };\n"),
-		 "The image is 40000x2 pixels, larger than images can be"},
+		// An X bitmap whose second number lacks its "0x": its decoder loops on it for ever.
+		{writeBytes("hangs.xbm", "#define xbm_width 7\n#de xbm_width 7\n#define xbm_height 5\nstatic char xbm_bits[] = {\n  0x00, 0 0x7F, };\n"),
+		 "this type of image isn't read"},
 		// A format whose size no header tells up front.
 		{writeBytes("anim.mng", std::string("\x8AMNG\r\n\x1A\n", 8) + "MHDR and more"), "this type of image isn't read"},
 		{path("ink.tiff"), "Unknown colorType"},
