@@ -8,6 +8,7 @@
 #include "ZelHeap.h"
 #include "ZelMedia.h"
 #include "ZelModuleLog.h"
+#include "ZelMovieReader.h"
 #include "ZelText.h"
 #include "ZelUrl.h"
 
@@ -359,6 +360,20 @@ ZelFfmpegDecoder::State::~State()
 
 bool ZelFfmpegDecoder::State::openInput(zel::media::Demuxer &context, const std::string &target, bool logFailure)
 {
+	if (!opened.bytes)
+	{
+		// A local file that is no regular file (a FIFO would block the opening for ever) isn't opened.
+		ZelText local = target[0] == '/' ? ZelText_make(target.c_str()) : ZelUrl_getPosixPath(target.c_str());
+		ZelRetain(local);
+		std::string why = local ? zel::media::whyNotOpened(local) : "";
+		ZelRelease(local);
+		if (!why.empty())
+		{
+			if (logFailure)
+				ZEL_LOG_ERROR("FFmpeg could not open \"%s\" — %s", url.c_str(), why.c_str());
+			return false;
+		}
+	}
 	const zel::media::Demuxer::Options options = {{"rtsp_transport", "tcp"}};
 	zel::media::Source tried{target, opened.bytes};
 	int result = context.open(tried, options);

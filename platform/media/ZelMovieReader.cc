@@ -2,6 +2,8 @@
 
 #include "ZelDispatch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -214,4 +216,12 @@ void ZelMovieReader_cancel(ZelMovieReader reader)
 void ZelMovieReader_release(ZelMovieReader reader)
 {
 	delete reader;
+}
+
+std::string zel::media::whyNotOpened(const std::string &path)
+{
+	struct stat info;
+	if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+		return "";
+	return S_ISFIFO(info.st_mode) ? "it is a FIFO, not a file" : S_ISDIR(info.st_mode) ? "it is a folder, not a file" : "it is a device, not a file";
 }

@@ -193,3 +193,12 @@ bool ZelMovieReader_copyNextAudioSample(ZelMovieReader reader, ZelMovieAudioSamp
 /// Stops a reader that is reading (status cancelled).
 void ZelMovieReader_cancel(ZelMovieReader reader);
 void ZelMovieReader_release(ZelMovieReader reader);
+
+namespace zel::media
+{
+/// Why the local file at `path` is not opened as a movie, or "" when it may
+/// be: regular files are (and what doesn't exist, whose opening then says
+/// so); opening a FIFO would wait for a writer for ever, and a device or a
+/// folder is no movie. Symbolic links are followed. Any thread.
+std::string whyNotOpened(const std::string &path);
+}

@@ -98,7 +98,13 @@ std::string pathOfFileUrl(const std::string &url)
 zel::media::Demuxer openHeader(const zel::media::Source &source, std::string *error)
 {
 	std::string path = source.bytes ? "" : pathOfFileUrl(source.url);
+	const std::string &local = path.empty() ? source.url : path;
 	zel::media::Demuxer format;
+	if (std::string why = !source.bytes && !local.empty() && local[0] == '/' ? zel::media::whyNotOpened(local) : ""; !why.empty())
+	{
+		*error = "couldn't open \"" + source.url + "\": " + why;
+		return format;
+	}
 	int result = format.open(path.empty() ? source : zel::media::Source{path, nullptr});
 	if (result < 0)
 		*error = "couldn't open \"" + source.url + "\": " + errorText(result);

@@ -9,17 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
-#include <unistd.h>
 
 class TestMovies
 {
@@ -111,6 +118,37 @@ public:
 			fclose(out);
 		}
 		return path;
+	}
+
+	/// A FIFO named `name` (a movie's name, say), which no one writes.
+	static std::string fifo(const std::string &name)
+	{
+		std::string path = folder() + "/" + name;
+		unlink(path.c_str());
+		EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+		return path;
+	}
+
+	/// Whether `open` (of the FIFO at `path`) returns within `seconds` on a
+	/// thread of its own. When it doesn't, a writer opens the FIFO and closes
+	/// it again, so that the blocked opening returns and the thread ends.
+	static bool returnsWithoutAWriter(const std::string &path, const std::function<void()> &open, double seconds = 5)
+	{
+		std::promise<void> done;
+		std::future<void> finished = done.get_future();
+		std::thread opening([&] {
+			open();
+			done.set_value();
+		});
+		bool returned = finished.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
+		while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+		{
+			int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+			if (writer >= 0)
+				close(writer);
+		}
+		opening.join();
+		return returned;
 	}
 
 	static std::string folder()

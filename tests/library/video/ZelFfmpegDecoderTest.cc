@@ -733,6 +733,20 @@ TEST_F(ZelFfmpegDecoderTest, BrokenFilesFailOrEndEarlyWithALogLine)
 	}
 }
 
+TEST_F(ZelFfmpegDecoderTest, AFifoNamedAsAMovieIsRefusedWithoutWaitingForAWriter)
+{
+	std::string fifo = TestMovies::fifo("fifo.mp4");
+	for (const std::string &target : {fifo, "file://" + fifo})
+	{
+		LogCapture log;
+		std::unique_ptr<ZelFfmpegDecoder> decoder;
+		EXPECT_TRUE(TestMovies::returnsWithoutAWriter(fifo, [&] { decoder.reset(ZelFfmpegDecoder::Create(target.c_str())); }))
+			<< "opening " << target << " waits for a writer";
+		EXPECT_EQ(decoder, nullptr);
+		EXPECT_TRUE(log.contains("it is a FIFO, not a file")) << target;
+	}
+}
+
 TEST_F(ZelFfmpegDecoderTest, AMovieOfOneFrameOpensAndShowsIt)
 {
 	std::string one = TestMovies::make("one-frame.mp4", TestMovies::picture("64x48", 1) + " -frames:v 1 -c:v libx264 -pix_fmt yuv420p");

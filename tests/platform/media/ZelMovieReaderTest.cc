@@ -381,6 +381,21 @@ TEST(MovieReader, HapSamplesComeAsStored)
 	ZelMovieAsset_release(asset);
 }
 
+TEST(MovieReader, AFifoNamedAsAMovieIsRefusedWithoutWaitingForAWriter)
+{
+	std::string fifo = TestMovies::fifo("reader-fifo.mp4");
+	for (const std::string &url : {fifo, "file://" + fifo})
+	{
+		std::string error;
+		ZelMovieAsset asset = nullptr;
+		EXPECT_TRUE(TestMovies::returnsWithoutAWriter(fifo, [&] { asset = ZelMovieAsset_open(url.c_str(), &error); }))
+			<< "opening " << url << " waits for a writer";
+		EXPECT_EQ(asset, nullptr);
+		EXPECT_NE(error.find("it is a FIFO, not a file"), std::string::npos) << error;
+		ZelMovieAsset_release(asset);
+	}
+}
+
 TEST(MovieReader, LoadingCompletesOnAnotherThreadUnlessCancelled)
 {
 	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
