@@ -172,6 +172,22 @@ void ZelVideoPlayer::giveUpWaiting()
 	readinessSettled();
 }
 
+void ZelVideoPlayer::SetFinishedDelegate(ZelFinishedDelegate delegate)
+{
+	finishedDelegate = delegate;
+	reportFailedLoading();
+}
+
+void ZelVideoPlayer::reportFailedLoading()
+{
+	// Both sides store before they look (the failure, the delegate): one of them sees the other's store.
+	if (!failedLoading)
+		return;
+	ZelFinishedDelegate delegate = finishedDelegate;
+	if (delegate && !failedLoadingReported.exchange(true))
+		delegate();
+}
+
 void ZelVideoPlayer::readinessSettled()
 {
 	// Taking the mutex orders this after a waiter's check of the flags: no wake-up is lost.
@@ -240,6 +256,7 @@ void ZelVideoPlayer::readyLocked(bool ready)
 		ZEL_LOG_AS("OnDecoderPlaybackReady", "Both AvFoundation and FFmpeg failed to load this video.  Try using a different video or audio codec.");
 		failedLoading = true;
 		readinessSettled();
+		reportFailedLoading();
 	}
 	else
 	{
@@ -257,6 +274,7 @@ void ZelVideoPlayer::readyLocked(bool ready)
 			ZEL_LOG_AS("OnDecoderPlaybackReady", "Both AvFoundation and FFmpeg failed to load this video.  Try using a different video or audio codec.");
 			failedLoading = true;
 			readinessSettled();
+			reportFailedLoading();
 		}
 	}
 }
@@ -750,6 +768,11 @@ void ZelVideo_setPlaybackFinishedDelegate(ZelVideo player, ZelFinishedDelegate d
 {
 	if (player)
 		player->SetFinishedDelegate(delegate);
+}
+
+bool ZelVideo_isFailed(ZelVideo player)
+{
+	return player && player->IsFailed();
 }
 
 void ZelVideo_play(ZelVideo player)

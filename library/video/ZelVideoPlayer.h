@@ -111,7 +111,10 @@ public:
 
 	void SetVideoDelegate(ZelVideoDelegate delegate) { videoDelegate = delegate; }
 	void SetAudioDelegate(ZelAudioDelegate delegate) { audioDelegate = delegate; }
-	void SetFinishedDelegate(ZelFinishedDelegate delegate) { finishedDelegate = delegate; }
+	/// The delegate told of each end of playback; a movie whose loading fails
+	/// after the player was made ends at once (told once, to the delegate set
+	/// then or the first one set after), so that a playlist moves on past it.
+	void SetFinishedDelegate(ZelFinishedDelegate delegate);
 	void SetLoop(ZelLoopType loopType) { loop = loopType; }
 
 	/// The ready handler: applies the stored requests once (a later report
@@ -149,6 +152,7 @@ private:
 	bool waitForReadiness(double seconds);
 	void giveUpWaiting();     ///< a movie that never became ready counts as failed
 	void readinessSettled();  ///< wakes the waiters once isReady or failedLoading was set
+	void reportFailedLoading();  ///< ends a movie whose loading failed, once (see SetFinishedDelegate)
 
 	// Read by the audio and video timers without the decoder's lock.
 	std::atomic<double> playbackRate{1.};
@@ -173,6 +177,7 @@ private:
 	std::atomic<bool> isPlaying{false};
 	std::atomic<bool> isReady{false};
 	std::atomic<bool> failedLoading{false};
+	std::atomic<bool> failedLoadingReported{false};
 	std::mutex readinessMutex;                ///< pairs with `readinessChanged`
 	std::condition_variable readinessChanged;  ///< signalled when isReady or failedLoading is set
 	bool playOnReady = false;
@@ -215,6 +220,8 @@ bool ZelVideo_nextVideoFrame(ZelVideo player, ZelVideoFrame *frame);
 bool ZelVideo_nextAudioFrame(ZelVideo player, ZelAudioFrame *frame);
 uint32_t ZelVideo_getAudioChannels(ZelVideo player);
 bool ZelVideo_isReady(ZelVideo player);
+/// Whether the movie's loading failed after the player was made (it never plays).
+bool ZelVideo_isFailed(ZelVideo player);
 bool ZelVideo_getCurrentVideoFrame(ZelVideo player, ZelVideoFrame *frame);
 /// `timestamp` folded into a movie of `duration` seconds by `loop`; `direction`
 /// (may be NULL) gets -1 where mirror play runs backwards, else +1. A duration

@@ -500,6 +500,37 @@ TEST_F(VideoPlayer, fallsBackOrFailsOnAFailedReport)
 	EXPECT_EQ(ZelVideo_make(nullptr, ZelVideoOptimization_Auto), nullptr);
 }
 
+// A movie that opened but whose loading failed (both decoders gave up after
+// the player was made) never plays: it ends at once, told once, whether the
+// delegate was there before the failure or came after it.
+TEST_F(VideoPlayer, aMovieWhoseLoadingFailsEndsAtOnce)
+{
+	for (bool delegateFirst : {true, false})
+	{
+		SCOPED_TRACE(delegateFirst ? "delegate set before the failure" : "delegate set after the failure");
+		received.clear();
+		FakeDecoder *platform = new FakeDecoder(5, 50, false);
+		ZelVideoPlayer *player = ZelVideoPlayer::CreateWithDecoders("/movie.mov", ZelVideoOptimization_Forward,
+			[](const char *) -> ZelVideoDecoder * { return nullptr; },
+			[platform](const char *) -> ZelVideoDecoder * { return platform; });
+		ASSERT_NE(player, nullptr);
+		if (delegateFirst)
+			player->SetFinishedDelegate(onFinished);
+		player->Play();
+		platform->Report(false);  // reaches the player from another thread
+		ASSERT_TRUE(eventually([&] { return player->IsFailed(); }));
+		EXPECT_TRUE(ZelVideo_isFailed(player));
+		if (!delegateFirst)
+			player->SetFinishedDelegate(onFinished);
+		EXPECT_TRUE(eventually([] { return received.finishedCount() == 1; }));
+		player->SetFinishedDelegate(onFinished);
+		EXPECT_EQ(received.finishedCount(), 1) << "told once";
+		EXPECT_EQ(received.frames(), 0u);
+		player->Destroy();
+	}
+	EXPECT_FALSE(ZelVideo_isFailed(nullptr));
+}
+
 TEST_F(VideoPlayer, destroyingANeverReadyPlayerEndsAndDropsLateReports)
 {
 	ZelVideoPlayer::SetOpeningTimeout(0.2);
