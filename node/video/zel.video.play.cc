@@ -62,21 +62,39 @@ enum class Opening
 	none,        ///< an empty url: nothing was asked
 	opened,      ///< a new player plays it
 	failed,      ///< it did not open
-	failedAgain, ///< it did not open, again, with no movie opened since its last failure: a whole lap failed
+	failedAgain, ///< it did not open, again, with no movie played since its last failure: a whole lap failed
 };
 
-/// Notes that `url` opened or not (see Opening).
-Opening noteOpening(Record *record, ZelText url, bool opened)
+/// Notes that `url` failed (to open, or to load once opened) since a movie last played; true when
+/// it had already, with none played between.
+bool noteFailure(Record *record, const std::string &url)
 {
-	if (opened)
+	if (!record->unopened)
+		record->unopened = new std::set<std::string>;
+	return !record->unopened->insert(url).second;
+}
+
+/// Notes what became of the movie `old` (at `oldUrl`) that is let go: one that loaded played, and
+/// a lap starts anew; one whose loading failed failed as one that did not open.
+void noteLetGo(Record *record, ZelVideo old, const std::string &oldUrl)
+{
+	if (ZelVideo_isReady(old))
 	{
 		delete record->unopened;
 		record->unopened = nullptr;
-		return Opening::opened;
 	}
-	if (!record->unopened)
-		record->unopened = new std::set<std::string>;
-	return record->unopened->insert(url).second ? Opening::failed : Opening::failedAgain;
+	else if (ZelVideo_isFailed(old))
+		noteFailure(record, oldUrl);
+}
+
+/// Notes that `url` opened or not (see Opening). One that opens but failed to load last time,
+/// with no movie played since, fails again: a lap of movies that all fail is found whether they
+/// fail to open or to load.
+Opening noteOpening(Record *record, ZelText url, bool opened)
+{
+	if (opened)
+		return record->unopened && record->unopened->count(url) ? Opening::failedAgain : Opening::opened;
+	return noteFailure(record, url) ? Opening::failedAgain : Opening::failed;
 }
 
 /// Opens the movie at `url` in place of the current one. The end of the
@@ -90,6 +108,7 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 	// A clip change is timed from here: letting the old movie go is part of it.
 	ZelPlaybackStatisticsClock::time_point openingStarted = ZelPlaybackStatisticsClock::now();
 	zel::video::traceOpening("node-opening", record);
+	std::string oldUrl = record->movieUrl ? record->movieUrl : "";
 	ZelRetain(url);
 	ZelRelease(record->movieUrl);
 	record->movieUrl = url;
@@ -100,6 +119,7 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 		// No end from it after this: its delegate goes, and pausing waits for a timer tick reporting one.
 		ZelVideo_setPlaybackFinishedDelegate(old, nullptr);
 		ZelVideo_pause(old);
+		noteLetGo(record, old, oldUrl);
 		ZelRelease(old);
 	}
 	zel::video::traceOpening("node-released", record);
@@ -109,6 +129,13 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 	ZelVideo player = ZelVideo_make(url, zel::node::video::decoderPreference(record->optimization, record->playbackRate,
 																			 record->loopType));
 	Opening opening = noteOpening(record, url, player != nullptr);
+	if (player && opening == Opening::failedAgain)
+	{
+		// It would fail to load again: let it go, as one that does not open.
+		ZelRetain(player);
+		ZelRelease(player);
+		player = nullptr;
+	}
 	if (!player)
 	{
 		zel::node::video::logUnopenedMovie(url, ZEL_FILE_STEM, "setVideoPath");

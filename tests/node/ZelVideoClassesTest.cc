@@ -601,6 +601,46 @@ TEST_F(VideoClasses, UnopenedMoviesEndAtOnceAndAWholeLapOfThemNever)
 	node.stop();
 }
 
+// Movies that open but fail to load (a container with sound and no picture:
+// both decoders open it, and give it up once they find no video track) end as
+// soon as they have failed, so that the playlist moves on; and a lap of them,
+// like a lap of files that do not open, ends never.
+TEST_F(VideoClasses, MoviesThatFailToLoadEndOnceFailedAndAWholeLapOfThemNever)
+{
+	static int run = 0;
+	const std::string tag = std::to_string(++run);
+	const std::vector<std::string> silent = {
+		TestMovies::make("no-picture-a" + tag + ".mp4", TestMovies::tone(1) + " -c:a aac"),
+		TestMovies::make("no-picture-b" + tag + ".mp4", TestMovies::tone(1) + " -c:a aac"),
+	};
+	reset();
+	LogCapture log;
+	PlayNode node;
+	node.start();
+	for (int lap = 0; lap < 2; ++lap)
+		for (const std::string &item : silent)
+		{
+			SCOPED_TRACE(testing::Message() << "lap " << lap << ", " << item);
+			size_t finished = Ends::count(), stopped = Unopened::count();
+			node.setUrl(item);
+			node.fire({.play = true, .url = true});
+			if (lap == 0)
+			{
+				EXPECT_NE(node.player(), nullptr) << "it opens";
+				EXPECT_TRUE(Ends::waitFor(finished + 1)) << "it ends once it has failed";
+				EXPECT_EQ(Unopened::count(), stopped);
+			}
+			else
+			{
+				EXPECT_EQ(node.player(), nullptr);
+				EXPECT_EQ(Unopened::count(), stopped + 1) << "the whole lap failed: it ends never";
+			}
+		}
+	settle(100);
+	EXPECT_EQ(Ends::count(), 2u);
+	node.stop();
+}
+
 // A url event replaces the movie at any moment of its end: the end the old
 // player reported before is withdrawn (the playlist must not move on for a
 // movie that is gone), and none comes from it afterwards.
