@@ -83,9 +83,9 @@ namespace zel::node::video
 ZelVideoOptimization decoderPreference(ZelVideoOptimization optimization, ZelReal playbackRate, ZelLoopType loop);
 
 /// Logs "Error: Couldn't open the movie "<url>"." under `fileStem` and
-/// `function`, once per url in the process however often it is tried; a url
-/// that opens again is forgotten (openedMovie), so a later failure is logged
-/// again. Any thread.
+/// `function`, once per movie in the process however often, and by whatever
+/// spelling of its url (a path, a URL of it), it is tried; a movie that opens
+/// again is forgotten (openedMovie), so a later failure is logged again. Any thread.
 void logUnopenedMovie(ZelText url, const char *fileStem, const char *function);
 /// Forgets that `url` failed to open. Any thread.
 void openedMovie(ZelText url);

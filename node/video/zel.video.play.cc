@@ -6,6 +6,7 @@
 #include "ZelRuntimeWithdrawnEvents.h"
 #include "ZelOpeningTrace.h"
 #include "ZelPlaybackStatistics.h"
+#include "ZelUrl.h"
 
 #include <cstring>
 #include <mutex>
@@ -210,12 +211,25 @@ UnopenedMovies &unopenedMovies()
 }
 }
 
+namespace
+{
+/// The movie a url names, however it is spelt (a path, or a URL of it): its canonical URL.
+std::string movieKey(ZelText url)
+{
+	ZelUrl normal = ZelUrl_normalize(url ? url : "", 0);
+	ZelRetain(normal);
+	std::string key = normal ? normal : "";
+	ZelRelease(normal);
+	return key;
+}
+}
+
 void zel::node::video::logUnopenedMovie(ZelText url, const char *fileStem, const char *function)
 {
 	UnopenedMovies &movies = unopenedMovies();
 	{
 		std::lock_guard<std::mutex> lock(movies.mutex);
-		if (!movies.urls.insert(url ? url : "").second)
+		if (!movies.urls.insert(movieKey(url)).second)
 			return;
 	}
 	ZelLog(ZelLog_moduleName(), fileStem, __LINE__, function, "Error: Couldn't open the movie \"%s\".", url ? url : "");
@@ -224,8 +238,9 @@ void zel::node::video::logUnopenedMovie(ZelText url, const char *fileStem, const
 void zel::node::video::openedMovie(ZelText url)
 {
 	UnopenedMovies &movies = unopenedMovies();
+	std::string key = movieKey(url);
 	std::lock_guard<std::mutex> lock(movies.mutex);
-	movies.urls.erase(url ? url : "");
+	movies.urls.erase(key);
 }
 
 ZelVideoOptimization zel::node::video::decoderPreference(ZelVideoOptimization optimization, ZelReal playbackRate,

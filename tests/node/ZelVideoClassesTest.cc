@@ -515,6 +515,9 @@ TEST_F(VideoClasses, BrokenFilesAreLoggedOnceByNameAndGiveNoDuration)
 		EXPECT_EQ(duration, 0) << "not the previous movie's duration";
 		node.fire({.url = true});
 		EXPECT_EQ(lines(log, named), 1u) << "each name is logged once";
+		// Nor again by another spelling of its url (the info node is handed URLs, the player paths).
+		zel_video_info__nodeEvent(("file://" + file).c_str(), &duration);
+		EXPECT_EQ(lines(log, "Error: Couldn't open the movie"), 1u) << "each movie is logged once";
 		settle(150);
 		EXPECT_EQ(Fired(), (Fired{0, 0, 1})) << "the first try ends at once";
 		EXPECT_EQ(Unopened::values(), std::vector<ZelReal>{INFINITY}) << "the second, with no movie opened between, never";
