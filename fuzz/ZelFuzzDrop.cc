@@ -166,8 +166,8 @@ std::string entryName(FuzzedDataProvider &data)
 void folderCase(FuzzedDataProvider &data)
 {
 	const std::string &folder = scratch();
-	empty(folder);
-	if (mkdir(folder.c_str(), 0755) != 0)
+	// Each input empties it again when done; one that did not (a finding) left it behind.
+	if (mkdir(folder.c_str(), 0755) != 0 && (empty(folder), mkdir(folder.c_str(), 0755) != 0))
 		fail("the scratch folder cannot be made", folder);
 	static const char *const extensions[] = {".mp4", ".mov", ".MOV", ".avi", ".m4v", ".mkv", ".txt", "", ".mp4.part", ".app"};
 	std::set<std::string> files;  // top-level entries that are not folders, by name
