@@ -331,7 +331,9 @@ def make_image(scratch, rng):
     for name, spec, options in IMAGES:
         path = os.path.join(scratch, name)
         try:
-            run(['convert', '-size', '7x5', 'gradient:red-blue', *options, spec.format(path)])
+            # Without the dates of writing (PNG keeps them in chunks), the files are the same from run to run.
+            run(['convert', '-size', '7x5', 'gradient:red-blue', *options, '+set', 'date:create', '+set', 'date:modify',
+                 '-define', 'png:exclude-chunks=date,time', spec.format(path)])
         except (subprocess.CalledProcessError, FileNotFoundError):
             try:
                 write_with_freeimage(path, FREEIMAGE_FORMATS[name])
