@@ -153,3 +153,20 @@ zel::image::FileSize zel::image::readFileSize(int format, const uint8_t *bytes, 
 	default: return FileSize::NotReadable;
 	}
 }
+
+bool zel::image::blocksFit(int format, const uint8_t *bytes, uint32_t length)
+{
+	if (format != FIF_PNG)
+		return true;
+	// The signature, then chunks of a length, a type, the data and a checksum, to the end chunk.
+	for (size_t at = 8; at + 8 <= length;)
+	{
+		uint32_t size = big32(bytes + at);
+		if (size > length - at - 8)
+			return false;
+		if (memcmp(bytes + at + 4, "IEND", 4) == 0)
+			return true;
+		at += 12 + size_t(size);
+	}
+	return true;  // cut short at a chunk's start: the decoder finds it out
+}

@@ -22,4 +22,9 @@ enum class FileSize
 
 /// The size of a file of the codec library's format `format` (a FREE_IMAGE_FORMAT).
 FileSize readFileSize(int format, const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height);
+
+/// Whether the blocks of a file of `format` fit in it: for PNG, each chunk's
+/// declared length (whose buffer the decoder allocates before it reads the
+/// chunk, gigabytes for a few bytes); other formats are taken as they are.
+bool blocksFit(int format, const uint8_t *bytes, uint32_t length);
 }

@@ -151,7 +151,7 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 				FreeImage_GetFormatFromFIF(type));
 			return refuse();
 		}
-		if (size == zel::image::FileSize::Damaged)
+		if (size == zel::image::FileSize::Damaged || !zel::image::blocksFit(type, static_cast<const uint8_t *>(bytes), length))
 		{
 			ZEL_LOG_ERROR("'%s': FreeImage couldn't read this image. The file might be corrupted.", name);
 			return refuse();

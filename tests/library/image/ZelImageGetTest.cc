@@ -177,6 +177,19 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 		EXPECT_TRUE(log.contains("this type of image isn't read"));
 	}
 
+	// A PNG with a chunk after its picture whose length claims 1.8 GB: refused before the
+	// decoder allocates a buffer of that length.
+	if (LargestAllocation::available())
+	{
+		size_t end = png.rfind("IEND") - 4;
+		std::string claiming = png.substr(0, end) + std::string("\x6E\x74\x45\x58" "tEXt" "date", 12) + png.substr(end);
+		LogCapture log;
+		LargestAllocation largest;
+		EXPECT_EQ(ZelImage_get(writeBytes("claiming.png", claiming).c_str()), nullptr);
+		EXPECT_LT(largest.bytes(), size_t(64) << 20) << "the chunk's claimed length was allocated";
+		EXPECT_TRUE(log.contains("FreeImage couldn't read this image"));
+	}
+
 	// The bytes decide, not the extension.
 	writeBytes("really-a-png.jpg", png);
 	Held misnamed(ZelImage_get(path("really-a-png.jpg").c_str()));
