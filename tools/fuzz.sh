@@ -92,8 +92,11 @@ for t in $targets; do
     # Coverage: the largest a worker reached (they share one corpus).
     cov=$(cat "$build/logs/$t".*.log | grep -aoE 'cov: [0-9]+ ft: [0-9]+' | sort -t' ' -k2,2n | tail -1 || true)
     # Executions a second: each worker's own (its runs over its time), added up.
-    rate=$(cat "$build/logs/$t".*.log | awk '/^stat::average_exec_per_sec:/ { r += $2 }
-      /^Done [0-9]+ runs in [0-9]+ second/ { if ($5 > 0) r += $2 / $5 } END { printf "%d", r }')
+    # (libFuzzer says it in its statistics; the generator's fuzzer only as runs in seconds.)
+    rate=$(awk 'FNR == 1 { if (seen || done) r += seen ? stat : done; seen = 0; done = 0 }
+      /^stat::average_exec_per_sec:/ { seen = 1; stat = $2 }
+      /^Done [0-9]+ runs in [0-9]+ second/ { if ($5 > 0) done = $2 / $5 }
+      END { r += seen ? stat : done; printf "%d", r }' "$build/logs/$t".*.log)
     echo "fuzz $t: no finding in ${done_runs[$t]} runs, $rate a second in $workers processes${cov:+, $cov} (stage $elapsed s)"
   else
     echo "fuzz $t: no finding in ${done_runs[$t]:-?} runs (${seconds} s)"
