@@ -58,10 +58,11 @@ Live &live()
 	return *objects;
 }
 
-/// {"pointer": n} for an address near `object` (or exactly it, issued now).
+/// {"pointer": n} for an address near `object` (or exactly it, issued now
+/// when `issue` is given: an object that is gone is never issued).
 std::string pointerNear(const void *object, char *(*issue)(const void *), FuzzedDataProvider &data)
 {
-	switch (data.ConsumeIntegralInRange<int>(0, 3))
+	switch (data.ConsumeIntegralInRange<int>(issue ? 0 : 1, 3))
 	{
 	case 0: return take(issue(object));  // issued now, read at most once below
 	case 1: return "{\"pointer\":" + std::to_string(reinterpret_cast<uintptr_t>(object)) + "}";  // known, never issued as text now
@@ -78,7 +79,7 @@ char *issueMesh(const void *object) { return ZelMesh_getString((ZelMesh)object);
 std::string withPointers(FuzzedDataProvider &data)
 {
 	Live &objects = live();
-	auto image = [&] { return pointerNear(data.ConsumeBool() ? objects.image : objects.gone, issueImage, data); };
+	auto image = [&] { return data.ConsumeBool() ? pointerNear(objects.image, issueImage, data) : pointerNear(objects.gone, nullptr, data); };
 	auto shader = [&] { return pointerNear(objects.shader, issueShader, data); };
 	auto mesh = [&] { return pointerNear(objects.mesh, issueMesh, data); };
 	auto any = [&] {
