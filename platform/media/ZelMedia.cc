@@ -302,7 +302,10 @@ extern "C" void ZelFFmpeg_log(void *context, int level, const char *format, va_l
 	if (length > 0 && message[length - 1] == '\n')
 		message[length - 1] = 0;
 
-	const char *className = context ? av_default_item_name(context) : "";
+	// A context begins with its class, which some decoders' inner contexts leave unset.
+	const AVClass *avClass = context ? *static_cast<const AVClass *const *>(context) : nullptr;
+	const char *className = !avClass ? "" : avClass->item_name ? avClass->item_name(context) : avClass->class_name;
+	context = avClass ? context : nullptr;
 	const char *kind = level <= AV_LOG_ERROR ? "Error: " : level == AV_LOG_WARNING ? "Warning: " : "";
 	ZelLog(ZelLog_moduleName(), "ZelFfmpegDecoder", __LINE__, "ZelFFmpeg_log", "%s%s%s%s%s", context ? "[" : "", className ? className : "",
 		   context ? "] " : "", kind, message.data());

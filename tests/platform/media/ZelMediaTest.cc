@@ -321,6 +321,8 @@ struct Context
 TEST(ZelMedia, TheLibrariesLogBecomesOneLinePerMessage)
 {
 	Context context;
+	// A damaged movie makes some decoders log with an inner context whose class is unset.
+	Context classless{nullptr};
 	struct Case
 	{
 		void *context;
@@ -332,6 +334,7 @@ TEST(ZelMedia, TheLibrariesLogBecomesOneLinePerMessage)
 	const Case cases[] = {
 		{&context, AV_LOG_WARNING, "odd %s\n", "thing", "[Tester] Warning: odd thing"},
 		{nullptr, AV_LOG_ERROR, "broken %s", "file", "Error: broken file"},
+		{&classless, AV_LOG_ERROR, "inner %s\n", "slice", "Error: inner slice"},
 		{nullptr, AV_LOG_FATAL, "%s", "", "Error: "},
 		{&context, AV_LOG_INFO, "%s\n", "", "[Tester] "},
 		{nullptr, AV_LOG_VERBOSE, "said %s\n\n", "twice", "said twice\n"},
