@@ -12,7 +12,10 @@ the program, made here (fuzz/seed_corpora.py writes them out):
   with damaged ones beside them; and arrangements of displays using them;
 - drop: path lists as window systems hand them, and folders of entries;
 - image: small images of each format the codec library reads, written with
-  ImageMagick's convert.
+  ImageMagick's convert;
+- movie: short movies of every container and codec the player lists, as the
+  ffmpeg command makes them (with and without sound, odd sizes, Hap), each
+  with the two bytes of where to start or seek.
 
 Each maker takes a scratch folder and a random source and returns
 (case name, bytes) pairs, without the byte that picks the case.
@@ -24,11 +27,44 @@ import struct
 import subprocess
 
 # target -> its source (whose case names the seeds' last byte picks)
-SOURCES = {'hap': 'ZelFuzzHap.cc', 'edid': 'ZelFuzzEdid.cc', 'drop': 'ZelFuzzDrop.cc', 'image': 'ZelFuzzImage.cc'}
+SOURCES = {'movie': 'ZelFuzzMovie.cc', 'hap': 'ZelFuzzHap.cc', 'edid': 'ZelFuzzEdid.cc', 'drop': 'ZelFuzzDrop.cc', 'image': 'ZelFuzzImage.cc'}
 
 
 def run(command):
     subprocess.run(command, check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+
+
+# Movies ---------------------------------------------------------------------------------
+
+# (file name, video options, audio options or None, width, height): the containers the player
+# lists (.mov, .mp4, .m4v, .avi, .mpg, .ogv, .gif) with the codecs they commonly hold.
+MOVIES = [
+    ('h264.mp4', ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-preset', 'ultrafast'], ['-c:a', 'aac'], 64, 36),
+    ('h264-silent.m4v', ['-c:v', 'libx264', '-pix_fmt', 'yuv420p', '-preset', 'ultrafast'], None, 33, 17),
+    ('prores.mov', ['-c:v', 'prores_ks', '-profile:v', '0'], ['-c:a', 'pcm_s16le'], 64, 36),
+    ('mjpeg.avi', ['-c:v', 'mjpeg', '-q:v', '8', '-pix_fmt', 'yuvj420p'], ['-c:a', 'pcm_s16le', '-ac', '6'], 31, 19),
+    ('mpeg4.avi', ['-c:v', 'mpeg4', '-q:v', '5'], ['-c:a', 'pcm_s16le'], 64, 36),
+    ('mpeg2.mpg', ['-c:v', 'mpeg2video', '-q:v', '5'], ['-c:a', 'mp2'], 64, 48),
+    ('hap.mov', ['-c:v', 'hap'], None, 32, 24),
+    ('hap-q.mov', ['-c:v', 'hap', '-format', 'hap_q'], ['-c:a', 'pcm_s16le'], 36, 20),
+    ('png.mov', ['-c:v', 'png'], None, 16, 16),
+    ('theora.ogv', ['-c:v', 'libtheora', '-q:v', '3'], ['-c:a', 'libvorbis'], 48, 32),
+    ('anim.gif', ['-c:v', 'gif'], None, 24, 16),
+]
+
+
+def make_movie(scratch, rng):
+    seeds = []
+    for name, video, audio, width, height in MOVIES:
+        path = os.path.join(scratch, name)
+        sound = ['-f', 'lavfi', '-i', 'sine=f=330:d=0.3:sample_rate=16000', *audio, '-shortest'] if audio else ['-an']
+        run(['ffmpeg', '-nostdin', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', f'testsrc2=s={width}x{height}:r=10:d=0.3',
+             *sound, *video, path])
+        with open(path, 'rb') as f:
+            movie = f.read()
+        for case in ('reader', 'ffmpeg'):
+            seeds.append((case, struct.pack('<H', rng.randrange(65536)) + movie))
+    return seeds
 
 
 # Hap frames ---------------------------------------------------------------------------------
@@ -349,4 +385,4 @@ def make_image(scratch, rng):
     return seeds
 
 
-MAKERS = {'hap': make_hap, 'edid': make_edid, 'drop': make_drop, 'image': make_image}
+MAKERS = {'movie': make_movie, 'hap': make_hap, 'edid': make_edid, 'drop': make_drop, 'image': make_image}

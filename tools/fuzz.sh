@@ -20,7 +20,7 @@ cd "$top"
 seconds=${1:-60}
 jobs=${QOBA_JOBS:-$(nproc)}
 [ "$jobs" -gt 32 ] && jobs=32
-targets=${QOBA_FUZZ_TARGETS:-"core text url geometry time ports generator hap edid drop image scene"}
+targets=${QOBA_FUZZ_TARGETS:-"core text url geometry time ports generator movie hap edid drop image scene"}
 
 bash tools/install-deps.sh
 
