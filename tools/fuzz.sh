@@ -11,8 +11,8 @@
 # QOBA_JOBS limits the build's parallelism (as for tools/test.sh);
 # QOBA_FUZZ_TARGETS names the targets to run (default: all of them). The
 # targets that draw (hap, image, scene) use a surfaceless OpenGL context when
-# there is no display. tools/fuzz-long.sh runs them for a given number of
-# executions each, in several processes.
+# there is no display. QOBA_FUZZ_RUNS=N makes it a long run instead: N
+# executions of each target, in several processes (see below).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
