@@ -34,6 +34,7 @@ done
 [ ${#native[@]} -gt 0 ] && cmake --build "$build" -j "$jobs" --target "${native[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tools/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TZ=${QOBA_TEST_TZ:-UTC}
 

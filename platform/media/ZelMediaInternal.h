@@ -18,9 +18,43 @@ extern "C" {
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <mutex>
 
 namespace zel::media
 {
+
+/// The calling thread's `T`, made at its first use and destroyed when the
+/// thread ends (a pool thread's scratch, reused frame after frame). Every
+/// thread's is also listed process-wide while it lives, so that what it
+/// holds stays reachable from a global for the leak checker, which does not
+/// reliably see into threads' own storage.
+template <typename T>
+T &threadCached()
+{
+	struct Listed
+	{
+		std::mutex lock;
+		std::list<T> all;
+	};
+	static Listed *listed = new Listed;  // outlives the last thread's end
+	struct Mine
+	{
+		typename std::list<T>::iterator it;
+		Mine()
+		{
+			std::lock_guard<std::mutex> guard(listed->lock);
+			it = listed->all.emplace(listed->all.end());
+		}
+		~Mine()
+		{
+			std::lock_guard<std::mutex> guard(listed->lock);
+			listed->all.erase(it);
+		}
+	};
+	static thread_local Mine mine;
+	return *mine.it;
+}
 
 struct Access
 {

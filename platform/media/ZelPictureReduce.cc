@@ -64,7 +64,6 @@ struct RowSums
 	std::vector<uint16_t> luma, cb, cr, columns;
 };
 
-thread_local RowSums rowSums;
 
 typedef uint32_t __attribute__((may_alias, aligned(1))) LoadedPair;
 typedef uint64_t __attribute__((may_alias, aligned(1))) LoadedQuad;
@@ -163,7 +162,7 @@ template <int K, int CX>
 inline __attribute__((always_inline)) void reduceRows(const Plan &plan, uint8_t *pixels, size_t bytesPerRow)
 {
 	const AVFrame *frame = plan.frame;
-	RowSums &sums = rowSums;
+	RowSums &sums = zel::media::threadCached<RowSums>();
 	uint16_t *luma = sums.luma.data(), *cb = sums.cb.data(), *cr = sums.cr.data(), *columns = sums.columns.data();
 	const uint8_t *lumaRows[largestFactor], *cbRows[largestFactor], *crRows[largestFactor];
 	uint32_t chromaRowsPerRow = plan.chromaY;
@@ -249,7 +248,7 @@ __attribute__((target("avx2"))) void reduceHalf420Avx2(const Plan &plan, uint8_t
 	const AVFrame *frame = plan.frame;
 	HalfMatrix m = halfMatrixFor(frame);
 	uint32_t vector = plan.width & ~15u;
-	RowSums &sums = rowSums;
+	RowSums &sums = zel::media::threadCached<RowSums>();
 	for (uint32_t row = 0; row < plan.height; ++row)
 	{
 		const uint8_t *row0 = frame->data[0] + ptrdiff_t(2 * row) * frame->linesize[0];
@@ -359,7 +358,7 @@ bool reducePicture(const AVFrame *frame, uint32_t width, uint32_t height, uint8_
 	plan.width = width;
 	plan.height = height;
 	plan.matrix = matrixFor(frame, k * k, plan.chromaX * plan.chromaY);
-	RowSums &sums = rowSums;
+	RowSums &sums = zel::media::threadCached<RowSums>();
 	if (sums.luma.size() < width)
 	{
 		sums.luma.resize(width);

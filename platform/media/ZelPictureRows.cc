@@ -38,6 +38,7 @@ bool convertsInBands(int format)
 }
 
 /// The calling thread's scalers: one for whole bands, one for a shorter last band, one for scaled pictures.
+/// Kept for the thread's life (a pool thread's, which converts frame after frame: threadCached) and freed when it ends.
 struct Scalers
 {
 	SwsContext *band = nullptr;
@@ -51,12 +52,14 @@ struct Scalers
 	}
 };
 
-thread_local Scalers scalers;
 
-SwsContext *scalerFor(SwsContext *&cached, const AVFrame *frame, int rows, AVPixelFormat output)
+/// One of the calling thread's scalers, made again when the picture's size or
+/// format changed: `rows` of `frame` into `width` x `height` of `output`.
+SwsContext *cachedScaler(SwsContext *&cached, const AVFrame *frame, int rows, int width, int height, AVPixelFormat output, int filter)
 {
-	cached = sws_getCachedContext(cached, frame->width, rows, AVPixelFormat(frame->format), frame->width, rows, output, SWS_BILINEAR, nullptr, nullptr,
-		nullptr);
+	cached = sws_getCachedContext(cached, frame->width, rows, AVPixelFormat(frame->format), width, height, output, filter, nullptr, nullptr, nullptr);
+	if (!cached)
+		return nullptr;
 	zel::media::matchPictureColors(cached, frame);
 	return cached;
 }
@@ -172,7 +175,7 @@ bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_
 	{
 		// The whole picture in one band, written from its last row up (or,
 		// where the scaler won't write upwards, top down and turned over).
-		SwsContext *scaler = scalerFor(scalers.band, frame, frame->height, output);
+		SwsContext *scaler = cachedScaler(threadCached<Scalers>().band, frame, frame->height, frame->width, frame->height, output, SWS_BILINEAR);
 		if (!scaler)
 			return false;
 		auto *top = static_cast<uint8_t *>(pixels);
@@ -205,8 +208,8 @@ bool PictureRows::fill(uint32_t firstRow, uint32_t rowCount, void *pixels, size_
 		band[plane] = frame->data[plane] + ptrdiff_t(planeRows - 1 - skipped) * frame->linesize[plane];
 		strides[plane] = -frame->linesize[plane];
 	}
-	SwsContext *scaler = rowCount == rowsPerBand ? scalerFor(scalers.band, frame, int(rowCount), output)
-												 : scalerFor(scalers.lastBand, frame, int(rowCount), output);
+	SwsContext *scaler = rowCount == rowsPerBand ? cachedScaler(threadCached<Scalers>().band, frame, int(rowCount), frame->width, int(rowCount), output, SWS_BILINEAR)
+												 : cachedScaler(threadCached<Scalers>().lastBand, frame, int(rowCount), frame->width, int(rowCount), output, SWS_BILINEAR);
 	return scaler && scaleRows(scaler, band, strides, int(rowCount), static_cast<uint8_t *>(pixels), ptrdiff_t(bytesPerRow), size_t(pixelsWide) * 4,
 							   int(rowCount)) == int(rowCount);
 }
@@ -221,12 +224,10 @@ bool PictureRows::drawScaled(uint32_t width, uint32_t height, void *pixels, size
 		return true;
 	// Made smaller, each pixel averages the area it covers (and costs less than a bilinear filter); larger, bilinear.
 	int filter = int(width) < frame->width && int(height) < frame->height ? SWS_AREA : SWS_BILINEAR;
-	scalers.scaled = sws_getCachedContext(scalers.scaled, frame->width, frame->height, AVPixelFormat(frame->format), int(width), int(height),
-		AV_PIX_FMT_BGRA, filter, nullptr, nullptr, nullptr);
-	if (!scalers.scaled)
+	SwsContext *scaler = cachedScaler(threadCached<Scalers>().scaled, frame, frame->height, int(width), int(height), AV_PIX_FMT_BGRA, filter);
+	if (!scaler)
 		return false;
-	zel::media::matchPictureColors(scalers.scaled, frame);
-	return scaleRows(scalers.scaled, frame->data, frame->linesize, frame->height, static_cast<uint8_t *>(pixels), ptrdiff_t(bytesPerRow), size_t(width) * 4,
+	return scaleRows(scaler, frame->data, frame->linesize, frame->height, static_cast<uint8_t *>(pixels), ptrdiff_t(bytesPerRow), size_t(width) * 4,
 					 int(height)) == int(height);
 }
 
