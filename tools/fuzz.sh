@@ -33,9 +33,11 @@ for t in $targets; do
 done
 [ ${#native[@]} -gt 0 ] && cmake --build "$build" -j "$jobs" --target "${native[@]}"
 
+# The sanitizers' run-time options, as the build tree's configuration states
+# them; libFuzzer reports what AddressSanitizer finds itself, so it is not
+# made to abort.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tools/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+source "$build/qoba-sanitizers.sh"
 export TZ=${QOBA_TEST_TZ:-UTC}
 
 mkdir -p "$build/logs"

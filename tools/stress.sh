@@ -44,11 +44,6 @@ filter="$filter:-*GeneratorTest*"
 
 jobs=${QOBA_JOBS:-$(nproc)}
 [ "$jobs" -gt 32 ] && jobs=32
-# A small quarantine: forty copies with the default one fill the machine's memory.
-# intercept_tls_get_addr=0: see tools/test.sh.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:quarantine_size_mb=16}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/tsan.supp}
 export TZ=${QOBA_TEST_TZ:-UTC}
 # As in tools/test.sh: Mesa's software rasterizer draws on the calling thread,
 # since ThreadSanitizer sees nothing of its own worker threads' locking.
@@ -84,6 +79,14 @@ if [ -z "${QOBA_STRESS_NO_BUILD:-}" ]; then
     cmake --build "$dir" -j "$jobs" --target qoba_concurrency_tests
   done
 fi
+
+# The sanitizers' run-time options, as the build trees' configuration states
+# them (cmake/QobaSanitizers.cmake), with a small quarantine unless the
+# environment sets its own: forty copies with the default one fill the
+# machine's memory.
+[ -z "${ASAN_OPTIONS:-}" ] && small_quarantine=1 || small_quarantine=
+source "$(build_dir "${sanitizers%% *}")/qoba-sanitizers.sh"
+[ -n "$small_quarantine" ] && export ASAN_OPTIONS=$ASAN_OPTIONS:quarantine_size_mb=16
 
 # The programs that hold concurrency-labelled tests, from CTest's own list.
 programs_of() {

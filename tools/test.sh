@@ -46,17 +46,6 @@ run_ctest() {
   fi
 }
 
-# intercept_tls_get_addr=0: LeakSanitizer's runtime in GCC 12 guesses the extent of
-# a thread's dynamic TLS block (the libraries Mesa loads at run time) from the 16
-# bytes before it when the block starts 16 bytes into a page; there it reads
-# the heap's own chunk header, and the leak check at exit then scans a range that
-# does not exist and dies ("Tracer caught signal 11"), in about one thread in 256
-# of those that drew. Those blocks are still scanned: the loader allocates them,
-# and allocations of the loader are roots to LeakSanitizer.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/tools/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/tsan.supp}
 export TZ=${QOBA_TEST_TZ:-UTC}
 # Mesa's software rasterizer draws on the calling thread: its own worker
 # threads are not instrumented, so ThreadSanitizer would report their
@@ -68,6 +57,8 @@ werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQOBA_SANITIZER=address -DQOBA_BUILD_BENCHMARKS=OFF -DQOBA_WARNINGS_AS_ERRORS=$werror >/dev/null
+# The sanitizers' run-time options, as the build tree's configuration states them.
+source build/test/qoba-sanitizers.sh
 cmake --build build/test -j "$jobs"
 run_ctest build/test "$@"
 
