@@ -13,6 +13,7 @@
 # level): also the object library <target>_program, the composition's
 # registration as the program's one composition, for the executable to link.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+include(${CMAKE_CURRENT_LIST_DIR}/QobaLayers.cmake)
 set(QOBA_COMPOSITION_GENERATOR_DIR ${CMAKE_CURRENT_LIST_DIR}/../tools/generator)
 set(QOBA_COMPOSITION_GENERATOR ${QOBA_COMPOSITION_GENERATOR_DIR}/qoba_composition.py)
 set(QOBA_NODE_CLASSES_DIR ${CMAKE_CURRENT_LIST_DIR}/../node)
@@ -66,6 +67,7 @@ function(qoba_add_composition target)
     COMMENT "Generating composition ${target} from ${stem}"
     VERBATIM)
   add_library(${target} STATIC ${output_dir}/${stem}.cc ${output_dir}/${stem}.h)
+  qoba_level(${target} ${QOBA_LEVEL_COMPOSITION})
   target_include_directories(${target} PUBLIC ${output_dir})
   target_link_libraries(${target} PUBLIC zel_composition_engine ${ARG_DEPENDS})
   if(ARG_PROGRAM)
@@ -78,6 +80,7 @@ function(qoba_add_composition target)
       VERBATIM)
     # An object library: its registration runs at load only when its object is linked in whole.
     add_library(${target}_program OBJECT ${output_dir}/${stem}_program.cc)
+    qoba_level(${target}_program ${QOBA_LEVEL_PROGRAM})
     target_link_libraries(${target}_program PUBLIC ${target} zel_runtime)
   endif()
 endfunction()
@@ -151,6 +154,7 @@ function(qoba_add_node_family family)
     COMMENT "Declaring the entry points of the ${family} classes"
     VERBATIM)
   add_library(${target} STATIC ${sources} ${output_dir}/${entries}.h)
+  qoba_level(${target} ${QOBA_LEVEL_NODE})
   target_include_directories(${target} PUBLIC ${folder} ${output_dir})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()

@@ -1,16 +1,24 @@
-# qoba_add_library(NAME [SOURCES ...] [DEPENDS targets...])
+include(${CMAKE_CURRENT_LIST_DIR}/QobaLayers.cmake)
+
+# qoba_add_library(NAME LEVEL n [SOURCES ...] [DEPENDS targets...] [PRIVATE_DEPENDS targets...])
 # A static library for one area (headers only when it has no sources); its
-# folder is its public include folder.
+# folder is its public include folder. LEVEL is its level in the layers
+# (cmake/QobaLayers.cmake): it links only libraries of lower levels.
 function(qoba_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LEVEL" "SOURCES;DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  if(NOT DEFINED ARG_LEVEL)
+    message(FATAL_ERROR "qoba_add_library(${name}): LEVEL is required (cmake/QobaLayers.cmake)")
+  endif()
   if(NOT ARG_SOURCES)
     # Headers only.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
+    qoba_level(${name} ${ARG_LEVEL})
     return()
   endif()
   add_library(${name} STATIC ${ARG_SOURCES})
+  qoba_level(${name} ${ARG_LEVEL})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_DEPENDS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
