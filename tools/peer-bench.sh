@@ -63,5 +63,5 @@ if [ "$(id -u)" -eq 0 ]; then
   peer=(--peer-user "$peer_user" --peer-home "$HEADLESS_SHARED_HOME")
 fi
 
-python3 "$root/tools/peer_bench.py" --qoba "$build/runtime/qoba" --drive "$build/tools/drive/qoba-drive" \
+python3 "$root/tools/peer_bench.py" --qoba "$build/app/qoba" --drive "$build/tools/drive/qoba-drive" \
   --watch "$build/tools/watch/qoba-watch" --work "$work" --seconds "$seconds" --speeds "$speeds" "${audio[@]}" "${peer[@]}"

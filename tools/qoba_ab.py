@@ -27,15 +27,15 @@ def main():
     parser.add_argument("--seconds", type=float, default=20, help="movie seconds measured per run")
     parser.add_argument("--speeds", default="1")
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("builds", nargs="+", metavar="NAME=BUILD_DIR", help="a name and a build folder holding runtime/qoba and tools/drive/qoba-drive")
+    parser.add_argument("builds", nargs="+", metavar="NAME=BUILD_DIR", help="a name and a build folder holding app/qoba and tools/drive/qoba-drive")
     options = parser.parse_args()
     if any("=" not in b for b in options.builds):
         raise SystemExit("builds: NAME=BUILD_DIR each")
     # Absolute: qoba runs from / (the README's example gives build folders relative to the tree).
     builds = {name: os.path.abspath(folder) for name, folder in (b.split("=", 1) for b in options.builds)}
     for name, folder in builds.items():
-        if not os.access(f"{folder}/runtime/qoba", os.X_OK):
-            raise SystemExit(f"{name}: {folder}/runtime/qoba is not there")
+        if not os.access(f"{folder}/app/qoba", os.X_OK):
+            raise SystemExit(f"{name}: {folder}/app/qoba is not there")
     speeds = [float(s) if "." in s else int(s) for s in options.speeds.split(",")]
     env = dict(os.environ)
     length = int(options.seconds * 1.5 + peer_bench.STRETCH_START) + 10
@@ -50,7 +50,7 @@ def main():
     for run in range(options.rounds):
         for speed in speeds:
             for name, build in builds.items():
-                run_options = types.SimpleNamespace(qoba=f"{build}/runtime/qoba", drive=f"{build}/tools/drive/qoba-drive",
+                run_options = types.SimpleNamespace(qoba=f"{build}/app/qoba", drive=f"{build}/tools/drive/qoba-drive",
                                                     watch=options.watch, seconds=options.seconds)
                 case = {"name": f"{speed}x", "folder": folder, "movie": movie, "speed": speed}
                 try:

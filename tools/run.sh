@@ -12,4 +12,4 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQOBA_BUILD_TES
 cmake --build build/release -j "$jobs" --target qoba
 # The composition's relative paths (its images) name files of the resources folder.
 cd build/release/resources
-exec ../runtime/qoba "$@"
+exec ../app/qoba "$@"

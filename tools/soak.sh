@@ -50,7 +50,7 @@ done
 
 headless_start
 log="$work/qoba.log"
-(cd / && QOBA_PLAYBACK_STATS=2 exec "$build/runtime/qoba" >/dev/null 2>"$log") &
+(cd / && QOBA_PLAYBACK_STATS=2 exec "$build/app/qoba" >/dev/null 2>"$log") &
 qoba=$!
 headless_track "$qoba"
 

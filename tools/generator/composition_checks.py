@@ -6,7 +6,7 @@ import json
 
 from composition_model import BLOCKING_NAMES, FIGURES
 
-# The event engine's limits per node (composition/engine/ZelEngineTables.h:
+# The event engine's limits per node (engine/ZelEngineTables.h:
 # maxOutputs, maxValueSize): a run saves each data output's old value in
 # fixed room.
 MAX_OUTPUTS = 32

@@ -3,7 +3,7 @@
 // pixels read back from the window and compared with a reviewed reference
 // frame), and SIGTERM then ends it with status 0 and no leak report.
 //
-// The reference is tests/runtime/reference/control-window.png, taken on a
+// The reference is tests/app/reference/control-window.png, taken on a
 // 1920x1080 screen. When the frame differs, the frame read back and an image
 // of the differences are written next to the test's build output and named in
 // the failure; to renew the reference after a deliberate change, look at the
