@@ -44,7 +44,7 @@ TARGETS = {
                                 'ZelGradientNoiseTest.cc']),
     'ports': ('ZelFuzzPorts.cc', ['../composition/ZelPortValuesTest.cc', '../composition/ZelTopLevelPortValuesTest.cc']),
     'scene': ('ZelFuzzScene.cc', ['../library/scene/ZelSceneObjectTest.cc', '../library/scene/ZelLayerTest.cc',
-                                  '../library/scene/ZelRenderedLayersTest.cc', '../library/image/ZelImageJsonTest.cc',
+                                  '../library/layers/ZelRenderedLayersTest.cc', '../library/image/ZelImageJsonTest.cc',
                                   '../library/image/ZelShaderTest.cc', '../library/image/ZelMeshTest.cc',
                                   '../library/video/ZelMovieValuesTest.cc']),
 }

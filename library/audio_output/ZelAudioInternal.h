@@ -1,6 +1,6 @@
 #pragma once
 // The opened-device record, shared by the device and the sharing halves of
-// the audio module. Private to library/audio.
+// the audio module. Private to library/audio_output.
 
 #include "ZelAudio.h"
 #include "ZelAudioPlatform.h"
