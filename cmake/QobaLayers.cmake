@@ -298,6 +298,16 @@ function(qoba_check_layers)
     endif()
   endforeach()
 
+  # Each library's level, for the check of the layer table in docs/architecture.md.
+  set(levels "")
+  foreach(target ${targets})
+    get_target_property(level ${target} QOBA_LEVEL)
+    if(NOT level STREQUAL "level-NOTFOUND")
+      string(APPEND levels "${target} ${level}\n")
+    endif()
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/qoba-levels.txt "${levels}")
+
   list(REMOVE_DUPLICATES errors)
   list(LENGTH errors count)
   if(count GREATER 0)
