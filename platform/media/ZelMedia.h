@@ -366,6 +366,7 @@ public:
 	int outputCapacity(int samples) const;
 	/// Converts `frame`'s samples (NULL: gives out what it holds back) into
 	/// `planes` (one per channel, or one interleaved) with room for `capacity`; the samples made, or an error.
+	/// A frame it doesn't take, or one missing a plane, is refused (an error, nothing read).
 	int convert(uint8_t *const *planes, int capacity, const Frame *frame);
 	/// Forgets what it holds back (for a new position).
 	int restart();

@@ -242,11 +242,30 @@ int Resampler::outputCapacity(int samples) const
 	return isMade() ? swr_get_out_samples(context->resampler, samples) : 0;
 }
 
+namespace
+{
+/// Whether each plane `frame`'s format and channels call for is there.
+bool hasEveryPlane(const AVFrame *frame)
+{
+	int planes = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format)) ? frame->ch_layout.nb_channels : 1;
+	if (frame->nb_samples < 0 || planes <= 0 || !frame->extended_data)
+		return false;
+	for (int plane = 0; plane < planes; ++plane)
+		if (!frame->extended_data[plane])
+			return false;
+	return true;
+}
+}
+
 int Resampler::convert(uint8_t *const *planes, int capacity, const Frame *frame)
 {
 	if (!isMade())
 		return AVERROR(EINVAL);
 	const AVFrame *held = frame ? avFrame(*frame) : nullptr;
+	// The resampler reads as many planes as the input it was made for has: sound
+	// of another form (a damaged stream's) would be read past its planes.
+	if (held && (!takes(*frame) || !hasEveryPlane(held)))
+		return AVERROR(EINVAL);
 	return swr_convert(context->resampler, const_cast<uint8_t **>(planes), capacity, held ? const_cast<const uint8_t **>(held->extended_data) : nullptr,
 					   held ? held->nb_samples : 0);
 }

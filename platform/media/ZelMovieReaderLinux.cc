@@ -9,6 +9,7 @@
 
 #include "ZelMovieReaderInternal.h"
 #include "ZelMediaInternal.h"
+#include "ZelModuleLog.h"
 #include "ZelPictureRows.h"
 
 #include <cmath>
@@ -565,6 +566,8 @@ public:
 				fail("couldn't decode the audio: " + errorText(result));
 				return false;
 			}
+			if (result && !takesSound(frame))
+				continue;
 			int capacity = resampler.outputCapacity(result ? frame.sampleCount() : 0);
 			if (capacity <= 0)
 			{
@@ -716,6 +719,23 @@ private:
 		return true;
 	}
 
+	/// Whether `frame`'s sound can be converted: a stream whose channels, rate
+	/// or sample format change on the way (a damaged one's) gets a resampler
+	/// for the new form, still to the channels it opened with. Sound that can't
+	/// be converted is skipped, with one log line for the reader.
+	bool takesSound(const Frame &frame)
+	{
+		if (resampler.takes(frame))
+			return true;
+		if (frame.sampleRate() > 0 && frame.channelCount() > 0
+			&& resampler.setUp(frame, int(outputChannels), outputRate, zel::media::Resampler::Samples::InterleavedFloat).result >= 0)
+			return true;
+		if (!soundSkipped)
+			ZEL_LOG("A movie's sound changed to %d channels at %d Hz, which can't be converted: skipped.", frame.channelCount(), frame.sampleRate());
+		soundSkipped = true;
+		return false;
+	}
+
 	static double endOf(double start, double duration, double movieDuration, bool estimated)
 	{
 		bool toTheEnd = duration < 0 || (estimated && start + duration >= movieDuration - rangeTolerance);
@@ -731,6 +751,7 @@ private:
 	double lastTime = 0, lastDuration = NAN;
 	zel::media::Resampler resampler;
 	uint32_t outputChannels = 0;
+	bool soundSkipped = false;
 	bool haveAudioTime = false;
 	double nextAudioTime = 0;
 };

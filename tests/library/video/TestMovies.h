@@ -107,6 +107,20 @@ public:
 		return std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}
 
+	/// A file of the files at `parts` one after another (elementary streams
+	/// joined into one whose form changes on the way, say).
+	static std::string joined(const std::string &name, const std::vector<std::string> &parts)
+	{
+		std::string path = folder() + "/" + name;
+		std::ofstream out(path, std::ios::binary);
+		for (const std::string &part : parts)
+		{
+			std::ifstream in(part, std::ios::binary);
+			out << in.rdbuf();
+		}
+		return path;
+	}
+
 	/// A file holding `text`.
 	static std::string written(const std::string &name, const std::string &text)
 	{

@@ -40,6 +40,21 @@ int firstStream(const Demuxer &demuxer, MediaType type)
 	return -1;
 }
 
+/// The first frame of the movie's sound, decoded as it is stored (AAC: planar float, stereo); empty when none comes.
+Frame firstSound()
+{
+	Demuxer demuxer;
+	Decoder sound;
+	Frame decoded = Frame::make();
+	int audio = demuxer.open(inMemory(movie())) >= 0 && demuxer.findStreamInfo() >= 0 ? firstStream(demuxer, MediaType::Audio) : -1;
+	if (audio < 0 || !sound.make(demuxer, unsigned(audio)) || sound.configure({}) < 0 || sound.open() < 0)
+		return decoded;
+	Packet packet = Packet::make();
+	while (demuxer.read(packet) >= 0 && !(packet.stream() == audio && sound.send(&packet) >= 0 && sound.receive(decoded) >= 0))
+		packet.unref();
+	return decoded;
+}
+
 struct PacketSeen
 {
 	int stream;
@@ -259,18 +274,7 @@ TEST(ZelMedia, BytesInMemoryOpenNothingElse)
 
 TEST(ZelMedia, AResamplerThatFailedToBeMadeTakesNothing)
 {
-	Demuxer demuxer;
-	ASSERT_GE(demuxer.open(inMemory(movie())), 0);
-	ASSERT_GE(demuxer.findStreamInfo(), 0);
-	int audio = firstStream(demuxer, MediaType::Audio);
-	Decoder sound;
-	ASSERT_TRUE(sound.make(demuxer, unsigned(audio)));
-	ASSERT_GE(sound.configure({}), 0);
-	ASSERT_GE(sound.open(), 0);
-	Frame decoded = Frame::make();
-	Packet packet = Packet::make();
-	while (demuxer.read(packet) >= 0 && !(packet.stream() == audio && sound.send(&packet) >= 0 && sound.receive(decoded) >= 0))
-		packet.unref();
+	Frame decoded = firstSound();
 	ASSERT_GT(decoded.sampleCount(), 0);
 
 	Resampler resampler;
@@ -291,6 +295,30 @@ TEST(ZelMedia, AResamplerThatFailedToBeMadeTakesNothing)
 	uint8_t *planes[1] = {reinterpret_cast<uint8_t *>(room.data())};
 	EXPECT_LT(resampler.convert(planes, 2048, &decoded), 0);
 	EXPECT_EQ(resampler.delay(48000), 0);
+}
+
+TEST(ZelMedia, AResamplerRefusesSoundOfAnotherFormThanItWasMadeFor)
+{
+	Frame decoded = firstSound();
+	ASSERT_GT(decoded.sampleCount(), 0);
+	ASSERT_EQ(decoded.channelCount(), 2);
+	ASSERT_TRUE(av_sample_fmt_is_planar(static_cast<AVSampleFormat>(avFrame(decoded)->format)));
+
+	Resampler resampler;
+	ASSERT_EQ(resampler.setUp(decoded, 2, 48000, Resampler::Samples::InterleavedFloat).result, 0);
+	std::vector<float> room(size_t(resampler.outputCapacity(decoded.sampleCount())) * 2);
+	uint8_t *planes[1] = {reinterpret_cast<uint8_t *>(room.data())};
+	const int capacity = int(room.size() / 2);
+
+	// Said to be of three channels, or missing its second plane: nothing is read.
+	Frame wider = decoded.reference();
+	av_channel_layout_uninit(&avFrame(wider)->ch_layout);
+	av_channel_layout_default(&avFrame(wider)->ch_layout, 3);
+	Frame holed = decoded.reference();
+	avFrame(holed)->extended_data[1] = nullptr;
+	for (const Frame *refused : {&wider, &holed})
+		EXPECT_LT(resampler.convert(planes, capacity, refused), 0);
+	EXPECT_GT(resampler.convert(planes, capacity, &decoded), 0) << "the sound it was made for";
 }
 
 namespace

@@ -602,6 +602,45 @@ TEST(MovieReader, BrokenInputIsRefusedOrEndsReadingNeverCrashes)
 	ZelMovieAsset_release(asset);
 }
 
+TEST(MovieReader, SoundWhoseChannelsChangeOnTheWayComesInTheChannelsItOpenedWith)
+{
+	// Half a second of the stereo tone, then half a second of mono, in one stream
+	// that says it is stereo: the mono frames have one plane where the resampler
+	// made for the stream reads two.
+	std::string stereo = TestMovies::make("reader-stereo.mp2", TestMovies::tone(0.5) + " -c:a mp2");
+	std::string mono = TestMovies::make("reader-mono.mp2", "-f lavfi -i \"aevalsrc=exprs='sin(2*PI*440*t)':s=44100:d=0.5\" -c:a mp2");
+	std::string sound = TestMovies::joined("reader-stereo-mono.mp2", {stereo, mono});
+	std::string path = TestMovies::make("reader-stereo-mono.avi", TestMovies::picture("64x48", 1) + " -f mp3 -i '" + sound + "' -c:v mpeg2video -q:v 2 -c:a copy");
+	for (bool fromMemory : {false, true})
+	{
+		SCOPED_TRACE(fromMemory ? "from memory" : "from the file");
+		ZelMovieAsset asset = fromMemory ? ZelMovieAsset_openBytes(TestMovies::bytesOf(path), "movie.avi", nullptr) : ZelMovieAsset_open(path.c_str(), nullptr);
+		ASSERT_TRUE(asset);
+		ASSERT_EQ(ZelMovieAsset_getInfo(asset).audioTracks.size(), 1u);
+		ZelMovieReader reader = ZelMovieReader_make(asset, 0, -1, 0, nullptr);
+		ASSERT_TRUE(reader);
+		Read read;
+		readAll(reader, &read);
+		EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Completed);
+		size_t samples = 0;
+		float monoLeft = 0, monoRight = 0;
+		for (const ZelMovieAudioSample &chunk : read.chunks)
+		{
+			ASSERT_EQ(chunk.channelCount, 2u);
+			size_t frames = chunk.samples.size() / 2;
+			for (size_t i = 0; i < frames; ++i)
+				if (chunk.time + double(i) / 48000 > 0.75 && monoLeft == 0 && std::fabs(chunk.samples[2 * i]) > 0.3f)
+					monoLeft = chunk.samples[2 * i], monoRight = chunk.samples[2 * i + 1];
+			samples += frames;
+		}
+		EXPECT_NEAR(samples / 48000., 1, 0.05) << "both halves";
+		EXPECT_NE(monoLeft, 0) << "the tone goes on in the mono half";
+		EXPECT_FLOAT_EQ(monoRight, monoLeft) << "the mono half in both channels";
+		ZelMovieReader_release(reader);
+		ZelMovieAsset_release(asset);
+	}
+}
+
 TEST(MovieReader, AMovieInMemoryReadsAsItsFileDoes)
 {
 	const std::string path = movieWithSound();
