@@ -1036,6 +1036,13 @@ bool ZelFfmpegDecoder::State::seekToPts(int64_t pts, ZelVideoFrame *frame)
 		if (audioEnabled && !stepAudioFrame(audioPts))
 			ZEL_LOG_WARNING("Couldn't seek audio.");
 	}
+	// A file that can't seek is still read on from where it was, and a frame
+	// may have been found that way; but a failed seek gives no frame.
+	if (!succeeded && frame && frame->image)
+	{
+		ZelRelease(frame->image);
+		frame->image = nullptr;
+	}
 	return succeeded;
 }
 

@@ -54,7 +54,8 @@ public:
 	/// the end (the channels appended so far are then the caller's to discard).
 	virtual bool NextAudioFrame(ZelAudioFrame *frame) = 0;
 	/// Positions the decoder at `second`; with `frame`, gives the frame showing
-	/// there (no image when none could be decoded). False when the seek failed.
+	/// there (no image when none could be decoded). False when the seek failed,
+	/// and then no image either.
 	virtual bool SeekToSecond(double second, ZelVideoFrame *frame) = 0;
 	/// The movie's duration in seconds.
 	virtual double GetDuration() = 0;

@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -393,6 +395,40 @@ TEST_F(ZelFfmpegDecoderTest, APictureSizeChangingMidStreamGivesEachFrameItsOwnSi
 		++expected;
 	} while (decoder->NextVideoFrame(&frame));
 	EXPECT_EQ(expected, 30);
+}
+
+TEST_F(ZelFfmpegDecoderTest, AFailedSeekGivesNoFrame)
+{
+	// A raw MPEG-4 stream whose first key frame is cut out: the frames before
+	// the next key frame have none to seek back to, so a seek among them fails.
+	std::string raw = TestMovies::make("late-key.m4v", "-f lavfi -i \"testsrc=s=64x48:r=30:d=1\" -c:v mpeg4 -g 10 -bf 0 -f m4v");
+	std::string bytes;
+	{
+		std::ifstream in(raw, std::ios::binary);
+		bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	const std::string picture("\0\0\1\xB6", 4);
+	size_t first = bytes.find(picture), second = bytes.find(picture, first + 1);
+	ASSERT_NE(second, std::string::npos);
+	std::string cut = TestMovies::written("late-key-cut.m4v", bytes.substr(0, first) + bytes.substr(second));
+
+	size_t registered = ZelHeap_getRegisteredCount();
+	for (bool fromMemory : {false, true})
+	{
+		SCOPED_TRACE(fromMemory ? "from memory" : "from the file");
+		LogCapture log;
+		auto decoder = fromMemory ? std::unique_ptr<ZelFfmpegDecoder>(ZelFfmpegDecoder::CreateFromBytes(TestMovies::bytesOf(cut), "cut.m4v")) : open(cut);
+		ASSERT_NE(decoder, nullptr);
+		ZelVideoFrame frame{nullptr, -1, 0};
+		EXPECT_FALSE(decoder->SeekToSecond(0.1, &frame));
+		EXPECT_TRUE(log.contains("av_seek_frame() failed"));
+		EXPECT_EQ(frame.image, nullptr) << "a failed seek hands out no image for the caller to release";
+		ZelRelease(frame.image);
+		// It plays on from there.
+		EXPECT_TRUE(decoder->NextVideoFrame(&frame));
+		ZelRelease(frame.image);
+	}
+	EXPECT_EQ(ZelHeap_getRegisteredCount(), registered);
 }
 
 TEST_F(ZelFfmpegDecoderTest, ATimestampGapIsBridgedWithEstimatedTimes)
