@@ -97,6 +97,11 @@ uint64_t zel::image::setLargestPixelCount(uint64_t pixels)
 	return largestPixelCount.exchange(pixels);
 }
 
+zel::image::LargestImage zel::image::largestImage()
+{
+	return LargestImage{largestTextureSide(), largestPixelCount.load()};
+}
+
 extern "C" {
 
 ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
@@ -156,10 +161,10 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 			ZEL_LOG_ERROR("'%s': FreeImage couldn't read this image. The file might be corrupted.", name);
 			return refuse();
 		}
-		if (width > largestTextureSide() || height > largestTextureSide() || uint64_t(width) * height > largestPixelCount.load())
+		if (zel::image::LargestImage largest = zel::image::largestImage(); !largest.holds(width, height))
 		{
 			ZEL_LOG_ERROR("'%s': The image is %ux%u pixels, larger than images can be (%u pixels a side, %llu pixels).", name, width,
-				height, largestTextureSide(), (unsigned long long)largestPixelCount.load());
+				height, largest.side, (unsigned long long)largest.pixels);
 			return refuse();
 		}
 		FIBITMAP *bitmap = FreeImage_LoadFromMemory(type, stream, flags);

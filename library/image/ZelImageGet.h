@@ -49,4 +49,16 @@ namespace zel::image
 /// Sets the most pixels an image may have (2^25 unless set), for tests and
 /// fuzzing that keep each file small; returns the number before. Any thread.
 uint64_t setLargestPixelCount(uint64_t pixels);
+
+/// The largest image there can be: at most `side` pixels wide and high (the
+/// GL's largest texture) and `pixels` pixels in all. What reads pictures of a
+/// declared size (a movie's frames) refuses larger ones with this. Any
+/// thread; the first call asks the GL.
+struct LargestImage
+{
+	unsigned side;
+	uint64_t pixels;
+	bool holds(uint64_t width, uint64_t height) const { return width <= side && height <= side && width * height <= pixels; }
+};
+LargestImage largestImage();
 }

@@ -6,6 +6,7 @@
 #include "ZelAudioSamples.h"
 #include "ZelDispatch.h"
 #include "ZelHeap.h"
+#include "ZelImageGet.h"
 #include "ZelMedia.h"
 #include "ZelModuleLog.h"
 #include "ZelMovieReader.h"
@@ -448,7 +449,18 @@ bool ZelFfmpegDecoder::State::initializeVideo()
 		ZEL_LOG_ERROR("FFmpeg could not find a video stream in file \"%s\".", url.c_str());
 		return false;
 	}
-	videoTimeBase = formatContext.timeBase(static_cast<unsigned>(videoStreamIndex));
+	// Pictures no image could hold are refused: by their declared size here, and
+	// frame by frame by the decoder (a damaged stream may change its size on the
+	// way), before their memory is allocated.
+	auto stream = static_cast<unsigned>(videoStreamIndex);
+	zel::image::LargestImage largest = zel::image::largestImage();
+	if (!largest.holds(static_cast<uint64_t>(std::max(0, formatContext.width(stream))), static_cast<uint64_t>(std::max(0, formatContext.height(stream)))))
+	{
+		ZEL_LOG_ERROR("The video of \"%s\" is %dx%d pixels, larger than images can be (%u pixels a side, %llu pixels).", url.c_str(),
+					  formatContext.width(stream), formatContext.height(stream), largest.side, static_cast<unsigned long long>(largest.pixels));
+		return false;
+	}
+	videoTimeBase = formatContext.timeBase(stream);
 	lastDecodedPts = lastVideoPts = 0;
 	lastVideoTimestamp = toSeconds(videoTimeBase, 0);
 	// The first frame follows none.
@@ -487,6 +499,7 @@ zel::media::Decoder ZelFfmpegDecoder::State::openVideoCodec(int threadCount, int
 	settings.threadCount = threadCount;
 	settings.threadTypes = threadTypes;
 	settings.packetTimeBase = true;
+	settings.largestPicture = static_cast<int64_t>(std::min<uint64_t>(zel::image::largestImage().pixels, INT64_MAX));
 	if (context.configure(settings) < 0 || context.open() < 0)
 	{
 		ZEL_LOG_ERROR("FFmpeg could not find the codec for \"%s\".", url.c_str());

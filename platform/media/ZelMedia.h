@@ -289,6 +289,9 @@ public:
 		bool packetTimeBase = false;
 		/// Asks for planar float samples.
 		bool planarFloat = false;
+		/// The most pixels a picture may have: larger ones are refused by the
+		/// decoder before it allocates them (0 leaves the libraries' default).
+		int64_t largestPicture = 0;
 	};
 
 	Decoder();

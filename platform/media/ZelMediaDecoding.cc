@@ -86,6 +86,8 @@ int Decoder::configure(const Settings &settings)
 		codec->pkt_timebase = context->timeBase;
 	if (settings.planarFloat)
 		codec->request_sample_fmt = AV_SAMPLE_FMT_FLTP;
+	if (settings.largestPicture > 0)
+		codec->max_pixels = settings.largestPicture;
 	return result;
 }
 

@@ -6,6 +6,7 @@
 
 #include "ZelGlContext.h"
 #include "ZelHeap.h"
+#include "ZelImageGet.h"
 #include "ZelList_ZelAudioSamples.h"
 
 #include "LogCapture.h"
@@ -395,6 +396,47 @@ TEST_F(ZelFfmpegDecoderTest, APictureSizeChangingMidStreamGivesEachFrameItsOwnSi
 		++expected;
 	} while (decoder->NextVideoFrame(&frame));
 	EXPECT_EQ(expected, 30);
+}
+
+TEST_F(ZelFfmpegDecoderTest, PicturesNoImageCouldHoldAreRefusedBeforeTheyAreDecoded)
+{
+	struct Largest
+	{
+		uint64_t before;
+		explicit Largest(uint64_t pixels) : before(zel::image::setLargestPixelCount(pixels)) {}
+		~Largest() { zel::image::setLargestPixelCount(before); }
+	};
+	{
+		// A movie that says its pictures are larger: refused as it opens.
+		Largest smaller(64 * 48 - 1);
+		LogCapture log;
+		EXPECT_EQ(open(mp4()), nullptr);
+		EXPECT_TRUE(log.contains("is 64x48 pixels, larger than images can be"));
+	}
+
+	// A stream whose pictures grow on the way past the largest (damaged ones
+	// declare gigabytes): the small ones play, the large ones are never made.
+	auto part = [](const char *name, const char *size) {
+		return TestMovies::make(name, std::string("-f lavfi -i \"testsrc=s=") + size + ":r=30:d=0.5\" -c:v libx264 -pix_fmt yuv420p -g 10 -bf 0");
+	};
+	std::string growing = TestMovies::joined("growing.ts", {part("grow-small.ts", "32x24"), part("grow-large.ts", "320x240")});
+	// Room for the small pictures as the decoder counts them (padded to whole blocks), not for the large.
+	Largest small(64 * 48);
+	LogCapture log;
+	auto decoder = open(growing);
+	ASSERT_NE(decoder, nullptr);
+	int frames = 0;
+	ZelVideoFrame frame{};
+	while (decoder->NextVideoFrame(&frame) && frames < 100)
+	{
+		ASSERT_NE(frame.image, nullptr);
+		EXPECT_EQ(frame.image->pixelsWide, 32u);
+		EXPECT_EQ(frame.image->pixelsHigh, 24u);
+		ZelRelease(frame.image);
+		++frames;
+	}
+	EXPECT_GE(frames, 14);
+	EXPECT_LE(frames, 15);
 }
 
 TEST_F(ZelFfmpegDecoderTest, AFailedSeekGivesNoFrame)
