@@ -265,7 +265,7 @@ bool Frame::yuvPlanes(YuvPlanes &picture) const
 		picture.bytesPerRow[plane] = held->linesize[plane];
 	}
 	picture.fullRange = isFullRangePicture(held);
-	picture.matrix = held->colorspace == AVCOL_SPC_BT709 ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
+	picture.matrix = isBt709Picture(held) ? YuvMatrix::Bt709 : YuvMatrix::Bt601;
 	return true;
 }
 

@@ -77,6 +77,11 @@ AVPixelFormat toAv(PixelFormat format);
 
 /// Whether `frame` holds full-range YUV (a "J" format, or a frame that says so).
 bool isFullRangePicture(const AVFrame *frame);
+/// Whether `frame` says its YUV matrix is BT.709 (else BT.601 is taken). The
+/// colour fields are read as the numbers a damaged stream may have put
+/// there, outside their enumerations' values (which a load of the enumeration
+/// may not hold).
+bool isBt709Picture(const AVFrame *frame);
 
 /// Runs `scaler` over the `sourceRows` rows at `source` into its `rowCount`
 /// output rows of `rowBytes` each (4-byte pixels): the first at `pixels`,

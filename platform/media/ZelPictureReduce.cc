@@ -35,7 +35,7 @@ struct Coefficients
 
 Coefficients coefficientsOf(const AVFrame *frame)
 {
-	bool bt709 = frame->colorspace == AVCOL_SPC_BT709;
+	bool bt709 = zel::media::isBt709Picture(frame);
 	double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114, kg = 1 - kr - kb;
 	bool full = zel::media::isFullRangePicture(frame);
 	double yScale = full ? 1 : 255.0 / 219, cScale = full ? 1 : 255.0 / 224;

@@ -120,8 +120,19 @@ bool isFullRangePicture(const AVFrame *frame)
 		case AV_PIX_FMT_YUVJ444P:
 			return true;
 		default:
-			return frame->color_range == AVCOL_RANGE_JPEG;
+		{
+			int range;
+			memcpy(&range, &frame->color_range, sizeof range);
+			return range == AVCOL_RANGE_JPEG;
+		}
 	}
+}
+
+bool isBt709Picture(const AVFrame *frame)
+{
+	int space;
+	memcpy(&space, &frame->colorspace, sizeof space);
+	return space == AVCOL_SPC_BT709;
 }
 
 void matchPictureColors(SwsContext *scaler, const AVFrame *frame)
@@ -133,7 +144,7 @@ void matchPictureColors(SwsContext *scaler, const AVFrame *frame)
 	int sourceRange = 0, destinationRange = 0, brightness = 0, contrast = 0, saturation = 0;
 	if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &destinationRange, &brightness, &contrast, &saturation) < 0)
 		return;
-	const int *wanted = sws_getCoefficients(frame->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+	const int *wanted = sws_getCoefficients(isBt709Picture(frame) ? SWS_CS_ITU709 : SWS_CS_ITU601);
 	int range = isFullRangePicture(frame) ? 1 : 0;
 	if (sourceRange == range && memcmp(inverse, wanted, 4 * sizeof(int)) == 0)
 		return;

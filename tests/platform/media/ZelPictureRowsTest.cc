@@ -304,3 +304,31 @@ INSTANTIATE_TEST_SUITE_P(Formats, ZelPictureUprightTest,
 										 Case{PixelFormat::Yuv420p, 1000, 150, 0, Bt709FullRange}, Case{PixelFormat::Yuv444p, 640, 96, 8, Bt709},
 										 Case{PixelFormat::Yuv420p, 1000, 150, 0, Bt601, true}),
 						 picture_cases::nameOf);
+
+// A damaged stream can give its frames colour fields outside their lists (a
+// matrix of 248, say): they read as the defaults (BT.601, limited range),
+// in rows, in a scaled window and in a whole-factor reduction.
+TEST(ZelPictureRowsTest, ColourFieldsOutsideTheirListsReadAsTheDefaults)
+{
+	zel::media::Frame picture = madeUpFrame(AV_PIX_FMT_YUV420P, 64, 32);
+	zel::media::Frame plain = madeUpFrame(AV_PIX_FMT_YUV420P, 64, 32);
+	AVFrame *frame = zel::media::avFrame(picture);
+	ASSERT_NE(frame, nullptr);
+	const int outside = 248;
+	memcpy(&frame->colorspace, &outside, sizeof outside);
+	memcpy(&frame->color_range, &outside, sizeof outside);
+	EXPECT_FALSE(zel::media::isBt709Picture(frame));
+	EXPECT_FALSE(zel::media::isFullRangePicture(frame));
+
+	auto rows = zel::media::PictureRows::make(picture, zel::media::PictureRows::Order::Rgba);
+	auto plainRows = zel::media::PictureRows::make(plain, zel::media::PictureRows::Order::Rgba);
+	ASSERT_TRUE(rows && plainRows);
+	for (uint32_t width : {64u, 32u, 20u})
+	{
+		uint32_t height = width / 2;
+		std::vector<uint8_t> drawn(size_t(width) * height * 4), expected(drawn.size());
+		ASSERT_TRUE(rows->drawScaled(width, height, drawn.data(), size_t(width) * 4)) << width;
+		ASSERT_TRUE(plainRows->drawScaled(width, height, expected.data(), size_t(width) * 4)) << width;
+		EXPECT_EQ(drawn, expected) << width;
+	}
+}
