@@ -11,8 +11,10 @@
 #include "ZelFuzzSupport.h"
 
 #include "ZelDragClasses.h"
+#include "ZelUiEntries.h"
 #include "ZelDragEvent.h"
 #include "ZelFileClasses.h"
+#include "ZelFileEntries.h"
 #include "ZelFileType.h"
 #include "ZelList_ZelUrl.h"
 #include "ZelUrl.h"

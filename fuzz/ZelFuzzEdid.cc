@@ -16,6 +16,7 @@
 #include "ZelList_ZelScreen.h"
 #include "ZelScreen.h"
 #include "ZelScreenClasses.h"
+#include "ZelScreenEntries.h"
 #include "ZelScreenPlatform.h"
 
 #include <memory>
