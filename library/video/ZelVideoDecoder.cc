@@ -13,12 +13,18 @@ struct ZelVideoDecoder::ReadyReport
 	bool ready = false;
 };
 
-namespace
+void ZelVideoDecoder::Deliver(const std::shared_ptr<ReadyReport> &report, bool ready)
 {
-void deliver(std::function<void(bool)> sink, bool ready)
-{
-	ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_High), [sink = std::move(sink), ready] { sink(ready); });
-}
+	ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_High), [report, ready] {
+		std::function<void(bool)> sink;
+		{
+			// The decoder's destructor clears the sink: a report it outlived is dropped.
+			std::lock_guard lock(report->mutex);
+			sink = report->sink;
+		}
+		if (sink)
+			sink(ready);
+	});
 }
 
 ZelVideoDecoder::ZelVideoDecoder()
@@ -40,7 +46,7 @@ void ZelVideoDecoder::SetReadySink(std::function<void(bool ready)> sink)
 	if (readyReport->reported && !readyReport->delivered && readyReport->sink)
 	{
 		readyReport->delivered = true;
-		deliver(readyReport->sink, readyReport->ready);
+		Deliver(readyReport, readyReport->ready);
 	}
 }
 
@@ -54,6 +60,6 @@ void ZelVideoDecoder::ReportReady(bool ready)
 	if (readyReport->sink)
 	{
 		readyReport->delivered = true;
-		deliver(readyReport->sink, ready);
+		Deliver(readyReport, ready);
 	}
 }

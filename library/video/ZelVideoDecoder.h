@@ -36,7 +36,8 @@ public:
 	PlaybackReadyHandler onPlaybackReady = nullptr;    ///< set by the player with `delegate`
 
 	ZelVideoDecoder();
-	/// Clears the ready sink first: no report of this decoder is delivered after it.
+	/// Clears the ready sink first: a report queued before and not yet begun
+	/// is dropped, so none of this decoder begins after it.
 	virtual ~ZelVideoDecoder();
 
 	/// Where the ready report goes: set by the player that keeps the decoder.
@@ -95,6 +96,8 @@ protected:
 private:
 	struct ReadyReport;
 	std::shared_ptr<ReadyReport> readyReport;
+	/// Queues the call of the report's sink, which is dropped if the decoder is gone by then.
+	static void Deliver(const std::shared_ptr<ReadyReport> &report, bool ready);
 };
 
 /// Nanoseconds between frames at `frameRate` frames per second played at
