@@ -2,11 +2,17 @@
 
 #include "ZelDispatch.h"
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 struct ZelVideoDecoder::ReadyReport
 {
 	std::mutex mutex;
+	/// The thread calling the sink, if one is: the destructor waits for the
+	/// call to end, unless it is that thread (a sink that deletes its decoder).
+	std::thread::id calling;
+	std::condition_variable called;
 	std::function<void(bool)> sink;
 	bool reported = false;   ///< ReportReady has been called
 	bool delivered = false;  ///< the report has been handed to a sink
@@ -16,14 +22,17 @@ struct ZelVideoDecoder::ReadyReport
 void ZelVideoDecoder::Deliver(const std::shared_ptr<ReadyReport> &report, bool ready)
 {
 	ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_High), [report, ready] {
-		std::function<void(bool)> sink;
-		{
-			// The decoder's destructor clears the sink: a report it outlived is dropped.
-			std::lock_guard lock(report->mutex);
-			sink = report->sink;
-		}
-		if (sink)
-			sink(ready);
+		// The decoder's destructor clears the sink: a report it outlived is dropped.
+		std::unique_lock lock(report->mutex);
+		std::function<void(bool)> sink = report->sink;
+		if (!sink)
+			return;
+		report->calling = std::this_thread::get_id();
+		lock.unlock();
+		sink(ready);
+		lock.lock();
+		report->calling = std::thread::id();
+		report->called.notify_all();
 	});
 }
 
@@ -34,9 +43,11 @@ ZelVideoDecoder::ZelVideoDecoder()
 
 ZelVideoDecoder::~ZelVideoDecoder()
 {
-	std::lock_guard lock(readyReport->mutex);
+	std::unique_lock lock(readyReport->mutex);
 	readyReport->sink = nullptr;
 	readyReport->delivered = true;
+	ReadyReport &report = *readyReport;
+	report.called.wait(lock, [&report] { return report.calling == std::thread::id() || report.calling == std::this_thread::get_id(); });
 }
 
 void ZelVideoDecoder::SetReadySink(std::function<void(bool ready)> sink)

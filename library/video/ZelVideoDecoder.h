@@ -36,14 +36,15 @@ public:
 	PlaybackReadyHandler onPlaybackReady = nullptr;    ///< set by the player with `delegate`
 
 	ZelVideoDecoder();
-	/// Clears the ready sink first: a report queued before and not yet begun
-	/// is dropped, so none of this decoder begins after it.
+	/// Clears the ready sink first, waiting for a call of it that has begun: no
+	/// report of this decoder is delivered once it has run.
 	virtual ~ZelVideoDecoder();
 
 	/// Where the ready report goes: set by the player that keeps the decoder.
 	/// A report made before the sink is set is kept and delivered when it is.
-	/// The sink is called once, on the high-priority global queue, and must
-	/// not rely on this decoder still existing.
+	/// The sink is called once, on the high-priority global queue; it may
+	/// delete the decoder, and must not wait for a lock held where the
+	/// decoder is deleted (the destructor waits for the sink).
 	void SetReadySink(std::function<void(bool ready)> sink);
 
 	/// True when the decoder can deliver frames.

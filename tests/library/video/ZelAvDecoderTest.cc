@@ -41,6 +41,8 @@ struct Reports
 	std::mutex mutex;
 	std::condition_variable changed;
 	std::vector<bool> outcomes;
+	bool decoderGone = false;  ///< set by the test once it has deleted the decoder
+	size_t afterDeletion = 0;  ///< reports that came after that
 
 	bool waitForOne(double seconds = 10)
 	{
@@ -57,8 +59,19 @@ struct Reports
 		decoder->SetReadySink([this](bool ready) {
 			std::lock_guard<std::mutex> lock(mutex);
 			outcomes.push_back(ready);
+			afterDeletion += decoderGone;
 			changed.notify_all();
 		});
+	}
+	void deleted()
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		decoderGone = true;
+	}
+	size_t late()
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return afterDeletion;
 	}
 };
 
@@ -360,17 +373,23 @@ TEST_F(AvDecoder, TheReportIsKeptUntilWiredAndNeverOutlivesTheDecoder)
 	EXPECT_TRUE(late.outcomes[0]);
 	decoder.reset();
 
-	// Destroyed while loading: no report follows.
-	Reports none;
-	for (int i = 0; i < 5; ++i)
+	// Destroyed while loading: no report follows the deletion (one may come
+	// before it, when loading ends first).
+	Reports early[5];
+	for (Reports &reports : early)
 	{
-		ZelAvDecoder *early = ZelAvDecoder::Create(movieWithSound().c_str());
-		ASSERT_TRUE(early);
-		none.listen(early);
-		delete early;
+		ZelAvDecoder *decoder = ZelAvDecoder::Create(movieWithSound().c_str());
+		ASSERT_TRUE(decoder);
+		reports.listen(decoder);
+		delete decoder;
+		reports.deleted();
 	}
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	EXPECT_EQ(none.count(), 0u);
+	for (Reports &reports : early)
+	{
+		EXPECT_EQ(reports.late(), 0u);
+		EXPECT_LE(reports.count(), 1u);
+	}
 	EXPECT_EQ(late.count(), 1u);
 }
 
