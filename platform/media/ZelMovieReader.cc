@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <string>
 
 namespace {
 std::atomic<ZelMovieReaderBackend> chosenBackend{ZelMovieReaderBackend_Linux};
 std::mutex nullMovieMutex;
 ZelMovieNullMovie nullMovie;
+std::atomic<uint64_t> largestPixels{uint64_t(1) << 25};
 
 ZelMovieReaderStatus statusOf(ZelMovieReader reader)
 {
@@ -121,9 +124,26 @@ ZelMovieReader ZelMovieReader_make(ZelMovieAsset asset, double start, double dur
 		*error = "no such audio track";
 		return nullptr;
 	}
+	const ZelMovieVideoTrackInfo &video = asset->info.videoTracks[0];
+	if (uint64_t largest = zel::media::largestPicture(); uint64_t(std::max(video.width, 0)) * uint64_t(std::max(video.height, 0)) > largest)
+	{
+		*error = "the pictures (" + std::to_string(video.width) + "x" + std::to_string(video.height) + ") are larger than the " + std::to_string(largest)
+			+ " pixels a picture may have";
+		return nullptr;
+	}
 	if (!(start >= 0))
 		start = 0;
 	return asset->makeReader(start, duration, audioTrack, rate, error);
+}
+
+uint64_t zel::media::setLargestPicture(uint64_t pixels)
+{
+	return largestPixels.exchange(pixels);
+}
+
+uint64_t zel::media::largestPicture()
+{
+	return largestPixels.load();
 }
 
 int zel::media::decodingThreads(const ZelMovieVideoTrackInfo &track, double rate)

@@ -201,4 +201,11 @@ namespace zel::media
 /// so); opening a FIFO would wait for a writer for ever, and a device or a
 /// folder is no movie. Symbolic links are followed. Any thread.
 std::string whyNotOpened(const std::string &path);
+
+/// The most pixels a movie's picture may have (2^25 unless set): no reader
+/// is made of a movie whose pictures are larger, and a picture that grows
+/// larger mid-stream is not decoded. Returns the number before; for tests
+/// and fuzzing that keep pictures small. Any thread.
+uint64_t setLargestPicture(uint64_t pixels);
+uint64_t largestPicture();
 }

@@ -12,6 +12,7 @@
 #include "ZelModuleLog.h"
 #include "ZelPictureRows.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -307,6 +308,8 @@ public:
 		{
 			zel::media::Decoder::Settings settings;
 			settings.threadCount = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? threads : 1;
+			if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+				settings.largestPicture = int64_t(std::min<uint64_t>(zel::media::largestPicture(), INT64_MAX));
 			if (!codec.make(demuxer, unsigned(index)) || !codec.codecFound() || codec.configure(settings) < 0)
 			{
 				*error = std::string("no decoder for ") + avcodec_get_name(stream->codecpar->codec_id);

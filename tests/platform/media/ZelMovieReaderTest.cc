@@ -602,6 +602,41 @@ TEST(MovieReader, BrokenInputIsRefusedOrEndsReadingNeverCrashes)
 	ZelMovieAsset_release(asset);
 }
 
+TEST(MovieReader, PicturesLargerThanAPictureMayBeAreNeitherReadNorDecoded)
+{
+	struct Largest
+	{
+		uint64_t before = zel::media::setLargestPicture(640 * 480);
+		~Largest() { zel::media::setLargestPicture(before); }
+	} largest;
+	std::string small = TestMovies::make("reader-small.m2v", TestMovies::picture("320x240", 0.3) + " -c:v mpeg2video -q:v 2");
+	std::string large = TestMovies::make("reader-large.m2v", TestMovies::picture("1280x960", 0.3) + " -c:v mpeg2video -q:v 2");
+
+	// A movie whose pictures are larger: the asset opens, no reader is made.
+	ZelMovieAsset asset = ZelMovieAsset_open(large.c_str(), nullptr);
+	ASSERT_TRUE(asset);
+	std::string error;
+	EXPECT_FALSE(ZelMovieReader_make(asset, 0, -1, -1, &error));
+	EXPECT_EQ(error, "the pictures (1280x960) are larger than the 307200 pixels a picture may have");
+	ZelMovieAsset_release(asset);
+
+	// Pictures that grow on the way: the small ones are read, the larger ones
+	// are refused by the decoder, and the reading ends.
+	asset = ZelMovieAsset_open(TestMovies::joined("reader-growing.m2v", {small, large}).c_str(), nullptr);
+	ASSERT_TRUE(asset);
+	ZelMovieReader reader = ZelMovieReader_make(asset, 0, -1, -1, &error);
+	ASSERT_TRUE(reader) << error;
+	Read read;
+	readAll(reader, &read);
+	EXPECT_GE(read.frames.size(), 5u);
+	EXPECT_LE(read.frames.size(), 9u);
+	for (const ZelMovieVideoSample &frame : read.frames)
+		EXPECT_EQ(frame.width * frame.height, 320 * 240);
+	EXPECT_NE(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Reading);
+	ZelMovieReader_release(reader);
+	ZelMovieAsset_release(asset);
+}
+
 TEST(MovieReader, SoundWhoseChannelsChangeOnTheWayComesInTheChannelsItOpenedWith)
 {
 	// Half a second of the stereo tone, then half a second of mono, in one stream
