@@ -6,12 +6,14 @@
 // bounded: a few frames and sound chunks, pictures drawn small.
 //
 // The last byte chooses the case, the first two the time to start or seek
-// at (a share of the movie's duration); the rest is the movie.
+// at (a share of the movie's duration); the rest is the movie. Pictures are
+// limited to a million pixels, which keeps each input's allocations small.
 
 #include "ZelFuzzSupport.h"
 
 #include "ZelAudioFrame.h"
 #include "ZelFfmpegDecoder.h"
+#include "ZelImageGet.h"
 #include "ZelList_ZelAudioSamples.h"
 #include "ZelMovieReader.h"
 #include "ZelVideoFrame.h"
@@ -137,6 +139,8 @@ void ffmpeg(FuzzedDataProvider &data)
 
 std::vector<Case> cases()
 {
+	zel::image::setLargestPixelCount(uint64_t(1) << 20);
+	zel::media::setLargestPicture(uint64_t(1) << 20);
 	return {
 		{"reader", reader},
 		{"ffmpeg", ffmpeg},
