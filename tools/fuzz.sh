@@ -41,19 +41,27 @@ source "$build/qoba-sanitizers.sh"
 export TZ=${QOBA_TEST_TZ:-UTC}
 
 mkdir -p "$build/logs"
-# Each process keeps to one processor of those this script may use, in turn:
-# the libraries that size their thread pools by the processors they see
-# (FFmpeg's decoders) then start one thread, not one per processor, for each
-# input, and the processes don't crowd each other.
+# In a long run each process keeps to one processor of those this script may
+# use, in turn: the libraries that size their thread pools by the processors
+# they see (FFmpeg's decoders) then start one thread, not one per processor,
+# for each input, which makes the movie target about twice as fast, and the
+# processes don't crowd each other. On one processor the leak check after an
+# input now and then misses the pointer a pool thread holds at that moment
+# and reports its object (not so on its own: each such input, run again,
+# leaks nothing), so a long run checks for leaks when each process ends
+# instead, over all of its inputs.
 read -r -a cpus <<<"$(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')"
-# One process of target $1 (worker $2) on processor $3 with options "${@:4}"; its log is $build/logs/<target>[.<worker>].log.
+# One process of target $1 (worker $2) with options "${@:3}"; its log is $build/logs/<target>[.<worker>].log.
+# With `cpu` set, it keeps to that processor.
 run_one() {
-  local t=$1 w=$2 cpu=$3; shift 3
+  local t=$1 w=$2; shift 2
   local log="$build/logs/$t${w:+.$w}.log" work="$build/work/$t"
+  local pin=()
+  [ -n "${cpu:-}" ] && pin=(taskset -c "$cpu")
   if [ "$t" = generator ]; then
-    nice -n 10 taskset -c "$cpu" python3 -B fuzz/generator_fuzz.py "$@" ${w:+-seed=$((w + 1))} fuzz/corpus/$t >"$log" 2>&1
+    nice -n 10 "${pin[@]}" python3 -B fuzz/generator_fuzz.py "$@" ${w:+-seed=$((w + 1))} fuzz/corpus/$t >"$log" 2>&1
   else
-    nice -n 10 taskset -c "$cpu" "$build/fuzz/zel_fuzz_$t" "$@" -rss_limit_mb=2048 -print_final_stats=1 "$work" "fuzz/corpus/$t" >"$log" 2>&1
+    nice -n 10 "${pin[@]}" "$build/fuzz/zel_fuzz_$t" "$@" -rss_limit_mb=2048 -print_final_stats=1 "$work" "fuzz/corpus/$t" >"$log" 2>&1
   fi
 }
 
@@ -69,11 +77,11 @@ for t in $targets; do
   mkdir -p "$build/work/$t" "$findings"
   if [ -n "$runs" ]; then
     for w in $(seq 1 "$workers"); do
-      run_one "$t" "$w" "${cpus[$((${#pids[@]} % ${#cpus[@]}))]}" -runs=$(( (runs + workers - 1) / workers )) -timeout=20 -artifact_prefix="$findings/" &
+      cpu=${cpus[$((${#pids[@]} % ${#cpus[@]}))]} run_one "$t" "$w" -runs=$(( (runs + workers - 1) / workers )) -detect_leaks=0 -timeout=20 -artifact_prefix="$findings/" &
       pids+=("$!:$t:$w")
     done
   else
-    run_one "$t" "" "${cpus[$((${#pids[@]} % ${#cpus[@]}))]}" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$findings/" &
+    run_one "$t" "" -max_total_time="$seconds" -timeout=20 -artifact_prefix="$findings/" &
     pids+=("$!:$t:")
   fi
 done
