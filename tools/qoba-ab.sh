@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plays the 1080p30 H.264 movie of tools/peer-bench.sh in two or more qoba
 # builds alternated run by run, and prints per speed and build the median CPU
-# seconds per second of movie and share of frames dropped (tools/qoba_ab.py).
+# seconds per second of movie, share of frames dropped, resident memory and
+# threads (tools/qoba_ab.py).
 # The builds are release builds made beforehand, e.g. of a change and of its
 # base in a second worktree; nothing is built here. The stretch is measured by
 # this tree's qoba-watch (build/release, as tools/peer-bench.sh builds it).

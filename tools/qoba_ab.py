@@ -60,14 +60,15 @@ def main():
                 r.update(shown=r["own"]["shown"], dropped=r["own"]["dropped"])
                 results[(name, speed)].append(r)
                 print(f"round {run} {speed}x {name}: shown {r['shown']} dropped {r['dropped']} cpu_s/movie_s {r['cpu']:.3f} "
-                      f"(load {os.getloadavg()[0]:.1f})", flush=True)
+                      f"RSS {r['rss']:.0f} MiB threads {r['threads']} (load {os.getloadavg()[0]:.1f})", flush=True)
     print(f"load average {os.getloadavg()[0]:.1f} after")
-    print(" speed  build       cpu_s/movie_s  dropped  (median of each run's figures)")
+    print(" speed  build       cpu_s/movie_s  dropped  RSS_MiB threads  (median of each run's figures)")
     for speed in speeds:
         for name in builds:
             rs = results[(name, speed)]
             dropped = [100 * r["dropped"] / max(1, r["shown"] + r["dropped"]) for r in rs]
             print(f"{speed:>5}x  {name:<12} {statistics.median(r['cpu'] for r in rs):>12.3f} {statistics.median(dropped):>7.1f}%  "
+                  f"{statistics.median(r['rss'] for r in rs):>7.0f} {statistics.median(r['threads'] for r in rs):>7.0f}  "
                   "runs: " + ", ".join(f"{r['cpu']:.2f}/{d:.0f}%" for r, d in zip(rs, dropped)))
 
 
