@@ -156,6 +156,18 @@ zel::image::FileSize zel::image::readFileSize(int format, const uint8_t *bytes, 
 
 bool zel::image::blocksFit(int format, const uint8_t *bytes, uint32_t length)
 {
+	if (format == FIF_TARGA)
+	{
+		// The 18-byte header, then the image's identification of the length
+		// its first byte says and the colour map of the entries and bits an
+		// entry its header says, then the pixels: the decoder reads them as
+		// what is left of the file, and a file shorter than the first two
+		// leaves a negative length that it allocates.
+		if (length < 18)
+			return false;
+		size_t map = bytes[1] ? size_t(little16(bytes + 5)) * ((bytes[7] + 7u) / 8) : 0;
+		return 18 + size_t(bytes[0]) + map <= length;
+	}
 	if (format != FIF_PNG)
 		return true;
 	// The signature, then chunks of a length, a type, the data and a checksum, to the end chunk.

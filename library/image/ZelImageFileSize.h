@@ -25,6 +25,8 @@ FileSize readFileSize(int format, const uint8_t *bytes, uint32_t length, unsigne
 
 /// Whether the blocks of a file of `format` fit in it: for PNG, each chunk's
 /// declared length (whose buffer the decoder allocates before it reads the
-/// chunk, gigabytes for a few bytes); other formats are taken as they are.
+/// chunk, gigabytes for a few bytes); for Targa, the identification and
+/// colour map before the pixels (whose length the decoder takes for what is
+/// left); other formats are taken as they are.
 bool blocksFit(int format, const uint8_t *bytes, uint32_t length);
 }

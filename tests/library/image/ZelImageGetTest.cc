@@ -190,6 +190,31 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 		EXPECT_TRUE(log.contains("FreeImage couldn't read this image"));
 	}
 
+	// A Targa file whose identification runs past its end (the decoder took the
+	// negative length left for the pixels for one to allocate): refused, as is
+	// the same file cut at the end of its header; with the identification in
+	// the file, the 7x5 picture is read.
+	{
+		std::string header("\x2a\x00\x0a\x00\x31\x00\x00\x00" "\x00\x00\x00\x00\x07\x00\x05\x00\x18\x20", 18);
+		std::string rle = std::string("\x80\x10\x20\x30", 4);  // one packet of 1 pixel, repeated below
+		std::string pixels;
+		for (int i = 0; i < 35; ++i)
+			pixels += rle;
+		for (const auto &[name, bytes, readable] : {std::tuple{"short-id.tga", header + std::string(14, 'i'), false},
+				 std::tuple{"header-only.tga", header.substr(0, 17), false},
+				 std::tuple{"whole.tga", header + std::string(42, 'i') + pixels, true}})
+		{
+			SCOPED_TRACE(name);
+			LogCapture log;
+			Held image(ZelImage_get(writeBytes(name, bytes).c_str()));
+			EXPECT_EQ(image.image != nullptr, readable);
+			if (image.image)
+				EXPECT_EQ(image.image->pixelsWide * 10 + image.image->pixelsHigh, 75u);
+			else
+				EXPECT_TRUE(log.contains(name)) << "a line names the file";
+		}
+	}
+
 	// The bytes decide, not the extension.
 	writeBytes("really-a-png.jpg", png);
 	Held misnamed(ZelImage_get(path("really-a-png.jpg").c_str()));
