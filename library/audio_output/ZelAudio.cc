@@ -27,6 +27,27 @@ constexpr size_t startThreshold = 8;
 /// later for as long as the sender sounds, out of step with what goes with
 /// its sound, as the device takes one buffer's worth per buffer.
 constexpr size_t soundingLimit = startThreshold + 4;
+/// The lists over which a sounding sender's wait is averaged (an
+/// exponential mean): about seven tenths of a second of 512-frame lists. A list's
+/// wait swings as lists come in twos or threes and the device takes one
+/// buffer at a time, and its level settles where the sender's start left it,
+/// anywhere within a list or two of the reserve: so it is measured.
+constexpr double waitAveraging = 64;
+
+/// Seconds on the steady clock: when a list was sent, when it was mixed.
+double clockSeconds()
+{
+	return double(ZelDispatch_now()) / 1e9;
+}
+
+void popList(SenderQueue &sender)
+{
+	ZelRelease(sender.lists.front());
+	sender.lists.pop_front();
+	if (!sender.sentAt.empty())
+		sender.sentAt.pop_front();
+	sender.position = 0;
+}
 
 void retainList(ZelList_ZelAudioSamples list)
 {
@@ -114,8 +135,9 @@ const char *deviceName(_ZelAudio_internal *record)
 	return record->outputDevice.name ? record->outputDevice.name : "";
 }
 
-/// Mixes one sender into `out` (channels × frames, non-interleaved).
-void mixSender(SenderQueue &sender, double *out, uint32_t channels, uint32_t frames)
+/// Mixes one sender into `out` (channels × frames, non-interleaved), a
+/// buffer the device asked for at `now` (clockSeconds) of `rate` frames a second.
+void mixSender(SenderQueue &sender, double *out, uint32_t channels, uint32_t frames, double now, double rate)
 {
 	uint32_t written = 0;
 	while (written < frames && !sender.lists.empty())
@@ -125,9 +147,7 @@ void mixSender(SenderQueue &sender, double *out, uint32_t channels, uint32_t fra
 		if (length <= sender.position)
 		{
 			// Empty, or used up: consumed without sound.
-			sender.lists.pop_front();
-			sender.position = 0;
-			ZelRelease(list);
+			popList(sender);
 			continue;
 		}
 		uint32_t chunk = uint32_t(std::min<uint64_t>(frames - written, length - sender.position));
@@ -183,14 +203,16 @@ void mixSender(SenderQueue &sender, double *out, uint32_t channels, uint32_t fra
 			}
 			sender.lastSamples[k] = valid ? from[valid - 1] : 0.;
 		}
+		if (sender.position == 0 && !sender.sentAt.empty() && rate > 0)
+		{
+			// The list's first frame goes out now: how long it waited.
+			double wait = now + double(written) / rate - sender.sentAt.front();
+			sender.meanWait = sender.meanWait < 0 ? wait : sender.meanWait + (wait - sender.meanWait) / waitAveraging;
+		}
 		sender.position += chunk;
 		written += chunk;
 		if (sender.position >= length)
-		{
-			sender.lists.pop_front();
-			sender.position = 0;
-			ZelRelease(list);
-		}
+			popList(sender);
 	}
 	if (written < frames && sender.lists.empty() && !sender.lastSamples.empty())
 	{
@@ -219,14 +241,24 @@ void mixOutput(_ZelAudio_internal *record, double *out, uint32_t channels, uint3
 			for (ZelList_ZelAudioSamples list : queue.lists)
 				ZelRelease(list);
 			queue.lists.clear();
+			queue.sentAt.clear();
 			queue.position = 0;
 		}
 		if (discarded)
 			ZEL_LOG("This audio device (%s) doesn't support output.", deviceName(record));
 		return;
 	}
+	double now = clockSeconds();
+	double longest = -1;
 	for (auto &[sender, queue] : record->pendingOutput)
-		mixSender(queue, out, channels, frames);
+	{
+		mixSender(queue, out, channels, frames, now, record->streamRate);
+		if (queue.lastSamples.empty())
+			queue.meanWait = -1;
+		else
+			longest = std::max(longest, queue.meanWait);
+	}
+	record->soundingHeld.store(longest, std::memory_order_relaxed);
 }
 
 void ZelAudio_receivedEvent(_ZelAudio_internal *record, double *out, const double *in, uint32_t frames, double streamTime, uint32_t status)
@@ -310,17 +342,19 @@ double zel::audio::soundLatency(void)
 {
 	SoundingRecords &sounding = soundingRecords();
 	std::lock_guard<std::mutex> lock(sounding.mutex);
+	if (sounding.records.empty())
+		return 0;
+	// A list waits behind what its sender has queued before it is mixed: the
+	// sender's reserve before it sounds, what it keeps queued once it does.
+	const double reserve = double(startThreshold) * double(ZelAudioSamples_bufferSize) / double(ZelAudioSamples_sampleRate);
 	double longest = 0;
 	for (_ZelAudio_internal *record : sounding.records)
 	{
+		double held = record->soundingHeld.load(std::memory_order_relaxed);
 		std::lock_guard<std::mutex> streamLock(record->streamMutex);
-		if (record->stream)
-			longest = std::max(longest, record->stream->outputLatency());
+		longest = std::max(longest, (held >= 0 ? held : reserve) + (record->stream ? record->stream->outputLatency() : 0));
 	}
-	if (sounding.records.empty())
-		return 0;
-	// A list waits behind a sender's reserve before it is mixed.
-	return double(startThreshold) * double(ZelAudioSamples_bufferSize) / double(ZelAudioSamples_sampleRate) + longest;
+	return longest;
 }
 
 void zel::audio::ensureCapture(_ZelAudio_internal *record)
@@ -412,17 +446,17 @@ extern "C" void ZelAudioOut_sendChannels(ZelAudioOut ao, ZelList_ZelAudioSamples
 	if (!ao)
 		return;
 	ZelRetain(channels);
-	ZelDispatch_async(ao->pendingOutputQueue, [ao, channels, sender] {
+	double sentAt = clockSeconds();
+	ZelDispatch_async(ao->pendingOutputQueue, [ao, channels, sender, sentAt] {
 		SenderQueue &queue = ao->pendingOutput[sender];
 		size_t limit = queue.lastSamples.empty() ? size_t(ZelAudio_maximumPendingLists) : soundingLimit;
 		while (queue.lists.size() >= limit)
 		{
 			ZEL_LOG_DEBUG("Dropping the oldest audio of sender %p on %s.", sender, deviceName(ao));
-			ZelRelease(queue.lists.front());
-			queue.lists.pop_front();
-			queue.position = 0;
+			popList(queue);
 		}
 		queue.lists.push_back(channels);
+		queue.sentAt.push_back(sentAt);
 	});
 }
 

@@ -122,8 +122,10 @@ void checkDevicesNow();
 void waitForPendingSends(ZelAudioOut ao);
 /// Seconds between two polls of the device lists while anyone listens.
 extern double devicePollSeconds;
-/// How long sound sent now (ZelAudioOut_sendChannels) takes to be heard: a
-/// sender's reserve, and what the sound server and the device hold, on the
-/// slowest opened output device; 0 when no output device is open.
+/// How long sound sent now (ZelAudioOut_sendChannels) takes to be heard, on
+/// the slowest opened output device: how long a sounding sender's lists
+/// wait to be mixed (measured, over its last lists; the reserve while no
+/// sender sounds), and what the sound server and the device hold; 0 when no
+/// output device is open.
 double soundLatency(void);
 } // namespace zel::audio

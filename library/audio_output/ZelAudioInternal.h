@@ -7,11 +7,12 @@
 #include "ZelDispatch.h"
 #include "ZelTriggerSet.h"
 
+#include <atomic>
 #include <deque>
-#include <vector>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace zel::audio {
 
@@ -23,6 +24,10 @@ struct SenderQueue
 	uint64_t position = 0;                      // frames of the head list already mixed
 	std::map<int64_t, double> lastSamples;
 	std::vector<double> folded;                 // one output channel folded from more source channels
+	std::deque<double> sentAt;                  // when each list was sent (ZelAudio's clock), beside `lists`
+	/// While it sounds: how long its lists waited from their sending to
+	/// their mixing, averaged over the last lists (-1 while it does not sound).
+	double meanWait = -1;
 };
 
 } // namespace zel::audio
@@ -41,6 +46,9 @@ struct _ZelAudio_internal
 	std::unique_ptr<zel::audio::Stream> stream;
 	bool capturing = false;
 	double streamRate = 0;
+	/// The longest meanWait of the sounding senders, or -1 while none
+	/// sounds: written by the mixer, read by soundLatency.
+	std::atomic<double> soundingHeld{-1};
 };
 
 namespace zel::audio {

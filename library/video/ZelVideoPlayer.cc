@@ -45,6 +45,11 @@ std::atomic<double> refreshRate{60.};
 constexpr double catchUpSeconds = 0.25;
 /// A frame this close to a refresh (in refreshes) counts as on it: timestamps are rounded.
 constexpr double onRefresh = 1e-3;
+/// How often a sounding run compares its pictures with its sound's latency,
+/// how far off it lets them be, and how far it moves them at a look.
+constexpr double latencyLookSeconds = 0.25;
+constexpr double latencyFollowedWithin = 0.003;
+constexpr double latencyStepSeconds = 0.003;
 
 /// Nanoseconds as a signed count: truncated toward zero, saturated, NaN as 0.
 int64_t nanoseconds(double seconds)
@@ -351,8 +356,30 @@ uint32_t ZelVideoPlayer::GetAudioChannels()
 ZelDispatchTime ZelVideoPlayer::picturesStartFor(ZelDispatchTime start)
 {
 	bool sounds = ZelReal_areEqual(playbackRate, 1.0) && audioDelegate.load() && decoder->CanPlayAudio() && decoder->GetAudioChannelCount() > 0;
+	runSounds = sounds;
+	nextLatencyLook = ZelDispatch_time(start, nanoseconds(latencyLookSeconds));
 	double lag = sounds ? zel::audio::soundLatency() : 0;
 	return lag > 0 ? ZelDispatch_time(start, nanoseconds(lag)) : start;
+}
+
+void ZelVideoPlayer::followSoundLatency()
+{
+	ZelDispatchTime now = ZelDispatch_now();
+	if (!runSounds || now < nextLatencyLook)
+		return;
+	nextLatencyLook = ZelDispatch_time(now, nanoseconds(latencyLookSeconds));
+	if (!audioDelegate.load())
+		return;
+	ZelDispatchTime wanted = ZelDispatch_time(playbackStartTime, nanoseconds(zel::audio::soundLatency()));
+	ZelDispatchTime current = videoStartTime;
+	double off = double(int64_t(wanted - current)) / 1e9;
+	if (std::fabs(off) < latencyFollowedWithin)
+		return;
+	// A step at a time: a picture a few milliseconds early or late is not seen.
+	double step = std::clamp(off, -latencyStepSeconds, latencyStepSeconds);
+	videoStartTime = ZelDispatchTime(int64_t(current) + int64_t(step * 1e9));
+	if (ZelIsDebugEnabled() && std::fabs(off) > latencyStepSeconds)
+		ZEL_LOG("The pictures move %+.1f ms to their sound (%.1f ms off)", step * 1e3, off * 1e3);
 }
 
 void ZelVideoPlayer::_Play(ZelDispatchTime start)
@@ -446,6 +473,7 @@ void ZelVideoPlayer::sendVideoFrame()
 		ZelRelease(sent.image);
 		servedRefresh = pendingRefresh;
 	}
+	followSoundLatency();
 
 	ZelVideoFrame next{nullptr, -1, 0};
 	double delay = 0;

@@ -28,7 +28,10 @@
  * times and its pictures later by the time sound sent then takes to be
  * heard (zel::audio::soundLatency, read as the run starts): its first frame
  * at once, each next one that much later than its time, so that a picture is
- * on screen when its sound is heard.
+ * on screen when its sound is heard. As the run plays, its pictures follow
+ * that time as measured (four looks a second, a few milliseconds a look):
+ * what waits in the mixer and the sound server settles only once the sound
+ * is heard, a list or two either side of what it was first thought to be.
  *
  * Ownership: the player owns its decoder, its URL (one reference), the
  * pending video image and the pending audio list. A frame handed to the video
@@ -137,6 +140,8 @@ private:
 	void _Play(ZelDispatchTime start);
 	/// When the pictures of a run starting at `start` start: later by the sound's latency when the run sounds.
 	ZelDispatchTime picturesStartFor(ZelDispatchTime start);
+	/// Moves a sounding run's pictures towards its sound's latency as measured now (video tick only).
+	void followSoundLatency();
 	void _Pause();
 	bool _Seek(double second);
 	void _SetPlaybackRate(double rate);
@@ -162,6 +167,9 @@ private:
 	std::atomic<ZelDispatchTime> playbackStartTime{0};
 	/// The run's start for its pictures: playbackStartTime, later by the sound's latency while the run sounds.
 	std::atomic<ZelDispatchTime> videoStartTime{0};
+	/// The run sounds: its pictures follow the sound's latency (set with videoStartTime).
+	std::atomic<bool> runSounds{false};
+	ZelDispatchTime nextLatencyLook = 0;  ///< when the video tick next compares the latency (video tick only)
 	std::atomic<double> playbackStartTimestamp{0};
 	std::unique_ptr<Timer> videoTimer;
 	std::unique_ptr<Timer> audioTimer;

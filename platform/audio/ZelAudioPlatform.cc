@@ -31,6 +31,23 @@ Backend &backend()
 	return *currentBackend;
 }
 
+double LatencyLooks::add(double seconds)
+{
+	if (!looks_.empty() && seconds < *std::min_element(looks_.begin(), looks_.end()) - drainedBy_)
+		clear();
+	if (looks_.size() < kept_)
+		looks_.push_back(seconds);
+	else
+	{
+		looks_[next_] = seconds;
+		next_ = (next_ + 1) % kept_;
+	}
+	double sum = 0;
+	for (double look : looks_)
+		sum += look;
+	return sum / double(looks_.size());
+}
+
 void setBackend(std::unique_ptr<Backend> replacement)
 {
 	std::lock_guard<std::mutex> lock(backendMutex);

@@ -83,9 +83,30 @@ public:
 	virtual uint32_t bufferFrames() const = 0;
 	/// Seconds from a buffer's return from the callback until it is heard:
 	/// what the sound server and the device hold of the stream, as last
-	/// measured (the Linux back end asks again every second). 0 when the back
-	/// end can't tell.
+	/// measured (the Linux back end: the mean of its last 16 looks, about
+	/// four a second). 0 when the back end can't tell.
 	virtual double outputLatency() const { return 0; }
+};
+
+/// A stream's output latency from the looks a back end takes at it: the
+/// mean of the last `kept` looks, as one look catches the server's buffer
+/// anywhere in its swing. A look more than `drainedBy` seconds below every
+/// look kept starts again from it: the buffer was draining (as a new
+/// stream's first, overfull second does), and the looks before are stale.
+/// Not thread-safe: one watcher owns it.
+class LatencyLooks
+{
+public:
+	explicit LatencyLooks(size_t kept = 8, double drainedBy = 0.04) : kept_(kept ? kept : 1), drainedBy_(drainedBy) {}
+	/// Takes a look; returns the latency now.
+	double add(double seconds);
+	void clear() { looks_.clear(), next_ = 0; }
+
+private:
+	size_t kept_;
+	double drainedBy_;
+	std::vector<double> looks_;
+	size_t next_ = 0; ///< Where the next look goes once `kept_` are kept.
 };
 
 class Backend

@@ -20,6 +20,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <thread>
 
 namespace zel::audio {
@@ -250,11 +251,21 @@ public:
 	static constexpr std::chrono::milliseconds retryInterval{1000};
 	static constexpr std::chrono::milliseconds settleTime{100};
 	/// How often the watcher asks how long the stream's sound takes to be
-	/// heard: more often while the stream is new (a sound server's clock for
-	/// a new stream settles over its first seconds).
-	static constexpr std::chrono::milliseconds latencyInterval{1000};
-	static constexpr std::chrono::milliseconds newLatencyInterval{250};
-	static constexpr int newLatencyMeasures = 12;
+	/// heard, and how many of its last looks the latency is the mean of.
+	/// What the server holds swings by a device buffer or two from one look
+	/// to the next (a saw-tooth of 20 ms or so on a PulseAudio null sink), so
+	/// one look is not the latency: a picture timed by one would be off by
+	/// up to half the swing.
+	static constexpr std::chrono::milliseconds latencyInterval{250};
+	/// Each look comes up to this much before or after its interval: looks
+	/// at one steady beat fall on one phase of the server's own beat (its
+	/// requests for the stream's sound) for seconds on end, and their mean
+	/// wanders with it.
+	static constexpr std::chrono::milliseconds latencyJitter{100};
+	static constexpr size_t latencyLooks = 16;
+	/// A look this far below every look kept means the server's buffer is
+	/// draining (a new stream's first second): the looks before it are stale.
+	static constexpr double drainedBy = 0.04;
 	/// A latency of a second or more is a clock that hasn't settled, not believed.
 	static constexpr double believableLatency = 1.0;
 
@@ -390,28 +401,30 @@ private:
 	void watch()
 	{
 		PulseLatencyProbe probe;
-		int measures = 0;
+		LatencyLooks looks(latencyLooks, drainedBy);
+		std::minstd_rand jitter(unsigned(std::chrono::steady_clock::now().time_since_epoch().count()));
+		std::uniform_int_distribution<int> offset(-int(latencyJitter.count()), int(latencyJitter.count()));
 		std::unique_lock<std::mutex> lock(mutex_);
 		for (;;)
 		{
-			auto interval = measures < newLatencyMeasures ? newLatencyInterval : latencyInterval;
+			auto interval = latencyInterval + std::chrono::milliseconds(offset(jitter));
 			if (!changed_.wait_for(lock, interval, [&] { return quit_ || lost_; }))
 			{
 				lock.unlock();
 				double latency = measureLatency(probe);
 				lock.lock();
-				++measures;
 				if (std::isnan(latency))
+				{
+					looks.clear();
 					latency_.store(0, std::memory_order_relaxed);
+				}
 				else if (latency < believableLatency)
 				{
-					// What the server holds swings by a device buffer or two from one
-					// look to the next: once the stream settled, an average of the last looks.
 					double last = latency_.load(std::memory_order_relaxed);
-					double smoothed = last > 0 && measures > newLatencyMeasures ? last + (latency - last) * 0.3 : latency;
-					latency_.store(smoothed, std::memory_order_relaxed);
-					if (std::fabs(last - smoothed) > 0.005)
-						ZEL_LOG_DEBUG("Audio output latency: %.1f ms", smoothed * 1000);
+					double mean = looks.add(latency);
+					latency_.store(mean, std::memory_order_relaxed);
+					if (std::fabs(last - mean) > 0.005)
+						ZEL_LOG_DEBUG("Audio output latency: %.1f ms", mean * 1000);
 				}
 				continue;
 			}
@@ -442,7 +455,7 @@ private:
 			if (reopened)
 			{
 				retrying_ = false;
-				measures = 0;
+				looks.clear();
 				latency_.store(0, std::memory_order_relaxed);
 				ZEL_LOG("The audio output plays again.");
 				continue;

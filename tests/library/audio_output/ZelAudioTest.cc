@@ -419,3 +419,35 @@ TEST_F(ZelAudioTest, ListsHoldOnlyDevicesWithChannelsInTheirDirection)
 	EXPECT_EQ(nullptr, strstr(summary, "(null)")) << summary;
 	free(summary);
 }
+
+TEST_F(ZelAudioTest, SoundLatencyIsTheReserveUntilASenderSoundsThenWhatItsListsWait)
+{
+	const double reserve = 8 * 512 / 48000.;
+	EXPECT_EQ(0., zel::audio::soundLatency()) << "no output open";
+	ZelAudioOut ao = useDefault();
+	ASSERT_NE(nullptr, ao);
+	EXPECT_DOUBLE_EQ(reserve, zel::audio::soundLatency()) << "nothing sounds: a list sent now waits for the reserve";
+	int sender;
+	for (int i = 0; i < 8; ++i)
+		ZelAudioOut_sendChannels(ao, constantList(2, 1), &sender);
+	settle(ao);
+	// The device asks for its next buffer well after the lists came: they waited that long.
+	std::this_thread::sleep_for(std::chrono::milliseconds(30));
+	pump(ao);
+	double sounding = zel::audio::soundLatency();
+	EXPECT_GE(sounding, 0.030);
+	EXPECT_LT(sounding, 0.030 + 0.5) << "the wait of the list just mixed, not the reserve's";
+	// A list sent now and mixed at once waits hardly at all: the mean follows it down.
+	for (int i = 0; i < 60; ++i)
+	{
+		ZelAudioOut_sendChannels(ao, constantList(2, 1), &sender);
+		pump(ao);
+	}
+	double settled = zel::audio::soundLatency();
+	EXPECT_LT(settled, sounding) << "the mean follows the lists' waits";
+	// Run dry: nothing sounds, and a list sent now waits for the reserve again.
+	for (int i = 0; i < 10; ++i)
+		pump(ao);
+	EXPECT_DOUBLE_EQ(reserve, zel::audio::soundLatency());
+	ZelAudioOut_disuseShared(ao);
+}

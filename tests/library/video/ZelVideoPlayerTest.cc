@@ -396,6 +396,70 @@ TEST_F(VideoPlayer, picturesOfARunThatSoundsComeWhenTheirSoundIsHeard)
 	EXPECT_EQ(zel::audio::soundLatency(), 0) << "no output open";
 }
 
+TEST_F(VideoPlayer, aSoundingRunsPicturesFollowItsSoundsLatencyAsItIsMeasured)
+{
+	zel::audio::DeviceInfo device;
+	device.id = 0;
+	device.name = "Null output";
+	device.outputChannels = 2;
+	device.isDefaultOutput = true;
+	auto backend = std::make_unique<zel::audio::NullBackend>(std::vector<zel::audio::DeviceInfo>{device});
+	zel::audio::NullBackend *null = backend.get();
+	zel::audio::setBackend(std::move(backend));
+	_ZelAudio_internal *output = ZelAudio_make(0);
+	ASSERT_NE(output, nullptr);
+	ZelRetain(output);
+	const double reserve = zel::audio::soundLatency();
+
+	received.clear();
+	const double fps = 10;
+	Made m = make(40, fps);
+	ASSERT_TRUE(m.player->Seek(0));
+	ZelDispatchTime start = ZelDispatch_now();
+	m.player->Play();
+	// A sender starts to sound whose lists waited 20 ms to be mixed: sound
+	// sent now is heard after about 20 ms, not after the reserve's 85.
+	int sender;
+	for (int i = 0; i < 8; ++i)
+	{
+		ZelList_ZelAudioSamples list = ZelListCreate_ZelAudioSamples();
+		ZelList_ZelAudioSamples_retain(list);
+		for (int c = 0; c < 2; ++c)
+			ZelListAppendValue_ZelAudioSamples(list, ZelAudioSamples_alloc(512));
+		ZelAudioOut_sendChannels(output, list, &sender);
+		ZelList_ZelAudioSamples_release(list);
+	}
+	zel::audio::waitForPendingSends(output);
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	std::vector<double> out;
+	ASSERT_EQ(1, null->pump(0, 512, &out));
+	const double measured = zel::audio::soundLatency();
+	ASSERT_LT(measured, reserve - 0.03);
+
+	for (int i = 0; i < 1000 && received.finishedCount() == 0; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	ASSERT_EQ(received.finishedCount(), 1);
+	{
+		std::lock_guard lock(received.mutex);
+		ASSERT_EQ(received.times.size(), 40u);
+		// How much later than the reserve says each frame came: the first
+		// ones on time, the last ones earlier, by what the pictures moved.
+		auto lateness = [&](size_t i) {
+			return double(received.times[i] - start) / 1e9 - (received.timestamps[i] - received.timestamps[0]) - reserve;
+		};
+		double early = lateness(1), late = lateness(35);
+		for (size_t i = 1; i <= 5; ++i)
+			early = std::min(early, lateness(i));
+		for (size_t i = 35; i < 40; ++i)
+			late = std::min(late, lateness(i));
+		EXPECT_GT(early, -0.015) << "a few milliseconds a look";
+		EXPECT_LT(late, early - 0.02) << "the pictures came nearer their sound";
+		EXPECT_GT(late, measured - reserve - 0.005) << "and no further than it";
+	}
+	m.player->Destroy();
+	ZelRelease(output);
+}
+
 TEST_F(VideoPlayer, loopsMirrorsOrStopsAtTheEnd)
 {
 	const double fps = 50;

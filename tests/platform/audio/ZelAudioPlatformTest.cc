@@ -151,3 +151,22 @@ TEST(ZelAudioPlatformTest, DestroyingAStreamWaitsForItsRunningCallback)
 	EXPECT_FALSE(calledAfterDestroy);
 }
 
+
+TEST(ZelAudioPlatformTest, LatencyIsTheMeanOfTheLastLooksAfterTheServerDrained)
+{
+	zel::audio::LatencyLooks looks(4, 0.04);
+	// A new stream: the server's buffer overfull, then draining a quarter second a look.
+	EXPECT_DOUBLE_EQ(looks.add(0.918), 0.918);
+	EXPECT_DOUBLE_EQ(looks.add(0.667), 0.667) << "a drained buffer's looks before are stale";
+	EXPECT_DOUBLE_EQ(looks.add(0.416), 0.416);
+	EXPECT_DOUBLE_EQ(looks.add(0.060), 0.060);
+	// Settled: the looks catch the buffer anywhere in its swing of about 20 ms.
+	EXPECT_NEAR(looks.add(0.070), 0.065, 1e-12);
+	EXPECT_NEAR(looks.add(0.050), 0.060, 1e-12) << "a fall within the swing is no drain";
+	EXPECT_NEAR(looks.add(0.060), 0.060, 1e-12);
+	// Four kept: the oldest goes first.
+	EXPECT_NEAR(looks.add(0.080), (0.070 + 0.050 + 0.060 + 0.080) / 4, 1e-12);
+	EXPECT_NEAR(looks.add(0.080), (0.050 + 0.060 + 0.080 + 0.080) / 4, 1e-12);
+	looks.clear();
+	EXPECT_DOUBLE_EQ(looks.add(0.030), 0.030);
+}
