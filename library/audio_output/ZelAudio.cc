@@ -258,7 +258,7 @@ void mixOutput(_ZelAudio_internal *record, double *out, uint32_t channels, uint3
 		else
 			longest = std::max(longest, queue.meanWait);
 	}
-	record->soundingHeld.store(longest, std::memory_order_relaxed);
+	record->longestWait.store(longest, std::memory_order_relaxed);
 }
 
 void ZelAudio_receivedEvent(_ZelAudio_internal *record, double *out, const double *in, uint32_t frames, double streamTime, uint32_t status)
@@ -350,9 +350,9 @@ double zel::audio::soundLatency(void)
 	double longest = 0;
 	for (_ZelAudio_internal *record : sounding.records)
 	{
-		double held = record->soundingHeld.load(std::memory_order_relaxed);
+		double wait = record->longestWait.load(std::memory_order_relaxed);
 		std::lock_guard<std::mutex> streamLock(record->streamMutex);
-		longest = std::max(longest, (held >= 0 ? held : reserve) + (record->stream ? record->stream->outputLatency() : 0));
+		longest = std::max(longest, (wait >= 0 ? wait : reserve) + (record->stream ? record->stream->outputLatency() : 0));
 	}
 	return longest;
 }

@@ -48,7 +48,7 @@ struct _ZelAudio_internal
 	double streamRate = 0;
 	/// The longest meanWait of the sounding senders, or -1 while none
 	/// sounds: written by the mixer, read by soundLatency.
-	std::atomic<double> soundingHeld{-1};
+	std::atomic<double> longestWait{-1};
 };
 
 namespace zel::audio {

@@ -169,7 +169,7 @@ private:
 	std::atomic<ZelDispatchTime> videoStartTime{0};
 	/// The run sounds: its pictures follow the sound's latency (set with videoStartTime).
 	std::atomic<bool> runSounds{false};
-	ZelDispatchTime nextLatencyLook = 0;  ///< when the video tick next compares the latency (video tick only)
+	ZelDispatchTime nextLatencyLook = 0;  ///< when the video tick next compares the latency (set as a run starts, then video tick only)
 	std::atomic<double> playbackStartTimestamp{0};
 	std::unique_ptr<Timer> videoTimer;
 	std::unique_ptr<Timer> audioTimer;

@@ -241,6 +241,21 @@ bool eventually(Condition condition)
 	return condition();
 }
 
+/// Installs a sound back end whose one device is a default stereo output
+/// that plays only when pumped; returns it.
+zel::audio::NullBackend *installNullOutput()
+{
+	zel::audio::DeviceInfo device;
+	device.id = 0;
+	device.name = "Null output";
+	device.outputChannels = 2;
+	device.isDefaultOutput = true;
+	auto backend = std::make_unique<zel::audio::NullBackend>(std::vector<zel::audio::DeviceInfo>{device});
+	zel::audio::NullBackend *null = backend.get();
+	zel::audio::setBackend(std::move(backend));
+	return null;
+}
+
 struct Made
 {
 	ZelVideoPlayer *player;
@@ -336,12 +351,7 @@ TEST_F(VideoPlayer, handsFramesOverAtTheirTimesForEachRate)
 TEST_F(VideoPlayer, picturesOfARunThatSoundsComeWhenTheirSoundIsHeard)
 {
 	// An opened output: sound sent now is heard after the mixer's reserve (and what the device holds).
-	zel::audio::DeviceInfo device;
-	device.id = 0;
-	device.name = "Null output";
-	device.outputChannels = 2;
-	device.isDefaultOutput = true;
-	zel::audio::setBackend(std::make_unique<zel::audio::NullBackend>(std::vector<zel::audio::DeviceInfo>{device}));
+	installNullOutput();
 	_ZelAudio_internal *output = ZelAudio_make(0);
 	ASSERT_NE(output, nullptr);
 	ZelRetain(output);
@@ -398,14 +408,7 @@ TEST_F(VideoPlayer, picturesOfARunThatSoundsComeWhenTheirSoundIsHeard)
 
 TEST_F(VideoPlayer, aSoundingRunsPicturesFollowItsSoundsLatencyAsItIsMeasured)
 {
-	zel::audio::DeviceInfo device;
-	device.id = 0;
-	device.name = "Null output";
-	device.outputChannels = 2;
-	device.isDefaultOutput = true;
-	auto backend = std::make_unique<zel::audio::NullBackend>(std::vector<zel::audio::DeviceInfo>{device});
-	zel::audio::NullBackend *null = backend.get();
-	zel::audio::setBackend(std::move(backend));
+	zel::audio::NullBackend *null = installNullOutput();
 	_ZelAudio_internal *output = ZelAudio_make(0);
 	ASSERT_NE(output, nullptr);
 	ZelRetain(output);
