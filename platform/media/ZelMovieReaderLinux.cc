@@ -677,11 +677,23 @@ private:
 		}
 		lastTime = item.time;
 		lastDuration = item.duration;
-		// A frame that starts at or before the range's start may be the one showing there: keep the latest such.
+		// A frame that starts at or before the range's start may be the one
+		// showing there: the latest such is kept until a later frame shows it
+		// is. One that lasts past the start is that frame: it is given out at
+		// once, without decoding the next (a clip's first frame comes a
+		// decoding sooner).
 		if (item.time <= start + rangeTolerance)
 		{
-			held = std::make_unique<Item>(std::move(item));
-			return true;
+			// (A frame out of order after it, at or before the start too, shows nowhere.)
+			if (startGiven)
+				return true;
+			if (!(item.duration > 0) || item.time + item.duration <= start + rangeTolerance)
+			{
+				held = std::make_unique<Item>(std::move(item));
+				return true;
+			}
+			held.reset();
+			startGiven = true;
 		}
 		if (held)
 			ready.push_back(std::move(*held));
@@ -749,6 +761,7 @@ private:
 	bool stored = false;
 	Track video, audio;
 	std::unique_ptr<Item> held;
+	bool startGiven = false; ///< The frame showing at the start was given out before the one after it was read.
 	std::deque<Item> ready;
 	bool videoDone = false, audioDone = false;
 	double lastTime = 0, lastDuration = NAN;
