@@ -5,11 +5,11 @@ ZelAvDecoder::ZelAvDecoder()
 {
 }
 
-ZelAvDecoder *ZelAvDecoder::Create(const char *url)
+ZelAvDecoder *ZelAvDecoder::Create(const char *url, double openingRate)
 {
 	auto *decoder = new ZelAvDecoder;
-	ZelDispatch_sync(decoder->decoderQueue, [decoder, url] {
-		decoder->avPlayerObject = ZelAvPlayer_make(url);
+	ZelDispatch_sync(decoder->decoderQueue, [decoder, url, openingRate] {
+		decoder->avPlayerObject = zel::video::makeAvPlayer(url, openingRate);
 		if (decoder->avPlayerObject)
 			ZelAvPlayer_setOnPlaybackReadyCallbackObject(decoder->avPlayerObject, OnDecoderPlaybackReady, decoder);
 	});

@@ -25,7 +25,8 @@
 class ZelAvDecoder : public ZelVideoDecoder
 {
 public:
-	static ZelAvDecoder *Create(const char *url);
+	/// `openingRate`: the rate the playback is to start at.
+	static ZelAvDecoder *Create(const char *url, double openingRate = 1);
 	~ZelAvDecoder() override;
 
 	bool IsReady() override;

@@ -59,3 +59,10 @@ bool ZelAvPlayer_canPlayAudio(ZelAvPlayer player);
 uint32_t ZelAvPlayer_audioChannelCount(ZelAvPlayer player);
 
 }
+
+namespace zel::video
+{
+/// As ZelAvPlayer_make, for a playback that is to start at `openingRate`
+/// (a rate other than 1): the first reader is made to keep up with it.
+ZelAvPlayer makeAvPlayer(const char *url, double openingRate);
+} // namespace zel::video

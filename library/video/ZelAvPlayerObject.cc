@@ -63,6 +63,8 @@ struct ZelAvPlayerObject
 	bool audioTrackChosen = false;
 	std::atomic<bool> isReady{false};
 	float playbackRate = 0;
+	/// The rate the playback is to start at, as known when the movie was opened.
+	double openingRate = 1;
 	float nominalFrameRate = 0;
 	uint32_t codecSubType = 0;
 	bool hasAlpha = false;
@@ -94,8 +96,8 @@ struct ZelAvPlayerObject
 	bool setAssetReaderTimeRange(double start, double duration);
 	void chooseAudioTrack(void);
 	bool audioEnabled(void) const { return ZelReal_areEqual(playbackRate, 1.0); }
-	/// The rate a new reader is read at: the playback rate, 1 until one is set.
-	double readingRate(void) const { return playbackRate != 0 ? double(playbackRate) : 1; }
+	/// The rate a new reader is read at: the playback rate, the opening rate until one is set.
+	double readingRate(void) const { return playbackRate != 0 ? double(playbackRate) : openingRate; }
 	/// Makes the reader from 0 to the end and reads its first frame into the queue; false when either fails (logged).
 	bool makePrimedReader(void);
 	void setPlaybackRate(double rate);
@@ -302,9 +304,9 @@ void ZelAvPlayerObject::setPlaybackRate(double rate)
 			clearFrameQueue();
 	}
 	playbackRate = float(rate);
-	// The reader the load made was made before the rate was known: for a
-	// faster one, made again with more decoding threads while that costs no
-	// more than its first frame. (A reader already read from is kept: it is
+	// The reader the load made was made for the opening rate: for a faster
+	// one, made again with more decoding threads while that costs no more
+	// than its first frame. (A reader already read from is kept: it is
 	// made again at the next seek.)
 	if (readerAsLoaded && assetReader && !ZelMovieReader_keepsUpAt(assetReader, rate))
 	{
@@ -537,9 +539,16 @@ bool ZelAvPlayerObject::nextAudioFrame(ZelAudioFrame *frame)
 
 ZelAvPlayer ZelAvPlayer_make(const char *url)
 {
+	return zel::video::makeAvPlayer(url, 1);
+}
+
+ZelAvPlayer zel::video::makeAvPlayer(const char *url, double openingRate)
+{
 	if (!url || !*url)
 		return nullptr;
 	auto *player = new ZelAvPlayerObject;
+	if (std::isfinite(openingRate) && openingRate != 0)
+		player->openingRate = openingRate;
 	if (!player->setURL(url))
 	{
 		player->release();

@@ -91,10 +91,10 @@ ZelVideoPlayer::ZelVideoPlayer(ZelText url, ZelVideoOptimization optimization)
 	};
 }
 
-ZelVideoPlayer *ZelVideoPlayer::Create(ZelText url, ZelVideoOptimization optimization)
+ZelVideoPlayer *ZelVideoPlayer::Create(ZelText url, ZelVideoOptimization optimization, double openingRate)
 {
 	return CreateWithDecoders(url, optimization, [](const char *path) -> ZelVideoDecoder * { return ZelFfmpegDecoder::Create(path); },
-		[](const char *path) -> ZelVideoDecoder * { return ZelAvDecoder::Create(path); });
+		[openingRate](const char *path) -> ZelVideoDecoder * { return ZelAvDecoder::Create(path, openingRate); });
 }
 
 ZelVideoPlayer *ZelVideoPlayer::CreateWithDecoders(ZelText url, ZelVideoOptimization optimization,
@@ -768,10 +768,7 @@ extern "C" {
 
 ZelVideo ZelVideo_make(ZelText url, ZelVideoOptimization optimization)
 {
-	ZelVideoPlayer *player = ZelVideoPlayer::Create(url, optimization);
-	if (player)
-		ZelRegisterF(player, ZelVideo_free, "ZelVideo", __LINE__, "ZelVideo_make", "player");
-	return player;
+	return zel::video::makePlayer(url, optimization, 1);
 }
 
 void ZelVideo_free(void *player)
@@ -899,4 +896,12 @@ double ZelVideo_validateTimestamp(double timestamp, double duration, ZelLoopType
 	return oddTurn ? duration - m : m;
 }
 
+}
+
+ZelVideo zel::video::makePlayer(ZelText url, ZelVideoOptimization optimization, double openingRate)
+{
+	ZelVideoPlayer *player = ZelVideoPlayer::Create(url, optimization, openingRate);
+	if (player)
+		ZelRegisterF(player, ZelVideo_free, "ZelVideo", __LINE__, "ZelVideo_make", "player");
+	return player;
 }

@@ -77,8 +77,10 @@ public:
 	/// Opens the movie at `url` (a URL or a path); returns NULL without a decoder.
 	typedef std::function<ZelVideoDecoder *(const char *url)> DecoderFactory;
 
-	/// The player of the movie at `url`, or NULL when no decoder opens it (logged).
-	static ZelVideoPlayer *Create(ZelText url, ZelVideoOptimization optimization);
+	/// The player of the movie at `url`, or NULL when no decoder opens it
+	/// (logged). `openingRate`: the rate its playback is to start at (its
+	/// decoder is made to keep up with it from the first frame).
+	static ZelVideoPlayer *Create(ZelText url, ZelVideoOptimization optimization, double openingRate = 1);
 	/// As Create, with the two decoders given (either may be empty: it never opens).
 	static ZelVideoPlayer *CreateWithDecoders(ZelText url, ZelVideoOptimization optimization,
 		const DecoderFactory &ffmpeg, const DecoderFactory &platform);
@@ -237,3 +239,11 @@ bool ZelVideo_getCurrentVideoFrame(ZelVideo player, ZelVideoFrame *frame);
 double ZelVideo_validateTimestamp(double timestamp, double duration, ZelLoopType loop, int32_t *direction);
 
 }
+
+namespace zel::video
+{
+/// As ZelVideo_make, for a playback that is to start at `openingRate`: the
+/// movie's first frame is read as that rate reads it (with the decoding
+/// threads it needs) instead of read again once the rate is set.
+ZelVideo makePlayer(ZelText url, ZelVideoOptimization optimization, double openingRate);
+} // namespace zel::video

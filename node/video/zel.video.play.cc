@@ -127,8 +127,8 @@ Opening setVideoPath(Record *record, ZelText url, ZelVideoPlayFinishedTrigger fi
 	zelWithdrawTriggerEvents(finished);
 	// Frames are handed out on the display's refreshes.
 	ZelVideoPlayer::SetRefreshRate(ZelDisplayRefresh_getRate());
-	ZelVideo player = ZelVideo_make(url, zel::node::video::decoderPreference(record->optimization, record->playbackRate,
-																			 record->loopType));
+	ZelVideo player = zel::video::makePlayer(url, zel::node::video::decoderPreference(record->optimization, record->playbackRate, record->loopType),
+		record->playbackRate);
 	Opening opening = noteOpening(record, url, player != nullptr);
 	if (player && opening == Opening::failedAgain)
 	{
