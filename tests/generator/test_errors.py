@@ -88,6 +88,10 @@ MUTATIONS = [
 	('a class the description would define', 'g.composition', 'node 0 S', 'class g.other entry=f\nnode 0 S', 'class g.other',
 	 'class g.other: a description names a node\'s class and nothing more'),
 	('a line that is not UTF-8', 'g.area', 'instances K', 'instances \udcff', 'instances', 'the line is not UTF-8 text'),
+	# The type table has a row for every index up to the largest: an index far out would print without end.
+	('a type index beyond the table', 'g.composition', 'type 1 event', 'type 18446744073709551616 event', 'type 18446744073709551616',
+	 'type 18446744073709551616 event: type index 18446744073709551616 is outside 0 to 4095'),
+	('a negative type index', 'g.composition', 'type 1 event', 'type -1 event', 'type -1', 'type -1 event: type index -1 is outside 0 to 4095'),
 ]
 
 

@@ -26,6 +26,7 @@ SLOT_PLACES = ('first', 'last')  # where a stateful class's event function takes
 LIFECYCLE_KINDS = ('heap', 'identifier', 'boolean')
 FINI = ('finish', 'release', 'nothing')
 INSTANCE_OF_KIND = {'heap': 'object', 'identifier': 'scalar', 'boolean': 'scalar'}
+MAX_TYPE_INDEX = 4095  # the largest type index a description may give
 TRIGGER = -1  # the trigger worker, as a source of cables and as a worker
 FIGURES = ('nodes', 'classes', 'ports', 'refresh', 'inputs', 'outputs', 'triggers', 'values', 'valued-nodes',
 		   'none', 'door', 'wall', 'event-only', 'event-inputs', 'event-outputs', 'event-triggers',
@@ -536,6 +537,10 @@ def type_record(b, r):
 	m = b.model
 	index = b.integer(r, r.positional[0], 'type index')
 	if index is None:
+		return
+	# The type table is printed dense, a row for every index up to the largest.
+	if not 0 <= index <= MAX_TYPE_INDEX:
+		b.error(r, f'type index {index} is outside 0 to {MAX_TYPE_INDEX}')
 		return
 	if index in m.types:
 		b.error(r, f'type index {index} is already defined')
