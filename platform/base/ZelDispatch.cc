@@ -26,19 +26,19 @@
  * Pool. One pool of threads serves two run queues (high priority first,
  * then default). A wake-up costs far more CPU than the short blocks most
  * work is made of, so an idle thread is woken only for work that no other
- * thread will take: not one already woken (and not yet running), not one
- * spinning, and not one that queued the item as the last thing its block
- * does (zel::dispatch::asyncFunctionOnReturn: that thread takes an item as
- * soon as its block returns; it "promises" one item, counted in
- * `returning`, and hands the item on, waking a thread for it, if it is
- * about to block, or to go on with its serial queue, first). The thread
- * woken is the one that went idle last, and one thread at most is on its
- * way at a time: a thread that takes an item wakes the next when work is
- * left that nobody covers, so a burst of short blocks wakes as many threads
- * as it keeps busy, not a thread per block. A thread that runs out of work
- * spins for kIdleSpin before it sleeps (at most kMaxSpinners at once),
- * watching the count of queued items without the lock. A run-queue item is
- * either a block of a global queue or a serial queue to drain. Whenever an
+ * thread will take: not one already woken (and not yet running), and not
+ * one that queued the item as the last thing its block does
+ * (zel::dispatch::asyncFunctionOnReturn: that thread takes an item as soon
+ * as its block returns; it "promises" one item, counted in `returning`, and
+ * hands the item on, waking a thread for it, if it is about to block, or to
+ * go on with its serial queue, first). The thread woken is the one that
+ * went idle last, and one thread at most is on its way at a time: a thread
+ * that takes an item wakes the next when work is left that nobody covers,
+ * so a burst of short blocks wakes as many threads as it keeps busy, not a
+ * thread per block. A thread that runs out of work sleeps at once (watching
+ * the queues a while first, in case work came, cost more CPU in playback
+ * than the wake-ups it saved). A run-queue item is either a block of a
+ * global queue or a serial queue to drain. Whenever an
  * item is queued and there are fewer idle threads than queued items not
  * otherwise covered, a thread is started, up to one per CPU: a burst of
  * short blocks is served by the threads there are instead of a thread each.
@@ -94,13 +94,6 @@ constexpr std::chrono::milliseconds kStarvationCheck{10};
 constexpr std::chrono::seconds kIdleRetireTime{5};
 /// How long a serial queue's drainer waits for more work before it gives the queue up.
 constexpr std::chrono::microseconds kDrainerLinger{5};
-/// How long a pool thread that has run out of work watches for more before
-/// it sleeps: about what waking it again would cost (a cross-core wake-up
-/// costs some 20 microseconds of CPU on a virtual machine), so that spinning
-/// for nothing never costs much more than the wake-up it may save.
-constexpr std::chrono::microseconds kIdleSpin{20};
-/// Pool threads that spin at once; the others sleep at once.
-constexpr size_t kMaxSpinners = 2;
 
 enum class QueueType
 {
@@ -447,15 +440,12 @@ struct Pool
 {
 	std::mutex mutex;
 	RingQueue<PoolItem> runQueues[2]; ///< Indexed by priority; high is served first.
-	/// Items in both run queues: written under the lock, read by spinning threads without it.
-	std::atomic<size_t> queued{0};
 	size_t threads = 0;                ///< Started and not retired.
 	/// Idle threads not yet woken, the most recently idle last: that one is
 	/// woken first (its cache and its core are still warm) and the others
 	/// retire when they have been idle long enough.
 	std::vector<IdleWaiter *> idle;
 	size_t waking = 0;                 ///< Idle threads woken and not yet awake.
-	size_t spinning = 0;               ///< Threads out of work, watching `queued` before they sleep.
 	size_t returning = 0;              ///< Items promised by threads whose blocks are about to return.
 	std::vector<IdleWaiter *> spareWaiters;
 	uint64_t taken = 0;                ///< Items taken off the run queues so far: the pool's progress.
@@ -484,13 +474,12 @@ size_t queuedItems(const Pool &p)
 }
 
 /// Queued items that no thread will take without being started: idle
-/// threads (to wake), threads woken, spinning threads and promises all
-/// cover one each. With `countPromises` false, promises cover nothing (for
+/// threads (to wake), threads woken and promises all cover one each. With `countPromises` false, promises cover nothing (for
 /// the watcher: a promise whose block has blocked after all must not keep
 /// work waiting). Under the pool's mutex.
 size_t uncoveredItems(const Pool &p, bool countPromises = true)
 {
-	size_t covered = p.idle.size() + p.waking + p.spinning + (countPromises ? p.returning : 0);
+	size_t covered = p.idle.size() + p.waking + (countPromises ? p.returning : 0);
 	size_t queued = queuedItems(p);
 	return queued > covered ? queued - covered : 0;
 }
@@ -588,23 +577,6 @@ std::unique_lock<std::mutex> lockPool(Pool &p)
 	return lock;
 }
 
-/// Watches the run queues without the lock for up to kIdleSpin; true when work came.
-bool spinForWork(Pool &p)
-{
-	auto until = std::chrono::steady_clock::now() + kIdleSpin;
-	for (;;)
-	{
-		for (int i = 0; i < 32; ++i)
-		{
-			if (p.queued.load(std::memory_order_relaxed))
-				return true;
-			pause();
-		}
-		if (std::chrono::steady_clock::now() >= until)
-			return false;
-	}
-}
-
 void poolThreadMain()
 {
 	setThreadName("zel-pool");
@@ -629,7 +601,6 @@ void poolThreadMain()
 		{
 			PoolItem item = std::move(source->front());
 			source->pop_front();
-			p.queued.store(queuedItems(p), std::memory_order_relaxed);
 			++p.taken;
 			++p.running;
 			PoolFollowUp followUp;
@@ -643,17 +614,6 @@ void poolThreadMain()
 			if (p.waitingForRunning)
 				p.runningEnded.notify_all();
 			continue;
-		}
-		if (p.spinning < kMaxSpinners)
-		{
-			// While it spins this thread covers one item: a submitter wakes nobody for it.
-			++p.spinning;
-			lock.unlock();
-			spinForWork(p);
-			lockBriefly(lock);
-			--p.spinning;
-			if (queuedItems(p))
-				continue;
 		}
 		IdleWaiter &self = *waiter;
 		self.woken = false;
@@ -723,7 +683,7 @@ void poolWatcherMain()
 		// was taken meanwhile, the idle threads are all woken for the queued
 		// work before more are started.
 		std::vector<IdleWaiter *> woken;
-		while (!p.idle.empty() && queuedItems(p) > p.waking + p.spinning)
+		while (!p.idle.empty() && queuedItems(p) > p.waking)
 		{
 			IdleWaiter *waiter = p.idle.back();
 			p.idle.pop_back();
@@ -755,10 +715,10 @@ void poolWatcherMain()
 /// whether to start one. Under the pool's mutex.
 void coverQueuedItems(Pool &p, PoolFollowUp &followUp)
 {
-	// An idle thread is woken only for work that no thread spinning or about
+	// An idle thread is woken only for work that no thread about
 	// to be back will take, and only when no other is on its way: that one
 	// wakes the next (from here) when it takes an item, if work is still left.
-	if (!p.idle.empty() && !p.waking && queuedItems(p) > p.spinning + p.returning)
+	if (!p.idle.empty() && !p.waking && queuedItems(p) > p.returning)
 	{
 		followUp.wake = p.idle.back();
 		p.idle.pop_back();
@@ -826,7 +786,6 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool onReturn = fal
 	{
 		std::unique_lock lock = lockPool(p);
 		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
-		p.queued.store(queuedItems(p), std::memory_order_relaxed);
 		if (onReturn && !poolThread.promised && runsPoolItemDirectly())
 		{
 			poolThread.promised = true;

@@ -14,10 +14,9 @@
  *   took any (every thread is blocked), so blocks may wait on node locks,
  *   groups and semaphores without starving the rest of the program, and a
  *   burst of short blocks does not start a thread each. A thread that runs
- *   out of work watches for more for some microseconds (about what waking
- *   it would cost) before it sleeps, and a sleeping thread is woken only for
- *   work that no running, spinning or returning thread will take. Idle
- *   threads retire after a while.
+ *   out of work sleeps, and a sleeping thread is woken only for work that no
+ *   running or returning thread will take. Idle threads retire after a
+ *   while.
  * - The main queue runs only when the main loop drains it
  *   (ZelDispatch_drainMainQueue). Every post to it calls the wake handler so
  *   an event loop sleeping in the window system can return at once.
