@@ -38,10 +38,10 @@
  * thread per block. A thread that runs out of work sleeps at once (watching
  * the queues a while first, in case work came, cost more CPU in playback
  * than the wake-ups it saved). A run-queue item is either a block of a
- * global queue or a serial queue to drain. Whenever an
- * item is queued and there are fewer idle threads than queued items not
- * otherwise covered, a thread is started, up to one per CPU: a burst of
- * short blocks is served by the threads there are instead of a thread each.
+ * global queue or a serial queue to drain. Whenever an item is queued and
+ * there are fewer idle threads than queued items not otherwise covered, a
+ * thread is started, up to one per CPU: a burst of short blocks is served by
+ * the threads there are instead of a thread each.
  * Beyond that, the watcher thread starts more (up to kMaxPoolThreads) when
  * queued work has waited kStarvationCheck and no thread took an item
  * meanwhile, so threads blocked waiting on each other never starve queued
@@ -474,9 +474,10 @@ size_t queuedItems(const Pool &p)
 }
 
 /// Queued items that no thread will take without being started: idle
-/// threads (to wake), threads woken and promises all cover one each. With `countPromises` false, promises cover nothing (for
-/// the watcher: a promise whose block has blocked after all must not keep
-/// work waiting). Under the pool's mutex.
+/// threads (to wake), threads woken and promises all cover one each. With
+/// `countPromises` false, promises cover nothing (for the watcher: a promise
+/// whose block has blocked after all must not keep work waiting). Under the
+/// pool's mutex.
 size_t uncoveredItems(const Pool &p, bool countPromises = true)
 {
 	size_t covered = p.idle.size() + p.waking + (countPromises ? p.returning : 0);
@@ -715,9 +716,9 @@ void poolWatcherMain()
 /// whether to start one. Under the pool's mutex.
 void coverQueuedItems(Pool &p, PoolFollowUp &followUp)
 {
-	// An idle thread is woken only for work that no thread about
-	// to be back will take, and only when no other is on its way: that one
-	// wakes the next (from here) when it takes an item, if work is still left.
+	// An idle thread is woken only for work that no thread about to be back
+	// will take, and only when no other is on its way: that one wakes the
+	// next (from here) when it takes an item, if work is still left.
 	if (!p.idle.empty() && !p.waking && queuedItems(p) > p.returning)
 	{
 		followUp.wake = p.idle.back();
