@@ -2,6 +2,8 @@
 #include "ZelHeapInline.h"
 
 #include <pthread.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1066,19 +1068,53 @@ struct SchedulerEntry
 	ZelDispatchBlock block;
 };
 
+/// The entries by time, and the thread that fires them. That thread sleeps
+/// in a read of a timer descriptor that expires at the earliest entry's
+/// time: an entry that becomes the earliest sets the timer again, which
+/// does not wake the thread (a player sets its next frame's timer from the
+/// one firing now, so on a condition variable every frame woke it twice).
+/// Without such a descriptor it waits on `changed` instead.
 struct Scheduler
 {
+	Scheduler() : alarm(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {}
 	std::mutex mutex;
 	std::condition_variable changed;
 	std::map<SchedulerKey, SchedulerEntry> entries;
 	uint64_t nextSequence = 1;
 	bool threadStarted = false;
+	const int alarm;  ///< -1 when none could be made
+	ZelDispatchTime armedFor = 0;  ///< what `alarm` was last set to (ZelDispatchTimeForever: unset), 0 after it went off
 };
 
 Scheduler &scheduler()
 {
 	static Scheduler *shared = new Scheduler; // Never freed, like the pool.
 	return *shared;
+}
+
+/// Makes the scheduler's thread wake at `deadline` (ZelDispatchTimeForever:
+/// only when told), or at once when it has passed. Under the scheduler's mutex.
+void wakeSchedulerAt(Scheduler &s, ZelDispatchTime deadline)
+{
+	if (s.alarm < 0)
+	{
+		s.changed.notify_one();
+		return;
+	}
+	if (deadline > static_cast<ZelDispatchTime>(INT64_MAX))
+		deadline = ZelDispatchTimeForever;
+	if (deadline == s.armedFor)
+		return;
+	s.armedFor = deadline;
+	itimerspec when{};  // all zero: unset
+	if (deadline != ZelDispatchTimeForever)
+	{
+		when.it_value.tv_sec = static_cast<time_t>(deadline / 1000000000u);
+		when.it_value.tv_nsec = static_cast<long>(deadline % 1000000000u);
+		if (!when.it_value.tv_sec && !when.it_value.tv_nsec)
+			when.it_value.tv_nsec = 1;  // zero would unset it
+	}
+	timerfd_settime(s.alarm, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 void fireTimer(ZelDispatchTimerInternal *timer, uint64_t sequence);
@@ -1090,22 +1126,27 @@ void schedulerThreadMain()
 	std::unique_lock lock(s.mutex);
 	for (;;)
 	{
-		if (s.entries.empty())
-		{
-			s.changed.wait(lock);
-			continue;
-		}
-		auto first = s.entries.begin();
-		ZelDispatchTime deadline = first->first.first;
+		ZelDispatchTime deadline = s.entries.empty() ? ZelDispatchTimeForever : s.entries.begin()->first.first;
 		if (deadline > ZelDispatch_now())
 		{
 			// Wakes for a new earliest entry, or at the deadline.
-			if (deadline > static_cast<ZelDispatchTime>(INT64_MAX))
+			if (s.alarm >= 0)
+			{
+				wakeSchedulerAt(s, deadline);
+				lock.unlock();
+				uint64_t expirations;
+				ssize_t got = read(s.alarm, &expirations, sizeof expirations);
+				lock.lock();
+				if (got == static_cast<ssize_t>(sizeof expirations))
+					s.armedFor = 0;  // gone off: set again before the next sleep
+			}
+			else if (deadline > static_cast<ZelDispatchTime>(INT64_MAX))
 				s.changed.wait(lock);
 			else
 				s.changed.wait_until(lock, std::chrono::steady_clock::time_point{std::chrono::nanoseconds(static_cast<int64_t>(deadline))});
 			continue;
 		}
+		auto first = s.entries.begin();
 		uint64_t sequence = first->first.second;
 		SchedulerEntry entry = std::move(first->second);
 		s.entries.erase(first);
@@ -1133,7 +1174,7 @@ SchedulerKey schedulerAdd(ZelDispatchTime when, SchedulerEntry entry)
 		key = SchedulerKey(when, s.nextSequence++);
 		auto inserted = s.entries.emplace(key, std::move(entry)).first;
 		if (inserted == s.entries.begin())
-			s.changed.notify_one();
+			wakeSchedulerAt(s, when);
 		if (!s.threadStarted)
 			start = s.threadStarted = true;
 	}

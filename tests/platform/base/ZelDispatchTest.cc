@@ -1185,6 +1185,50 @@ TEST(ZelDispatchAfter, RunsNoEarlierThanAsked)
 		EXPECT_GE(ranAt[i], deadlines[i]) << "delay " << delays[i];
 }
 
+// Work due sooner than what the scheduler sleeps for runs at its own time,
+// whether it comes while the scheduler sleeps or as a timer set again.
+TEST(ZelDispatchAfter, SoonerWorkDoesNotWaitForLaterWork)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.after.sooner"));
+	std::atomic<bool> lateRan{false};
+	Countdown lateDone;
+	ZelDispatch_after(ZelDispatch_time(ZelDispatchTimeNow, 1500 * kMillisecond), queue.get(), [&] {
+		lateRan = true;
+		lateDone.countDown();
+	});
+	std::this_thread::sleep_for(50ms);  // the scheduler sleeps until the late block now
+
+	Countdown soonDone;
+	bool lateHadRun = true;
+	ZelDispatchTime soonAt = ZelDispatch_time(ZelDispatchTimeNow, 20 * kMillisecond);
+	ZelDispatchTime ranAt = 0;
+	ZelDispatch_after(soonAt, queue.get(), [&] {
+		ranAt = ZelDispatch_now();
+		lateHadRun = lateRan;
+		soonDone.countDown();
+	});
+	ASSERT_TRUE(soonDone.wait(1000ms));
+	EXPECT_GE(ranAt, soonAt);
+	EXPECT_FALSE(lateHadRun);
+
+	// A one-shot timer set again from its own handler, 10 ms on each time, as a player does per frame.
+	ZelDispatchTimer timer = ZelDispatchTimer_create(queue.get());
+	std::atomic<int> fires{0};
+	Countdown threeFires(3);
+	ZelDispatchTimer_setEventHandler(timer, [&] {
+		if (++fires <= 3)
+			threeFires.countDown();
+		ZelDispatchTimer_setTimer(timer, ZelDispatch_time(ZelDispatchTimeNow, 10 * kMillisecond), 0, 0);
+	});
+	ZelDispatchTimer_setTimer(timer, ZelDispatch_time(ZelDispatchTimeNow, 10 * kMillisecond), 0, 0);
+	ZelDispatchTimer_resume(timer);
+	EXPECT_TRUE(threeFires.wait(1000ms));
+	EXPECT_FALSE(lateRan.load()) << "three fires came before the late block";
+	ZelDispatchTimer_cancel(timer);
+	ASSERT_TRUE(lateDone.wait(5000ms));  // after the timer's last handler, on the same queue
+	ZelDispatch_release(timer);
+}
+
 // ------------------------------------------------------------------ main queue
 
 TEST(ZelDispatchMainQueue, RunsOnlyWhenDrainedAndWakesOnEveryPost)
