@@ -447,7 +447,10 @@ extern "C" void ZelAudioOut_sendChannels(ZelAudioOut ao, ZelList_ZelAudioSamples
 		return;
 	ZelRetain(channels);
 	double sentAt = clockSeconds();
-	ZelDispatch_async(ao->pendingOutputQueue, [ao, channels, sender, sentAt] {
+	// On the caller's thread: the queue is free but while a mixer runs (a few
+	// microseconds each buffer), and an append queued instead would wake a
+	// thread for it at every buffer of every sender.
+	ZelDispatch_sync(ao->pendingOutputQueue, [ao, channels, sender, sentAt] {
 		SenderQueue &queue = ao->pendingOutput[sender];
 		size_t limit = queue.lastSamples.empty() ? size_t(ZelAudio_maximumPendingLists) : soundingLimit;
 		while (queue.lists.size() >= limit)

@@ -35,7 +35,8 @@
  * Threads: every function may be called from any thread. The mixer runs on
  * the stream's thread, synchronously on the record's "ZelAudio pending
  * output" queue, which also guards the senders' queues; sends append to
- * them asynchronously on that queue. Triggers run on their trigger set's
+ * them on that queue, on the sender's thread (waiting, at most, for a mixer
+ * that runs). Triggers run on their trigger set's
  * queue while the audio thread waits: they must return at once. Destroying
  * a record stops its stream and drains its queue before freeing anything.
  */
@@ -72,7 +73,7 @@ _ZelAudio_internal *ZelAudio_make(unsigned int deviceId);
 /// (the destructor that the last release runs).
 void ZelAudio_destroy(void *record);
 
-/// Queues `channels` for `sender`: retained, appended asynchronously.
+/// Queues `channels` for `sender`: retained and appended before this returns.
 void ZelAudioOut_sendChannels(ZelAudioOut ao, ZelList_ZelAudioSamples channels, void *sender);
 /// Output triggers get the stream time of every device buffer, in seconds.
 void ZelAudioOut_addTrigger(ZelAudioOut ao, void (*trigger)(double streamTime));
