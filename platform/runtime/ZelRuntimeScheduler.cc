@@ -340,6 +340,8 @@ namespace
 {
 /// The scheduler whose dispatched worker the calling thread runs now (NULL outside one), and that worker.
 constinit thread_local ZelRuntimeScheduler *runningWorkerOf = nullptr;
+/// The worker function the calling thread runs for that scheduler.
+constinit thread_local ZelWorkerFunction runningWorker = nullptr;
 /// Inside a ZelRuntimeScheduler::Finishing scope.
 constinit thread_local bool finishingWorker = false;
 }
@@ -390,12 +392,15 @@ void ZelRuntimeScheduler::runDispatched(void *taggedScheduler, void *function, v
 	uintptr_t tagged = reinterpret_cast<uintptr_t>(taggedScheduler);
 	ZelRuntimeScheduler *scheduler = reinterpret_cast<ZelRuntimeScheduler *>(tagged & ~shardTagMask);
 	ZelRuntimeScheduler *outer = runningWorkerOf;
-	runningWorkerOf = scheduler;
+	ZelWorkerFunction outerWorker = runningWorker;
 	auto worker = reinterpret_cast<ZelWorkerFunction>(function);
+	runningWorkerOf = scheduler;
+	runningWorker = worker;
 	auto start = std::chrono::steady_clock::now();
 	worker(workerContext);
 	auto took = std::chrono::steady_clock::now() - start;
 	runningWorkerOf = outer;
+	runningWorker = outerWorker;
 	// The worker's last step may have ended the event, but not this scheduler: it waits for this count.
 	scheduler->costs.record(worker, static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()));
 	scheduler->workerReturned(tagged & shardTagMask);
@@ -489,9 +494,12 @@ void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelRuntime
 	if (again)
 		RUNTIME_LOG("Warning: Chain %llu of event %llu in \"%s\" scheduled more than once.", (unsigned long long)chainIndex,
 					(unsigned long long)eventId, record->identifier.c_str());
-	// Scheduled as the last steps of a worker of this scheduler, a short chain waits for its thread.
+	// Scheduled as the last steps of a worker of this scheduler, or by one
+	// that is short itself (a trigger worker before its inline chain, say),
+	// a short chain waits for its thread.
 	if (runNow)
-		dispatchWorker(queue, context, worker, finishingWorker && runningWorkerOf == this && costs.isShort(worker));
+		dispatchWorker(queue, context, worker,
+					   runningWorkerOf == this && costs.isShort(worker) && (finishingWorker || costs.isShort(runningWorker)));
 }
 
 ZelRuntimeScheduler::Finishing::Finishing() : outer(finishingWorker)

@@ -34,8 +34,10 @@
  * for it: on this machine a wake-up costs more than most chains. So are the
  * other chains it makes ready, and those it schedules just before (see
  * Finishing), whose workers are known to be short (their runs so far
- * averaged under ZelRuntimeWorkerCosts::shortRun); the rest get threads of
- * their own at once, so that long work still runs side by side.
+ * averaged under ZelRuntimeWorkerCosts::shortRun), and the short chains a
+ * worker that is short itself schedules (a trigger worker's first chains,
+ * before its inline chain); the rest get threads of their own at once, so
+ * that long work still runs side by side.
  *
  * Scheduling calls never block. Any thread.
  */
