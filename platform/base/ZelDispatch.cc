@@ -31,10 +31,9 @@
  * thread will take: not one already woken (and not yet running), and not
  * one that queued the item as the last thing its block does
  * (zel::dispatch::asyncFunctionOnReturn: that thread takes an item as soon
- * as its block returns; it "promises" one item per such call, counted in
- * `returning`, takes them one after another, and hands those it still owes
- * on, waking a thread for them, if it is about to block, or to go on with
- * its serial queue, first). The thread woken is the one that
+ * as its block returns; it "promises" one item, counted in `returning`, and
+ * hands the item on, waking a thread for it, if it is about to block, or to
+ * go on with its serial queue, first). The thread woken is the one that
  * went idle last, and one thread at most is on its way at a time: a thread
  * that takes an item wakes the next when work is left that nobody covers,
  * so a burst of short blocks wakes as many threads as it keeps busy, not a
@@ -345,25 +344,24 @@ thread_local CurrentQueueScope *CurrentQueueScope::top = nullptr;
 struct PoolThreadState
 {
 	bool inPool = false;
-	/// Items this thread's blocks have queued without waking a thread for
-	/// them; each is counted in the pool's `returning` until this thread is
-	/// back for work (one per item it then takes) or hands them on (see
-	/// handOffPromisedItems).
-	unsigned promised = 0;
+	/// This thread's block has queued an item without waking a thread for
+	/// it; the item is counted in the pool's `returning` until this thread
+	/// is back for work or hands it on (see handOffPromisedItem).
+	bool promised = false;
 };
 constinit thread_local PoolThreadState poolThread;
 
-void handOffPromisedItems();
+void handOffPromisedItem();
 
-/// Called before a wait under `lock`: the items this thread has promised go
-/// to other threads, as this one may wait long. The lock is let go
+/// Called before a wait under `lock`: an item this thread has promised goes
+/// to another thread, as this one may wait long. The lock is let go
 /// meanwhile; every caller's wait checks its predicate again.
 void handOffBeforeWaiting(std::unique_lock<std::mutex> &lock)
 {
 	if (!poolThread.promised)
 		return;
 	lock.unlock();
-	handOffPromisedItems();
+	handOffPromisedItem();
 	lock.lock();
 }
 
@@ -596,9 +594,9 @@ void poolThreadMain()
 	{
 		if (poolThread.promised)
 		{
-			// Back for work: a promised item is this thread's to take now
+			// Back for work: the promised item is this thread's to take now
 			// (or already another free thread's).
-			--poolThread.promised;
+			poolThread.promised = false;
 			--p.returning;
 		}
 		RingQueue<PoolItem> *source = !p.runQueues[1].empty() ? &p.runQueues[1] : !p.runQueues[0].empty() ? &p.runQueues[0] : nullptr;
@@ -620,9 +618,6 @@ void poolThreadMain()
 				p.runningEnded.notify_all();
 			continue;
 		}
-		// Promises left over: the items went to other threads meanwhile.
-		p.returning -= poolThread.promised;
-		poolThread.promised = 0;
 		IdleWaiter &self = *waiter;
 		self.woken = false;
 		p.idle.push_back(&self);
@@ -785,8 +780,8 @@ bool runsPoolItemDirectly()
 }
 
 /// Queues an item for the pool. With `onReturn`, the caller's block is
-/// about to return: when it runs on a pool thread, that thread covers the
-/// item (see the overview).
+/// about to return: when it runs on a pool thread that has promised nothing
+/// yet, that thread covers the item (see the overview).
 void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool onReturn = false)
 {
 	Pool &p = pool();
@@ -794,9 +789,9 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool onReturn = fal
 	{
 		std::unique_lock lock = lockPool(p);
 		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
-		if (onReturn && runsPoolItemDirectly())
+		if (onReturn && !poolThread.promised && runsPoolItemDirectly())
 		{
-			++poolThread.promised;
+			poolThread.promised = true;
 			++p.returning;
 		}
 		coverQueuedItems(p, followUp);
@@ -804,9 +799,9 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool onReturn = fal
 	carryOut(p, followUp);
 }
 
-/// Gives up the calling thread's promises (it is about to block, or to run
-/// more than its block): a thread is woken for the items if none other will take them.
-void handOffPromisedItems()
+/// Gives up the calling thread's promise (it is about to block, or to run
+/// more than its block): a thread is woken for the item if none other will take it.
+void handOffPromisedItem()
 {
 	if (!poolThread.promised)
 		return;
@@ -814,8 +809,8 @@ void handOffPromisedItems()
 	PoolFollowUp followUp;
 	{
 		std::unique_lock lock = lockPool(p);
-		p.returning -= poolThread.promised;
-		poolThread.promised = 0;
+		poolThread.promised = false;
+		--p.returning;
 		coverQueuedItems(p, followUp);
 	}
 	carryOut(p, followUp);
@@ -988,7 +983,7 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 		bool promised = poolThread.promised;
 		item = nextSerialItem(queue, item, !promised);
 		if (promised && item)
-			handOffPromisedItems();
+			handOffPromisedItem();
 	}
 	ZelDispatch_release(queue); // The owner's reference; may free the queue.
 }
@@ -1510,7 +1505,7 @@ void zel::dispatch::asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFun
 
 void zel::dispatch::beforeBlocking()
 {
-	handOffPromisedItems();
+	handOffPromisedItem();
 }
 
 bool zel::dispatch::nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second, void **third)

@@ -162,8 +162,7 @@ namespace zel::dispatch
 /// thread (and not inline for ZelDispatch_sync or ZelDispatch_apply), no
 /// thread is woken for the new work: this thread takes it once its block
 /// has returned, unless a thread that is free takes it first, which saves a
-/// wake-up and a thread switch. Work queued so by several calls runs there
-/// one item after another (so each should be short). The caller must not wait for the new work
+/// wake-up and a thread switch. The caller must not wait for the new work
 /// before returning; waiting on a group, a semaphore, a sync or the main
 /// queue first hands it to another thread (see beforeBlocking).
 void asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third);

@@ -659,41 +659,20 @@ TEST(ZelDispatchPool, WorkQueuedOnReturnWaitsForTheReturningThread)
 		EXPECT_LE(zel::dispatch::getPoolWakeUpCount() - wakeUps, 1u) << "only the block's own thread was woken";
 	}
 	{
-		// Several items queued so run one after another on that thread.
-		std::this_thread::sleep_for(50ms);
-		Case c[3];
-		uint64_t wakeUps = zel::dispatch::getPoolWakeUpCount();
-		std::thread::id submitter;
-		ZelDispatch_async(global, [&] {
-			submitter = std::this_thread::get_id();
-			for (Case &one : c)
-				zel::dispatch::asyncFunctionOnReturn(global, record, &one, nullptr, nullptr);
-		});
-		for (Case &one : c)
-		{
-			ASSERT_TRUE(one.ran.wait());
-			EXPECT_EQ(one.runner, submitter);
-		}
-		EXPECT_LE(zel::dispatch::getPoolWakeUpCount() - wakeUps, 1u) << "only the block's own thread was woken";
-	}
-	{
-		// The block waits for the work it queued: the wait hands all of it on.
+		// The block waits for the work it queued: the wait hands the work on.
 		std::this_thread::sleep_for(50ms);
 		Owned<ZelDispatchSemaphore> signalled(ZelDispatchSemaphore_create(0));
 		Countdown done;
-		long waited[3] = {-1, -1, -1};
+		long waited = -1;
 		ZelDispatch_async(global, [&] {
-			for (int i = 0; i < 3; ++i)
-				zel::dispatch::asyncFunctionOnReturn(
-					global, [](void *semaphore, void *, void *) { ZelDispatchSemaphore_signal(static_cast<ZelDispatchSemaphore>(semaphore)); },
-					signalled.get(), nullptr, nullptr);
-			for (long &one : waited)
-				one = ZelDispatchSemaphore_wait(signalled.get(), ZelDispatch_time(ZelDispatchTimeNow, 2000 * kMillisecond));
+			zel::dispatch::asyncFunctionOnReturn(
+				global, [](void *semaphore, void *, void *) { ZelDispatchSemaphore_signal(static_cast<ZelDispatchSemaphore>(semaphore)); },
+				signalled.get(), nullptr, nullptr);
+			waited = ZelDispatchSemaphore_wait(signalled.get(), ZelDispatch_time(ZelDispatchTimeNow, 2000 * kMillisecond));
 			done.countDown();
 		});
 		ASSERT_TRUE(done.wait());
-		for (long one : waited)
-			EXPECT_EQ(one, 0);
+		EXPECT_EQ(waited, 0);
 	}
 	{
 		// The block's serial queue goes on with a block that waits for the work (not through this module).
