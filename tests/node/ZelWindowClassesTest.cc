@@ -288,6 +288,12 @@ TEST_F(WindowClasses, RenderWindowDrawsAgainOnlyWhenWhatItShowsChanges)
 	ZelGraphicsLayer *layer = control.graphicsWindow()->getLayer().get();
 	const uint64_t framesBefore = layer->getFramesDrawn();
 	const size_t rendersBefore = control.renders();
+	// A frame is counted once it is on the screen, just after its pixels can be read back.
+	auto drawnSince = [&](uint64_t before) {
+		for (int i = 0; i < 200 && layer->getFramesDrawn() <= before; ++i)
+			pumpFor(0.01);
+		return layer->getFramesDrawn() > before;
+	};
 
 	// The same list again and lists remade with the same values: reported, not drawn.
 	render(control, first, nullptr, false);
@@ -305,13 +311,13 @@ TEST_F(WindowClasses, RenderWindowDrawsAgainOnlyWhenWhatItShowsChanges)
 	ZelList_ZelLayer moved = halves(width / 2 + 1);
 	render(control, moved, nullptr, false);
 	EXPECT_TRUE(shows(left, top, width, height, 0x0000FF, 0x00FF00, width / 2 + 1));
-	EXPECT_GT(layer->getFramesDrawn(), framesBefore);
+	EXPECT_TRUE(drawnSince(framesBefore));
 
 	// Back to the first list: it differs from the drawing asked for last, so it is drawn.
 	const uint64_t framesMoved = layer->getFramesDrawn();
 	render(control, first, nullptr, false);
 	EXPECT_TRUE(shows(left, top, width, height, 0x0000FF, 0x00FF00, width / 2));
-	EXPECT_GT(layer->getFramesDrawn(), framesMoved);
+	EXPECT_TRUE(drawnSince(framesMoved));
 
 	for (ZelList_ZelLayer list : remade)
 		ZelList_ZelLayer_release(list);
