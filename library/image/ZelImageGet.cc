@@ -131,9 +131,10 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 			return nullptr;
 		}
 		// Decoders that damaged files make write past their bitmap (icons), lose
-		// memory (X pixmaps), hang (X bitmaps), or allocate gigabytes and hang in
-		// the header (OpenEXR): files of these types are not handed to them.
-		if (type == FIF_ICO || type == FIF_XPM || type == FIF_XBM || type == FIF_EXR)
+		// memory (X pixmaps), hang (X bitmaps), allocate gigabytes and hang in
+		// the header (OpenEXR), or free memory they never allocated (Radiance):
+		// files of these types are not handed to them.
+		if (type == FIF_ICO || type == FIF_XPM || type == FIF_XBM || type == FIF_EXR || type == FIF_HDR)
 		{
 			ZEL_LOG_ERROR("'%s': FreeImage's decoder of %s files isn't safe on damaged files: this type of image isn't read.", name,
 				FreeImage_GetFormatFromFIF(type));

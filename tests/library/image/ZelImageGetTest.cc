@@ -118,14 +118,15 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 	ASSERT_TRUE(FreeImage_Save(FIF_TIFF, cmyk, path("ink.tiff").c_str(), TIFF_CMYK));
 	FreeImage_Unload(cmyk);
 	std::string png = readBytes(writePng("whole.png"));
-	// An icon and an OpenEXR file: their decoders write past their bitmap, or hang, on some
-	// damaged files, so none is read.
+	// An icon, an OpenEXR and a Radiance file: their decoders write past their bitmap, hang,
+	// or free what they never allocated, on some damaged files, so none is read.
 	FIBITMAP *icon = FreeImage_Allocate(16, 16, 32);
 	ASSERT_TRUE(FreeImage_Save(FIF_ICO, icon, path("icon.ico").c_str(), 0));
 	FreeImage_Unload(icon);
 	FIBITMAP *rgb = FreeImage_Allocate(4, 4, 24);
 	FIBITMAP *floats = FreeImage_ConvertToRGBF(rgb);
 	ASSERT_TRUE(FreeImage_Save(FIF_EXR, floats, path("float.exr").c_str(), 0));
+	ASSERT_TRUE(FreeImage_Save(FIF_HDR, floats, path("float.hdr").c_str(), 0));
 	FreeImage_Unload(floats);
 	FreeImage_Unload(rgb);
 	// Headers of a few bytes that declare more pixels than an image may have: refused
@@ -145,6 +146,7 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 	} cases[] = {
 		{path("icon.ico"), "this type of image isn't read"},
 		{path("float.exr"), "this type of image isn't read"},
+		{path("float.hdr"), "this type of image isn't read"},
 		{writeBytes("wide.bmp", wideBmp), "The image is 40000x2 pixels, larger than images can be"},
 		{writeBytes("tall.gif", tallGif), "The image is 8000x8000 pixels, larger than images can be"},
 		// An X bitmap whose second number lacks its "0x": its decoder loops on it for ever.
