@@ -412,6 +412,7 @@ void runChainSteps(ChainWorkerContext *context, const Chain &chain)
 		step.transmit(state, ran);
 		unlockSet(state, step.unlocks, step.unlockCount);
 	}
+	ZelRuntimeScheduler::Finishing finishing;
 	schedule(state, context, chain.schedules, chain.scheduleCount, eventId);
 	zelReturnThreadsForChainWorker(state, eventId, chain.index);
 }

@@ -31,9 +31,13 @@
  * thread will take: not one already woken (and not yet running), and not
  * one that queued the item as the last thing its block does
  * (zel::dispatch::asyncFunctionOnReturn: that thread takes an item as soon
- * as its block returns; it "promises" one item, counted in `returning`, and
- * hands the item on, waking a thread for it, if it is about to block, or to
- * go on with its serial queue, first). The thread woken is the one that
+ * as its block returns; it "promises" one item per such call, counted in
+ * `returning`, takes them one after another, and hands those it still owes
+ * on, waking a thread for them, if it is about to block, or to go on with
+ * its serial queue, first; a thread about to wait for what other threads
+ * do, a node lock say, takes every promise back, so that no promised item
+ * it may wait for waits itself, and none are made until it has waited: see
+ * zel::dispatch::WaitingForOthers). The thread woken is the one that
  * went idle last, and one thread at most is on its way at a time: a thread
  * that takes an item wakes the next when work is left that nobody covers,
  * so a burst of short blocks wakes as many threads as it keeps busy, not a
@@ -344,24 +348,27 @@ thread_local CurrentQueueScope *CurrentQueueScope::top = nullptr;
 struct PoolThreadState
 {
 	bool inPool = false;
-	/// This thread's block has queued an item without waking a thread for
-	/// it; the item is counted in the pool's `returning` until this thread
-	/// is back for work or hands it on (see handOffPromisedItem).
-	bool promised = false;
+	/// Items this thread's blocks have queued without waking a thread for
+	/// them; each is counted in the pool's `returning` until this thread is
+	/// back for work (one per item it then takes) or hands them on (see
+	/// handOffPromisedItems), or until a thread about to wait for others
+	/// takes every promise back (see zel::dispatch::WaitingForOthers).
+	/// Changed under the pool's mutex only; read anywhere.
+	std::atomic<unsigned> promised{0};
 };
 constinit thread_local PoolThreadState poolThread;
 
-void handOffPromisedItem();
+void handOffPromisedItems();
 
-/// Called before a wait under `lock`: an item this thread has promised goes
-/// to another thread, as this one may wait long. The lock is let go
+/// Called before a wait under `lock`: the items this thread has promised go
+/// to other threads, as this one may wait long. The lock is let go
 /// meanwhile; every caller's wait checks its predicate again.
 void handOffBeforeWaiting(std::unique_lock<std::mutex> &lock)
 {
-	if (!poolThread.promised)
+	if (!poolThread.promised.load(std::memory_order_relaxed))
 		return;
 	lock.unlock();
-	handOffPromisedItem();
+	handOffPromisedItems();
 	lock.lock();
 }
 
@@ -449,6 +456,8 @@ struct Pool
 	std::vector<IdleWaiter *> idle;
 	size_t waking = 0;                 ///< Idle threads woken and not yet awake.
 	size_t returning = 0;              ///< Items promised by threads whose blocks are about to return.
+	std::vector<PoolThreadState *> owing; ///< The threads whose promises count in `returning`.
+	size_t waitingForOthers = 0;       ///< Threads inside a WaitingForOthers scope: no promises are made meanwhile.
 	std::vector<IdleWaiter *> spareWaiters;
 	uint64_t taken = 0;                ///< Items taken off the run queues so far: the pool's progress.
 	size_t running = 0;                ///< Items taken whose blocks have not returned yet.
@@ -545,6 +554,27 @@ thread_local LeavingMark leavingMark;
 
 void drainSerialQueue(ZelDispatchQueueInternal *queue);
 void coverQueuedItems(Pool &p, PoolFollowUp &followUp);
+
+/// Takes `state` off the threads that owe promises. Under the pool's mutex.
+void forgetOwing(Pool &p, PoolThreadState &state)
+{
+	if (auto at = std::find(p.owing.begin(), p.owing.end(), &state); at != p.owing.end())
+	{
+		*at = p.owing.back();
+		p.owing.pop_back();
+	}
+}
+
+/// The thread of `state` owes nothing any more: its promises no longer
+/// count. Under the pool's mutex.
+void stopOwing(Pool &p, PoolThreadState &state)
+{
+	if (unsigned owed = state.promised.exchange(0, std::memory_order_relaxed))
+	{
+		p.returning -= owed;
+		forgetOwing(p, state);
+	}
+}
 void carryOut(Pool &p, const PoolFollowUp &followUp);
 
 void runPoolItem(PoolItem &item)
@@ -592,11 +622,12 @@ void poolThreadMain()
 		p.spareWaiters.pop_back();
 	for (;;)
 	{
-		if (poolThread.promised)
+		if (poolThread.promised.load(std::memory_order_relaxed))
 		{
-			// Back for work: the promised item is this thread's to take now
+			// Back for work: a promised item is this thread's to take now
 			// (or already another free thread's).
-			poolThread.promised = false;
+			if (poolThread.promised.fetch_sub(1, std::memory_order_relaxed) == 1)
+				forgetOwing(p, poolThread);
 			--p.returning;
 		}
 		RingQueue<PoolItem> *source = !p.runQueues[1].empty() ? &p.runQueues[1] : !p.runQueues[0].empty() ? &p.runQueues[0] : nullptr;
@@ -618,6 +649,8 @@ void poolThreadMain()
 				p.runningEnded.notify_all();
 			continue;
 		}
+		// Promises left over: the items went to other threads meanwhile.
+		stopOwing(p, poolThread);
 		IdleWaiter &self = *waiter;
 		self.woken = false;
 		p.idle.push_back(&self);
@@ -780,8 +813,8 @@ bool runsPoolItemDirectly()
 }
 
 /// Queues an item for the pool. With `onReturn`, the caller's block is
-/// about to return: when it runs on a pool thread that has promised nothing
-/// yet, that thread covers the item (see the overview).
+/// about to return: when it runs on a pool thread, that thread covers the
+/// item (see the overview).
 void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool onReturn = false)
 {
 	Pool &p = pool();
@@ -789,9 +822,10 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool onReturn = fal
 	{
 		std::unique_lock lock = lockPool(p);
 		p.runQueues[priority == ZelDispatchPriority_High ? 1 : 0].push_back(std::move(item));
-		if (onReturn && !poolThread.promised && runsPoolItemDirectly())
+		if (onReturn && !p.waitingForOthers && runsPoolItemDirectly())
 		{
-			poolThread.promised = true;
+			if (poolThread.promised.fetch_add(1, std::memory_order_relaxed) == 0)
+				p.owing.push_back(&poolThread);
 			++p.returning;
 		}
 		coverQueuedItems(p, followUp);
@@ -799,18 +833,17 @@ void poolSubmit(ZelDispatchPriority priority, PoolItem item, bool onReturn = fal
 	carryOut(p, followUp);
 }
 
-/// Gives up the calling thread's promise (it is about to block, or to run
-/// more than its block): a thread is woken for the item if none other will take it.
-void handOffPromisedItem()
+/// Gives up the calling thread's promises (it is about to block, or to run
+/// more than its block): a thread is woken for the items if none other will take them.
+void handOffPromisedItems()
 {
-	if (!poolThread.promised)
+	if (!poolThread.promised.load(std::memory_order_relaxed))
 		return;
 	Pool &p = pool();
 	PoolFollowUp followUp;
 	{
 		std::unique_lock lock = lockPool(p);
-		poolThread.promised = false;
-		--p.returning;
+		stopOwing(p, poolThread);
 		coverQueuedItems(p, followUp);
 	}
 	carryOut(p, followUp);
@@ -980,10 +1013,10 @@ void drainSerialQueue(ZelDispatchQueueInternal *queue)
 		// A block that has promised an item (queued it as it returned) has it
 		// taken by this thread once the queue is given up: without waiting
 		// for more, and, when the queue goes on, by another thread instead.
-		bool promised = poolThread.promised;
+		bool promised = poolThread.promised.load(std::memory_order_relaxed) != 0;
 		item = nextSerialItem(queue, item, !promised);
 		if (promised && item)
-			handOffPromisedItem();
+			handOffPromisedItems();
 	}
 	ZelDispatch_release(queue); // The owner's reference; may free the queue.
 }
@@ -1505,7 +1538,29 @@ void zel::dispatch::asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFun
 
 void zel::dispatch::beforeBlocking()
 {
-	handOffPromisedItem();
+	handOffPromisedItems();
+}
+
+zel::dispatch::WaitingForOthers::WaitingForOthers()
+{
+	Pool &p = pool();
+	PoolFollowUp followUp;
+	{
+		std::unique_lock lock = lockPool(p);
+		++p.waitingForOthers;
+		for (PoolThreadState *owing : p.owing)
+			p.returning -= owing->promised.exchange(0, std::memory_order_relaxed);
+		p.owing.clear();
+		coverQueuedItems(p, followUp);
+	}
+	carryOut(p, followUp);
+}
+
+zel::dispatch::WaitingForOthers::~WaitingForOthers()
+{
+	Pool &p = pool();
+	std::unique_lock lock = lockPool(p);
+	--p.waitingForOthers;
 }
 
 bool zel::dispatch::nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second, void **third)

@@ -162,7 +162,8 @@ namespace zel::dispatch
 /// thread (and not inline for ZelDispatch_sync or ZelDispatch_apply), no
 /// thread is woken for the new work: this thread takes it once its block
 /// has returned, unless a thread that is free takes it first, which saves a
-/// wake-up and a thread switch. The caller must not wait for the new work
+/// wake-up and a thread switch. Work queued so by several calls runs there
+/// one item after another (so each should be short). The caller must not wait for the new work
 /// before returning; waiting on a group, a semaphore, a sync or the main
 /// queue first hands it to another thread (see beforeBlocking).
 void asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third);
@@ -170,6 +171,21 @@ void asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function,
 /// that work promised by asyncFunctionOnReturn goes to another thread. Cheap
 /// when nothing is promised.
 void beforeBlocking();
+/// Held around a wait for what other threads do (a lock another event
+/// holds, say): on the way in, the items every thread has promised stop
+/// counting as covered, so that threads are woken for them (what is waited
+/// for may be one of them, behind a block that turned out long), and while
+/// any thread holds one nothing is promised (asyncFunctionOnReturn wakes a
+/// thread as ZelDispatch_asyncFunction does). Costs a pass under the pool's
+/// lock each way.
+class WaitingForOthers
+{
+public:
+	WaitingForOthers();
+	~WaitingForOthers();
+	WaitingForOthers(const WaitingForOthers &) = delete;
+	WaitingForOthers &operator=(const WaitingForOthers &) = delete;
+};
 /// For a block of a serial queue that the calling thread drains from the
 /// pool: true when the block queued after it (already linked in) is the
 /// plain function `function` with `second` as its second argument, so the

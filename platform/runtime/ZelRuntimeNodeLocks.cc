@@ -69,6 +69,9 @@ void lockOne(ZelNodeLock &node, uint64_t eventId)
 	else
 		node.first = &waiter;
 	node.last = &waiter;
+	lock.unlock();
+	zel::dispatch::WaitingForOthers waiting;
+	lock.lock();
 	node.changed.wait(lock, [&] { return waiter.granted; });
 }
 
@@ -208,6 +211,7 @@ void zelAwaitNodeFireTurn(CompositionState *compositionState, uint64_t nodeIndex
 		return;
 	lock.unlock();
 	zel::dispatch::beforeBlocking();
+	zel::dispatch::WaitingForOthers waiting;
 	lock.lock();
 	++node->fireWaiters;
 	node->fireTurn.wait(lock, myTurn);

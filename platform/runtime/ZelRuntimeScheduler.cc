@@ -7,6 +7,7 @@
 #include "ZelRuntimeTelemetry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -337,8 +338,53 @@ ZelRuntimeScheduler::Found ZelRuntimeScheduler::find(ZelCompositionRecord *recor
 
 namespace
 {
-/// The scheduler whose dispatched worker the calling thread runs now (NULL outside one).
+/// The scheduler whose dispatched worker the calling thread runs now (NULL outside one), and that worker.
 constinit thread_local ZelRuntimeScheduler *runningWorkerOf = nullptr;
+/// The worker function the calling thread runs for that scheduler.
+constinit thread_local ZelWorkerFunction runningWorker = nullptr;
+/// Inside a ZelRuntimeScheduler::Finishing scope.
+constinit thread_local bool finishingWorker = false;
+}
+
+size_t ZelRuntimeWorkerCosts::home(ZelWorkerFunction worker)
+{
+	uint64_t key = reinterpret_cast<uintptr_t>(worker);
+	return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 54) % slotCount;
+}
+
+void ZelRuntimeWorkerCosts::record(ZelWorkerFunction worker, uint64_t nanoseconds)
+{
+	if (!worker)
+		return;
+	uint32_t sample = static_cast<uint32_t>(std::min<uint64_t>(nanoseconds, unknown - 1));
+	for (size_t i = 0, at = home(worker); i < probeLength; ++i, at = (at + 1) % slotCount)
+	{
+		Slot &slot = slots[at];
+		ZelWorkerFunction held = slot.worker.load(std::memory_order_acquire);
+		if (!held && slot.worker.compare_exchange_strong(held, worker, std::memory_order_acq_rel))
+			held = worker;
+		if (held != worker)
+			continue;
+		uint32_t average = slot.nanoseconds.load(std::memory_order_relaxed);
+		// An eighth of each new run: one long run (a first one, a wait) keeps the worker long for a while.
+		uint32_t next = average == unknown ? sample : static_cast<uint32_t>((uint64_t(average) * 7 + sample) / 8);
+		slot.nanoseconds.store(next, std::memory_order_relaxed);
+		return;
+	}
+}
+
+bool ZelRuntimeWorkerCosts::isShort(ZelWorkerFunction worker) const
+{
+	for (size_t i = 0, at = home(worker); worker && i < probeLength; ++i, at = (at + 1) % slotCount)
+	{
+		const Slot &slot = slots[at];
+		ZelWorkerFunction held = slot.worker.load(std::memory_order_acquire);
+		if (!held)
+			return false;
+		if (held == worker)
+			return slot.nanoseconds.load(std::memory_order_relaxed) < shortRun;
+	}
+	return false;
 }
 
 void ZelRuntimeScheduler::runDispatched(void *taggedScheduler, void *function, void *workerContext)
@@ -346,9 +392,17 @@ void ZelRuntimeScheduler::runDispatched(void *taggedScheduler, void *function, v
 	uintptr_t tagged = reinterpret_cast<uintptr_t>(taggedScheduler);
 	ZelRuntimeScheduler *scheduler = reinterpret_cast<ZelRuntimeScheduler *>(tagged & ~shardTagMask);
 	ZelRuntimeScheduler *outer = runningWorkerOf;
+	ZelWorkerFunction outerWorker = runningWorker;
+	auto worker = reinterpret_cast<ZelWorkerFunction>(function);
 	runningWorkerOf = scheduler;
-	reinterpret_cast<ZelWorkerFunction>(function)(workerContext);
+	runningWorker = worker;
+	auto start = std::chrono::steady_clock::now();
+	worker(workerContext);
+	auto took = std::chrono::steady_clock::now() - start;
 	runningWorkerOf = outer;
+	runningWorker = outerWorker;
+	// The worker's last step may have ended the event, but not this scheduler: it waits for this count.
+	scheduler->costs.record(worker, static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()));
 	scheduler->workerReturned(tagged & shardTagMask);
 }
 
@@ -440,8 +494,22 @@ void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelRuntime
 	if (again)
 		RUNTIME_LOG("Warning: Chain %llu of event %llu in \"%s\" scheduled more than once.", (unsigned long long)chainIndex,
 					(unsigned long long)eventId, record->identifier.c_str());
+	// Scheduled as the last steps of a worker of this scheduler, or by one
+	// that is short itself (a trigger worker before its inline chain, say),
+	// a short chain waits for its thread.
 	if (runNow)
-		dispatchWorker(queue, context, worker);
+		dispatchWorker(queue, context, worker,
+					   runningWorkerOf == this && costs.isShort(worker) && (finishingWorker || costs.isShort(runningWorker)));
+}
+
+ZelRuntimeScheduler::Finishing::Finishing() : outer(finishingWorker)
+{
+	finishingWorker = true;
+}
+
+ZelRuntimeScheduler::Finishing::~Finishing()
+{
+	finishingWorker = outer;
 }
 
 void ZelRuntimeScheduler::chainGranted(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex)
@@ -491,14 +559,16 @@ void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, ZelRuntime
 		RUNTIME_LOG("Error: Event %llu of \"%s\" ran its %llu chains but %zu still wait.", (unsigned long long)eventId,
 					record->identifier.c_str(), (unsigned long long)chainCount, leftWaiting);
 	// A chain worker returns its threads as its last step, so the last chain
-	// it makes ready can wait for this thread rather than wake another (the
-	// others get threads of their own at once). Its worker has returned
-	// before it runs, so nothing of it can be waiting for that chain.
+	// it makes ready can wait for this thread rather than wake another, and
+	// so can the others whose runs are known to be short: they then run one
+	// after another on it, unless free threads take them first. The others
+	// get threads of their own at once. The worker has returned before any
+	// of them runs, so nothing of it can be waiting for them.
 	bool tail = runningWorkerOf == this;
 	for (PendingChain *chain = ready, *next; chain; chain = next)
 	{
 		next = chain->next;
-		dispatchWorker(chain->queue, chain->context, chain->worker, tail && !next);
+		dispatchWorker(chain->queue, chain->context, chain->worker, tail && (!next || costs.isShort(chain->worker)));
 		delete chain;
 	}
 	if (ended)

@@ -31,7 +31,16 @@
  * When it runs as a worker this scheduler dispatched, the last chain its
  * return makes ready is queued to run on the same thread once the worker
  * has returned (unless a free thread takes it first), and no thread is woken
- * for it: on this machine a wake-up costs more than most chains.
+ * for it: on this machine a wake-up costs more than most chains. So are the
+ * other chains it makes ready, and those it schedules just before (see
+ * Finishing), whose workers are known to be short (their runs so far
+ * averaged under ZelRuntimeWorkerCosts::shortRun), and the short chains a
+ * worker that is short itself schedules (a trigger worker's first chains,
+ * before its inline chain); the rest get threads of their own at once, so
+ * that long work still runs side by side. A chain short on average can be
+ * long once and hold up those queued behind it with the nodes they keep
+ * locked: an event that has to wait for a node lock takes every such
+ * promise back first (ZelRuntimeNodeLocks.cc, zel::dispatch::WaitingForOthers).
  *
  * Scheduling calls never block. Any thread.
  */
@@ -298,6 +307,35 @@ struct ZelRuntimeShardedCounts
 	}
 };
 
+/// How long the workers of one runtime took to run, a moving average per
+/// worker function (a generated chain or trigger worker), for telling short
+/// work from long. A fixed table: a worker that finds no slot is never known
+/// as short. Any thread, without a lock; an update lost to a race only delays
+/// the average.
+class ZelRuntimeWorkerCosts
+{
+public:
+	/// A run under this is short: several of them in a row on one thread
+	/// cost less than a wake-up each.
+	static constexpr uint32_t shortRun = 50000;  // nanoseconds
+
+	void record(ZelWorkerFunction worker, uint64_t nanoseconds);
+	/// True when the worker has run before and its runs averaged under shortRun.
+	bool isShort(ZelWorkerFunction worker) const;
+
+private:
+	static constexpr size_t slotCount = 1024;
+	static constexpr size_t probeLength = 16;
+	static constexpr uint32_t unknown = UINT32_MAX;
+	struct Slot
+	{
+		std::atomic<ZelWorkerFunction> worker{nullptr};
+		std::atomic<uint32_t> nanoseconds{unknown};
+	};
+	static size_t home(ZelWorkerFunction worker);
+	Slot slots[slotCount];
+};
+
 /// The per-runtime-state bookkeeping behind the functions above. Each
 /// event's record lives in its composition state's block, or else in its
 /// composition's event table (from a per-thread free list); the only state
@@ -335,6 +373,20 @@ public:
 	/// zel::dispatch::nextOnCurrentQueueIs); `context`, when given, is then
 	/// set to that worker's context.
 	static bool nextQueuedWorkerIs(ZelWorkerFunction worker, void **context = nullptr);
+	/// Held by a worker around its last steps, which schedule chains and
+	/// return its threads and wait for nothing: the short chains it schedules
+	/// meanwhile wait for its thread, as those its return makes ready do.
+	class Finishing
+	{
+	public:
+		Finishing();
+		~Finishing();
+		Finishing(const Finishing &) = delete;
+		Finishing &operator=(const Finishing &) = delete;
+
+	private:
+		bool outer;
+	};
 
 private:
 	struct Found;
@@ -359,6 +411,7 @@ private:
 
 	ZelRuntimeState *runtimeState;
 	ZelRuntimeShardedCounts counts;
+	ZelRuntimeWorkerCosts costs;
 	alignas(64) std::atomic<size_t> idleWaiters{0};
 	std::mutex idleMutex;
 	std::condition_variable idleCondition;

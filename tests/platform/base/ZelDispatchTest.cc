@@ -659,20 +659,41 @@ TEST(ZelDispatchPool, WorkQueuedOnReturnWaitsForTheReturningThread)
 		EXPECT_LE(zel::dispatch::getPoolWakeUpCount() - wakeUps, 1u) << "only the block's own thread was woken";
 	}
 	{
-		// The block waits for the work it queued: the wait hands the work on.
+		// Several items queued so run one after another on that thread.
+		std::this_thread::sleep_for(50ms);
+		Case c[3];
+		uint64_t wakeUps = zel::dispatch::getPoolWakeUpCount();
+		std::thread::id submitter;
+		ZelDispatch_async(global, [&] {
+			submitter = std::this_thread::get_id();
+			for (Case &one : c)
+				zel::dispatch::asyncFunctionOnReturn(global, record, &one, nullptr, nullptr);
+		});
+		for (Case &one : c)
+		{
+			ASSERT_TRUE(one.ran.wait());
+			EXPECT_EQ(one.runner, submitter);
+		}
+		EXPECT_LE(zel::dispatch::getPoolWakeUpCount() - wakeUps, 1u) << "only the block's own thread was woken";
+	}
+	{
+		// The block waits for the work it queued: the wait hands all of it on.
 		std::this_thread::sleep_for(50ms);
 		Owned<ZelDispatchSemaphore> signalled(ZelDispatchSemaphore_create(0));
 		Countdown done;
-		long waited = -1;
+		long waited[3] = {-1, -1, -1};
 		ZelDispatch_async(global, [&] {
-			zel::dispatch::asyncFunctionOnReturn(
-				global, [](void *semaphore, void *, void *) { ZelDispatchSemaphore_signal(static_cast<ZelDispatchSemaphore>(semaphore)); },
-				signalled.get(), nullptr, nullptr);
-			waited = ZelDispatchSemaphore_wait(signalled.get(), ZelDispatch_time(ZelDispatchTimeNow, 2000 * kMillisecond));
+			for (int i = 0; i < 3; ++i)
+				zel::dispatch::asyncFunctionOnReturn(
+					global, [](void *semaphore, void *, void *) { ZelDispatchSemaphore_signal(static_cast<ZelDispatchSemaphore>(semaphore)); },
+					signalled.get(), nullptr, nullptr);
+			for (long &one : waited)
+				one = ZelDispatchSemaphore_wait(signalled.get(), ZelDispatch_time(ZelDispatchTimeNow, 2000 * kMillisecond));
 			done.countDown();
 		});
 		ASSERT_TRUE(done.wait());
-		EXPECT_EQ(waited, 0);
+		for (long one : waited)
+			EXPECT_EQ(one, 0);
 	}
 	{
 		// The block's serial queue goes on with a block that waits for the work (not through this module).
@@ -689,6 +710,60 @@ TEST(ZelDispatchPool, WorkQueuedOnReturnWaitsForTheReturningThread)
 			done.countDown();
 		});
 		queued.count_down();
+		ASSERT_TRUE(done.wait());
+		EXPECT_TRUE(ranMeanwhile);
+	}
+}
+
+// A thread about to wait for what other threads do (a node lock another
+// event holds) takes every promise back: an item promised by a thread whose
+// block turned out long no longer waits for that block; and while it waits,
+// work queued on return gets a thread of its own.
+TEST(ZelDispatchPool, AThreadWaitingForOthersTakesEveryPromiseBack)
+{
+	ZelDispatchQueue global = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+	{
+		BlockedBurst burst(4);
+		ASSERT_TRUE(burst.waitUntilStarted());
+		ASSERT_TRUE(burst.finish());
+	}
+	std::this_thread::sleep_for(50ms);
+	struct Shared
+	{
+		std::latch longStarted{1};
+		Countdown quickRan;
+		std::atomic<bool> quickRanFirst{false};
+		Countdown longEnded;
+	} shared;
+	ZelDispatch_async(global, [&] {
+		// The first promised item waits (outside this module) for the second, up to a second.
+		zel::dispatch::asyncFunctionOnReturn(
+			global,
+			[](void *context, void *, void *) {
+				auto *s = static_cast<Shared *>(context);
+				s->longStarted.count_down();
+				s->quickRanFirst = s->quickRan.wait(1000ms);
+				s->longEnded.countDown();
+			},
+			&shared, nullptr, nullptr);
+		zel::dispatch::asyncFunctionOnReturn(
+			global, [](void *context, void *, void *) { static_cast<Shared *>(context)->quickRan.countDown(); }, &shared, nullptr, nullptr);
+	});
+	shared.longStarted.wait();
+	{
+		zel::dispatch::WaitingForOthers waiting;
+		ASSERT_TRUE(shared.longEnded.wait());
+		EXPECT_TRUE(shared.quickRanFirst) << "the promised item waited for the long block ahead of it";
+
+		// Meanwhile a block that waits for the work it queues on return does not wait in vain.
+		Countdown queued, done;
+		bool ranMeanwhile = false;
+		ZelDispatch_async(global, [&] {
+			zel::dispatch::asyncFunctionOnReturn(
+				global, [](void *context, void *, void *) { static_cast<Countdown *>(context)->countDown(); }, &queued, nullptr, nullptr);
+			ranMeanwhile = queued.wait(1000ms);
+			done.countDown();
+		});
 		ASSERT_TRUE(done.wait());
 		EXPECT_TRUE(ranMeanwhile);
 	}

@@ -713,6 +713,52 @@ TEST_F(ZelRuntimeSchedulingTest, TriggerWorkerRunsOnThePortQueueAndItsContextOwn
 	ZelDispatch_release(portQueue);
 }
 
+// Chains made ready together run on one thread only when their workers are
+// known to be short: a worker never seen, one whose average a long run has
+// pushed up, and one that found no slot in the table never count as short.
+TEST(ZelRuntimeWorkerCostsTest, OnlyWorkersSeenToRunShortAreShort)
+{
+	auto costs = std::make_unique<ZelRuntimeWorkerCosts>();
+	ZelWorkerFunction quick = [](void *) {};
+	ZelWorkerFunction slow = [](void *) { std::this_thread::yield(); };
+	constexpr uint64_t shortRun = ZelRuntimeWorkerCosts::shortRun;
+	EXPECT_FALSE(costs->isShort(quick));
+	EXPECT_FALSE(costs->isShort(nullptr));
+	costs->record(nullptr, 1);
+	costs->record(quick, shortRun / 5);
+	costs->record(slow, shortRun * 20);
+	EXPECT_TRUE(costs->isShort(quick));
+	EXPECT_FALSE(costs->isShort(slow));
+
+	// One long run keeps a short worker long for a while; short runs bring it back.
+	costs->record(quick, shortRun * 20);
+	EXPECT_FALSE(costs->isShort(quick));
+	int runsBack = 0;
+	while (!costs->isShort(quick) && runsBack < 100)
+	{
+		costs->record(quick, shortRun / 5);
+		++runsBack;
+	}
+	EXPECT_TRUE(costs->isShort(quick));
+	EXPECT_GT(runsBack, 3);
+	EXPECT_LT(runsBack, 40);
+
+	// More workers than slots: the ones left out are never short, the ones in stay as they were.
+	std::vector<uintptr_t> fake(4096);
+	for (size_t i = 0; i < fake.size(); ++i)
+	{
+		fake[i] = 0x100000 + i * 16;
+		costs->record(reinterpret_cast<ZelWorkerFunction>(fake[i]), 10);
+	}
+	size_t known = 0;
+	for (uintptr_t worker : fake)
+		known += costs->isShort(reinterpret_cast<ZelWorkerFunction>(worker));
+	EXPECT_GT(known, 0u);
+	EXPECT_LE(known, 1024u - 2u);
+	EXPECT_TRUE(costs->isShort(quick));
+	EXPECT_FALSE(costs->isShort(slow));
+}
+
 TEST(ZelRuntimeTelemetryTest, NullSinkAsksForNothingAndRecordingSinkKeepsReports)
 {
 	ZelRuntimeState runtime;
