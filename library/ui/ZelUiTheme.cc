@@ -23,7 +23,7 @@ namespace
 /// Whether `theme`'s class name begins with `baseClassName` (a shorter name never does).
 bool classBeginsWith(ZelUiTheme theme, const char *baseClassName)
 {
-	std::string name = theme->getType();
+	const std::string &name = theme->getType();
 	size_t length = strlen(baseClassName);
 	return name.size() >= length && name.compare(0, length, baseClassName) == 0;
 }

@@ -8,7 +8,9 @@
 #include <cxxabi.h>
 #include <map>
 #include <mutex>
+#include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 
 ZEL_MODULE_DETAILS(ZelSerializable, "{ \"title\" : \"Serializable Object\", \"description\" : \"Base class for serializable objects.\", }")
 
@@ -84,16 +86,23 @@ json_object *ZelSerializable::getJson()
 	return json;
 }
 
-std::string ZelSerializable::getType() const
+const std::string &ZelSerializable::getType() const
 {
-	int status = 0;
-	char *demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-	if (!demangled || status != 0)
+	// Demangling takes microseconds and allocates, and widgets ask at every
+	// event: each class's name is worked out once. Never freed (names are
+	// handed out until the program ends); map nodes stay where they are.
+	static std::mutex mutex;
+	static auto *names = new std::unordered_map<std::type_index, std::string>;
+	const std::type_info &type = typeid(*this);
+	std::lock_guard<std::mutex> lock(mutex);
+	auto [at, added] = names->try_emplace(std::type_index(type));
+	if (added)
 	{
+		int status = 0;
+		char *demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+		if (demangled && status == 0)
+			at->second = withoutNamespaces(demangled);
 		free(demangled);
-		return std::string();
 	}
-	std::string name = withoutNamespaces(demangled);
-	free(demangled);
-	return name;
+	return at->second;
 }

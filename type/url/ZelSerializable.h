@@ -59,6 +59,7 @@ public:
 	virtual ~ZelSerializable();
 
 	/// The object's dynamic class name, demangled, without namespaces; "" when
-	/// it cannot be demangled.
-	std::string getType() const;
+	/// it cannot be demangled. Worked out once per class (any thread); the
+	/// name stays valid until the program ends.
+	const std::string &getType() const;
 };
