@@ -28,17 +28,6 @@ namespace zel::engine
 namespace
 {
 
-void *allocate(size_t size)
-{
-	void *memory = malloc(size ? size : 1);
-	if (!memory)
-	{
-		ZEL_LOG_ERROR("Out of memory for an event (%zu bytes).", size);
-		abort();
-	}
-	return memory;
-}
-
 /// Memory from the heap, registered with a count of 0 (see ZelAllocate).
 void *allocateCounted(size_t size, ZelDeallocateFunction finalize, const char *moduleKey, const char *label, const char *name)
 {
@@ -200,14 +189,9 @@ void schedule(CompositionState *state, void *context, const ScheduledChain *chai
 	for (size_t i = 0; i < count; ++i)
 	{
 		const ScheduledChain &chain = chains[i];
-		uint64_t *waits = nullptr;
-		if (chain.waitCount)
-		{
-			waits = static_cast<uint64_t *>(allocate(sizeof(uint64_t) * chain.waitCount));
-			memcpy(waits, chain.waits, sizeof(uint64_t) * chain.waitCount);
-		}
-		zelScheduleChainWorker(state, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), context, chain.worker, 1, 1,
-							   eventId, chain.chainIndex, waits, chain.waitCount);
+		// The generated tables outlive every event: the waits are lent, not copied.
+		zel::runtime::scheduleChainWorker(state, ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), context, chain.worker, eventId,
+										  chain.chainIndex, chain.waits, chain.waitCount);
 	}
 }
 

@@ -18,6 +18,54 @@
 
 using PendingChain = ZelRuntimePendingChain;
 
+namespace
+{
+/// Pending chains are made and freed thousands of times a second in
+/// playback: each thread keeps a few freed ones for the next.
+struct PendingChainCache
+{
+	static constexpr size_t kept = 64;
+	PendingChain *first = nullptr;
+	size_t count = 0;
+	~PendingChainCache()
+	{
+		for (PendingChain *next; first; first = next)
+		{
+			next = first->next;
+			delete first;
+		}
+	}
+};
+thread_local PendingChainCache pendingChainCache;
+
+PendingChain *makePendingChain()
+{
+	PendingChainCache &cache = pendingChainCache;
+	if (!cache.first)
+		return new PendingChain{};
+	PendingChain *chain = cache.first;
+	cache.first = chain->next;
+	--cache.count;
+	return chain;
+}
+
+/// Frees the chain's own array of the chains it waited for, and the chain.
+void freePendingChain(PendingChain *chain)
+{
+	free(chain->ownedUpstream);
+	*chain = PendingChain{};
+	PendingChainCache &cache = pendingChainCache;
+	if (cache.count >= PendingChainCache::kept)
+	{
+		delete chain;
+		return;
+	}
+	chain->next = cache.first;
+	cache.first = chain;
+	++cache.count;
+}
+}
+
 void ZelRuntimeEventRecord::reset(uint64_t id)
 {
 	eventId = id;
@@ -52,8 +100,8 @@ ZelRuntimePendingChain *ZelRuntimeEventRecord::takeReady(uint64_t index)
 	for (ZelRuntimePendingChain *chain = pendingFirst, *next; chain; chain = next)
 	{
 		next = chain->next;
-		for (uint64_t upstream : chain->upstream)
-			chain->waitingFor -= upstream == index;
+		for (size_t i = 0; i < chain->upstreamCount; ++i)
+			chain->waitingFor -= chain->upstream[i] == index;
 		if (chain->waitingFor)
 		{
 			previous = chain;
@@ -75,7 +123,7 @@ void ZelRuntimeEventRecord::dropPending()
 	for (ZelRuntimePendingChain *chain = pendingFirst, *next; chain; chain = next)
 	{
 		next = chain->next;
-		delete chain;
+		freePendingChain(chain);
 	}
 	pendingFirst = pendingLast = nullptr;
 	pendingCount = 0;
@@ -114,6 +162,24 @@ ZelRuntimeScheduler *schedulerOf(CompositionState *compositionState, const char 
 		return nullptr;
 	}
 	return &compositionState->runtimeState->getScheduler();
+}
+
+/// Schedules a chain worker (see zelScheduleChainWorker); `owned`, when
+/// given, is `waits`, malloc'ed and handed over.
+void scheduleChainOf(CompositionState *compositionState, ZelDispatchQueue chainQueue, void *context, ZelWorkerFunction worker,
+					 uint64_t eventId, uint64_t chainIndex, const uint64_t *waits, size_t waitCount, uint64_t *owned)
+{
+	ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, "zelScheduleChainWorker");
+	if (!scheduler || !worker)
+	{
+		free(owned);
+		RUNTIME_LOG("Error: Chain %llu of event %llu can't be scheduled.", (unsigned long long)chainIndex, (unsigned long long)eventId);
+		return;
+	}
+	if (!chainQueue)
+		chainQueue = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
+	scheduler->scheduleChain(ZelRuntime_recordForEvents(compositionState), compositionState->event, chainQueue, context, worker, eventId,
+							 chainIndex, waits, waitCount, owned);
 }
 
 /// Event records are reused. Each thread keeps a few; an event's record is
@@ -468,12 +534,22 @@ void ZelRuntimeScheduler::triggerWorkerScheduled(ZelCompositionRecord *record, Z
 }
 
 void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, ZelDispatchQueue queue, void *context,
-										ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream)
+										ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, const uint64_t *upstream,
+										size_t upstreamCount, uint64_t *owned)
 {
 	// Made before the lock, so that the locked part allocates nothing; dropped after it when the chain runs at once.
-	std::unique_ptr<PendingChain> waiting;
-	if (!upstream.empty())
-		waiting.reset(new PendingChain{nullptr, chainIndex, 0, std::move(upstream), queue, context, worker});
+	struct Drop
+	{
+		void operator()(PendingChain *chain) const { freePendingChain(chain); }
+	};
+	std::unique_ptr<PendingChain, Drop> waiting;
+	if (upstream && upstreamCount)
+	{
+		waiting.reset(makePendingChain());
+		*waiting = PendingChain{nullptr, chainIndex, 0, upstream, upstreamCount, owned, queue, context, worker};
+	}
+	else
+		free(owned);
 	bool again;
 	bool runNow = true;
 	{
@@ -481,8 +557,8 @@ void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelRuntime
 		ZelRuntimeEventRecord &event = *found.event;
 		again = event.chain(chainIndex) != ZelRuntimeEventRecord::ChainNone;
 		if (waiting)
-			for (uint64_t u : waiting->upstream)
-				waiting->waitingFor += !event.isFinished(u);
+			for (size_t i = 0; i < upstreamCount; ++i)
+				waiting->waitingFor += !event.isFinished(upstream[i]);
 		if (waiting && waiting->waitingFor)
 		{
 			event.appendPending(waiting.release());
@@ -569,7 +645,7 @@ void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, ZelRuntime
 	{
 		next = chain->next;
 		dispatchWorker(chain->queue, chain->context, chain->worker, tail && (!next || costs.isShort(chain->worker)));
-		delete chain;
+		freePendingChain(chain);
 	}
 	if (ended)
 		finishEvent(record, ended, report);
@@ -724,21 +800,10 @@ void zelScheduleChainWorker(CompositionState *compositionState, ZelDispatchQueue
 {
 	(void)minThreadsNeeded;
 	(void)maxThreadsNeeded;
-	std::vector<uint64_t> upstream;
-	if (upstreamChainIndices)
-		upstream.assign(upstreamChainIndices, upstreamChainIndices + upstreamChainIndicesCount);
-	free(upstreamChainIndices);
-	ZelRuntimeScheduler *scheduler = schedulerOf(compositionState, __func__);
-	if (!scheduler || !worker)
-	{
-		RUNTIME_LOG("Error: Chain %llu of event %llu can't be scheduled.", (unsigned long long)chainIndex, (unsigned long long)eventId);
-		return;
-	}
-	if (!chainQueue)
-		chainQueue = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
-	scheduler->scheduleChain(ZelRuntime_recordForEvents(compositionState), compositionState->event, chainQueue, context, worker, eventId,
-							 chainIndex, std::move(upstream));
+	scheduleChainOf(compositionState, chainQueue, context, worker, eventId, chainIndex, upstreamChainIndices, upstreamChainIndicesCount,
+					upstreamChainIndices);
 }
+
 
 void zelGrantThreadsToChain(CompositionState *compositionState, int minThreadsNeeded, int maxThreadsNeeded, uint64_t eventId, uint64_t chainIndex)
 {
@@ -789,4 +854,10 @@ bool zelWaitWhilePaused(CompositionState *compositionState)
 	return compositionState->runtimeState->waitWhilePaused();
 }
 
+}
+
+void zel::runtime::scheduleChainWorker(CompositionState *compositionState, ZelDispatchQueue chainQueue, void *context, ZelWorkerFunction worker,
+									   uint64_t eventId, uint64_t chainIndex, const uint64_t *waits, size_t waitCount)
+{
+	scheduleChainOf(compositionState, chainQueue, context, worker, eventId, chainIndex, waits, waitCount, nullptr);
 }

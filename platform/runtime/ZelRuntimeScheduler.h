@@ -103,6 +103,16 @@ bool zelWaitWhilePaused(CompositionState *compositionState);
 
 }
 
+namespace zel::runtime
+{
+/// As zelScheduleChainWorker, for the event engine, whose chain tables
+/// outlive every event: `waits` (the chains it waits for) is only borrowed,
+/// so scheduling a chain allocates nothing but, when it has to wait, a
+/// record from the calling thread's cache.
+void scheduleChainWorker(CompositionState *compositionState, ZelDispatchQueue chainQueue, void *context, ZelWorkerFunction worker,
+						 uint64_t eventId, uint64_t chainIndex, const uint64_t *waits, size_t waitCount);
+}
+
 class ZelRuntimeState;
 struct ZelCompositionRecord;
 
@@ -116,7 +126,12 @@ struct ZelRuntimePendingChain
 	uint64_t chainIndex;
 	/// Entries of `upstream` whose chains have not returned yet.
 	size_t waitingFor;
-	std::vector<uint64_t> upstream;
+	/// The chains it waits for: `ownedUpstream` when the scheduling call
+	/// handed its array over, or else the caller's, which outlives the event
+	/// (a generated table).
+	const uint64_t *upstream;
+	size_t upstreamCount;
+	uint64_t *ownedUpstream;  ///< malloc'ed; freed with the pending chain
 	ZelDispatchQueue queue;
 	void *context;
 	ZelWorkerFunction worker;
@@ -347,8 +362,12 @@ public:
 
 	// `own` is the state's record in its block (NULL when it has none).
 	void triggerWorkerScheduled(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainCount);
+	/// `upstream` (`upstreamCount` chains) is read and kept while the chain
+	/// waits; `owned`, when given, is the same array, freed once the chain
+	/// no longer needs it (at once when it needn't wait).
 	void scheduleChain(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, ZelDispatchQueue queue, void *context,
-					   ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, std::vector<uint64_t> upstream);
+					   ZelWorkerFunction worker, uint64_t eventId, uint64_t chainIndex, const uint64_t *upstream, size_t upstreamCount,
+					   uint64_t *owned);
 	void chainGranted(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex);
 	void chainReturned(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId, uint64_t chainIndex);
 	void triggerWorkerReturned(ZelCompositionRecord *record, ZelRuntimeEventRecord *own, uint64_t eventId);
