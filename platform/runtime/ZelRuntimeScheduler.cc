@@ -29,13 +29,18 @@ struct PendingChainCache
 	size_t count = 0;
 	~PendingChainCache()
 	{
+		ended = true;
 		for (PendingChain *next; first; first = next)
 		{
 			next = first->next;
 			delete first;
 		}
 	}
+	/// Set once the thread's cache is gone: chains freed later (by another
+	/// thread-local's clean-up) are deleted at once.
+	static constinit thread_local bool ended;
 };
+constinit thread_local bool PendingChainCache::ended = false;
 thread_local PendingChainCache pendingChainCache;
 
 PendingChain *makePendingChain()
@@ -54,6 +59,11 @@ void freePendingChain(PendingChain *chain)
 {
 	free(chain->ownedUpstream);
 	*chain = PendingChain{};
+	if (PendingChainCache::ended)
+	{
+		delete chain;
+		return;
+	}
 	PendingChainCache &cache = pendingChainCache;
 	if (cache.count >= PendingChainCache::kept)
 	{
