@@ -9,6 +9,7 @@
 #include "ZelDispatch.h"
 #include "ZelModuleLog.h"
 #include "ZelRuntimeNodeLocks.h"
+#include "ZelRuntimeScheduler.h"
 #include "ZelRuntimeTelemetry.h"
 
 #include <cstdlib>
@@ -194,6 +195,9 @@ void nodeEvent(const Subcomposition &sub, CompositionState *state, const void *c
 	ZelDispatchGroup group = zelGetNodeContextExecutingGroup(instance);
 	PortContext *relayPort = portOf(state, sub.publishedInputsTriggerNode, triggerPort);
 	auto relay = reinterpret_cast<void (*)(void)>(const_cast<void *>(zelGetPortContextTriggerFunction(relayPort)));
+	// This thread would only wait for the run: it runs it itself, its trigger
+	// worker and its chains one after another, rather than wake threads for them.
+	ZelRuntimeScheduler::RunHere here(state, eventId);
 	ZelDispatchGroup_enter(group);
 	arm(instance, eventId);
 	if (relay)
@@ -209,6 +213,8 @@ void nodeEvent(const Subcomposition &sub, CompositionState *state, const void *c
 		ZelDispatchGroup_leave(group);
 		return;
 	}
+	here.drain();
+	// Over at once, unless a worker of the run went to another thread.
 	ZelDispatchGroup_wait(group, ZelDispatchTimeForever);
 
 	NodeContext *publishedOutputs = zelGetNodeContext(state, sub.publishedOutputsNode);

@@ -420,6 +420,44 @@ constinit thread_local ZelRuntimeScheduler *runningWorkerOf = nullptr;
 constinit thread_local ZelWorkerFunction runningWorker = nullptr;
 /// Inside a ZelRuntimeScheduler::Finishing scope.
 constinit thread_local bool finishingWorker = false;
+/// The calling thread's innermost RunHere scope (NULL outside one).
+constinit thread_local ZelRuntimeScheduler::RunHere *runHere = nullptr;
+/// A worker kept by a RunHere scope: what runDispatched would be given.
+struct KeptWorker
+{
+	void *taggedScheduler;
+	ZelWorkerFunction worker;
+	void *context;
+};
+/// The workers kept by the calling thread's scopes, the innermost's last.
+/// Never shrinks, so a thread's runs allocate nothing once it has kept its most.
+thread_local std::vector<KeptWorker> keptWorkers;
+}
+
+ZelRuntimeScheduler::RunHere::RunHere(CompositionState *compositionState, uint64_t eventId)
+	: owner(schedulerOf(compositionState, "RunHere")), record(owner ? ZelRuntime_recordForEvents(compositionState) : nullptr),
+	  eventId(eventId), outer(runHere), base(keptWorkers.size())
+{
+	runHere = this;
+}
+
+ZelRuntimeScheduler::RunHere::~RunHere()
+{
+	drain();
+	runHere = outer;
+}
+
+void ZelRuntimeScheduler::RunHere::drain()
+{
+	// A kept worker's own scopes keep and run theirs above this scope's, and
+	// are gone (back to their base) before it returns.
+	for (size_t next = base; next < keptWorkers.size(); ++next)
+	{
+		KeptWorker kept = keptWorkers[next];  // a copy: running it may grow the vector
+		++ran;
+		runDispatched(kept.taggedScheduler, reinterpret_cast<void *>(kept.worker), kept.context);
+	}
+	keptWorkers.resize(base);
 }
 
 size_t ZelRuntimeWorkerCosts::home(ZelWorkerFunction worker)
@@ -482,10 +520,16 @@ void ZelRuntimeScheduler::runDispatched(void *taggedScheduler, void *function, v
 	scheduler->workerReturned(tagged & shardTagMask);
 }
 
-void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker, bool lastOfCaller)
+void ZelRuntimeScheduler::dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker, bool lastOfCaller,
+										 ZelCompositionRecord *record, uint64_t eventId)
 {
 	size_t shard = countShardOfThread();
 	countUp(shard, &ZelRuntimeShardedCounts::Totals::workers);
+	if (RunHere *here = runHere; here && record && here->keeps(this, record, eventId))
+	{
+		keptWorkers.push_back({tagWithShard(this, shard), worker, context});
+		return;
+	}
 	// A plain function rather than a block: a block with these three captures would be allocated per worker.
 	(lastOfCaller ? zel::dispatch::asyncFunctionOnReturn : ZelDispatch_asyncFunction)(queue, runDispatched, tagWithShard(this, shard),
 																						 reinterpret_cast<void *>(worker), context);
@@ -585,7 +629,7 @@ void ZelRuntimeScheduler::scheduleChain(ZelCompositionRecord *record, ZelRuntime
 	// a short chain waits for its thread.
 	if (runNow)
 		dispatchWorker(queue, context, worker,
-					   runningWorkerOf == this && costs.isShort(worker) && (finishingWorker || costs.isShort(runningWorker)));
+					   runningWorkerOf == this && costs.isShort(worker) && (finishingWorker || costs.isShort(runningWorker)), record, eventId);
 }
 
 ZelRuntimeScheduler::Finishing::Finishing() : outer(finishingWorker)
@@ -654,7 +698,7 @@ void ZelRuntimeScheduler::chainReturned(ZelCompositionRecord *record, ZelRuntime
 	for (PendingChain *chain = ready, *next; chain; chain = next)
 	{
 		next = chain->next;
-		dispatchWorker(chain->queue, chain->context, chain->worker, tail && (!next || costs.isShort(chain->worker)));
+		dispatchWorker(chain->queue, chain->context, chain->worker, tail && (!next || costs.isShort(chain->worker)), record, eventId);
 		freePendingChain(chain);
 	}
 	if (ended)
@@ -789,7 +833,7 @@ void zelScheduleTriggerWorker(CompositionState *compositionState, ZelDispatchQue
 		triggerQueue = ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default);
 	}
 	if (scheduler)
-		scheduler->dispatchWorker(triggerQueue, context, worker);
+		scheduler->dispatchWorker(triggerQueue, context, worker, false, ZelRuntime_recordForEvents(compositionState), eventId);
 	else
 		ZelDispatch_async(triggerQueue, [worker, context] { worker(context); });
 }

@@ -386,7 +386,9 @@ public:
 	/// Runs worker(context) once on `queue`, counted as running until it returns.
 	/// `lastOfCaller`: the calling worker is about to return (the new worker
 	/// may then run on its thread, see zel::dispatch::asyncFunctionOnReturn).
-	void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker, bool lastOfCaller = false);
+	/// `record` and `eventId` name the worker's event, for RunHere (NULL: none).
+	void dispatchWorker(ZelDispatchQueue queue, void *context, ZelWorkerFunction worker, bool lastOfCaller = false,
+						ZelCompositionRecord *record = nullptr, uint64_t eventId = 0);
 	/// For a worker dispatched to a serial queue: true when the worker queued
 	/// right after it on that queue, already waiting, runs `worker` (see
 	/// zel::dispatch::nextOnCurrentQueueIs); `context`, when given, is then
@@ -405,6 +407,46 @@ public:
 
 	private:
 		bool outer;
+	};
+
+	/// Held by a thread that is about to wait for an event to end (a
+	/// subcomposition's node event waits for the instance's run): the
+	/// workers of that event which this thread hands to the scheduler
+	/// meanwhile (the event's trigger worker, and the chains that its
+	/// workers make ready or schedule here) are kept rather than queued, and
+	/// drain() runs them on this thread, one after another in the order they
+	/// came, until none is left. So the event runs to its end here with no
+	/// thread woken and no wait. No kept worker can wait for one kept after
+	/// it: a chain is handed over only once every chain it waits for has
+	/// returned, and a node lock that an event holds is granted at once to
+	/// the event's other workers. Workers of other events, and whatever other
+	/// threads hand over, are queued as usual. Scopes nest (a kept worker may
+	/// hold one for a subcomposition of its own); only the innermost keeps.
+	/// Allocates only when a thread keeps more workers at once than ever
+	/// before. The destructor drains what is left.
+	class RunHere
+	{
+	public:
+		RunHere(CompositionState *compositionState, uint64_t eventId);
+		~RunHere();
+		RunHere(const RunHere &) = delete;
+		RunHere &operator=(const RunHere &) = delete;
+		void drain();
+		/// How many workers this scope has run (for tests and diagnostics).
+		size_t getRunCount() const { return ran; }
+
+	private:
+		friend class ZelRuntimeScheduler;
+		bool keeps(const ZelRuntimeScheduler *scheduler, const ZelCompositionRecord *record, uint64_t eventId) const
+		{
+			return scheduler == owner && record == this->record && eventId == this->eventId;
+		}
+		ZelRuntimeScheduler *owner;
+		ZelCompositionRecord *record;
+		uint64_t eventId;
+		RunHere *outer;
+		size_t base;
+		size_t ran = 0;
 	};
 
 private:

@@ -82,6 +82,29 @@ TEST(ZelSubcompositionTest, PublishedOutputsReturnIntoTheParentsChain)
 	EXPECT_TRUE(SubParentComposition::eventually([&] { return ZelHeap_getRegisteredCount() == baseline; }));
 }
 
+TEST(ZelSubcompositionTest, TheRunHappensOnTheThreadOfItsNodeEvent)
+{
+	// The node event would only wait for the instance's run, so it runs the
+	// run's workers itself: the nodes inside and the parent's node after the
+	// instance all run on one thread, event after event.
+	C c;
+	for (int i = 0; i < 3; ++i)
+	{
+		SCOPED_TRACE(i);
+		test_sub_classes::clearCalls();
+		Top__TestSubParent__Seconds__fired(10 + 2 * i);
+		ASSERT_TRUE(c.settle());
+		std::vector<std::string> calls = test_sub_classes::calls();
+		std::vector<std::thread::id> threads = test_sub_classes::callThreads();
+		ASSERT_EQ(calls.size(), 3u);
+		EXPECT_EQ(calls[0].rfind("half:", 0), 0u) << calls[0];
+		EXPECT_EQ(calls[1].rfind("describe:", 0), 0u) << calls[1];
+		EXPECT_EQ(calls[2], "show:" + std::to_string(5 + i) + "/f3");
+		EXPECT_EQ(threads[0], threads[2]) << "Half ran on a thread of its own";
+		EXPECT_EQ(threads[1], threads[2]) << "Describe ran on a thread of its own";
+	}
+}
+
 struct EventCase
 {
 	const char *name;

@@ -3,12 +3,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace
 {
 std::mutex mutex;
 std::condition_variable released;
 std::vector<std::string> recorded;
+std::vector<std::thread::id> recordedThreads;
 bool held = false;
 int inside = 0;
 
@@ -16,6 +18,7 @@ void record(std::string line)
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	recorded.push_back(std::move(line));
+	recordedThreads.push_back(std::this_thread::get_id());
 }
 }
 
@@ -27,10 +30,17 @@ std::vector<std::string> calls()
 	return recorded;
 }
 
+std::vector<std::thread::id> callThreads()
+{
+	std::lock_guard<std::mutex> lock(mutex);
+	return recordedThreads;
+}
+
 void clearCalls()
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	recorded.clear();
+	recordedThreads.clear();
 }
 
 void holdDescribe(bool hold)

@@ -13,6 +13,7 @@
 #include "ZelText.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -37,6 +38,8 @@ void test_sub_show__nodeEvent(ZelText text, ZelText *shown);
 namespace test_sub_classes
 {
 std::vector<std::string> calls();
+/// The thread of each call, in the order of calls().
+std::vector<std::thread::id> callThreads();
 void clearCalls();
 /// While held, describe blocks until released; `describing` counts callers inside it.
 void holdDescribe(bool hold);
