@@ -2,6 +2,7 @@
 #include "ZelHeapInline.h"
 
 #include "ZelBriefLock.h"
+#include "ZelDispatch.h"
 #include "ZelLog.h"
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include <vector>
 
 #include <sys/mman.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -812,4 +817,31 @@ void zel::heap::freeUncounted(void *value)
 	size_t index = sizeIndexOf(header);
 	poison(header, size_t(1) << (index + smallestShift));
 	giveBlock(header, index);
+}
+
+namespace
+{
+constinit std::atomic<bool> giveBackWaiting{false};
+constinit std::atomic<uint64_t> givenBack{0};
+}
+
+void zel::heap::giveBackFreeMemorySoon()
+{
+	if (giveBackWaiting.exchange(true, std::memory_order_acq_rel))
+		return;
+	// Later rather than at once: closing a movie frees its pieces over a few
+	// steps on several threads, and the clip changes of short clips come close
+	// together.
+	ZelDispatch_after(ZelDispatch_timeAfterSeconds(0.5), ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [] {
+		giveBackWaiting.store(false, std::memory_order_release);
+#if defined(__GLIBC__)
+		malloc_trim(0);
+#endif
+		givenBack.fetch_add(1, std::memory_order_acq_rel);
+	});
+}
+
+uint64_t zel::heap::getFreeMemoryGiveBackCount()
+{
+	return givenBack.load(std::memory_order_acquire);
 }

@@ -64,3 +64,18 @@ ZEL_HEAP_NO_ACCESS int ZelHeap_getReferenceCount(const void *heapPointer);
 #define ZelRegister(pointer, deallocate) ZelRegisterF((pointer), (deallocate), __FILE_NAME__, __LINE__, __func__, #pointer)
 #define ZelAllocate(size, finalize) ZelAllocateF((size), (finalize), __FILE_NAME__, __LINE__, __func__, "")
 #define ZelRegisterSingleton(pointer) ZelRegisterSingletonF((pointer), __FILE_NAME__, __LINE__, __func__, #pointer)
+
+#include <cstdint>
+
+namespace zel::heap
+{
+/// Has the C library's allocator give the memory it keeps free (in the middle
+/// of its heaps too) back to the system, half a second from now on a pool
+/// thread: for after much memory was freed at once (a movie closed). The
+/// allocator otherwise keeps it for reuse, and a long run that opens movie
+/// after movie grows by what the freed pieces between the live ones hold.
+/// Calls made while one waits join it. Any thread; never blocks.
+void giveBackFreeMemorySoon();
+/// For tests and diagnostics: how many times free memory has been given back so far.
+uint64_t getFreeMemoryGiveBackCount();
+}

@@ -1,6 +1,7 @@
 #include "ZelMovieReaderInternal.h"
 
 #include "ZelDispatch.h"
+#include "ZelHeap.h"
 
 #include <sys/stat.h>
 
@@ -235,7 +236,11 @@ void ZelMovieReader_cancel(ZelMovieReader reader)
 
 void ZelMovieReader_release(ZelMovieReader reader)
 {
+	if (!reader)
+		return;
 	delete reader;
+	// Its decoders' frames and buffers are free now, amid what lives on.
+	zel::heap::giveBackFreeMemorySoon();
 }
 
 std::string zel::media::whyNotOpened(const std::string &path)

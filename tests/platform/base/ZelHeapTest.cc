@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -414,4 +416,23 @@ TEST_F(ZelHeapTest, ManyAllocatedValuesKeepTheirContentsAndCounts)
 		ZelRelease(l.value);
 	}
 	EXPECT_EQ(before, ZelHeap_getRegisteredCount());
+}
+
+TEST(ZelHeapFreeMemoryTest, CallsThatComeTogetherGiveBackOnceAndALaterOneAgain)
+{
+	auto waitForCount = [](uint64_t wanted) {
+		for (int i = 0; i < 500 && zel::heap::getFreeMemoryGiveBackCount() < wanted; ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		return zel::heap::getFreeMemoryGiveBackCount();
+	};
+	uint64_t before = zel::heap::getFreeMemoryGiveBackCount();
+	for (int i = 0; i < 3; ++i)
+		zel::heap::giveBackFreeMemorySoon();
+	EXPECT_EQ(zel::heap::getFreeMemoryGiveBackCount(), before) << "given back at once, not half a second later";
+	EXPECT_EQ(waitForCount(before + 1), before + 1);
+	// Nothing else is still waiting to run.
+	std::this_thread::sleep_for(std::chrono::milliseconds(800));
+	EXPECT_EQ(zel::heap::getFreeMemoryGiveBackCount(), before + 1);
+	zel::heap::giveBackFreeMemorySoon();
+	EXPECT_EQ(waitForCount(before + 2), before + 2);
 }
