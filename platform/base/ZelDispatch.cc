@@ -97,7 +97,16 @@ namespace
 constexpr size_t kMaxPoolThreads = 1024;
 /// How long queued work may wait, with no thread taking an item, before the watcher starts more threads.
 constexpr std::chrono::milliseconds kStarvationCheck{10};
-constexpr std::chrono::seconds kIdleRetireTime{5};
+/// How long a pool thread stays idle before it retires (see ZelDispatch.h,
+/// setIdleRetireTimeForTesting). Long enough that the threads a burst of work
+/// started (a clip change's) are still there for the next one: with 5 s,
+/// playback started and ended about three threads a second.
+constexpr std::chrono::milliseconds kIdleRetireTime{60000};
+std::atomic<int64_t> idleRetireMilliseconds{kIdleRetireTime.count()};
+std::chrono::milliseconds idleRetireTime()
+{
+	return std::chrono::milliseconds(idleRetireMilliseconds.load(std::memory_order_relaxed));
+}
 /// How long a serial queue's drainer waits for more work before it gives the queue up.
 constexpr std::chrono::microseconds kDrainerLinger{5};
 
@@ -654,13 +663,13 @@ void poolThreadMain()
 		IdleWaiter &self = *waiter;
 		self.woken = false;
 		p.idle.push_back(&self);
-		auto retireAt = std::chrono::steady_clock::now() + kIdleRetireTime;
+		auto retireAt = std::chrono::steady_clock::now() + idleRetireTime();
 		while (!self.woken)
 			if (self.wake.wait_until(lock, retireAt) == std::cv_status::timeout && !self.woken)
 			{
 				if (p.exiting)
 				{
-					retireAt = std::chrono::steady_clock::now() + kIdleRetireTime;
+					retireAt = std::chrono::steady_clock::now() + idleRetireTime();
 					continue; // The process is exiting: this thread waits on until it ends.
 				}
 				p.idle.erase(std::find(p.idle.begin(), p.idle.end(), &self));
@@ -1595,6 +1604,11 @@ bool zel::dispatch::waitForRunningBlocks(ZelDispatchTime deadline)
 	}
 	--p.waitingForRunning;
 	return settled();
+}
+
+void zel::dispatch::setIdleRetireTimeForTesting(std::chrono::milliseconds time)
+{
+	idleRetireMilliseconds.store(time.count() > 0 ? time.count() : kIdleRetireTime.count(), std::memory_order_relaxed);
 }
 
 uint64_t zel::dispatch::getPoolWakeUpCount()
