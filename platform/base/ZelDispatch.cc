@@ -97,16 +97,7 @@ namespace
 constexpr size_t kMaxPoolThreads = 1024;
 /// How long queued work may wait, with no thread taking an item, before the watcher starts more threads.
 constexpr std::chrono::milliseconds kStarvationCheck{10};
-/// How long a pool thread stays idle before it retires (see ZelDispatch.h,
-/// setIdleRetireTimeForTesting). Long enough that the threads a burst of work
-/// started (a clip change's) are still there for the next one: with 5 s,
-/// playback started and ended about three threads a second.
-constexpr std::chrono::milliseconds kIdleRetireTime{60000};
-std::atomic<int64_t> idleRetireMilliseconds{kIdleRetireTime.count()};
-std::chrono::milliseconds idleRetireTime()
-{
-	return std::chrono::milliseconds(idleRetireMilliseconds.load(std::memory_order_relaxed));
-}
+constexpr std::chrono::seconds kIdleRetireTime{5};
 /// How long a serial queue's drainer waits for more work before it gives the queue up.
 constexpr std::chrono::microseconds kDrainerLinger{5};
 
@@ -663,13 +654,13 @@ void poolThreadMain()
 		IdleWaiter &self = *waiter;
 		self.woken = false;
 		p.idle.push_back(&self);
-		auto retireAt = std::chrono::steady_clock::now() + idleRetireTime();
+		auto retireAt = std::chrono::steady_clock::now() + kIdleRetireTime;
 		while (!self.woken)
 			if (self.wake.wait_until(lock, retireAt) == std::cv_status::timeout && !self.woken)
 			{
 				if (p.exiting)
 				{
-					retireAt = std::chrono::steady_clock::now() + idleRetireTime();
+					retireAt = std::chrono::steady_clock::now() + kIdleRetireTime;
 					continue; // The process is exiting: this thread waits on until it ends.
 				}
 				p.idle.erase(std::find(p.idle.begin(), p.idle.end(), &self));
@@ -1604,11 +1595,6 @@ bool zel::dispatch::waitForRunningBlocks(ZelDispatchTime deadline)
 	}
 	--p.waitingForRunning;
 	return settled();
-}
-
-void zel::dispatch::setIdleRetireTimeForTesting(std::chrono::milliseconds time)
-{
-	idleRetireMilliseconds.store(time.count() > 0 ? time.count() : kIdleRetireTime.count(), std::memory_order_relaxed);
 }
 
 uint64_t zel::dispatch::getPoolWakeUpCount()

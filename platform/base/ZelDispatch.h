@@ -42,7 +42,6 @@
  * Everything here may be called from any thread.
  */
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -204,9 +203,6 @@ bool nextOnCurrentQueueIs(ZelDispatchFunction function, const void *second, void
 /// until the deadline. Blocks run inline by ZelDispatch_sync and the main
 /// queue's blocks don't count.
 bool waitForRunningBlocks(ZelDispatchTime deadline);
-/// For tests: how long a pool thread idles before it retires, from its next
-/// idle spell on (0 or less: the default, a minute).
-void setIdleRetireTimeForTesting(std::chrono::milliseconds time);
 /// For tests and diagnostics: how many times the pool has woken a sleeping thread so far.
 uint64_t getPoolWakeUpCount();
 } // namespace zel::dispatch

@@ -1463,14 +1463,13 @@ TEST(ZelDispatchPool, AThreadRetiringAsTheProcessExitsEndsItsCleanUpFirst)
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	EXPECT_EXIT(
 		{
-			zel::dispatch::setIdleRetireTimeForTesting(1s);
 			std::latch ran(1);
 			ZelDispatch_async(ZelDispatch_getGlobalQueue(ZelDispatchPriority_Default), [&ran] {
 				slowThreadEnd.made = true;
 				ran.count_down();
 			});
 			ran.wait();
-			// The thread retires once it has been idle for a second.
+			// The thread retires once it has been idle for a few seconds.
 			for (int i = 0; i < 2000 && !SlowThreadEnd::begun; ++i)
 				std::this_thread::sleep_for(10ms);
 			exit(SlowThreadEnd::begun ? 0 : 3);
