@@ -26,6 +26,7 @@
  */
 
 #include <cstddef>
+#include <cstdint>
 
 // The counting functions never read or write the memory they are given.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -64,8 +65,6 @@ ZEL_HEAP_NO_ACCESS int ZelHeap_getReferenceCount(const void *heapPointer);
 #define ZelRegister(pointer, deallocate) ZelRegisterF((pointer), (deallocate), __FILE_NAME__, __LINE__, __func__, #pointer)
 #define ZelAllocate(size, finalize) ZelAllocateF((size), (finalize), __FILE_NAME__, __LINE__, __func__, "")
 #define ZelRegisterSingleton(pointer) ZelRegisterSingletonF((pointer), __FILE_NAME__, __LINE__, __func__, #pointer)
-
-#include <cstdint>
 
 namespace zel::heap
 {

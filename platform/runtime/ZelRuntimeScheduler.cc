@@ -454,7 +454,6 @@ void ZelRuntimeScheduler::RunHere::drain()
 	for (size_t next = base; next < keptWorkers.size(); ++next)
 	{
 		KeptWorker kept = keptWorkers[next];  // a copy: running it may grow the vector
-		++ran;
 		runDispatched(kept.taggedScheduler, reinterpret_cast<void *>(kept.worker), kept.context);
 	}
 	keptWorkers.resize(base);

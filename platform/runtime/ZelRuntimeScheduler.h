@@ -432,8 +432,6 @@ public:
 		RunHere(const RunHere &) = delete;
 		RunHere &operator=(const RunHere &) = delete;
 		void drain();
-		/// How many workers this scope has run (for tests and diagnostics).
-		size_t getRunCount() const { return ran; }
 
 	private:
 		friend class ZelRuntimeScheduler;
@@ -446,7 +444,6 @@ public:
 		uint64_t eventId;
 		RunHere *outer;
 		size_t base;
-		size_t ran = 0;
 	};
 
 private:
