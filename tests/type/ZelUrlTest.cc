@@ -82,6 +82,10 @@ TEST_F(ZelUrlNormalizeTest, ExistingPathsResolveToTheirRealPath)
 	ASSERT_EQ(symlink((root + "/dir").c_str(), (root + "/link").c_str()), 0);
 	EXPECT_EQ(normalize((root + "/link/./My Clip.mov").c_str()), "file:" + root + "/dir/My%20Clip.mov");
 	EXPECT_EQ(normalize((root + "//dir/../dir/").c_str()), "file:" + root + "/dir");
+	// A file named with a "/" after it: its URL, which drops the "/", is the file's, and stays so.
+	std::string url = normalize((root + "/link/../dir/My Clip.mov/").c_str());
+	EXPECT_EQ(url, "file:" + root + "/dir/My%20Clip.mov");
+	EXPECT_EQ(normalize(url.c_str()), url);
 
 	setenv("HOME", root.c_str(), 1);
 	EXPECT_EQ(normalize("~/link/My Clip.mov"), "file:" + root + "/dir/My%20Clip.mov");

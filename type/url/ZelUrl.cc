@@ -149,7 +149,17 @@ std::string fileUrl(const std::string &path)
 	size_t extra = 0;
 	while (extra + 1 < path.size() && path[extra] == '/' && path[extra + 1] == '/')
 		++extra;
-	ZelText escaped = ZelUrl_escapePosixPath(canonical(path.substr(extra)).c_str());
+	std::string named = path.substr(extra), resolved = canonical(named);
+	// A file's path with a "/" after it names nothing, but its URL (which
+	// ZelUrl_normalize writes without that "/") names the file: resolve that,
+	// or normalising the URL again would give another one.
+	if (resolved == named && named.size() > 1 && named.back() == '/')
+	{
+		std::string file = named.substr(0, named.size() - 1);
+		if (std::string real = canonical(file); real != file)
+			resolved = real;
+	}
+	ZelText escaped = ZelUrl_escapePosixPath(resolved.c_str());
 	std::string url = std::string("file:") + escaped;
 	ZelRetain(escaped);
 	ZelRelease(escaped);
