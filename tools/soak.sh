@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # A long run by hand (not in CI): QOBA plays a folder of 1-second movies, one
-# clip change after another, and the resident memory (VmRSS) is read after the
-# first 50 clip changes and after the last; the change between them, in %, is
-# printed beside the goal (within 5 %). Progress every 100 changes.
+# clip change after another, and its resident memory (VmRSS) is read every
+# 0.2 s. The figure at 50 clip changes is the median of the readings over
+# changes 40 to 50, the one at the end the median over the last ten changes:
+# what a clip holds comes and goes within each clip and the next (a reading
+# can land 20 MB above or below the one a second before), so one reading at
+# each end would measure where in a clip it fell, not what the run kept. The
+# change between the two medians, in %, is printed beside the goal (within
+# 5 %), and the single readings at both ends beside it. Progress every 100
+# changes; every reading is kept in the work folder (rss-readings.txt: clip
+# changes, kB).
 #
 #   tools/soak.sh [CHANGES] [SPEED]   defaults: 1000 (above 50) and 1 (0.5, 1, 2 or 4)
 #   QOBA_BENCH_DIR          work folder (default /tmp/qoba-soak)
@@ -71,6 +78,8 @@ esac
 echo "before the drop: VmRSS $(rss) kB"
 "$drive" drop "QOBA 0.2 VIEWER" "$work/clips"
 
+readings="$work/rss-readings.txt"
+: >"$readings"
 start=$(date +%s)
 seen=0
 last_change=$start
@@ -103,6 +112,7 @@ while :; do
     next_report=$((next_report + 100))
   fi
   current=$(rss)
+  echo "$done_changes $current" >>"$readings"
   if [ "$current" -gt "$limit_kb" ]; then
     echo "stopped early: VmRSS $current kB after $done_changes changes is above the limit" >&2
     break
@@ -113,10 +123,19 @@ done
 rss_end=$(rss)
 echo "after $((seen - 1)) clip changes ($(( $(date +%s) - start )) s): VmRSS $rss_end kB"
 if [ -n "$rss_first" ]; then
-  awk -v a="$rss_first" -v b="$rss_end" -v first="$first" -v last="$((seen - 1))" 'BEGIN {
+  last=$((seen - 1))
+  # The median of the readings from ten changes before a mark to the mark.
+  median() {
+    awk -v from="$(($1 - 10))" -v to="$1" '$1 >= from && $1 <= to { print $2 }' "$readings" | sort -n |
+      awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2); else print "" }'
+  }
+  a=$(median "$first")
+  b=$(median "$last")
+  awk -v a="$a" -v b="$b" -v ra="$rss_first" -v rb="$rss_end" -v first="$first" -v last="$last" 'BEGIN {
     d = 100 * (b - a) / a
-    printf "resident memory from %d to %d clip changes: %.1f MiB to %.1f MiB, %+.1f %% (goal: within 5 %%): %s\n",
-      first, last, a / 1024, b / 1024, d, (d <= 5 && d >= -5) ? "met" : "missed" }'
+    printf "resident memory from %d to %d clip changes (medians over the ten changes before each): %.1f MiB to %.1f MiB, %+.1f %% (goal: within 5 %%): %s\n",
+      first, last, a / 1024, b / 1024, d, (d <= 5 && d >= -5) ? "met" : "missed"
+    printf "  single readings at %d and %d: %.1f MiB and %.1f MiB, %+.1f %%\n", first, last, ra / 1024, rb / 1024, 100 * (rb - ra) / ra }'
 else
   echo "fewer than $first clip changes: no change in resident memory to give" >&2
 fi
