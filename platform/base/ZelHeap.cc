@@ -268,10 +268,16 @@ void forget(Shard &shard, Slot *slot)
  * them. A block's header keeps the depot of the thread that allocated it
  * last, and the block goes back there once freed: a thread's blocks come
  * back to it, whichever thread frees them. A thread out of blocks takes a
- * batch from its own depot; else it carves from the rest of its chunk, then
- * from the rest of the chunk of a thread that has ended, then from a new
- * chunk if it has had none of the size yet; only then does it take a batch
- * from another thread's depot, before carving a new chunk.
+ * batch from its own depot; else it carves from the rest of its chunk, or,
+ * if it has had no chunk of the size yet, from the rest of the chunk of a
+ * thread that has ended or else a new chunk; only then does it take a batch
+ * from another thread's depot, before carving new space. A thread that
+ * starts takes the depot of the thread that ended last, if any, with the
+ * blocks that went back there: threads that come and go (the pool's) hand
+ * out the blocks of those before them instead of carving new ones, and a
+ * thread that has used up its chunk takes freed blocks before it touches
+ * memory no block has been in, so the memory the blocks take stays what the
+ * program has needed at once rather than growing with every thread it has had.
  *
  * So a thread that fires events and the one that runs them pass the same
  * blocks between them, and their lines travel between those two processors
@@ -329,12 +335,47 @@ Depot &depot(size_t index, size_t which)
 	return shared[index * depotsPerSize + which];
 }
 
-/// The depot the calling thread gives its batches to (threads take them in turn).
-size_t ownDepot()
+/// The depots of threads that have ended, the one that ended last on top.
+/// A new thread takes one of them before a depot no thread has had: the
+/// blocks of the thread that ended went back there, and the new thread uses
+/// them where it would otherwise carve new ones (pool threads come and go
+/// several times a second).
+struct EndedDepots
+{
+	std::mutex mutex;
+	std::vector<size_t> depots;
+};
+
+EndedDepots &endedDepots()
+{
+	static EndedDepots *ended = new EndedDepots;  // Never freed: threads may end during static destruction.
+	return *ended;
+}
+
+constexpr size_t noDepot = SIZE_MAX;
+constinit thread_local size_t ownDepotIndex = noDepot;
+
+__attribute__((noinline)) size_t takeOwnDepot()
 {
 	static constinit std::atomic<size_t> next{0};
-	thread_local size_t own = next.fetch_add(1, std::memory_order_relaxed) % depotsPerSize;
-	return own;
+	EndedDepots &ended = endedDepots();
+	{
+		std::lock_guard<std::mutex> lock(ended.mutex);
+		if (!ended.depots.empty())
+		{
+			ownDepotIndex = ended.depots.back();
+			ended.depots.pop_back();
+			return ownDepotIndex;
+		}
+	}
+	return ownDepotIndex = next.fetch_add(1, std::memory_order_relaxed) % depotsPerSize;
+}
+
+/// The depot the calling thread gives its batches to (an ended thread's, else threads take them in turn).
+size_t ownDepot()
+{
+	size_t own = ownDepotIndex;
+	return own != noDepot ? own : takeOwnDepot();
 }
 
 uintptr_t arena()
@@ -360,7 +401,7 @@ struct FreeBlocks
 	Header *blocks[2 * batch];
 	size_t count = 0;
 	uintptr_t carve = 0, carveEnd = 0;  ///< the rest of this thread's chunk of this size
-	bool hadChunk = false;  ///< the thread has had a new chunk of this size
+	bool hadChunk = false;  ///< the thread has had a chunk of this size (a new one or an ended thread's rest)
 };
 
 size_t depotOf(const Header *header)
@@ -417,6 +458,12 @@ struct ThreadBlocks
 				std::lock_guard<std::mutex> lock(spare.mutex);
 				spare.rests[i].emplace_back(sizes[i].carve, sizes[i].carveEnd);
 			}
+		}
+		if (ownDepotIndex != noDepot)
+		{
+			EndedDepots &ended = endedDepots();
+			std::lock_guard<std::mutex> lock(ended.mutex);
+			ended.depots.push_back(ownDepotIndex);
 		}
 	}
 };
@@ -525,19 +572,29 @@ void carveBatch(size_t index, FreeBlocks &blocks)
 Header *takeBlock(size_t index)
 {
 	FreeBlocks &blocks = threadBlocks.sizes[index];
-	// Its own blocks first, then space no thread has used (an ended thread's
-	// rest, or a new chunk if it has had none of the size yet), and only then
-	// others' blocks.
+	// Its own blocks first, then the rest of its chunk; a thread that has had
+	// no chunk of the size then gets space no thread has used (an ended
+	// thread's rest, or a new chunk). Only then others' blocks, and new space
+	// last: a thread that has used up its chunk takes freed blocks before it
+	// touches memory no block has been in.
 	if (!blocks.count)
 		fromDepot(index, blocks, 1);
 	if (!blocks.count)
 		carveBatch(index, blocks);
-	while (!blocks.count && takeSpareRest(index, blocks))
-		carveBatch(index, blocks);
-	if (!blocks.count && !blocks.hadChunk && takeChunk(index, blocks))
-		carveBatch(index, blocks);
+	if (!blocks.hadChunk)
+	{
+		while (!blocks.count && takeSpareRest(index, blocks))
+		{
+			blocks.hadChunk = true;
+			carveBatch(index, blocks);
+		}
+		if (!blocks.count && takeChunk(index, blocks))
+			carveBatch(index, blocks);
+	}
 	if (!blocks.count)
 		fromDepot(index, blocks, depotsPerSize);
+	while (!blocks.count && takeSpareRest(index, blocks))
+		carveBatch(index, blocks);
 	if (!blocks.count && takeChunk(index, blocks))
 		carveBatch(index, blocks);
 	if (!blocks.count)

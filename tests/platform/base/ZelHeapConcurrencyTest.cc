@@ -311,3 +311,29 @@ TEST(ZelHeapConcurrencyTest, ThreadsThatComeAndGoStopTakingNewChunks)
 	EXPECT_LT(chunks[0].size(), 16u) << "threads took chunks of their own where ended threads had left theirs";
 	EXPECT_LE(fresh, 2u) << "the second round's threads took new chunks";
 }
+
+// A thread that starts after another ended takes its depot, and with it the
+// blocks that went back there: threads that come and go one after another
+// (the pool's do, several times a second) hand out the same blocks again
+// instead of carving new ones each time.
+TEST(ZelHeapConcurrencyTest, ThreadsThatComeAndGoHandOutTheBlocksOfThoseThatEnded)
+{
+	constexpr int threadCount = 100, perThread = 200;
+	std::set<void *> seen;
+	for (int t = 0; t < threadCount; ++t)
+		std::thread([&seen] {
+			std::vector<void *> values;
+			for (int i = 0; i < perThread; ++i)
+			{
+				void *value = ZelAllocate(48, nullptr);
+				ASSERT_NE(nullptr, value);
+				ZelRetain(value);
+				values.push_back(value);
+				seen.insert(value);
+			}
+			for (void *value : values)
+				ZelRelease(value);
+		}).join();
+	// A depot per thread would give each of the first 64 threads blocks of its own: thousands of addresses.
+	EXPECT_LT(seen.size(), size_t(10) * perThread) << "threads that came after others ended did not reuse their blocks";
+}
