@@ -13,6 +13,7 @@
 #include "ZelRuntimeTelemetry.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -88,6 +89,141 @@ PortContext *portOf(CompositionState *state, uint64_t node, uint64_t port)
 	return zelGetNodeContextPortContext(zelGetNodeContext(state, node), port);
 }
 
+/// A repeatable instance's last run: its inputs and outputs as bytes, each
+/// value retained while it is kept.
+struct RunRecord
+{
+	std::mutex mutex;
+	const Subcomposition *sub = nullptr;
+	bool kept = false;
+	/// Counts the times the run was forgotten: a run that saw it change did
+	/// not run on the ports as they are now, and is not kept.
+	uint64_t forgotten = 0;
+	std::vector<unsigned char> inputs, outputs;
+	std::vector<bool> inputEvents, outputEvents;
+
+	template <class Each>
+	void eachValue(Each each)
+	{
+		const Composition &composition = *sub->composition;
+		size_t at = 0;
+		for (size_t i = 0; i < sub->publishedInputCount; ++i)
+		{
+			const TypeOps &type = typeOf(composition, sub->publishedInputsNode, 1 + i);
+			each(type, inputs.data() + at);
+			at += type.size;
+		}
+		at = 0;
+		for (size_t k = 0; k < sub->publishedOutputCount; ++k)
+		{
+			const TypeOps &type = typeOf(composition, sub->publishedOutputsNode, 1 + k);
+			each(type, outputs.data() + at);
+			at += type.size;
+		}
+	}
+
+	/// Lets go of the kept values. Under `mutex`, or with the record no longer shared.
+	void forget()
+	{
+		if (kept)
+			eachValue([](const TypeOps &type, const unsigned char *value) { if (type.size) type.release(value); });
+		kept = false;
+		++forgotten;
+	}
+};
+
+void releaseRunRecord(void *record)
+{
+	RunRecord *run = static_cast<RunRecord *>(record);
+	run->forget();
+	delete run;
+}
+
+/// The instance's record, made on first use; NULL unless the subcomposition is repeatable.
+RunRecord *runRecordOf(const Subcomposition &sub, NodeContext *instance, bool make)
+{
+	if (!sub.repeatable || !instance)
+		return nullptr;
+	void *installed = zelTakeNodeContextRunRecord(instance, nullptr, nullptr);
+	if (installed || !make)
+		return static_cast<RunRecord *>(installed);
+	RunRecord *made = new RunRecord;
+	made->sub = &sub;
+	return static_cast<RunRecord *>(zelTakeNodeContextRunRecord(instance, made, releaseRunRecord));
+}
+
+/// The kept run's outputs, when `inputs` and `inputEvents` are those it ran with.
+bool repeatKeptRun(RunRecord *record, const void *const *inputs, const bool *inputEvents, void *const *outputs, bool *outputEvents)
+{
+	const Subcomposition &sub = *record->sub;
+	const Composition &composition = *sub.composition;
+	std::lock_guard<std::mutex> lock(record->mutex);
+	if (!record->kept)
+		return false;
+	size_t at = 0;
+	for (size_t i = 0; i < sub.publishedInputCount; ++i)
+	{
+		size_t size = typeOf(composition, sub.publishedInputsNode, 1 + i).size;
+		if (record->inputEvents[i] != inputEvents[i] || (size && memcmp(record->inputs.data() + at, inputs[i], size) != 0))
+			return false;
+		at += size;
+	}
+	at = 0;
+	for (size_t k = 0; k < sub.publishedOutputCount; ++k)
+	{
+		size_t size = typeOf(composition, sub.publishedOutputsNode, 1 + k).size;
+		if (size && outputs[k])
+			memcpy(outputs[k], record->outputs.data() + at, size);
+		outputEvents[k] = record->outputEvents[k];
+		at += size;
+	}
+	return true;
+}
+
+/// Keeps a run that ended, unless the record was forgotten since `forgotten` was read.
+void keepRun(RunRecord *record, uint64_t forgotten, const void *const *inputs, const bool *inputEvents, CompositionState *state,
+			 const bool *outputEvents)
+{
+	const Subcomposition &sub = *record->sub;
+	const Composition &composition = *sub.composition;
+	std::lock_guard<std::mutex> lock(record->mutex);
+	if (record->forgotten != forgotten)
+		return;
+	record->forget();
+	record->forgotten = forgotten;
+	record->inputs.clear();
+	record->outputs.clear();
+	record->inputEvents.assign(inputEvents, inputEvents + sub.publishedInputCount);
+	record->outputEvents.assign(outputEvents, outputEvents + sub.publishedOutputCount);
+	for (size_t i = 0; i < sub.publishedInputCount; ++i)
+	{
+		size_t size = typeOf(composition, sub.publishedInputsNode, 1 + i).size;
+		const unsigned char *bytes = static_cast<const unsigned char *>(inputs[i]);
+		record->inputs.insert(record->inputs.end(), bytes, bytes + size);
+	}
+	NodeContext *publishedOutputs = zelGetNodeContext(state, sub.publishedOutputsNode);
+	for (size_t k = 0; k < sub.publishedOutputCount; ++k)
+	{
+		size_t size = typeOf(composition, sub.publishedOutputsNode, 1 + k).size;
+		const unsigned char *slot = static_cast<const unsigned char *>(zelGetPortContextData(zelGetNodeContextPortContext(publishedOutputs, 1 + k)));
+		if (size && !slot)
+			return;  // not kept: nothing to give again
+		record->outputs.insert(record->outputs.end(), slot, slot + size);
+	}
+	record->eachValue([](const TypeOps &type, const unsigned char *value) { if (type.size) type.retain(value); });
+	record->kept = true;
+}
+
+/// Forgets the instance's last run: its ports are about to change.
+void forgetRun(const Subcomposition &sub, CompositionState *state)
+{
+	if (RunRecord *record = runRecordOf(sub, zelGetCompositionContext(state), false))
+	{
+		std::lock_guard<std::mutex> lock(record->mutex);
+		record->forget();
+	}
+}
+
 }
 
 // Child side -----------------------------------------------------------------
@@ -156,6 +292,7 @@ void performSubcompositionDataOnlyTransmissions(const Subcomposition &sub, const
 {
 	performDataOnlyTransmissions(*sub.composition, plans, state);
 	push(sub, state, true);
+	forgetRun(sub, state);
 }
 
 void nodeEvent(const Subcomposition &sub, CompositionState *state, const void *const *inputs, const bool *inputEvents, void *const *outputs,
@@ -174,6 +311,24 @@ void nodeEvent(const Subcomposition &sub, CompositionState *state, const void *c
 	}
 	const uint64_t entry[] = {sub.publishedInputsTriggerNode, sub.publishedInputsNode};
 	zelLockNodes(state, entry, 2, eventId);
+
+	// A run that repeats the last gives what that one gave. Telemetry would
+	// miss the nodes' reports, and a paused run passes nothing on.
+	RunRecord *record = telemetryQuiet(state) && !zelIsPaused(state) ? runRecordOf(sub, instance, true) : nullptr;
+	uint64_t forgotten = 0;
+	if (record)
+	{
+		if (repeatKeptRun(record, inputs, inputEvents, outputs, outputEvents))
+		{
+			for (size_t k = 0; k < sub.publishedOutputCount; ++k)
+				zelSetNodeContextOutputEvent(instance, k, outputEvents[k]);
+			zelUnlockNodes(state, entry, 2);
+			zelFinishedExecutingEvent(instance, eventId);
+			return;
+		}
+		std::lock_guard<std::mutex> lock(record->mutex);
+		forgotten = record->forgotten;
+	}
 
 	NodeContext *publishedInputs = zelGetNodeContext(state, sub.publishedInputsNode);
 	for (size_t i = 0; i < sub.publishedInputCount; ++i)
@@ -226,8 +381,14 @@ void nodeEvent(const Subcomposition &sub, CompositionState *state, const void *c
 			memcpy(outputs[k], slot, type.size);
 		outputEvents[k] = zelGetNodeContextOutputEvent(instance, k);
 	}
+	// Kept only when the run reached its published outputs (it holds them
+	// now) and nothing paused it meanwhile.
 	if (zelGetNodeLockOwner(state, sub.publishedOutputsNode) == eventId)
+	{
+		if (record && !zelIsPaused(state))
+			keepRun(record, forgotten, inputs, inputEvents, state, outputEvents);
 		zelUnlockNode(state, sub.publishedOutputsNode);
+	}
 }
 
 void runPublishedInputsWorker(void *triggerWorkerContext, const Subcomposition &sub)
@@ -311,10 +472,12 @@ void setSubcompositionPortValue(const Subcomposition &sub, const PortValuePlans 
 		return;
 	}
 	// Every other node is set as in any composition: a maker re-runs its plan, under one ascending lock call.
+	// A run kept from before may have read the port: forgotten once it is set.
 	if (nodeIndex != sub.publishedInputsNode)
 	{
 		zel::engine::setPortValue(composition, plans, state, portIdentifier, valueAsJson, isThreadSafe, shouldUpdateTriggers,
 								  shouldSendTelemetry, hasOldValue, hasNewValue);
+		forgetRun(sub, state);
 		return;
 	}
 	if (isThreadSafe)
@@ -323,6 +486,7 @@ void setSubcompositionPortValue(const Subcomposition &sub, const PortValuePlans 
 	char *summary = hasNewValue && shouldSendTelemetry ? composition.types[typeIndex].getSummary(buffer) : nullptr;
 	if (shouldUpdateTriggers)
 		push(sub, state, false);
+	forgetRun(sub, state);
 	if (isThreadSafe)
 		zelUnlockNode(state, nodeIndex);
 	if (shouldSendTelemetry)

@@ -24,6 +24,13 @@
  * the output events and, for the last event executing in the instance, stays
  * locked until the node event has copied the outputs.
  *
+ * A repeatable subcomposition's instance keeps its last run's inputs, input
+ * events, outputs and output events (retained). While nothing listens to
+ * telemetry and the composition is not paused, a node event with the same
+ * inputs (the same bytes: the same numbers, the same values) and events
+ * returns those outputs under the same locks without running the graph.
+ * Setting any of the instance's ports, or its set-up, forgets the run.
+ *
  * Refusals (logged, nothing else happens): an input relay fired by anything
  * but a node event (by identifier from a runner, or a second time), a node
  * event without a parent event executing in the instance or without an
@@ -69,6 +76,10 @@ struct Subcomposition
 	void (*setWorker)(void *publishedInputWorkerContext);
 	/// Label of the chain-worker contexts of a run (static text).
 	const char *contextLabel;
+	/// Every node but the frame's is of a pure class and no cable feeds back:
+	/// a run with the inputs and input events of the instance's last run
+	/// gives that run's outputs and output events again.
+	bool repeatable;
 };
 
 // Child side -----------------------------------------------------------------

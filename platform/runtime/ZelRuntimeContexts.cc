@@ -598,6 +598,34 @@ bool zelGetNodeContextOutputEvent(NodeContext *nodeContext, size_t index)
 	return nodeContext->outputEvents[index].load();
 }
 
+void *zelTakeNodeContextRunRecord(NodeContext *compositionContext, void *made, void (*release)(void *record))
+{
+	if (!compositionContext || !compositionContext->isSubcomposition)
+	{
+		if (made && release)
+			release(made);
+		return nullptr;
+	}
+	void *installed = compositionContext->runRecord.load(std::memory_order_acquire);
+	if (installed || !made)
+	{
+		if (made && release)
+			release(made);
+		return installed;
+	}
+	// Set before the record can be seen: whoever sees it may rely on the context freeing it.
+	{
+		std::lock_guard<std::mutex> lock(compositionContext->executingMutex);
+		if (!compositionContext->releaseRunRecord)
+			compositionContext->releaseRunRecord = release;
+	}
+	if (compositionContext->runRecord.compare_exchange_strong(installed, made, std::memory_order_acq_rel))
+		return made;
+	if (release)
+		release(made);
+	return installed;
+}
+
 void *zelCreatePublishedInputWorkerContext(CompositionState *compositionState, const char *portIdentifier, const char *valueAsJson, bool isThreadSafe)
 {
 	ZelPublishedInputWorkerContext *context = static_cast<ZelPublishedInputWorkerContext *>(malloc(sizeof(ZelPublishedInputWorkerContext)));

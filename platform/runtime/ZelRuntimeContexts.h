@@ -142,6 +142,11 @@ bool zelFinishedExecutingEvent(NodeContext *compositionContext, uint64_t eventId
 ZelDispatchGroup zelGetNodeContextExecutingGroup(NodeContext *compositionContext);
 void zelSetNodeContextOutputEvent(NodeContext *nodeContext, size_t index, bool event);
 bool zelGetNodeContextOutputEvent(NodeContext *nodeContext, size_t index);
+/// The record the engine keeps of an instance's last run: the one installed,
+/// or `made` installed first when there is none (`release` frees it with the
+/// context; a `made` that lost a race is released at once). NULL `made` only
+/// reads. Any thread; the record guards itself.
+void *zelTakeNodeContextRunRecord(NodeContext *compositionContext, void *made, void (*release)(void *record));
 /// A malloc'ed ZelPublishedInputWorkerContext.
 void *zelCreatePublishedInputWorkerContext(CompositionState *compositionState, const char *portIdentifier, const char *valueAsJson, bool isThreadSafe);
 

@@ -238,6 +238,8 @@ void ZelRuntime_destroyNodeContext(NodeContext *nodeContext)
 	free(nodeContext->instanceData);
 	if (nodeContext->executingGroup)
 		ZelDispatch_release(nodeContext->executingGroup);
+	if (void *record = nodeContext->runRecord.load(); record && nodeContext->releaseRunRecord)
+		nodeContext->releaseRunRecord(record);
 	delete nodeContext;
 }
 

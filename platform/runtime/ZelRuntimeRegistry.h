@@ -100,6 +100,9 @@ struct NodeContext
 	ZelDispatchGroup executingGroup = nullptr;
 	std::unique_ptr<std::atomic<bool>[]> outputEvents;
 	size_t outputEventCount = 0;
+	/// The engine's record of the instance's last run (zelTakeNodeContextRunRecord).
+	std::atomic<void *> runRecord{nullptr};
+	void (*releaseRunRecord)(void *record) = nullptr;
 };
 
 struct ZelPortRecord

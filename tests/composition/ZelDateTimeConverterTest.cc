@@ -29,7 +29,8 @@ namespace
 class DateParent : public TestRuntime
 {
 public:
-	DateParent() : locale("en_US")
+	/// `record`: with a recording telemetry sink (without one, telemetry is quiet).
+	explicit DateParent(bool record = true) : TestRuntime(record), locale("en_US")
 	{
 		TestDateParent__bindRuntimeState(&runtime);
 		dateTime_qODateTimeConverter__bindRuntimeState(&runtime);
@@ -335,6 +336,57 @@ TEST(ZelDateTimeConverterTest, RunsLeaveNoReferenceBehind)
 	c.run(380707);
 	EXPECT_TRUE(DateParent::eventually([&] { return ZelHeap_getRegisteredCount() == afterOne; }))
 		<< ZelHeap_getRegisteredCount() << " registered, " << afterOne << " after the first runs";
+}
+
+TEST(ZelDateTimeConverterTest, ARunThatRepeatsTheLastGivesItsOutputsUntilAPortIsSet)
+{
+	DateParent c(false);
+	auto worded = [&] { return DateParent::text(c.worded, "PublishedOutputs:dhms"); };
+	auto fire = [&](double seconds) {
+		Top__TestDateParent__Seconds__fired(seconds);
+		EXPECT_TRUE(c.settle());
+		EXPECT_EQ(DateParent::text(c.state, "Worded:dhms"), worded()) << seconds;
+	};
+	// Format 3 shows hours when there are more than IsGreaterThan3:b of them.
+	// That constant, changed behind the engine's back, is seen only by a run
+	// that goes through the graph.
+	auto hoursShownAbove = [&](int64_t hours) { *static_cast<int64_t *>(zelGetDataForPort(c.worded, "IsGreaterThan3:b")) = hours; };
+
+	fire(3725);
+	EXPECT_EQ(worded(), "1h 2m ");
+	hoursShownAbove(5);
+	fire(3725);
+	EXPECT_EQ(worded(), "1h 2m ") << "the same seconds again: the last run's text";
+	EXPECT_TRUE(DateParent::outputEvent(c.worded)) << "and its event";
+	fire(3726);
+	const std::string withoutHours = worded();
+	EXPECT_NE(withoutHours, "1h 2m ") << "other seconds: the graph runs";
+	EXPECT_EQ(DateParent::text(c.state, "Clock:dhms"), "1:02:06");
+
+	// Setting a port forgets the run kept from before.
+	hoursShownAbove(0);
+	fire(3726);
+	EXPECT_EQ(worded(), withoutHours) << "kept";
+	dateTime_qODateTimeConverter__compositionSetPortValue(c.worded, "IsGreaterThan3:b", "0", 1, 1, 0, 1, 1);
+	fire(3726);
+	EXPECT_EQ(worded(), "1h 2m ");
+	// An event on Format alone is another run than one on Seconds alone.
+	Top__TestDateParent__Format__fired(1);
+	ASSERT_TRUE(c.settle());
+	EXPECT_EQ(worded(), "1h 2m 6s");
+	EXPECT_TRUE(c.nothingHeld());
+}
+
+TEST(ZelDateTimeConverterTest, WhileTelemetryListensEveryRunGoesThroughTheGraph)
+{
+	DateParent c;
+	for (int i = 0; i < 2; ++i)
+	{
+		Top__TestDateParent__Seconds__fired(3725);
+		ASSERT_TRUE(c.settle());
+	}
+	EXPECT_EQ(DateParent::countPrefix(c.sink->records(), "started Top/Worded Round"), 2);
+	EXPECT_EQ(DateParent::text(c.state, "Worded:dhms"), "1h 2m ");
 }
 
 // The generator's checks of the converters' descriptions ----------------------

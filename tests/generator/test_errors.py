@@ -145,3 +145,15 @@ def test_the_program_backend_takes_only_a_top_level(graph):
 	assert (run.status, run.errors) == (1, [f'{child}:1: error: the program backend writes the registration of a top-level '
 											'composition; this one is a subcomposition'])
 	assert os.listdir(run.output_dir) == ['g_program.cc']
+
+
+def test_a_pure_class_keeps_nothing_and_fires_nothing(workspace):
+	cases = [('p.kept', 'class p.kept entry=p_kept__nodeEvent instance=scalar pure=yes\n', 1, 'a pure class keeps no instance data'),
+			 ('p.fires', 'class p.fires entry=p_fires__nodeEvent pure=yes\n\tport trigger fired event\n', 2,
+			  'a pure class fires no trigger ("p.fires" is pure=yes)'),
+			 ('p.maybe', 'class p.maybe entry=p_maybe__nodeEvent pure=maybe\n', 1, 'pure "maybe" is not yes or no')]
+	for name, text, line, message in cases:
+		path = workspace.sign(name, text)
+		run = workspace.run(path, '--backend', 'entries', '--stem', 'E', classes=False)
+		assert run.status == 1, name
+		assert any(e.startswith(f'{path}:{line}: error: ') and e.endswith(message) for e in run.errors), (name, run.errors)

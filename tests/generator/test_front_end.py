@@ -79,3 +79,21 @@ def test_the_frame_is_the_run_s_start_and_the_graph_stays_as_described():
 	assert steps['SelectInput2'][0] == [frame.outputs.index]
 	assert all(frame.outputs.index not in unlocks for _, unlocks in steps.values())
 	assert run.chains[0].nodes[0] is frame.inputs and run.inline_chain == 0 and run.roots == []
+
+
+def test_a_run_repeats_only_when_every_class_is_pure_and_nothing_feeds_back():
+	"""The date-time converters are made of pure classes alone: their runs may be repeated from the
+	last one. The title's graph has classes not marked pure, and one such class in a converter is
+	enough to make its runs run again."""
+	def derive(name):
+		builder = build_model(os.path.join(PROJECT, 'composition', name + '.composition'), [], [os.path.join(PROJECT, 'node')])
+		for step in (check_frame, derive_events, check_run):
+			step(builder)
+		assert builder.errors == []
+		return builder
+	for name, repeatable in (('qODateTimeConverter', True), ('qODateTimeConverterColon2', True), ('title', False)):
+		assert derive(name).model.frame.repeatable == repeatable, name
+	builder = derive('qODateTimeConverter')
+	builder.model.nodes_by_id['Round'].node_class.pure = False
+	check_run(builder)
+	assert builder.model.frame.repeatable is False

@@ -165,6 +165,7 @@ def frame_record(e):
 			f'\t{ns + "::subcompositionReceivers" if f.receivers else "nullptr"}, {len(f.receivers)},',
 			f'\t{f.run.chain_count}, &{ns}::{names.chain_record(f.run, f.run.chains[0])}, {ns}::{f.inputs.identifier}__runClass,',
 			f'\t{names.worker(f.run)}, {names.worker(f.manual_trigger)}, {ns}::zel_in__setWorker, {c_string(names.worker(f.run) + "#trigger")},',
+			f'\t{"true" if f.repeatable else "false"},',
 			'};', '', 'extern "C" {', '',
 			event.prototype(), '{',
 			f'\tconst void *const inputs[] = {{{", ".join("&" + q for q in ins)}}};',

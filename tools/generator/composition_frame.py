@@ -53,6 +53,7 @@ class Frame:
 	run: Trigger = None
 	manual_trigger: Trigger = None
 	node_event: Call = None  # the subcomposition's node event, by the call convention of its class
+	repeatable: bool = False  # a run with the last run's inputs and events gives its outputs again
 
 	def event_start(self, trigger):
 		"""Where the derivation starts `trigger`'s event: for the run, at PublishedInputs, following the
@@ -243,3 +244,9 @@ def check_run(builder):
 	others = set(run.chains) - {last.index}
 	if not others <= ancestors[last.index] or last.nodes[-1] is not f.outputs:
 		builder.error(last.record, 'PublishedOutputs must end the chain that waits (directly or through others) for every chain')
+		return
+	# A run is a function of its inputs and their events when every node's class is, and no node
+	# reads a port that a later step of the same run writes (feedback, which runs as a loop chain).
+	frame_nodes = {f.inputs_trigger, f.inputs, f.manual, f.outputs}
+	f.repeatable = all(n.node_class.pure for n in m.nodes if n not in frame_nodes) \
+		and not any(c.loop for c in run.chains.values())

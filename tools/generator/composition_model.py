@@ -104,6 +104,7 @@ class NodeClass:
 	entry: str
 	instance: str
 	slot_last: bool = False  # the instance-data slot is the event function's last argument, not its first
+	pure: bool = False  # outputs and their events follow from the inputs and their events alone
 	ports: list = field(default_factory=list)
 	lifecycle: ClassLifecycle = None
 	subcomposition: Subcomposition = None
@@ -571,7 +572,7 @@ def type_record(b, r):
 
 def class_record(b, r):
 	b.current_class = None
-	if not b.allow(r, 1, {'entry', 'instance', 'slot'}):
+	if not b.allow(r, 1, {'entry', 'instance', 'slot', 'pure'}):
 		return
 	name = r.positional[0]
 	if name != b.signing:
@@ -595,7 +596,14 @@ def class_record(b, r):
 	if slot != 'first' and instance == 'none':
 		b.error(r, f'slot={slot} needs instance data')
 		return
-	cls = NodeClass(r, name, entry, instance, slot == 'last')
+	pure = r.keys.get('pure', 'no')
+	if pure not in ('yes', 'no'):
+		b.error(r, f'pure "{pure}" is not yes or no')
+		return
+	if pure == 'yes' and instance != 'none':
+		b.error(r, 'a pure class keeps no instance data')
+		return
+	cls = NodeClass(r, name, entry, instance, slot == 'last', pure == 'yes')
 	cls.ports.append(Port('refresh', 'in', b.model.event_type, 0, False, r))
 	b.current_class = b.model.classes[name] = cls
 
@@ -634,6 +642,9 @@ def port_record(b, r):
 	if any(f != allowed for f in flags) or len(flags) > 1:
 		b.error(r, f'unexpected field(s) {" ".join(flags)}')
 		return
+	if direction == 'trigger' and c.pure:
+		b.error(r, f'a pure class fires no trigger ("{c.name}" is pure=yes)')
+		return
 	event_param = bool(flags) and direction != 'trigger'
 	c.ports.append(Port(name, direction, port_type, blocking, event_param, r, held=direction == 'trigger' and bool(flags)))
 
@@ -646,6 +657,9 @@ def subcomposition_record(b, r):
 		return
 	if cls.instance != 'none':
 		b.error(r, 'a subcomposition class keeps no instance data')
+		return
+	if cls.pure:
+		b.error(r, 'a subcomposition class is not pure=yes: its instances keep their own state')
 		return
 	registration = r.keys.get('registration', '')
 	if not IDENT.match(registration):

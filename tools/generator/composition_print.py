@@ -21,6 +21,10 @@ def describe(m):
 	for cable in m.frame.reached_dead_ends() if m.frame else []:
 		lines.append(f'dead-end {m.port_identifier(cable.source, cable.source_port)} reaches no port; '
 					 f'the run ends after it at {cable.target.identifier}')
+	if m.frame:
+		frame = (m.frame.inputs_trigger, m.frame.inputs, m.frame.manual, m.frame.outputs)
+		impure = sorted({n.node_class.name for n in m.nodes if not n.node_class.pure and n not in frame})
+		lines.append('run repeatable' if m.frame.repeatable else f'run not-repeatable impure={names(impure)}')
 	life = m.lifecycle
 	for plan in life.plans:
 		what = 'update' if plan.update else 'makers=' + names(mk.node.identifier for mk in plan.makers)

@@ -469,6 +469,26 @@ TEST(ZelRuntimeOutputEventTest, DoorWallAndNoneRule)
 	zelFreeNodeContext(node);
 }
 
+TEST(ZelRuntimeExecutingEventTest, AnInstanceKeepsOneRunRecordAndFreesItWithItself)
+{
+	static std::vector<int> released;
+	released.clear();
+	auto release = [](void *record) { released.push_back(*static_cast<int *>(record)); };
+	int first = 1, second = 2, third = 3;
+	NodeContext *instance = zelCreateNodeContext(false, true, 0);
+	EXPECT_EQ(zelTakeNodeContextRunRecord(instance, nullptr, nullptr), nullptr) << "none until one is made";
+	EXPECT_EQ(zelTakeNodeContextRunRecord(instance, &first, release), &first);
+	EXPECT_EQ(zelTakeNodeContextRunRecord(instance, &second, release), &first) << "the one installed stays";
+	EXPECT_EQ(zelTakeNodeContextRunRecord(instance, nullptr, nullptr), &first);
+	EXPECT_EQ(released, std::vector<int>{2}) << "the one made too late is let go at once";
+	NodeContext *plain = zelCreateNodeContext(false, false, 0);
+	EXPECT_EQ(zelTakeNodeContextRunRecord(plain, &third, release), nullptr) << "only instances keep runs";
+	EXPECT_EQ(released, (std::vector<int>{2, 3}));
+	zelFreeNodeContext(plain);
+	zelFreeNodeContext(instance);
+	EXPECT_EQ(released, (std::vector<int>{2, 3, 1}));
+}
+
 TEST(ZelRuntimeExecutingEventTest, FinishedIsTrueOnceWhenTheLastStartedEventEnds)
 {
 	NodeContext *instance = zelCreateNodeContext(false, true, 1);
