@@ -208,7 +208,8 @@ HalfMatrix halfMatrixFor(const AVFrame *frame)
 }
 
 /// Writes `count` (a multiple of 16) pixels of one output row.
-__attribute__((target("avx2"))) void halfRow(const HalfMatrix &m, const uint8_t *row0, const uint8_t *row1, const uint8_t *cbRow, const uint8_t *crRow,
+template <bool Stream>
+__attribute__((target("avx2"))) inline void halfRow(const HalfMatrix &m, const uint8_t *row0, const uint8_t *row1, const uint8_t *cbRow, const uint8_t *crRow,
 	uint32_t count, uint8_t *out)
 {
 	const __m256i ones = _mm256_set1_epi8(1), yOffset = _mm256_set1_epi16(m.yOffset), chromaOffset = _mm256_set1_epi16(128);
@@ -234,10 +235,20 @@ __attribute__((target("avx2"))) void halfRow(const HalfMatrix &m, const uint8_t 
 		__m128i bgLow = _mm_unpacklo_epi8(b8, g8), bgHigh = _mm_unpackhi_epi8(b8, g8);
 		__m128i raLow = _mm_unpacklo_epi8(r8, alpha), raHigh = _mm_unpackhi_epi8(r8, alpha);
 		__m128i *to = reinterpret_cast<__m128i *>(out + 4 * size_t(x));
-		_mm_storeu_si128(to, _mm_unpacklo_epi16(bgLow, raLow));
-		_mm_storeu_si128(to + 1, _mm_unpackhi_epi16(bgLow, raLow));
-		_mm_storeu_si128(to + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
-		_mm_storeu_si128(to + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+		if constexpr (Stream)
+		{
+			_mm_stream_si128(to, _mm_unpacklo_epi16(bgLow, raLow));
+			_mm_stream_si128(to + 1, _mm_unpackhi_epi16(bgLow, raLow));
+			_mm_stream_si128(to + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
+			_mm_stream_si128(to + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+		}
+		else
+		{
+			_mm_storeu_si128(to, _mm_unpacklo_epi16(bgLow, raLow));
+			_mm_storeu_si128(to + 1, _mm_unpackhi_epi16(bgLow, raLow));
+			_mm_storeu_si128(to + 2, _mm_unpacklo_epi16(bgHigh, raHigh));
+			_mm_storeu_si128(to + 3, _mm_unpackhi_epi16(bgHigh, raHigh));
+		}
 	}
 }
 
@@ -249,6 +260,11 @@ __attribute__((target("avx2"))) void reduceHalf420Avx2(const Plan &plan, uint8_t
 	HalfMatrix m = halfMatrixFor(frame);
 	uint32_t vector = plan.width & ~15u;
 	RowSums &sums = zel::media::threadCached<RowSums>();
+	// The rows go to a window's frame, which the X server reads from shared
+	// memory and this thread reads again only while the picture fades: written
+	// past the cache when aligned, so their lines are neither read in first
+	// nor kept.
+	bool streamed = reinterpret_cast<uintptr_t>(pixels) % 16 == 0 && bytesPerRow % 16 == 0;
 	for (uint32_t row = 0; row < plan.height; ++row)
 	{
 		const uint8_t *row0 = frame->data[0] + ptrdiff_t(2 * row) * frame->linesize[0];
@@ -256,7 +272,10 @@ __attribute__((target("avx2"))) void reduceHalf420Avx2(const Plan &plan, uint8_t
 		const uint8_t *cbRow = frame->data[1] + ptrdiff_t(row) * frame->linesize[1];
 		const uint8_t *crRow = frame->data[2] + ptrdiff_t(row) * frame->linesize[2];
 		uint8_t *out = pixels + bytesPerRow * row;
-		halfRow(m, row0, row1, cbRow, crRow, vector, out);
+		if (streamed)
+			halfRow<true>(m, row0, row1, cbRow, crRow, vector, out);
+		else
+			halfRow<false>(m, row0, row1, cbRow, crRow, vector, out);
 		uint32_t rest = plan.width - vector;
 		if (!rest)
 			continue;
@@ -267,6 +286,8 @@ __attribute__((target("avx2"))) void reduceHalf420Avx2(const Plan &plan, uint8_t
 		sumBlocks<1>(crRows, 1, 1, rest, sums.columns.data(), sums.cr.data());
 		convertRow(plan.matrix, sums.luma.data(), sums.cb.data(), sums.cr.data(), rest, reinterpret_cast<uint32_t *>(out + 4 * size_t(vector)));
 	}
+	if (streamed)
+		_mm_sfence();
 }
 
 /// The picture's reduction by the plan, unrolled for the common factors.
