@@ -123,11 +123,17 @@ struct RunRecord
 	}
 
 	/// Lets go of the kept values. Under `mutex`, or with the record no longer shared.
-	void forget()
+	void release()
 	{
 		if (kept)
 			eachValue([](const TypeOps &type, const unsigned char *value) { if (type.size) type.release(value); });
 		kept = false;
+	}
+
+	/// Lets go of the kept run: the ports it ran on are changing.
+	void forget()
+	{
+		release();
 		++forgotten;
 	}
 };
@@ -135,7 +141,7 @@ struct RunRecord
 void releaseRunRecord(void *record)
 {
 	RunRecord *run = static_cast<RunRecord *>(record);
-	run->forget();
+	run->release();
 	delete run;
 }
 
@@ -152,12 +158,15 @@ RunRecord *runRecordOf(const Subcomposition &sub, NodeContext *instance, bool ma
 	return static_cast<RunRecord *>(zelTakeNodeContextRunRecord(instance, made, releaseRunRecord));
 }
 
-/// The kept run's outputs, when `inputs` and `inputEvents` are those it ran with.
-bool repeatKeptRun(RunRecord *record, const void *const *inputs, const bool *inputEvents, void *const *outputs, bool *outputEvents)
+/// The kept run's outputs, when `inputs` and `inputEvents` are those it ran
+/// with. Otherwise false, with `forgotten` set for keepRun.
+bool repeatKeptRun(RunRecord *record, const void *const *inputs, const bool *inputEvents, void *const *outputs, bool *outputEvents,
+				   uint64_t *forgotten)
 {
 	const Subcomposition &sub = *record->sub;
 	const Composition &composition = *sub.composition;
 	std::lock_guard<std::mutex> lock(record->mutex);
+	*forgotten = record->forgotten;
 	if (!record->kept)
 		return false;
 	size_t at = 0;
@@ -189,8 +198,7 @@ void keepRun(RunRecord *record, uint64_t forgotten, const void *const *inputs, c
 	std::lock_guard<std::mutex> lock(record->mutex);
 	if (record->forgotten != forgotten)
 		return;
-	record->forget();
-	record->forgotten = forgotten;
+	record->release();
 	record->inputs.clear();
 	record->outputs.clear();
 	record->inputEvents.assign(inputEvents, inputEvents + sub.publishedInputCount);
@@ -316,18 +324,13 @@ void nodeEvent(const Subcomposition &sub, CompositionState *state, const void *c
 	// miss the nodes' reports, and a paused run passes nothing on.
 	RunRecord *record = telemetryQuiet(state) && !zelIsPaused(state) ? runRecordOf(sub, instance, true) : nullptr;
 	uint64_t forgotten = 0;
-	if (record)
+	if (record && repeatKeptRun(record, inputs, inputEvents, outputs, outputEvents, &forgotten))
 	{
-		if (repeatKeptRun(record, inputs, inputEvents, outputs, outputEvents))
-		{
-			for (size_t k = 0; k < sub.publishedOutputCount; ++k)
-				zelSetNodeContextOutputEvent(instance, k, outputEvents[k]);
-			zelUnlockNodes(state, entry, 2);
-			zelFinishedExecutingEvent(instance, eventId);
-			return;
-		}
-		std::lock_guard<std::mutex> lock(record->mutex);
-		forgotten = record->forgotten;
+		for (size_t k = 0; k < sub.publishedOutputCount; ++k)
+			zelSetNodeContextOutputEvent(instance, k, outputEvents[k]);
+		zelUnlockNodes(state, entry, 2);
+		zelFinishedExecutingEvent(instance, eventId);
+		return;
 	}
 
 	NodeContext *publishedInputs = zelGetNodeContext(state, sub.publishedInputsNode);
