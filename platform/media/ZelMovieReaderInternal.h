@@ -33,6 +33,10 @@ namespace zel::media {
 constexpr int maximumDecodingThreads = 8;
 /// The frame threads a video decoder of `track` needs to keep up with reading at `rate`.
 int decodingThreads(const ZelMovieVideoTrackInfo &track, double rate);
+/// How many readers' first pictures were decoded on a decoder of their own,
+/// sooner than their track's decoder would give them (the Linux back end's;
+/// a count over the process, for tests). Any thread.
+uint64_t firstPicturesDecodedAlone();
 }
 
 struct ZelMovieReaderInternal

@@ -12,6 +12,7 @@
 #include "ZelModuleLog.h"
 #include "ZelPictureRows.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +33,9 @@ using zel::media::rangeTolerance;
 namespace {
 
 constexpr int outputRate = 48000;
+
+/// First pictures given out by a decoder of their own (Track::decodeAlone).
+std::atomic<uint64_t> firstPicturesAlone{0};
 
 /// Work done on a thread of its own while the caller goes on (reading a
 /// long movie's header, its index of every frame, takes a while). wait()
@@ -321,6 +325,13 @@ public:
 				*error = std::string("couldn't open the decoder of ") + avcodec_get_name(stream->codecpar->codec_id) + ": " + errorText(result);
 				return false;
 			}
+			if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+			{
+				aloneSettings = settings;
+				aloneSettings.threadCount = 1;
+				firstPictureStart = start;
+				firstPicturePending = true;
+			}
 		}
 		if (start > 0)
 		{
@@ -412,6 +423,22 @@ public:
 				codec.send(nullptr);
 				continue;
 			}
+			if (std::exchange(firstPicturePending, false) && decodesAlone(packet))
+			{
+				// Both decoders take the packet at once (each refers to its bytes, which neither changes).
+				Frame first;
+				bool made = false;
+				{
+					Beside alone([&] { made = decodeAlone(packet, &first); });
+					codec.send(&packet);
+				}
+				if (made)
+				{
+					*frame = std::move(first);
+					return 1;
+				}
+				continue;
+			}
 			// A damaged packet is skipped: the decoder goes on with the next.
 			codec.send(&packet);
 		}
@@ -426,6 +453,41 @@ public:
 	bool drained = false;
 
 private:
+	/// Whether `packet`, the first after the opening, is better decoded on a
+	/// decoder of its own as well (decodeAlone): it is the picture showing at
+	/// the start, and the track's decoder would hold it back. A decoder that
+	/// reorders pictures gives the first only after as many more packets as
+	/// it may reorder (two, in a B-frame movie, cost a clip change two more
+	/// decodings before its first frame), and frame threads hold one more
+	/// per thread.
+	bool decodesAlone(const Packet &packet) const
+	{
+		const AVCodecContext *own = zel::media::avCodec(codec);
+		bool holdsBack = own && (own->has_b_frames > 0 || ((own->active_thread_type & FF_THREAD_FRAME) && own->thread_count > 1));
+		if (!holdsBack || !packet.isKey() || packet.pts() == AV_NOPTS_VALUE || packet.duration() <= 0)
+			return false;
+		double time = seconds(packet.pts()), duration = double(packet.duration()) * av_q2d(stream->time_base);
+		return time <= firstPictureStart + rangeTolerance && time + duration > firstPictureStart + rangeTolerance;
+	}
+
+	/// `packet` decoded by a decoder of its own, which gives it out at once;
+	/// false, with nothing given out, when that decoder fails. The track's
+	/// decoder is given the packet meanwhile (see nextFrame): it gives the
+	/// same picture again later, at the start's time, which the reader drops
+	/// as it drops any picture showing nowhere.
+	bool decodeAlone(const Packet &packet, Frame *frame)
+	{
+		zel::media::Decoder alone;
+		if (!alone.make(demuxer, unsigned(streamIndex)) || !alone.codecFound() || alone.configure(aloneSettings) < 0 || alone.open() < 0)
+			return false;
+		Frame picture = Frame::make();
+		if (!picture || alone.send(&packet) < 0 || alone.send(nullptr) < 0 || alone.receive(picture) != 0)
+			return false;
+		*frame = std::move(picture);
+		firstPicturesAlone.fetch_add(1, std::memory_order_relaxed);
+		return true;
+	}
+
 	/// Seeks to the key frame at or before `target` (stream time), or to the
 	/// start when there is none; what was read after the last seek is dropped.
 	void seekBefore(int64_t target)
@@ -471,6 +533,10 @@ private:
 
 	/// The packet read to see where a seek landed, given out first.
 	Packet landing;
+	/// A video track's first packet after the opening is still to come (decodesAlone).
+	bool firstPicturePending = false;
+	double firstPictureStart = 0;
+	zel::media::Decoder::Settings aloneSettings;
 };
 
 class LinuxAsset;
@@ -960,4 +1026,9 @@ ZelMovieAsset zel::media::openLinuxAsset(const Source &source, std::string *erro
 		return nullptr;
 	}
 	return asset;
+}
+
+uint64_t zel::media::firstPicturesDecodedAlone()
+{
+	return firstPicturesAlone.load(std::memory_order_relaxed);
 }

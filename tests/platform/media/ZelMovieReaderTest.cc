@@ -4,6 +4,7 @@
 // another thread, broken input, and the null back end's made-up movie.
 
 #include "ZelMovieReader.h"
+#include "ZelMovieReaderInternal.h"
 
 #include "TestMovies.h"
 
@@ -260,6 +261,49 @@ TEST(MovieReader, ARangeStartsWithTheFrameShowingAtItsStartAndEndsBeforeItsEnd)
 	EXPECT_EQ(ZelMovieReader_getStatus(past), ZelMovieReaderStatus_Completed);
 	ZelMovieReader_release(past);
 	ZelMovieAsset_release(asset);
+}
+
+TEST(MovieReader, AFirstPictureTheDecoderWouldHoldBackIsDecodedAloneAndComesOnce)
+{
+	// The movie with sound has B-frames (its decoder gives a picture out two
+	// packets late) and a key frame every ten frames; the other has neither.
+	std::string reordered = movieWithSound();
+	std::string inOrder = TestMovies::make("reader-in-order.mov", TestMovies::picture("64x48", 1) + " -c:v libx264 -bf 0 -pix_fmt yuv420p -g 10");
+	struct Case
+	{
+		const char *what;
+		const std::string &movie;
+		double start;
+		int first;
+		bool alone;
+	} cases[] = {
+		{"the movie's start", reordered, 0, 0, true},
+		{"a range starting at a key frame", reordered, 1 / 3., 10, true},
+		{"a range starting after its key frame", reordered, 0.51, 15, false},
+		{"a decoder that holds nothing back", inOrder, 0, 0, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		ZelMovieAsset asset = ZelMovieAsset_open(c.movie.c_str(), nullptr);
+		ASSERT_TRUE(asset);
+		uint64_t before = zel::media::firstPicturesDecodedAlone();
+		ZelMovieReader reader = ZelMovieReader_make(asset, c.start, -1, ZelMovieAsset_getInfo(asset).audioTracks.empty() ? -1 : 0, nullptr);
+		ASSERT_TRUE(reader);
+		Read read;
+		readAll(reader, &read);
+		EXPECT_EQ(zel::media::firstPicturesDecodedAlone() - before, c.alone ? 1u : 0u);
+		// Every picture from the start's once, in order: the track's decoder gives the first again, which is dropped.
+		ASSERT_EQ(read.frames.size(), size_t(30 - c.first));
+		for (size_t n = 0; n < read.frames.size(); ++n)
+		{
+			EXPECT_NEAR(read.frames[n].time, double(c.first + int(n)) / 30., 1e-3) << "frame " << n;
+			EXPECT_NEAR(pixelAt(read, n, 32, 30)[1], greyOf(c.first + int(n)), 4) << "frame " << n;
+		}
+		EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Completed);
+		ZelMovieReader_release(reader);
+		ZelMovieAsset_release(asset);
+	}
 }
 
 TEST(MovieReader, MoviesWhoseTimesDoNotStartAtZeroReadFromZeroInEveryContainer)
