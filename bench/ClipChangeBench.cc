@@ -6,7 +6,8 @@
 // the same file: open, probe, a decoder with its default threads, the first
 // frame decoded.
 //
-// The same from random starts in a 3-hour movie (160x120 H.264 with AAC
+// The same from random starts in those clips, each decoded from its first
+// frame to the start, and from random starts in a 3-hour movie (160x120 H.264 with AAC
 // sound), whose index of every frame makes each opening of it slow; the
 // baseline seeks before its first frame and decodes to the start.
 //
@@ -189,6 +190,13 @@ static void BM_ClipChangeToFirstFrame(benchmark::State &state)
 	changeClips(state, clips(), [](size_t) { return 0.0; });
 }
 BENCHMARK(BM_ClipChangeToFirstFrame)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+static void BM_ClipChangeToARandomStart(benchmark::State &state)
+{
+	// Starts spread over the clips' second (their only key frame is the first), the same in every run.
+	changeClips(state, clips(), [](size_t change) { return double((change * 37 + 11) % 95) / 100; });
+}
+BENCHMARK(BM_ClipChangeToARandomStart)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 static void BM_ClipChangeInALongMovieFromRandomStarts(benchmark::State &state)
 {

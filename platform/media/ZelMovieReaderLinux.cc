@@ -331,6 +331,7 @@ public:
 				aloneSettings.threadCount = 1;
 				firstPictureStart = start;
 				firstPicturePending = true;
+				firstPicturePassable = start > 0;
 			}
 		}
 		if (start > 0)
@@ -439,6 +440,7 @@ public:
 				}
 				continue;
 			}
+			passOverUnseen(packet);
 			// A damaged packet is skipped: the decoder goes on with the next.
 			codec.send(&packet);
 		}
@@ -486,6 +488,38 @@ private:
 		*frame = std::move(picture);
 		firstPicturesAlone.fetch_add(1, std::memory_order_relaxed);
 		return true;
+	}
+
+	/// Before a video track's decoder is given `packet`: lets it pass over
+	/// the packet's picture when no other picture refers to it and it would
+	/// show nowhere. A reading from inside a movie decodes from the key frame
+	/// before its start; of the pictures before the start only the latest
+	/// one, which the reader keeps until it sees which picture shows at the
+	/// start, may still be shown, so a picture can be passed over once it ends
+	/// before the start and a picture decoded before it follows it there.
+	/// (In a B-frame movie the pictures that nothing refers to come after the
+	/// later one they are predicted from: most of them are passed over, about
+	/// a third of the decoding before the start.) Which pictures nothing
+	/// refers to is the decoder's to know: the packets it is asked to pass
+	/// over and decodes anyway are not counted as decoded here.
+	void passOverUnseen(const Packet &packet)
+	{
+		AVCodecContext *own = zel::media::avCodec(codec);
+		if (!firstPicturePassable || !own)
+			return;
+		double time = packet.pts() == AV_NOPTS_VALUE ? NAN : seconds(packet.pts());
+		double end = packet.duration() > 0 ? time + double(packet.duration()) * av_q2d(stream->time_base) : NAN;
+		if (!(time < firstPictureStart + rangeTolerance))
+		{
+			// Past the start every picture is decoded.
+			firstPicturePassable = false;
+			own->skip_frame = AVDISCARD_DEFAULT;
+			return;
+		}
+		bool passable = end <= firstPictureStart - rangeTolerance && latestDecoded > time;
+		own->skip_frame = passable ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+		if (!passable && !(time <= latestDecoded))
+			latestDecoded = time;
 	}
 
 	/// Seeks to the key frame at or before `target` (stream time), or to the
@@ -536,6 +570,10 @@ private:
 	/// A video track's first packet after the opening is still to come (decodesAlone).
 	bool firstPicturePending = false;
 	double firstPictureStart = 0;
+	/// Pictures before the start may still be passed over (passOverUnseen),
+	/// and the latest time of those decoded.
+	bool firstPicturePassable = false;
+	double latestDecoded = -INFINITY;
 	zel::media::Decoder::Settings aloneSettings;
 };
 
