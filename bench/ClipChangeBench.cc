@@ -7,9 +7,9 @@
 // frame decoded.
 //
 // The same from random starts in those clips, each decoded from its first
-// frame to the start, and from random starts in a 3-hour movie (160x120 H.264 with AAC
-// sound), whose index of every frame makes each opening of it slow; the
-// baseline seeks before its first frame and decodes to the start.
+// frame to the start, and from random starts in a 3-hour movie (160x120
+// H.264 with AAC sound), whose index of every frame makes each opening of it
+// slow; the baseline seeks before its first frame and decodes to the start.
 //
 // Counters: first_frame_ms and first_frame_ms_max (over the clip changes),
 // cpu_ms (process CPU per change) and bare_first_frame_ms (the baseline).

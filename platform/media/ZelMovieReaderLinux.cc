@@ -498,10 +498,10 @@ private:
 	/// start, may still be shown, so a picture can be passed over once it ends
 	/// before the start and a picture decoded before it follows it there.
 	/// (In a B-frame movie the pictures that nothing refers to come after the
-	/// later one they are predicted from: most of them are passed over, about
-	/// a third of the decoding before the start.) Which pictures nothing
-	/// refers to is the decoder's to know: the packets it is asked to pass
-	/// over and decodes anyway are not counted as decoded here.
+	/// later one they are predicted from, so most of them are passed over.)
+	/// Which pictures nothing refers to is the decoder's to know: the packets
+	/// it is asked to pass over and decodes anyway are not counted as decoded
+	/// here.
 	void passOverUnseen(const Packet &packet)
 	{
 		AVCodecContext *own = zel::media::avCodec(codec);

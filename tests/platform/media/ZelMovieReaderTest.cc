@@ -310,7 +310,8 @@ TEST(MovieReader, AReadingFromInsideTheMovieShowsThePicturesAWholeReadingShows)
 {
 	// From a start between key frames the pictures before it are decoded as
 	// far as the pictures from the start need them: each picture from the
-	// start is the whole reading's, byte for byte.
+	// start is the whole reading's, byte for byte, with one decoding thread
+	// and with frame threads (a reader made for a high rate).
 	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
 	ASSERT_TRUE(asset);
 	Read whole;
@@ -319,21 +320,24 @@ TEST(MovieReader, AReadingFromInsideTheMovieShowsThePicturesAWholeReadingShows)
 	readAll(all, &whole);
 	ZelMovieReader_release(all);
 	ASSERT_EQ(whole.frames.size(), 30u);
-	for (double start : {0.51, 0.6, 0.7, 29 / 30. + 0.01})
+	for (double rate : {1., 20000.})
 	{
-		SCOPED_TRACE(start);
-		ZelMovieReader reader = ZelMovieReader_make(asset, start, -1, 0, nullptr);
-		ASSERT_TRUE(reader);
-		Read read;
-		readAll(reader, &read);
-		size_t first = size_t(start * 30 + 1e-6);
-		ASSERT_EQ(read.frames.size(), 30 - first);
-		for (size_t n = 0; n < read.frames.size(); ++n)
+		for (double start : {0.51, 0.6, 0.7, 29 / 30. + 0.01})
 		{
-			EXPECT_NEAR(read.frames[n].time, whole.frames[first + n].time, 1e-6) << "frame " << n;
-			EXPECT_EQ(read.pictures[n], whole.pictures[first + n]) << "frame " << n;
+			SCOPED_TRACE(testing::Message() << "start " << start << ", rate " << rate);
+			ZelMovieReader reader = ZelMovieReader_make(asset, start, -1, 0, nullptr, rate);
+			ASSERT_TRUE(reader);
+			Read read;
+			readAll(reader, &read);
+			size_t first = size_t(start * 30 + 1e-6);
+			ASSERT_EQ(read.frames.size(), 30 - first);
+			for (size_t n = 0; n < read.frames.size(); ++n)
+			{
+				EXPECT_NEAR(read.frames[n].time, whole.frames[first + n].time, 1e-6) << "frame " << n;
+				EXPECT_EQ(read.pictures[n], whole.pictures[first + n]) << "frame " << n;
+			}
+			ZelMovieReader_release(reader);
 		}
-		ZelMovieReader_release(reader);
 	}
 	ZelMovieAsset_release(asset);
 }
