@@ -626,3 +626,8 @@ ZelShader ZelShader_makeFromJson(json_object *json)
 	return shader ? shader : ZelShader_makeDefaultShader();
 }
 }
+
+bool zel::image::isDefaultVertexStage(const char *source)
+{
+	return source && (strcmp(source, defaultVertexSource) == 0 || strcmp(source, defaultVertexSourceWithColors) == 0);
+}

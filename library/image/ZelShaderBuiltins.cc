@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace
@@ -834,4 +835,25 @@ void ZelShader_setFrostedGlassShaderValues(ZelShader shader, ZelColor color, dou
 	ZelShader_setUniform_ZelReal(shader, "roughness", roughness);
 	ZelShader_setUniform_ZelReal(shader, "spacing", nonzero(spacing < 0 ? 0 : spacing));
 }
+}
+
+bool zel::image::drawsWithinItsTriangles(ZelShader shader)
+{
+	if (!shader)
+		return false;
+	std::lock_guard<std::mutex> guard(*shader->accessSemaphore);
+	const ZelShaderProgramSlot &slot = shader->programForTriangles;
+	if (slot.geometrySource && *slot.geometrySource)
+		return false;
+	for (const char *source : {slot.vertexSource, slot.fragmentSource})
+		if (source && (strstr(source, "colorBuffer") || strstr(source, "depthBuffer")))
+			return false;
+	const char *vertex = slot.vertexSource;
+	if (!vertex || !*vertex || zel::image::isDefaultVertexStage(vertex))
+		return true;
+	const Sources &known = sources();
+	for (const std::string *stage : {&known.unlitColorVertexStage, &known.litColorVertexStage, &known.litImageVertexStage})
+		if (*stage == vertex)
+			return true;
+	return false;
 }

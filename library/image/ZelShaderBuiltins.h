@@ -60,3 +60,13 @@ void ZelShader_setFrostedGlassShaderValues(ZelShader shader, ZelColor color, dou
 /// Sets "gradientStrip" (16 texels per pair of neighbouring colours), "inputColorCount" and "stripColorCount".
 void ZelShader_setGradientStrip(ZelShader shader, ZelList_ZelColor colors);
 }
+
+namespace zel::image
+{
+/// Whether what `shader` draws of triangles stays within their vertices'
+/// extent on the screen and reads nothing drawn before it: it places their
+/// vertices where the default vertex stage does (the projection of the
+/// modelview matrix times the position), has no geometry stage and reads
+/// neither the colour nor the depth buffer.
+bool drawsWithinItsTriangles(ZelShader shader);
+}

@@ -12,4 +12,6 @@ ZelShaderProgramSlot &slotForMethod(ZelShader shader, ZelMesh_ElementAssemblyMet
 /// A new shader as ZelShader_make gives; a permanent one (the record, its name
 /// and the sources it is given) is never freed, however often it is released.
 ZelShader makeShader(const char *name, bool permanent);
+/// Whether `source` is the vertex stage a slot given none gets (with or without vertex colours).
+bool isDefaultVertexStage(const char *source);
 }

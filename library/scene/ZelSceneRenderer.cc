@@ -121,6 +121,7 @@ extern "C" void ZelSceneRenderer_destroy(void *record)
 			spotLights = renderer->spotLights;
 		}
 		(void)context;
+		zel::scene::releaseCanvas(renderer);
 		glDeleteRenderbuffers(1, &renderer->multisampleColorRenderbuffer);
 		glDeleteRenderbuffers(1, &renderer->multisampleDepthRenderbuffer);
 		glDeleteFramebuffers(1, &renderer->outputFramebuffer);

@@ -97,6 +97,10 @@ uint64_t ZelSceneRenderer_getMultisampleStorageCount(ZelSceneRenderer renderer);
 /// an 8-bit target, which gives the same pixels (ZelShader_makeUnlitImageCopyShader)
 /// and which a software renderer copies many times faster. For tests and diagnostics.
 uint64_t ZelSceneRenderer_getImageCopyDrawCount(ZelSceneRenderer renderer);
+/// The pixels the last render drew: all of them, or, for a render without a
+/// depth image after another like it, only the box around what changed
+/// between the two (the rest copied from the last). For tests and diagnostics.
+uint64_t ZelSceneRenderer_getLastRedrawnPixels(ZelSceneRenderer renderer);
 /// Draws the root set last without the GL, when it is a scene that allows it:
 /// one picture of a deferred image (ZelImageSource.h) of an opaque source,
 /// upright on whole pixels inside the viewport under an unlit image shader

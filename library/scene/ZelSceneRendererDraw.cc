@@ -399,26 +399,49 @@ void realSizeMatrix(ZelSceneRenderer renderer, ZelSceneObject object, ZelMesh me
 									renderer->viewportHeight, renderer->backingScaleFactor, firstVertex, billboard);
 }
 
+/// The shader an entry is drawn with: the renderer's text shader for text.
+ZelShader shaderOf(const ZelSceneRenderer_TreeRenderState &entry)
+{
+	return entry.objectRecord.overrideShader ? entry.objectRecord.overrideShader : ZelSceneObject_getShader(entry.sceneObject);
+}
+
+/// The matrix `entry` (with `shader` and `mesh`) is drawn with: a text's
+/// image made and moved by its anchor, a real-size object upright at its
+/// image's pixel size, anything else on whole pixels where the renderer
+/// aligns. False when it is drawn not at all (a real-size object without an
+/// image).
+bool drawnMatrix(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, ZelShader shader, ZelMesh mesh, float *drawn)
+{
+	ZelSceneObject object = entry.sceneObject;
+	float matrix[16];
+	ZelTransform_copyMatrix4x4(entry.modelviewMatrix, matrix);
+	if (entry.objectRecord.isText)
+		prepareText(renderer, object, shader, matrix);
+	if (ZelSceneObject_isRealSize(object) || entry.objectRecord.isText)
+	{
+		ZelImage image = ZelShader_getUniform_ZelImage(shader, "texture");
+		if (!image)
+			return false;
+		realSizeMatrix(renderer, object, mesh, image, matrix, drawn);
+		return true;
+	}
+	alignToPixels(renderer, mesh, matrix);
+	ZelTransform_copyMatrix4x4(matrix, drawn);
+	return true;
+}
+
 /// Draws one object; `overCleared`: nothing has been drawn yet over the
 /// render's clear to transparent black. True when it reached a draw call.
 bool ZelSceneRenderer_drawSceneObject(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, ZelGlContext context, bool overCleared)
 {
 	ZelSceneObject object = entry.sceneObject;
-	const ZelSceneRendererInternal_object &record = entry.objectRecord;
-	float matrix[16];
-	ZelTransform_copyMatrix4x4(entry.modelviewMatrix, matrix);
-	bool realSize = ZelSceneObject_isRealSize(object) || record.isText;
-	ZelShader shader = record.overrideShader ? record.overrideShader : ZelSceneObject_getShader(object);
-	if (!shader)
-		return false;
-	if (record.isText)
-		prepareText(renderer, object, shader, matrix);
+	ZelShader shader = shaderOf(entry);
 	ZelMesh mesh = ZelSceneObject_getMesh(object);
-	if (!mesh)
+	// The matrix the object is drawn with.
+	float drawn[16];
+	if (!shader || !mesh || !drawnMatrix(renderer, entry, shader, mesh, drawn))
 		return false;
 	ZelImage image = ZelShader_getUniform_ZelImage(shader, "texture");
-	if (realSize && !image)
-		return false;
 	ZelMesh_ElementAssemblyMethod method = ZelMesh_getElementAssemblyMethod(mesh);
 	GLint positionLocation = -1;
 	bool debug = ZelIsDebugEnabled();
@@ -429,18 +452,9 @@ bool ZelSceneRenderer_drawSceneObject(ZelSceneRenderer renderer, const ZelSceneR
 			ZEL_LOG("Error: Couldn't fetch the 'position' attribute, needed to check data bounds.");
 	}
 
-	// The matrix the object is drawn with.
-	float drawn[16];
-	if (realSize)
-		realSizeMatrix(renderer, object, mesh, image, matrix, drawn);
-	else
-	{
-		alignToPixels(renderer, mesh, matrix);
-		ZelTransform_copyMatrix4x4(matrix, drawn);
-	}
 	// Decided before the activation, which holds the shader's lock until the deactivation.
 	bool withoutBlending = overCleared && mayDrawWithoutBlending(renderer, object, shader, mesh, drawn);
-	GLuint vertexArray = record.vertexArray;
+	GLuint vertexArray = entry.objectRecord.vertexArray;
 	ZelShader copyShader = withoutBlending ? imageCopyShaderFor(renderer, shader, mesh, image, context, &vertexArray) : nullptr;
 	if (copyShader)
 		shader = copyShader;
@@ -803,30 +817,15 @@ void alignToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *modelview)
 /// multisampling changes none of its pixels.
 bool coversWholePixels(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry)
 {
-	ZelSceneObject object = entry.sceneObject;
-	const ZelSceneRendererInternal_object &record = entry.objectRecord;
-	ZelShader shader = record.overrideShader ? record.overrideShader : ZelSceneObject_getShader(object);
+	ZelShader shader = shaderOf(entry);
 	if (!shader || shader->alphaToCoverage)
 		return false;
-	ZelMesh mesh = ZelSceneObject_getMesh(object);
+	ZelMesh mesh = ZelSceneObject_getMesh(entry.sceneObject);
 	if (!mesh || ZelMesh_getGlMode(mesh) != GL_TRIANGLES)
 		return false;
-	// The matrix the object is drawn with (see ZelSceneRenderer_drawSceneObject).
 	float modelview[16];
-	ZelTransform_copyMatrix4x4(entry.modelviewMatrix, modelview);
-	if (record.isText)
-		prepareText(renderer, object, shader, modelview);
-	if (ZelSceneObject_isRealSize(object) || record.isText)
-	{
-		ZelImage image = ZelShader_getUniform_ZelImage(shader, "texture");
-		if (!image)
-			return true;  // drawn not at all
-		float placed[16];
-		realSizeMatrix(renderer, object, mesh, image, modelview, placed);
-		ZelTransform_copyMatrix4x4(placed, modelview);
-	}
-	else
-		alignToPixels(renderer, mesh, modelview);
+	if (!drawnMatrix(renderer, entry, shader, mesh, modelview))
+		return true;  // drawn not at all
 	PixelExtent extent;
 	Placement placement = placeOnPixels(renderer, mesh, modelview, extent);
 	return placement != Placement::Other && extent.onGrid;
@@ -863,6 +862,51 @@ bool placeRectangle(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelv
 void alignRectangleToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *modelview)
 {
 	alignToPixels(renderer, mesh, modelview);
+}
+
+bool drawnPixelBox(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, int32_t box[4])
+{
+	box[0] = box[1] = box[2] = box[3] = 0;
+	ZelShader shader = shaderOf(entry);
+	ZelMesh mesh = ZelSceneObject_getMesh(entry.sceneObject);
+	if (!shader || !mesh)
+		return true;  // drawn not at all
+	if (ZelMesh_getGlMode(mesh) != GL_TRIANGLES || !zel::image::drawsWithinItsTriangles(shader))
+		return false;
+	float drawn[16];
+	if (!drawnMatrix(renderer, entry, shader, mesh, drawn))
+		return true;
+	uint32_t vertexCount = 0, elementCount = 0;
+	float *positions = nullptr, *normals, *coordinates, *colors;
+	uint32_t *elements = nullptr;
+	ZelMesh_getCPUBuffers(mesh, &vertexCount, &positions, &normals, &coordinates, &colors, &elementCount, &elements);
+	if (!positions || !vertexCount)
+		return true;
+	float view[16], mvp[16];
+	ZelTransform_multiplyMatrices4x4(drawn, renderer->cameraMatrixInverse, view);
+	ZelTransform_multiplyMatrices4x4(view, renderer->projectionMatrix, mvp);
+	double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+	for (uint32_t v = 0; v < vertexCount; ++v)
+	{
+		const float *p = positions + 3 * v;
+		double clip[4];
+		for (int r = 0; r < 4; ++r)
+			clip[r] = (double)mvp[r] * p[0] + (double)mvp[4 + r] * p[1] + (double)mvp[8 + r] * p[2] + (double)mvp[12 + r];
+		if (!(clip[3] > 0))
+			return false;
+		double x = (clip[0] / clip[3] + 1) / 2 * renderer->viewportWidth;
+		double y = (clip[1] / clip[3] + 1) / 2 * renderer->viewportHeight;
+		if (!std::isfinite(x) || !std::isfinite(y))
+			return false;
+		minX = std::min(minX, x), maxX = std::max(maxX, x);
+		minY = std::min(minY, y), maxY = std::max(maxY, y);
+	}
+	auto clamped = [](double v, uint32_t limit) { return (int32_t)std::clamp(v, 0., (double)limit); };
+	int32_t x0 = clamped(std::floor(minX) - 1, renderer->viewportWidth), x1 = clamped(std::ceil(maxX) + 1, renderer->viewportWidth);
+	int32_t y0 = clamped(std::floor(minY) - 1, renderer->viewportHeight), y1 = clamped(std::ceil(maxY) + 1, renderer->viewportHeight);
+	if (x0 < x1 && y0 < y1)
+		box[0] = x0, box[1] = y0, box[2] = x1, box[3] = y1;
+	return true;
 }
 
 /// Draws the entries of `list` in order; gives whether nothing has been drawn over the clear yet.

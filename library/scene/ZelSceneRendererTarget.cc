@@ -101,15 +101,27 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 		return false;
 	bool withDepth = outputDepthTexture != nullptr;
 	int32_t samples = std::min(multisample, ZelGlContext_getMaximumSupportedMultisampling(context));
-	if (samples > 1 && !withDepth)
+	// A colour render draws on the renderer's canvas, when that pays, only
+	// where it differs from the render the canvas holds, and the output is
+	// copied from the canvas (ZelSceneRendererDamage.cc).
+	zel::scene::Damage damage;
+	GLuint canvas = 0;
+	ZelSceneRenderer_MultisampleStorage canvasStorage;
+	if (!withDepth)
 	{
-		// Multisampling costs several times the fill and a resolve: skipped
-		// when it would change no pixel.
 		std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);
 		renderer->renderDepthBuffer = false;
 		zel::scene::adoptPendingRoot(renderer, context);
-		if (!zel::scene::needsMultisampling(renderer))
+		// Multisampling costs several times the fill and a resolve: skipped
+		// when it would change no pixel.
+		if (samples > 1 && !zel::scene::needsMultisampling(renderer))
 			samples = 0;
+		canvasStorage = {renderbufferFormat(internalFormat), samples > 1 ? samples : 0, w, h};
+		damage = zel::scene::findDamage(renderer, canvasStorage);
+		if (zel::scene::drawsOnCanvas(renderer, damage, samples > 1))
+			canvas = zel::scene::canvasTexture(renderer, context, internalFormat, w, h);
+		if (!canvas)
+			damage = {};
 	}
 	renderer->lastSampleCount = samples > 1 ? samples : 0;
 	if (!fitsMemory(renderer, context, internalFormat, samples, withDepth))
@@ -139,9 +151,15 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 		if (outputDepthTexture)
 			*outputDepthTexture = 0;
 	};
+	auto forgetCanvas = [&] {
+		std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);
+		zel::scene::forgetDrawn(renderer);
+	};
 	if (!*outputTexture || (withDepth && !depthTexture))
 	{
 		giveBack();
+		if (canvas && multisampled)
+			forgetCanvas();  // the multisampled buffer may differ from the canvas now
 		return false;
 	}
 	while (glGetError() != GL_NO_ERROR)
@@ -160,7 +178,7 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 	}
 	else
 	{
-		attachColor(GL_FRAMEBUFFER, target, *outputTexture);
+		attachColor(GL_FRAMEBUFFER, canvas ? GL_TEXTURE_2D : target, canvas ? canvas : *outputTexture);
 		if (withDepth)
 			attachDepth(GL_FRAMEBUFFER, target, depthTexture);
 	}
@@ -179,6 +197,12 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 		std::lock_guard<std::mutex> lock(renderer->scenegraphSemaphore);
 		renderer->renderDepthBuffer = withDepth;
 		renderer->targetHas8BitChannels = internalFormat == GL_RGBA || internalFormat == GL_RGBA8 || internalFormat == GL_RGB || internalFormat == GL_RGB8;
+		if (canvas && renderer->rootSceneObjectPendingUpdated)
+		{
+			// A root set since the canvas was chosen: compared again, as it is drawn.
+			zel::scene::adoptPendingRoot(renderer, context);
+			damage = zel::scene::findDamage(renderer, canvasStorage);
+		}
 		if (invertDepthImage)
 		{
 			glClearDepth(0.0);
@@ -192,12 +216,66 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 			glDepthFunc(GL_LESS);
 		}
 		glViewport(0, 0, (GLsizei)w, (GLsizei)h);
-		glClearColor(0, 0, 0, 0);
-		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-		zel::scene::drawFrame(renderer, context, true);
-		renderer->targetHas8BitChannels = false;
-		if (multisampled)
+		int32_t box[4] = {0, 0, (int32_t)w, (int32_t)h};
+		if (!damage.whole)
+			std::copy(damage.box, damage.box + 4, box);
+		bool drawsAny = box[0] < box[2] && box[1] < box[3];
+		renderer->lastRedrawnPixels = drawsAny ? uint64_t(box[2] - box[0]) * uint64_t(box[3] - box[1]) : 0;
+		if (!damage.whole)
 		{
+			glEnable(GL_SCISSOR_TEST);
+			glScissor(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+		}
+		glClearColor(0, 0, 0, 0);
+		if (drawsAny)
+		{
+			glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+			zel::scene::drawFrame(renderer, context, true);
+		}
+		if (!damage.whole)
+			glDisable(GL_SCISSOR_TEST);
+		renderer->targetHas8BitChannels = false;
+		if (canvas)
+		{
+			// Multisampled: what was drawn resolved onto the canvas. Then all
+			// of the canvas into the output, through a blit, which converts
+			// where the two textures' channels differ in order.
+			GLuint canvasFramebuffer = renderer->outputFramebuffer, outputFramebuffer = renderer->resolveFramebuffer;
+			if (multisampled)
+			{
+				std::swap(canvasFramebuffer, outputFramebuffer);
+				glBindFramebuffer(GL_DRAW_FRAMEBUFFER, canvasFramebuffer);
+				attachColor(GL_DRAW_FRAMEBUFFER, GL_TEXTURE_2D, canvas);
+				glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer->outputFramebuffer);
+				glReadBuffer(GL_COLOR_ATTACHMENT0);
+				glDrawBuffer(GL_COLOR_ATTACHMENT0);
+				if (drawsAny)
+					glBlitFramebuffer(box[0], box[1], box[2], box[3], box[0], box[1], box[2], box[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+			}
+			glBindFramebuffer(GL_READ_FRAMEBUFFER, canvasFramebuffer);
+			glBindFramebuffer(GL_DRAW_FRAMEBUFFER, outputFramebuffer);
+			if (multisampled)
+				glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+			attachColor(GL_DRAW_FRAMEBUFFER, target, *outputTexture);
+			glReadBuffer(GL_COLOR_ATTACHMENT0);
+			glDrawBuffer(GL_COLOR_ATTACHMENT0);
+			glBlitFramebuffer(0, 0, (GLint)w, (GLint)h, 0, 0, (GLint)w, (GLint)h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+			glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, 0, 0);
+			if (multisampled)
+				glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+			GLenum error = glGetError();
+			if (error != GL_NO_ERROR)
+			{
+				ZEL_LOG("Error: The render's copy from its canvas failed (%s).", ZelGlContext_glErrorText(error));
+				zel::scene::forgetDrawn(renderer);
+				drawn = false;
+			}
+			else
+				zel::scene::rememberDrawn(renderer, canvasStorage);
+		}
+		else if (multisampled)
+		{
+			zel::scene::forgetDrawn(renderer);  // the multisampled buffer no longer holds what the canvas does
 			glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer->resolveFramebuffer);
 			attachColor(GL_DRAW_FRAMEBUFFER, target, *outputTexture);
 			if (withDepth)
@@ -220,6 +298,8 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 		glDepthFunc(GL_LESS);
 		glFlush();
 	}
+	else if (canvas && multisampled)
+		forgetCanvas();
 	glBindFramebuffer(GL_FRAMEBUFFER, renderer->outputFramebuffer);
 	if (multisampled)
 	{
@@ -346,4 +426,9 @@ extern "C" uint64_t ZelSceneRenderer_getMultisampleStorageCount(ZelSceneRenderer
 extern "C" uint64_t ZelSceneRenderer_getImageCopyDrawCount(ZelSceneRenderer renderer)
 {
 	return renderer->imageCopyDrawCount.load();
+}
+
+extern "C" uint64_t ZelSceneRenderer_getLastRedrawnPixels(ZelSceneRenderer renderer)
+{
+	return renderer->lastRedrawnPixels.load();
 }

@@ -63,6 +63,42 @@ struct ZelSceneRenderer_MultisampleStorage
 	bool operator==(const ZelSceneRenderer_MultisampleStorage &other) const = default;
 };
 
+/// An entry as a render on the canvas drew it: what the next render compares
+/// with, and the pixels it may have touched.
+struct ZelSceneRenderer_DrawnEntry
+{
+	ZelSceneObject sceneObject;  ///< not retained: the record's root keeps it alive
+	ZelShader overrideShader;
+	float modelviewMatrix[16];
+	int32_t box[4];  ///< x0, y0, x1, y1 (y up, the ends excluded); x0 == x1 when it touches none
+	bool bounded;    ///< false: it may touch any pixel
+};
+
+/// What the canvas holds: the render drawn on it last (and, multisampled, what
+/// the multisampled buffer holds too), so that the next one draws again only
+/// where its entries differ (ZelSceneRendererDamage.cc). Lock held.
+struct ZelSceneRenderer_DrawnFrame
+{
+	bool valid = false;
+	ZelSceneObject root = nullptr;  ///< retained while valid
+	std::vector<ZelSceneRenderer_DrawnEntry> entries;  ///< the opaque list's, then the transparent list's
+	size_t opaqueCount = 0;
+	float projectionMatrix[16] = {};
+	float cameraMatrixInverse[16] = {};
+	ZelSceneRenderer_MultisampleStorage storage;  ///< its format, size and samples (0: drawn on the canvas itself)
+	uint64_t storageCount = 0;
+	bool alignsToPixels = false;
+	/// The canvas: a single-sampled texture from the pool that renders are
+	/// drawn or resolved on and the output copied from; kept across renders
+	/// of one size and format.
+	GLuint canvas = 0;
+	GLenum canvasFormat = 0;
+	uint32_t canvasWidth = 0, canvasHeight = 0;
+	/// Renders since the last that changed little, each drawn straight into
+	/// its output: a moving picture gains nothing from the canvas.
+	uint32_t directRenders = 0;
+};
+
 struct ZelSceneRendererInternal
 {
 	std::mutex scenegraphSemaphore;
@@ -115,6 +151,9 @@ struct ZelSceneRendererInternal
 	std::vector<std::pair<double, double>> vertexPixels;  ///< a mesh's vertices on the viewport, beyond a few (lock held)
 	std::vector<std::pair<double, double>> pictureCorners;  ///< where a picture's vertices land (ZelSceneRenderer_drawAsPixels, lock held)
 	std::vector<ZelSceneObject> textureWalk;  ///< the walk that makes images' textures before a render (renders are one at a time)
+	ZelSceneRenderer_DrawnFrame drawnFrame;  ///< what the canvas holds (lock held)
+	std::vector<ZelSceneRenderer_DrawnEntry> drawing;  ///< the entries of the render under way (lock held)
+	std::atomic<uint64_t> lastRedrawnPixels{0};  ///< the pixels the last render drew (all of them, or where it differed)
 };
 
 extern "C" {
@@ -143,6 +182,37 @@ bool needsMultisampling(ZelSceneRenderer renderer);
 /// False for any other placement. Lock held.
 bool placeRectangle(ZelSceneRenderer renderer, ZelMesh mesh, const float *modelview, double extent[4], bool *empty,
 	std::vector<std::pair<double, double>> *vertexPixels = nullptr);
+/// The pixels `entry` may touch as drawn (x0, y0, x1, y1; y up, the ends
+/// excluded), a pixel wider all round than its vertices' extent, clamped to
+/// the viewport; x0 == x1 when it touches none. False when that extent
+/// doesn't bound it: another primitive than triangles, a shader that draws
+/// beyond them or reads the frame drawn before it, a vertex behind the
+/// camera. Makes a text's image, as a draw does. Lock held.
+bool drawnPixelBox(ZelSceneRenderer renderer, const ZelSceneRenderer_TreeRenderState &entry, int32_t box[4]);
+/// The part of the viewport a render on the canvas must draw again (x0, y0,
+/// x1, y1; y up, the ends excluded), or all of it (`whole`), against what the
+/// canvas holds, for a render of `storage` (samples 0 when single-sampled);
+/// fills `renderer->drawing`. After adoptPendingRoot. Lock held.
+struct Damage
+{
+	bool whole = true;
+	int32_t box[4] = {0, 0, 0, 0};
+};
+Damage findDamage(ZelSceneRenderer renderer, const ZelSceneRenderer_MultisampleStorage &storage);
+/// Whether the render of `damage` is drawn on the canvas: always when
+/// multisampled (it is resolved somewhere), else when it changes at most half
+/// the frame, and now and then when it changes more. Lock held.
+bool drawsOnCanvas(ZelSceneRenderer renderer, const Damage &damage, bool multisampled);
+/// Keeps `renderer->drawing` as what the canvas holds, drawn for `storage`. Lock held.
+void rememberDrawn(ZelSceneRenderer renderer, const ZelSceneRenderer_MultisampleStorage &storage);
+/// Forgets what the canvas holds. Lock held (the root's release frees no GL
+/// object: see adoptPendingRoot).
+void forgetDrawn(ZelSceneRenderer renderer);
+/// The canvas for renders of `internalFormat` at `width` x `height` (0 when
+/// the pool has none). Inside a GL block, lock held.
+GLuint canvasTexture(ZelSceneRenderer renderer, ZelGlContext context, GLenum internalFormat, uint32_t width, uint32_t height);
+/// Gives the canvas back to the pool. Inside a GL block, lock held.
+void releaseCanvas(ZelSceneRenderer renderer);
 /// Moves `modelview` as a draw does when the renderer aligns to pixels (an
 /// upright rectangle's edges onto whole pixels). Lock held.
 void alignRectangleToPixels(ZelSceneRenderer renderer, ZelMesh mesh, float *modelview);

@@ -863,6 +863,137 @@ TEST_F(ZelSceneRendererTest, MultisampledRendersReuseTheirBuffersStorage)
 	EXPECT_EQ(ZelSceneRenderer_getMultisampleStorageCount(renderer), 3u);
 }
 
+TEST_F(ZelSceneRendererTest, ARenderDrawsAgainOnlyWhatChangedAndGivesTheWholeRendersPixels)
+{
+	// 48 x 32 pixels, 16 a unit; multisampled with a turned quad, else with
+	// upright quads on whole pixels. After the base tree, each case's tree
+	// comes out as a renderer that never saw the base draws it, and only the
+	// cases where entries differ within bounds draw less than the whole frame.
+	ZelFont font = ZelFont_make(nullptr, 8, 0, ZelColor{1, 1, 1, 1}, ZelHorizontalAlignment_Left, 1, 1);
+	auto text = [&](const char *digits) {
+		return ZelSceneText_make(ZelText_make(digits), font, 0, INFINITY, ZelAnchor_make(ZelHorizontalAlignment_Left, ZelVerticalAlignment_Top));
+	};
+	struct Tree
+	{
+		ZelColor quad{1, 0, 0, 1};
+		float quadX = -0.75f;
+		const char *digits = "12";
+		bool extra = false;
+	};
+	const uint64_t whole = 48 * 32;
+	struct Case
+	{
+		const char *name;
+		Tree after;
+		uint64_t redrawnAtMost;  ///< the whole frame: exactly that
+		bool flatBetween = false;  ///< a render that needs no multisampling comes between
+	};
+	const Case cases[] = {
+		{"the same tree made again", {}, 0},
+		{"a quad's colour", {{0, 1, 0, 1}}, whole / 2},
+		{"a quad moved", {{1, 0, 0, 1}, -0.25f}, whole / 2},
+		{"the text's digits", {{1, 0, 0, 1}, -0.75f, "13"}, whole / 4},
+		{"a quad more", {{1, 0, 0, 1}, -0.75f, "12", true}, whole},
+		{"the digits, after a render without multisampling (on the canvas then)", {{1, 0, 0, 1}, -0.75f, "17"}, whole, true},
+	};
+	auto render = [](ZelSceneRenderer r) {
+		ZelImage rendered = nullptr;
+		ZelSceneRenderer_renderToImage(r, &rendered, ZelImageColorDepth_8, 4, nullptr, false);
+		return rendered;
+	};
+	for (bool multisampled : {true, false})
+		for (const Case &c : cases)
+		{
+			if (c.flatBetween && !multisampled)
+				continue;
+			std::string name = std::string(c.name) + (multisampled ? ", multisampled" : "");
+			auto tree = [&](const Tree &t) {
+				ZelSceneObject quad = multisampled ? ZelSceneObject_makeQuad(ZelShader_makeUnlitColorShader(t.quad), ZelPoint3d_make(t.quadX, 0.25f, 0),
+																			 ZelPoint3d_make(0, 0, 20), 0.5f, 0.5f)
+												   : colorQuad(t.quad, t.quadX, 0.25f, 0, 0.5f, 0.5f);
+				std::vector<ZelSceneObject> layers = {colorQuad(ZelColor{0.2f, 0.2f, 0.2f, 1}, 0, 0, 0, 3, 2), quad, text(t.digits),
+													  colorQuad(ZelColor{0, 0, 1, 0.5f}, 0.5f, -0.25f, 0, 1, 0.5f)};
+				if (t.extra)
+					layers.push_back(colorQuad(ZelColor{0, 1, 0, 1}, 1, 0.5f, 0, 0.25f, 0.25f));
+				return group(layers);
+			};
+			HeldObject base(tree({}));
+			HeldRenderer renderer(makeRenderer(base, 48, 32));
+			HeldImage first(render(renderer));
+			ASSERT_EQ(ZelSceneRenderer_getLastSampleCount(renderer), multisampled ? 4 : 0) << name;
+			EXPECT_EQ(ZelSceneRenderer_getLastRedrawnPixels(renderer), whole) << name;
+			if (c.flatBetween)
+			{
+				HeldObject flat(group({colorQuad(ZelColor{1, 1, 0, 1}, 0, 0, 0, 3, 2)}));
+				ZelSceneRenderer_setRootSceneObject(renderer, flat);
+				HeldImage flatImage(render(renderer));
+				EXPECT_EQ(ZelSceneRenderer_getLastSampleCount(renderer), 0) << name;
+			}
+			HeldObject after(tree(c.after));
+			ZelSceneRenderer_setRootSceneObject(renderer, after);
+			HeldImage again(render(renderer));
+			uint64_t redrawn = ZelSceneRenderer_getLastRedrawnPixels(renderer);
+			HeldRenderer fresh(makeRenderer(after, 48, 32));
+			HeldImage reference(render(fresh));
+			ASSERT_NE((ZelImage)again, nullptr) << name;
+			ASSERT_NE((ZelImage)reference, nullptr) << name;
+			EXPECT_TRUE(ZelImage_areEqual(again, reference)) << name;
+			if (c.redrawnAtMost == whole)
+				EXPECT_EQ(redrawn, whole) << name;
+			else
+				EXPECT_LE(redrawn, c.redrawnAtMost) << name;
+		}
+
+	// A picture changing the whole frame each time is drawn straight into the
+	// output, the canvas tried now and then: each frame comes out whole. Once
+	// the picture stands still, a render within 16 goes on the canvas again,
+	// and a small change after it is drawn alone, with the whole render's pixels.
+	auto picture = [](int i, bool marked) {
+		return group({colorQuad(ZelColor{float(i % 2), 0, 1, 1}, 0, 0, 0, 3, 2),
+					  colorQuad(marked ? ZelColor{0, 1, 0, 1} : ZelColor{1, 1, 1, 1}, 0, 0, 0, 0.25f, 0.25f)});
+	};
+	HeldObject none(group({}));
+	HeldRenderer moving(makeRenderer(none, 48, 32));
+	for (int i = 0; i <= 40; ++i)
+	{
+		HeldObject frame(picture(i, false));
+		ZelSceneRenderer_setRootSceneObject(moving, frame);
+		HeldImage image(render(moving));
+		Pixels pixels(image);
+		expectPixel(pixels, 2, 2, {float(i % 2), 0, 1, 1}, "a frame of the moving picture");
+	}
+	int still = 0;
+	for (; still < 17 && ZelSceneRenderer_getLastRedrawnPixels(moving) == whole; ++still)
+	{
+		HeldObject frame(picture(40, false));
+		ZelSceneRenderer_setRootSceneObject(moving, frame);
+		HeldImage image(render(moving));
+	}
+	EXPECT_LT(still, 17) << "the still picture stays off the canvas";
+	HeldObject marked(picture(40, true));
+	ZelSceneRenderer_setRootSceneObject(moving, marked);
+	HeldImage markedImage(render(moving));
+	EXPECT_LE(ZelSceneRenderer_getLastRedrawnPixels(moving), whole / 4);
+	HeldRenderer markedFresh(makeRenderer(marked, 48, 32));
+	HeldImage markedReference(render(markedFresh));
+	EXPECT_TRUE(ZelImage_areEqual(markedImage, markedReference));
+
+	// A layer that reads the frame drawn before it (frosted glass) changes
+	// what it draws with what lies outside it: drawn again whole.
+	auto glass = [](float brightness) {
+		ZelShader shader = ZelShader_makeFrostedGlassShader();
+		ZelShader_setFrostedGlassShaderValues(shader, ZelColor{1, 1, 1, 0.5f}, brightness, ZelPoint2d{0, 0}, 0, 0, 1, 0, 1, 1, 0, 1, 1);
+		return group({colorQuad(ZelColor{1, 0, 0, 1}, 0, 0, 0, 3, 2),
+					  ZelSceneObject_makeQuad(shader, ZelPoint3d_make(0, 0, 0), ZelPoint3d_make(0, 0, 0), 0.5f, 0.5f)});
+	};
+	HeldObject dim(glass(0.5f)), bright(glass(1));
+	HeldRenderer glassRenderer(makeRenderer(dim, 48, 32));
+	HeldImage dimImage(render(glassRenderer));
+	ZelSceneRenderer_setRootSceneObject(glassRenderer, bright);
+	HeldImage brightImage(render(glassRenderer));
+	EXPECT_EQ(ZelSceneRenderer_getLastRedrawnPixels(glassRenderer), whole);
+}
+
 namespace
 {
 /// Whether every channel of every pixel of `a` lies within the range of the
