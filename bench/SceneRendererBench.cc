@@ -304,45 +304,76 @@ static void BM_SceneViewerFrameWithNewVideoImage(benchmark::State &state)
 }
 BENCHMARK(BM_SceneViewerFrameWithNewVideoImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_SceneControlsFrameMultisampled(benchmark::State &state)
+/// The control window's frame each second: the layers of makeOverlay and a
+/// timer whose digits change from frame to frame, single-sampled (Arg 0) or
+/// multisampled (Arg 4); a render then draws again only around the timer.
+/// Beside it, in the same run, the frame drawn whole (a layer more or less
+/// each frame, so that no two frames have the same entries).
+static void BM_SceneControlsFrame(benchmark::State &state)
 {
 	if (!ZelGlContext_getShared())
 	{
 		state.SkipWithError("no OpenGL context");
 		return;
 	}
+	int32_t multisample = (int32_t)state.range(0);
 	std::vector<ZelSceneObject> overlay = makeOverlay();
-	ZelList_ZelSceneObject children = ZelListCreate_ZelSceneObject();
 	for (ZelSceneObject layer : overlay)
-		ZelListAppendValue_ZelSceneObject(children, layer);
-	ZelSceneObject root = ZelSceneObject_makeGroup(children, ZelTransform_makeIdentity());
-	ZelSceneObject_retain(root);
+		ZelSceneObject_retain(layer);
+	ZelFont timerFont = ZelFont_make(nullptr, 48, 0, ZelColor{1, 1, 1, 1}, ZelHorizontalAlignment_Right, 1, 1);
+	auto rootWithTimer = [&](int seconds, bool extraLayer) {
+		ZelList_ZelSceneObject children = ZelListCreate_ZelSceneObject();
+		for (ZelSceneObject layer : overlay)
+			ZelListAppendValue_ZelSceneObject(children, layer);
+		char digits[16];
+		snprintf(digits, sizeof digits, "%ds", seconds % 60);
+		ZelSceneObject timer =
+			ZelSceneText_make(ZelText_make(digits), timerFont, 1, INFINITY, ZelAnchor_make(ZelHorizontalAlignment_Right, ZelVerticalAlignment_Top));
+		ZelSceneObject_setTranslation(timer, ZelPoint3d_make(0.9f, 0.1f, 0));
+		ZelListAppendValue_ZelSceneObject(children, timer);
+		if (extraLayer)
+			ZelListAppendValue_ZelSceneObject(children, ZelSceneObject_makeQuad(ZelShader_makeUnlitColorShader(ZelColor{0, 0, 0, 0}), ZelPoint3d_make(0, 0, 0),
+																				 ZelPoint3d_make(0, 0, 0), 0.1, 0.1));
+		return ZelSceneObject_makeGroup(children, ZelTransform_makeIdentity());
+	};
 	ZelSceneRenderer renderer = ZelSceneRenderer_make(1);
 	ZelRetain(renderer);
 	ZelSceneRenderer_regenerateProjectionMatrix(renderer, 960, 540);
-	ZelSceneRenderer_setRootSceneObject(renderer, root);
-	renderFrame(renderer, 0);
-	const int baselineFrames = 30;
-	double start = processCpuMilliseconds();
-	for (int i = 0; i < baselineFrames; ++i)
-		renderFrame(renderer, 0);
-	double singleSampled = (processCpuMilliseconds() - start) / baselineFrames;
-	renderFrame(renderer, 4);
+	int frame = 0;
+	auto frames = [&](int count, bool alternateLayers) {
+		double start = processCpuMilliseconds();
+		for (int i = 0; i < count; ++i, ++frame)
+		{
+			ZelSceneRenderer_setRootSceneObject(renderer, rootWithTimer(frame, alternateLayers && frame % 2));
+			renderFrame(renderer, multisample);
+		}
+		return (processCpuMilliseconds() - start) / count;
+	};
+	frames(2, false);  // the texts drawn into the cache
+	double whole = frames(32, true);
+	frames(1, false);
 	int32_t samples = ZelSceneRenderer_getLastSampleCount(renderer);
-	start = processCpuMilliseconds();
+	double start = processCpuMilliseconds();
+	uint64_t redrawn = 0;
 	for (auto _ : state)
-		if (!renderFrame(renderer, 4))
+	{
+		ZelSceneRenderer_setRootSceneObject(renderer, rootWithTimer(frame++, false));
+		if (!renderFrame(renderer, multisample))
 		{
 			state.SkipWithError("render failed");
 			break;
 		}
+		redrawn += ZelSceneRenderer_getLastRedrawnPixels(renderer);
+	}
 	state.counters["process_cpu_ms_per_frame"] = (processCpuMilliseconds() - start) / double(state.iterations());
-	state.counters["single_sampled_process_cpu_ms_per_frame"] = singleSampled;
+	state.counters["whole_process_cpu_ms_per_frame"] = whole;
+	state.counters["redrawn_share"] = double(redrawn) / double(state.iterations()) / (960. * 540.);
 	state.counters["samples"] = samples;
 	ZelRelease(renderer);
-	ZelSceneObject_release(root);
+	for (ZelSceneObject layer : overlay)
+		ZelSceneObject_release(layer);
 }
-BENCHMARK(BM_SceneControlsFrameMultisampled)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneControlsFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_SceneViewerWindowFrame(benchmark::State &state)
 {
