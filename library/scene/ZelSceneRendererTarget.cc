@@ -238,31 +238,20 @@ extern "C" bool ZelSceneRenderer_renderInternal(ZelSceneRenderer renderer, ZelGl
 		if (canvas)
 		{
 			// Multisampled: what was drawn resolved onto the canvas. Then all
-			// of the canvas into the output, through a blit, which converts
-			// where the two textures' channels differ in order.
-			GLuint canvasFramebuffer = renderer->outputFramebuffer, outputFramebuffer = renderer->resolveFramebuffer;
+			// of the canvas copied into the output (the pool gives textures of
+			// one format the same storage).
 			if (multisampled)
 			{
-				std::swap(canvasFramebuffer, outputFramebuffer);
-				glBindFramebuffer(GL_DRAW_FRAMEBUFFER, canvasFramebuffer);
+				glBindFramebuffer(GL_DRAW_FRAMEBUFFER, renderer->resolveFramebuffer);
 				attachColor(GL_DRAW_FRAMEBUFFER, GL_TEXTURE_2D, canvas);
 				glBindFramebuffer(GL_READ_FRAMEBUFFER, renderer->outputFramebuffer);
 				glReadBuffer(GL_COLOR_ATTACHMENT0);
 				glDrawBuffer(GL_COLOR_ATTACHMENT0);
 				if (drawsAny)
 					glBlitFramebuffer(box[0], box[1], box[2], box[3], box[0], box[1], box[2], box[3], GL_COLOR_BUFFER_BIT, GL_NEAREST);
+				glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 			}
-			glBindFramebuffer(GL_READ_FRAMEBUFFER, canvasFramebuffer);
-			glBindFramebuffer(GL_DRAW_FRAMEBUFFER, outputFramebuffer);
-			if (multisampled)
-				glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
-			attachColor(GL_DRAW_FRAMEBUFFER, target, *outputTexture);
-			glReadBuffer(GL_COLOR_ATTACHMENT0);
-			glDrawBuffer(GL_COLOR_ATTACHMENT0);
-			glBlitFramebuffer(0, 0, (GLint)w, (GLint)h, 0, 0, (GLint)w, (GLint)h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-			glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, 0, 0);
-			if (multisampled)
-				glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+			glCopyImageSubData(canvas, GL_TEXTURE_2D, 0, 0, 0, 0, *outputTexture, target, 0, 0, 0, 0, (GLsizei)w, (GLsizei)h, 1);
 			GLenum error = glGetError();
 			if (error != GL_NO_ERROR)
 			{
