@@ -218,6 +218,13 @@ bool ZelMovieReader_skipNextVideoSample(ZelMovieReader reader)
 	return true;
 }
 
+bool zel::media::decodeAhead(ZelMovieReader reader, double seconds)
+{
+	if (!reader || !(seconds > 0) || statusOf(reader) != ZelMovieReaderStatus_Reading || reader->videoEnded)
+		return false;
+	return reader->decodeAhead(seconds);
+}
+
 bool ZelMovieReader_copyNextAudioSample(ZelMovieReader reader, ZelMovieAudioSample *sample)
 {
 	if (!reader || !sample || statusOf(reader) != ZelMovieReaderStatus_Reading || reader->audioEnded)

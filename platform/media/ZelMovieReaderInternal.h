@@ -55,6 +55,14 @@ struct ZelMovieReaderInternal
 	}
 	/// Drops the next video sample unconverted; called only after peekVideo found it.
 	virtual void dropPeekedVideo(void) {}
+	/// Decodes one more video sample ahead of need, when one is wanted and is
+	/// likely done within `seconds` (see zel::media::decodeAhead); whether
+	/// it did and more are wanted.
+	virtual bool decodeAhead(double seconds)
+	{
+		(void)seconds;
+		return false;
+	}
 
 	/// The video decoder's frame threads (the most there are where nothing is decoded).
 	int decodingThreads = zel::media::maximumDecodingThreads;

@@ -12,7 +12,13 @@
 #include "ZelModuleLog.h"
 #include "ZelPictureRows.h"
 
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -624,6 +630,8 @@ public:
 		while (ready.empty() && !videoDone)
 			if (!readVideo())
 				return false;
+		if (ready.empty() && failAhead())
+			return false;
 		if (ready.empty())
 		{
 			outputEnded(true);
@@ -650,9 +658,44 @@ public:
 			if (!readVideo())
 				return false;
 		if (ready.size() <= ahead)
+		{
+			failAhead();
 			return false;
+		}
 		*time = ready[ahead].time;
 		return true;
+	}
+
+	bool decodeAhead(double seconds) override
+	{
+		using Clock = std::chrono::steady_clock;
+		if (stored || videoDone)
+			return false;
+		if (!fillingAhead)
+		{
+			if (ready.size() > refillBelow)
+				return false;
+			fillingAhead = true;
+		}
+		if (ready.size() >= framesAhead() || seconds < decodeSeconds)
+		{
+			fillingAhead = ready.size() < framesAhead();
+			return false;
+		}
+		Clock::time_point before = Clock::now();
+		readingAhead = true;
+		bool read = readVideo();
+		readingAhead = false;
+		// The estimate follows a slower decoding at once and a faster one slowly.
+		double took = std::chrono::duration<double>(Clock::now() - before).count();
+		decodeSeconds = took > decodeSeconds ? took : decodeSeconds * 0.875 + took * 0.125;
+		if (!read || videoDone)
+		{
+			fillingAhead = false;
+			return false;
+		}
+		fillingAhead = ready.size() < framesAhead();
+		return fillingAhead;
 	}
 
 	void dropPeekedVideo(void) override { ready.pop_front(); }
@@ -762,7 +805,15 @@ private:
 		}
 		if (result < 0)
 		{
-			fail("couldn't read the video: " + errorText(result));
+			// Met ahead of need, the failure waits for the frames decoded before it.
+			std::string text = "couldn't read the video: " + errorText(result);
+			if (readingAhead)
+			{
+				failedAhead = text;
+				videoDone = true;
+			}
+			else
+				fail(text);
 			return false;
 		}
 		// A frame without a time (the last one out of a decoder that shows a
@@ -804,6 +855,28 @@ private:
 		held.reset();
 		ready.push_back(std::move(item));
 		return true;
+	}
+
+	/// Reports the failure met while decoding ahead, once the frames before it are out; whether there was one.
+	bool failAhead()
+	{
+		if (failedAhead.empty())
+			return false;
+		fail(std::exchange(failedAhead, std::string()));
+		return true;
+	}
+
+	/// How many decoded frames decoding ahead keeps: eight, or as many as fit
+	/// in 24 MiB of pictures (two at 2160p), and at least one.
+	size_t framesAhead() const
+	{
+		constexpr size_t most = 8, budget = size_t(24) << 20;
+		const AVCodecParameters *parameters = video.stream ? video.stream->codecpar : nullptr;
+		if (!parameters || parameters->width <= 0 || parameters->height <= 0)
+			return 1;
+		int bytes = av_image_get_buffer_size(AVPixelFormat(parameters->format), parameters->width, parameters->height, 1);
+		size_t picture = bytes > 0 ? size_t(bytes) : size_t(parameters->width) * size_t(parameters->height) * 4;
+		return std::clamp<size_t>(budget / picture, 1, most);
 	}
 
 	bool convert(const Frame &frame, ZelMovieVideoSample *sample)
@@ -867,6 +940,12 @@ private:
 	std::unique_ptr<Item> held;
 	bool startGiven = false; ///< The frame showing at the start was given out before the one after it was read.
 	std::deque<Item> ready;
+	/// Decoding ahead starts once no more than this many frames are left decoded.
+	static constexpr size_t refillBelow = 2;
+	bool fillingAhead = false, readingAhead = false;
+	/// What one decoding took lately, in seconds (a first guess until one is timed).
+	double decodeSeconds = 0.004;
+	std::string failedAhead;
 	bool videoDone = false, audioDone = false;
 	double lastTime = 0, lastDuration = NAN;
 	zel::media::Resampler resampler;

@@ -864,6 +864,69 @@ TEST(MovieReader, LookingAheadAndPassingOverFramesLeavesTheRestInOrder)
 	}
 }
 
+TEST(MovieReader, DecodingAheadGivesTheSameFramesAndDecodesInRuns)
+{
+	ZelMovieAsset asset = ZelMovieAsset_open(movieWithSound().c_str(), nullptr);
+	ASSERT_TRUE(asset);
+	struct Range
+	{
+		double start, duration;
+	};
+	for (Range range : {Range{0, -1}, Range{0.4, 0.5}})
+	{
+		SCOPED_TRACE("from " + std::to_string(range.start));
+		// Every frame taken with as much decoded ahead as the reader wants before it.
+		Read ahead;
+		ZelMovieReader reader = ZelMovieReader_make(asset, range.start, range.duration, 0, nullptr);
+		ASSERT_TRUE(reader);
+		ZelMovieVideoSample frame;
+		for (;;)
+		{
+			for (int runs = 0; zel::media::decodeAhead(reader, 10) && runs < 100; ++runs)
+			{
+			}
+			if (!ZelMovieReader_copyNextVideoSample(reader, &frame))
+				break;
+			ahead.frames.push_back(frame);
+			ahead.pictures.push_back(ZelMovieVideoSample_copyPixels(frame));
+		}
+		ZelMovieAudioSample chunk;
+		while (ZelMovieReader_copyNextAudioSample(reader, &chunk))
+			ahead.chunks.push_back(chunk);
+		EXPECT_EQ(ZelMovieReader_getStatus(reader), ZelMovieReaderStatus_Completed);
+		EXPECT_FALSE(zel::media::decodeAhead(reader, 10)) << "nothing is left to decode";
+		ZelMovieReader_release(reader);
+		expectSameRead(ahead, readRange(asset, range.start, range.duration), "decoded ahead");
+	}
+
+	// A run fills the reader up, which then rests until only a couple of
+	// frames are left: it doesn't top up frame by frame.
+	ZelMovieReader reader = ZelMovieReader_make(asset, 0, -1, -1, nullptr);
+	ASSERT_TRUE(reader);
+	EXPECT_FALSE(zel::media::decodeAhead(reader, 0)) << "no time, no decoding";
+	EXPECT_FALSE(zel::media::decodeAhead(reader, NAN));
+	int run = 1;
+	while (zel::media::decodeAhead(reader, 10) && run < 100)
+		++run;
+	EXPECT_LT(run, 100) << "a run ends";
+	EXPECT_FALSE(zel::media::decodeAhead(reader, 10)) << "full";
+	ZelMovieVideoSample frame;
+	ASSERT_TRUE(ZelMovieReader_copyNextVideoSample(reader, &frame));
+	EXPECT_FALSE(zel::media::decodeAhead(reader, 10)) << "one taken: still full enough";
+	int taken = 1;
+	bool refilled = false;
+	while (!refilled && ZelMovieReader_copyNextVideoSample(reader, &frame))
+	{
+		++taken;
+		refilled = zel::media::decodeAhead(reader, 10);
+	}
+	EXPECT_TRUE(refilled) << "a new run once few are left";
+	EXPECT_GE(taken, 3);
+	ZelMovieReader_release(reader);
+	EXPECT_FALSE(zel::media::decodeAhead(nullptr, 10));
+	ZelMovieAsset_release(asset);
+}
+
 }  // namespace
 
 TEST(MovieReader, AReaderKeepsUpWithTheRateItWasMadeForAndNoFaster)
