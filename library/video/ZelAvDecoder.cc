@@ -117,3 +117,8 @@ uint64_t ZelAvDecoder::PassOverVideoFrames(double limit)
 {
 	return onQueue(decoderQueue, [this, limit] { return ZelAvPlayer_passOverVideoFrames(avPlayerObject, limit); });
 }
+
+bool ZelAvDecoder::DecodeAhead(double seconds)
+{
+	return onQueue(decoderQueue, [this, seconds] { return zel::video::decodeVideoAhead(avPlayerObject, seconds); });
+}

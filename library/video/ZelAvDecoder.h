@@ -42,6 +42,9 @@ public:
 	/// Forward play only: backwards the frames come in windows made whole.
 	bool PeekVideoFrameTime(double *timestamp) override;
 	uint64_t PassOverVideoFrames(double limit) override;
+	/// One decoding per call, each on the decoder's queue by itself, so that
+	/// a call for sound waiting there waits for one decoding at most.
+	bool DecodeAhead(double seconds) override;
 
 	/// The reader's ready callback: passes the outcome on for the decoder given as `context`.
 	static void OnDecoderPlaybackReady(void *context, bool ready);

@@ -65,4 +65,8 @@ namespace zel::video
 /// As ZelAvPlayer_make, for a playback that is to start at `openingRate`
 /// (a rate other than 1): the first reader is made to keep up with it.
 ZelAvPlayer makeAvPlayer(const char *url, double openingRate);
+/// Forward play only: one more frame decoded ahead by the reader, when it
+/// wants one likely done within `seconds` (zel::media::decodeAhead); whether
+/// it did and wants more.
+bool decodeVideoAhead(ZelAvPlayer player, double seconds);
 } // namespace zel::video

@@ -632,6 +632,14 @@ uint64_t ZelAvPlayer_passOverVideoFrames(ZelAvPlayer player, double limit)
 	return player->passOverVideoFrames(limit);
 }
 
+bool zel::video::decodeVideoAhead(ZelAvPlayer player, double seconds)
+{
+	if (!player || !player->isReady)
+		return false;
+	ZEL_AV_LOCKED(player);
+	return player->playbackRate > 0 && player->assetReader && zel::media::decodeAhead(player->assetReader, seconds);
+}
+
 bool ZelAvPlayer_nextAudioFrame(ZelAvPlayer player, ZelAudioFrame *frame)
 {
 	if (!player || !frame || !player->isReady)
