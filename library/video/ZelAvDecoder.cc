@@ -10,7 +10,6 @@ ZelAvDecoder *ZelAvDecoder::Create(const char *url, double openingRate)
 	auto *decoder = new ZelAvDecoder;
 	ZelDispatch_sync(decoder->decoderQueue, [decoder, url, openingRate] {
 		decoder->avPlayerObject = zel::video::makeAvPlayer(url, openingRate);
-		decoder->ahead->player = decoder->avPlayerObject;
 		if (decoder->avPlayerObject)
 			ZelAvPlayer_setOnPlaybackReadyCallbackObject(decoder->avPlayerObject, OnDecoderPlaybackReady, decoder);
 	});
@@ -30,8 +29,6 @@ ZelAvDecoder::~ZelAvDecoder()
 		ZelDispatch_sync(decoderQueue, [this] {
 			// Once cleared, the reader's callback has finished and won't run again.
 			ZelAvPlayer_setOnPlaybackReadyCallbackObject(avPlayerObject, nullptr, nullptr);
-			ahead->closed = true;
-			ahead->player = nullptr;
 			ZelAvPlayer_release(avPlayerObject);
 			avPlayerObject = nullptr;
 		});
@@ -121,27 +118,7 @@ uint64_t ZelAvDecoder::PassOverVideoFrames(double limit)
 	return onQueue(decoderQueue, [this, limit] { return ZelAvPlayer_passOverVideoFrames(avPlayerObject, limit); });
 }
 
-namespace
+bool ZelAvDecoder::DecodeAhead(double seconds)
 {
-/// The most one decoding of a run may take: the run holds up no tick, so it need not fit in any.
-constexpr double decodingAllowed = 1;
-}
-
-void ZelAvDecoder::DecodeOneAhead(ZelDispatchQueue queue, std::shared_ptr<Ahead> run)
-{
-	if (!run->closed && zel::video::decodeVideoAhead(run->player, decodingAllowed))
-	{
-		ZelDispatch_async(queue, [queue, run] { DecodeOneAhead(queue, run); });
-		return;
-	}
-	run->running.store(false, std::memory_order_release);
-}
-
-void ZelAvDecoder::DecodeAhead()
-{
-	if (!avPlayerObject || ahead->running.exchange(true, std::memory_order_acq_rel))
-		return;
-	ZelDispatchQueue queue = decoderQueue;
-	std::shared_ptr<Ahead> run = ahead;
-	ZelDispatch_async(queue, [queue, run] { DecodeOneAhead(queue, run); });
+	return onQueue(decoderQueue, [this, seconds] { return zel::video::decodeVideoAhead(avPlayerObject, seconds); });
 }

@@ -19,9 +19,6 @@
 
 #include "ZelVideoDecoder.h"
 
-#include <atomic>
-#include <memory>
-
 #include "ZelAvPlayer.h"
 #include "ZelDispatch.h"
 
@@ -45,10 +42,9 @@ public:
 	/// Forward play only: backwards the frames come in windows made whole.
 	bool PeekVideoFrameTime(double *timestamp) override;
 	uint64_t PassOverVideoFrames(double limit) override;
-	/// The run goes on the decoder's queue one decoding per block, each
-	/// queueing the next while the reader wants more, so that a call waiting
-	/// there (the next frame, sound) waits for one decoding at most.
-	void DecodeAhead() override;
+	/// One decoding per call, each on the decoder's queue by itself, so that
+	/// a call for sound waiting there waits for one decoding at most.
+	bool DecodeAhead(double seconds) override;
 
 	/// The reader's ready callback: passes the outcome on for the decoder given as `context`.
 	static void OnDecoderPlaybackReady(void *context, bool ready);
@@ -59,16 +55,4 @@ private:
 
 	ZelAvPlayer avPlayerObject = nullptr;
 	ZelDispatchQueue decoderQueue = nullptr;
-	/// What a run of decodings ahead reads, shared with its blocks, which
-	/// may outlive the decoder on its queue: `closed` (set on the queue by
-	/// the destructor) ends them there.
-	struct Ahead
-	{
-		ZelAvPlayer player = nullptr;
-		bool closed = false;
-		std::atomic<bool> running{false};
-	};
-	std::shared_ptr<Ahead> ahead = std::make_shared<Ahead>();
-	/// One decoding of the run `run` on `queue`, queueing the next while the reader wants more.
-	static void DecodeOneAhead(ZelDispatchQueue queue, std::shared_ptr<Ahead> run);
 };

@@ -88,13 +88,17 @@ public:
 		(void)limit;
 		return 0;
 	}
-	/// Asks a decoder that keeps frames decoded ahead to decode more of the
-	/// frames NextVideoFrame will give, in the direction of play, when it
-	/// wants more: in a run of its own, off the caller's thread. Decodings in
-	/// runs cost less than the same decodings one by one between waits. What
-	/// is given out is unchanged. Returns at once; a decoder that decodes on
-	/// demand does nothing.
-	virtual void DecodeAhead() {}
+	/// Decodes one more of the frames that NextVideoFrame will give, in the
+	/// direction of play, when the decoder keeps frames decoded ahead and
+	/// wants one that is likely done within `seconds`; true when it decoded
+	/// one and wants more. The player calls it in the time it has before its
+	/// next frame is due: decodings in runs cost less than the same
+	/// decodings one by one between waits. What is given out is unchanged.
+	virtual bool DecodeAhead(double seconds)
+	{
+		(void)seconds;
+		return false;
+	}
 
 protected:
 	/// For a decoder that loads in the background: reports the outcome of

@@ -527,8 +527,20 @@ void ZelVideoPlayer::sendVideoFrame()
 	}
 	if (isPlaying && std::fabs(playbackRate) > 0.0001)
 	{
+		decodeAheadUntil(delay);
 		ZelDispatchTimer_setTimer(videoTimer->source, ZelDispatch_time(videoStartTime, nanoseconds(delay)), 0, 0);
-		decoder->DecodeAhead();
+	}
+}
+
+void ZelVideoPlayer::decodeAheadUntil(double due)
+{
+	// Room for the tick to be on time: the decoder declines a decoding it expects to take longer than what is left.
+	constexpr double margin = 0.003;
+	while (!videoTimer->stopping)
+	{
+		double left = due - margin - double(int64_t(ZelDispatch_now() - videoStartTime)) / 1e9;
+		if (!(left > 0) || !decoder->DecodeAhead(left))
+			break;
 	}
 }
 

@@ -150,6 +150,9 @@ private:
 	void sendVideoFrame();
 	/// The frame for the first refresh the frame at `peeked` can go to, passing over those it would hide.
 	bool nextFrameForRefresh(double peeked, ZelVideoFrame *next, double *delay);
+	/// Lets the decoder decode ahead until shortly before `due` (seconds of
+	/// the run, when the next tick is set for), or until the timer stops.
+	void decodeAheadUntil(double due);
 	void sendAudioFrame();
 	bool endOfPlayback();
 	void startTimer(Timer &timer, ZelDispatchTime start, void (ZelVideoPlayer::*tick)());

@@ -213,9 +213,9 @@ uint64_t largestPicture();
 /// when the reader wants one and its decoding is likely done within
 /// `seconds`; true when it decoded one and wants more. A reader wants
 /// samples once only a couple are left decoded, and then until a few
-/// megabytes of pictures are (eight at 1080p): called again while it says
-/// so, this decodes in runs, which cost the processor less than the same
-/// decodings one at a time between waits. What is given out is the
+/// megabytes of pictures are (eight at 1080p): called in the time a player
+/// has to spare, this decodes in runs, which costs the processor less than
+/// the same decodings one at a time between waits. What is given out is the
 /// same, sample for sample; a failure met ahead is reported once the samples
 /// decoded before it are given out. False for a reader that is not reading
 /// and for a back end that decodes only on demand. The reader's thread, as

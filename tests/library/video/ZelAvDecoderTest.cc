@@ -193,48 +193,6 @@ TEST_F(AvDecoder, PlaysForwardInOrderUprightWithFloatSoundAt48kHz)
 	EXPECT_NEAR(buffers, 48000 / 512, 3) << "a second of sound";
 }
 
-TEST_F(AvDecoder, DecodingAheadOffTheCallersThreadLeavesTheFramesAndEndsWithTheDecoder)
-{
-	bool ready = false;
-	auto decoder = open(movieWithSound(), &ready);
-	ASSERT_TRUE(decoder);
-	ASSERT_TRUE(ready);
-	decoder->SetPlaybackRate(1);
-	for (int n = 0; n < 30; ++n)
-	{
-		decoder->DecodeAhead();
-		if (n % 3 == 0)
-		{
-			// Sound between frames waits for one decoding of a run at most.
-			ZelList_ZelAudioSamples channels = ZelListCreate_ZelAudioSamples();
-			ZelList_ZelAudioSamples_retain(channels);
-			ZelAudioFrame frame = {channels, -1};
-			EXPECT_TRUE(decoder->NextAudioFrame(&frame)) << n;
-			ZelList_ZelAudioSamples_release(channels);
-		}
-		double time = -1;
-		Shown what;
-		ASSERT_TRUE(next(decoder.get(), &time, &what)) << n;
-		EXPECT_NEAR(time, n / 30., 1e-4);
-		EXPECT_EQ(what.frame, n);
-	}
-	double time;
-	Shown what;
-	EXPECT_FALSE(next(decoder.get(), &time, &what)) << "the end";
-
-	// A decoder goes while its run is queued or decoding: the run stops with
-	// it (ASan and TSan watch the blocks that outlive it).
-	for (int n = 0; n < 5; ++n)
-	{
-		auto going = open(movieWithSound(), &ready);
-		ASSERT_TRUE(going);
-		going->SetPlaybackRate(1);
-		ASSERT_TRUE(next(going.get(), &time, &what));
-		going->DecodeAhead();
-		going.reset();
-	}
-}
-
 TEST_F(AvDecoder, AudioBuffersSpanTheReadersChunksWithoutAGapOrASwap)
 {
 	// The made-up movie's sample K of channel C is K / 48000 + C, in chunks of 1,000 samples.
