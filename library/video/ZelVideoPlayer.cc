@@ -615,25 +615,41 @@ bool ZelVideoPlayer::endOfPlayback()
 
 void ZelVideoPlayer::sendAudioFrame()
 {
-	if (pendingAudioFrame.channels)
+	// A frame whose time has already come is sent here and now rather than
+	// through the timer, which would fire at once: sound decoded in buffers
+	// longer than a frame gives every frame of a buffer that buffer's time,
+	// so most buffers end in a frame that is due as soon as the one before
+	// it, and each such fire woke the timer's thread and a pool thread. A
+	// few at most, so that a run far behind its time still goes through the
+	// timer's queue now and then.
+	constexpr int sentAtOnce = 8;
+	for (int sent = 1;; ++sent)
 	{
-		ZelAudioDelegate delegate = audioDelegate;
-		if (delegate && ZelListGetCount_ZelAudioSamples(pendingAudioFrame.channels) > 0)
-			delegate(pendingAudioFrame.channels);
-		ZelList_ZelAudioSamples_release(pendingAudioFrame.channels);
-		pendingAudioFrame = {nullptr, -1};
+		if (pendingAudioFrame.channels)
+		{
+			ZelAudioDelegate delegate = audioDelegate;
+			if (delegate && ZelListGetCount_ZelAudioSamples(pendingAudioFrame.channels) > 0)
+				delegate(pendingAudioFrame.channels);
+			ZelList_ZelAudioSamples_release(pendingAudioFrame.channels);
+			pendingAudioFrame = {nullptr, -1};
+		}
+		ZelList_ZelAudioSamples channels = ZelListCreate_ZelAudioSamples();
+		ZelList_ZelAudioSamples_retain(channels);
+		ZelAudioFrame frame{channels, 0};
+		if (!decoder->NextAudioFrame(&frame))
+		{
+			ZelList_ZelAudioSamples_release(channels);
+			return;
+		}
+		pendingAudioFrame = frame;
+		double delay = (frame.timestamp - playbackStartTimestamp) / playbackRate;
+		ZelDispatchTime due = ZelDispatch_time(playbackStartTime, nanoseconds(delay));
+		if (audioTimer->stopping || sent == sentAtOnce || due > ZelDispatch_now())
+		{
+			ZelDispatchTimer_setTimer(audioTimer->source, due, 0, 0);
+			return;
+		}
 	}
-	ZelList_ZelAudioSamples channels = ZelListCreate_ZelAudioSamples();
-	ZelList_ZelAudioSamples_retain(channels);
-	ZelAudioFrame frame{channels, 0};
-	if (!decoder->NextAudioFrame(&frame))
-	{
-		ZelList_ZelAudioSamples_release(channels);
-		return;
-	}
-	pendingAudioFrame = frame;
-	double delay = (frame.timestamp - playbackStartTimestamp) / playbackRate;
-	ZelDispatchTimer_setTimer(audioTimer->source, ZelDispatch_time(playbackStartTime, nanoseconds(delay)), 0, 0);
 }
 
 // Rate and position ---------------------------------------------------------------------

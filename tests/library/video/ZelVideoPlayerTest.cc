@@ -68,7 +68,9 @@ public:
 	bool NextAudioFrame(ZelAudioFrame *frame) override
 	{
 		std::lock_guard lock(mutex);
-		double t = audioBuffers * 512. / 48000.;
+		// Sound decoded in buffers of `framesPerAudioBuffer` frames: each frame
+		// has the time of its buffer, as the decoders give it.
+		double t = (audioBuffers - audioBuffers % framesPerAudioBuffer) * 512. / 48000.;
 		if (std::fabs(rate - 1) > 0.00001 || !frame->channels || t >= frameCount / fps)
 			return false;
 		for (int c = 0; c < 2; ++c)
@@ -149,6 +151,7 @@ public:
 	double stallSeconds = 0;
 	std::atomic<uint64_t> skipped{0};
 	bool canPlayAudio = true;
+	int framesPerAudioBuffer = 1;
 
 private:
 	std::mutex mutex;
@@ -168,6 +171,7 @@ struct Received
 	std::vector<double> timestamps;  ///< of the video frames, in order
 	std::vector<ZelDispatchTime> times;  ///< when each was handed over
 	std::vector<int> audioChannels;      ///< channels of each audio list
+	std::vector<ZelDispatchTime> audioTimes;  ///< when each was handed over
 	int finished = 0;
 	ZelDispatchTime finishedAt = 0;  ///< when the last end was told
 	std::vector<bool> playingWhenTold;  ///< whether `watched` played at each end it told
@@ -178,6 +182,7 @@ struct Received
 		timestamps.clear();
 		times.clear();
 		audioChannels.clear();
+		audioTimes.clear();
 		finished = 0;
 		finishedAt = 0;
 		playingWhenTold.clear();
@@ -214,7 +219,9 @@ void onVideo(ZelVideoFrame frame)
 }
 void onAudio(ZelList_ZelAudioSamples channels)
 {
+	ZelDispatchTime now = ZelDispatch_now();
 	std::lock_guard lock(received.mutex);
+	received.audioTimes.push_back(now);
 	received.audioChannels.push_back(static_cast<int>(ZelListGetCount_ZelAudioSamples(channels)));
 	EXPECT_EQ(ZelListGetValue_ZelAudioSamples(channels, 0).sampleCount, 512);
 }
@@ -345,6 +352,51 @@ TEST_F(VideoPlayer, handsFramesOverAtTheirTimesForEachRate)
 			m.player->Destroy();
 		}
 		EXPECT_LT(leastLateness, 0.08) << "the latest frame, in the best of three runs";
+	}
+}
+
+TEST_F(VideoPlayer, handsSoundOverAtItsTimesWhetherFramesShareATimeOrNot)
+{
+	// 0.3 s of sound at 512 frames a buffer, each frame due at its time
+	// from the run's start; frames that share their buffer's time are due
+	// together, the later ones at once.
+	for (int perBuffer : {1, 2, 3})
+	{
+		SCOPED_TRACE(perBuffer);
+		received.clear();
+		Made m = make(3, 10);
+		m.decoder->framesPerAudioBuffer = perBuffer;
+		ASSERT_TRUE(m.player->Seek(0));
+		ZelDispatchTime start = ZelDispatch_now();
+		m.player->Play();
+		ASSERT_TRUE(eventually([] { return received.finishedCount() == 1; }));
+		m.player->Destroy();
+		std::lock_guard lock(received.mutex);
+		const double frameSeconds = 512. / 48000.;
+		// The run ends with its last picture, at 0.3 s: the frames due in its
+		// last 50 ms may be cut off by a loaded machine; all before must come.
+		auto dueBefore = [&](double limit) {
+			size_t n = 0;
+			while (static_cast<double>(n - n % perBuffer) * frameSeconds < limit)
+				++n;
+			return n;
+		};
+		size_t all = dueBefore(0.3), before = dueBefore(0.25);
+		ASSERT_GE(received.audioTimes.size(), before);
+		ASSERT_LE(received.audioTimes.size(), all);
+		double latest = 0;
+		for (size_t i = 0; i < received.audioTimes.size(); ++i)
+		{
+			double due = static_cast<double>(i - i % perBuffer) * frameSeconds;
+			double at = static_cast<double>(received.audioTimes[i] - start) / 1e9;
+			EXPECT_GT(at, due - 0.001) << "frame " << i << " came early";
+			latest = std::max(latest, at - due);
+			if (i > 0)
+				EXPECT_GE(received.audioTimes[i], received.audioTimes[i - 1]);
+		}
+		// A frame sharing the time of the one before comes with it, not a
+		// buffer's time later (a loaded machine may hold any frame up).
+		EXPECT_LT(latest, 0.08);
 	}
 }
 
