@@ -394,8 +394,8 @@ TEST_F(VideoPlayer, handsSoundOverAtItsTimesWhetherFramesShareATimeOrNot)
 			if (i > 0)
 				EXPECT_GE(received.audioTimes[i], received.audioTimes[i - 1]);
 		}
-		// A frame sharing the time of the one before comes with it, not a
-		// buffer's time later (a loaded machine may hold any frame up).
+		// And none comes long after its time, the frames due at once included
+		// (the bound leaves room for a loaded machine holding a frame up).
 		EXPECT_LT(latest, 0.08);
 	}
 }
