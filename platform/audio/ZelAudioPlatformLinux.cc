@@ -1,8 +1,12 @@
-// The Linux back end of the sound facility, on RtAudio: PulseAudio when a
-// sound server is reachable, ALSA otherwise. RtAudio's and ALSA's own
-// diagnostics are routed into our log.
+// The Linux back end of the sound facility: PulseAudio when a sound server
+// is reachable, ALSA otherwise. RtAudio lists the devices of both and runs
+// ALSA streams and PulseAudio streams with an input side; a PulseAudio
+// stream that only plays is written by the thread that takes the server's
+// requests (internal/ZelPulseOutput.h). RtAudio's and ALSA's own diagnostics
+// are routed into our log.
 
 #include "ZelAudioPlatform.h"
+#include "internal/ZelPulseOutput.h"
 
 #include "ZelModuleLog.h"
 
@@ -232,18 +236,21 @@ std::unique_ptr<RtAudio> makeRtAudio(RtAudio::Api api)
 	return audio;
 }
 
-/// A stream on RtAudio that outlives its connection. When every write of
-/// `lostAfterFailedWrites` buffers in a row fails (the sound server went
-/// away, the device was unplugged), the library would go on calling back at
-/// once, for ever, without a device taking the sound: the stream stops its
-/// library stream instead, says so in the log once, and a watcher thread of
-/// its own opens it again, with the same request, every `retryInterval`
-/// until it plays again. Meanwhile the callback is not called. The stream
-/// time goes on from where the lost stream left it.
+/// A stream that outlives its connection. When the connection is lost (the
+/// sound server went away, the device was unplugged) the stream says so in
+/// the log once, and a watcher thread of its own opens it again, with the
+/// same request, every `retryInterval` until it plays again. Meanwhile the
+/// callback is not called. The stream time goes on from where the lost
+/// stream left it. On RtAudio a stream is lost when every write of
+/// `lostAfterFailedWrites` buffers in a row fails: the library would go on
+/// calling back at once, for ever, without a device taking the sound, so the
+/// stream stops its library stream instead. A PulseAudio output hears of its
+/// loss from the server.
 ///
-/// Threads: the library's stream thread runs the callback; the watcher alone
-/// replaces `audio_` once the stream started; the destructor stops the
-/// watcher before it closes the library stream.
+/// Threads: the library's stream thread (or the PulseAudio output's) runs
+/// the callback; the watcher alone replaces `audio_` and `pulse_` once the
+/// stream started; the destructor stops the watcher before it closes the
+/// library stream.
 class LinuxStream : public Stream
 {
 public:
@@ -298,7 +305,80 @@ public:
 	double outputLatency() const override { return latency_.load(std::memory_order_relaxed); }
 
 private:
+	/// Output-only streams on PulseAudio are written by the server's requests.
+	bool usesPulseOutput() const
+	{
+		return api_ == RtAudio::LINUX_PULSE && request_.outputChannels && !request_.inputChannels;
+	}
+
 	bool open(std::string &error)
+	{
+		return usesPulseOutput() ? openPulseOutput(error) : openLibraryStream(error);
+	}
+
+	bool openPulseOutput(std::string &error)
+	{
+		PulseOutputRequest request;
+		request.channels = request_.outputChannels;
+		request.sampleRate = request_.sampleRate;
+		request.bufferFrames = request_.bufferFrames ? request_.bufferFrames : 512;
+		// At most eight device buffers (85 ms at 512 frames and 48 kHz) in the
+		// sound server between the callback and what is heard: see openLibraryStream.
+		request.buffers = 8;
+		try
+		{
+			RtAudio::DeviceInfo info = makeRtAudio(api_)->getDeviceInfo(request_.deviceId);
+			if (!info.probed || info.outputChannels < request_.outputChannels)
+			{
+				error = "device " + std::to_string(request_.deviceId) + " has no output of " + std::to_string(request_.outputChannels) + " channels";
+				return false;
+			}
+			if (!info.isDefaultOutput)
+				request.deviceDescription = info.name;
+		}
+		catch (const std::exception &e)
+		{
+			error = e.what();
+			return false;
+		}
+		frames_.store(request.bufferFrames, std::memory_order_relaxed);
+		rate_.store(request.sampleRate, std::memory_order_relaxed);
+		scratch_.assign(size_t(request.bufferFrames) * request.channels, 0.);
+		pulseFrames_ = 0;
+		pulse_ = std::make_unique<PulseOutput>(request, [this](float *out, uint32_t frames, bool underflowed) {
+			fillPulseOutput(out, frames, underflowed);
+		}, [this](const std::string &reason) { lose(reason); });
+		return pulse_->open(error);
+	}
+
+	/// The next buffer of a PulseAudio output, interleaved (the output's thread).
+	void fillPulseOutput(float *out, uint32_t frames, bool underflowed)
+	{
+		double rate = rate_.load(std::memory_order_relaxed);
+		double time = double(pulseFrames_) / rate + timeBase_.load(std::memory_order_relaxed);
+		pulseFrames_ += frames;
+		deliver(scratch_.data(), nullptr, frames, time, underflowed ? uint32_t(StreamOutputUnderflow) : 0u);
+		uint32_t channels = request_.outputChannels;
+		for (uint32_t c = 0; c < channels; ++c)
+		{
+			const double *from = scratch_.data() + size_t(c) * frames;
+			for (uint32_t j = 0; j < frames; ++j)
+				out[size_t(j) * channels + c] = float(from[j]);
+		}
+	}
+
+	/// Marks the stream lost, for the watcher to open it again.
+	void lose(const std::string &reason)
+	{
+		{
+			std::lock_guard<std::mutex> lock(mutex_);
+			lost_ = true;
+			lostBecause_ = reason;
+		}
+		changed_.notify_all();
+	}
+
+	bool openLibraryStream(std::string &error)
 	{
 		RtAudio::StreamParameters output{request_.deviceId, request_.outputChannels, 0};
 		RtAudio::StreamParameters input{request_.deviceId, request_.inputChannels, 0};
@@ -360,6 +440,7 @@ private:
 	/// Stops and closes the library stream, if there is one.
 	void close()
 	{
+		pulse_.reset();
 		if (!audio_)
 			return;
 		try
@@ -477,36 +558,40 @@ private:
 		libraryReportsOnThread = 0;
 		if (self->failedWrites_ >= lostAfterFailedWrites)
 		{
-			{
-				std::lock_guard<std::mutex> lock(self->mutex_);
-				self->lost_ = true;
-				self->lostBecause_ = lastLibraryReportOnThread;
-			}
-			self->changed_.notify_all();
+			self->lose(lastLibraryReportOnThread);
 			return 2;  // stops the library stream without writing this buffer
 		}
-		double time = streamTime + self->timeBase_.load(std::memory_order_relaxed);
-		self->lastTime_.store(time, std::memory_order_relaxed);
+		self->deliver(static_cast<double *>(output), static_cast<const double *>(input), frames,
+			streamTime + self->timeBase_.load(std::memory_order_relaxed), status);
+		return 0;
+	}
+
+	/// Runs the owner's callback on one buffer at stream time `time`.
+	void deliver(double *output, const double *input, uint32_t frames, double time, uint32_t status)
+	{
+		lastTime_.store(time, std::memory_order_relaxed);
 		try
 		{
-			uint32_t outputChannels = self->request_.outputChannels, inputChannels = self->request_.inputChannels;
-			self->callback_(outputChannels ? static_cast<double *>(output) : nullptr,
-				inputChannels ? static_cast<const double *>(input) : nullptr, frames, time, status);
+			uint32_t outputChannels = request_.outputChannels, inputChannels = request_.inputChannels;
+			callback_(outputChannels ? output : nullptr, inputChannels ? input : nullptr, frames, time, status);
 			// The library may convert to the device's integer format next.
 			if (outputChannels && output)
-				clipToFullScale(static_cast<double *>(output), size_t(frames) * outputChannels);
+				clipToFullScale(output, size_t(frames) * outputChannels);
 		}
 		catch (const std::exception &e)
 		{
 			ZEL_LOG_ERROR("The audio callback failed: %s", e.what());
 		}
-		return 0;
 	}
 
 	const RtAudio::Api api_;
 	const StreamCallback callback_;
 	const StreamRequest request_;
 	std::unique_ptr<RtAudio> audio_;
+	std::unique_ptr<PulseOutput> pulse_;
+	/// A PulseAudio output's buffer before it is interleaved, and the frames it has made (its thread).
+	std::vector<double> scratch_;
+	uint64_t pulseFrames_ = 0;
 	std::atomic<uint32_t> frames_{0};
 	std::atomic<double> rate_{0};
 	/// Added to the library's stream time: the time at which the current library stream started.

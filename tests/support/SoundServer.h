@@ -90,20 +90,27 @@ public:
 		return system(("PULSE_SERVER=" + server() + " pactl load-module module-null-sink sink_name=qoba_null rate=48000 channels=2 >/dev/null 2>&1").c_str()) == 0;
 	}
 
+	/// Adds a second null sink, `name`, described as `description` (the name device lists give it); true when it came.
+	bool addNamedSink(const std::string &name, const std::string &description) const
+	{
+		return system(("PULSE_SERVER=" + server() + " pactl load-module module-null-sink sink_name=" + name +
+			" sink_properties=device.description=" + description + " rate=48000 channels=2 >/dev/null 2>&1").c_str()) == 0;
+	}
+
 	/// True when the server and its recorder are installed.
 	static bool installed()
 	{
 		return system("command -v pulseaudio >/dev/null 2>&1 && command -v parec >/dev/null 2>&1") == 0;
 	}
 
-	/// Records the null sink's monitor (stereo float samples, interleaved) for
-	/// `seconds`, running `play` once the recorder has started.
-	std::vector<float> recordMonitor(double seconds, const std::function<void()> &play)
+	/// Records the monitor of null sink `sink` (stereo float samples,
+	/// interleaved) for `seconds`, running `play` once the recorder has started.
+	std::vector<float> recordMonitor(double seconds, const std::function<void()> &play, const std::string &sink = "qoba_null")
 	{
 		char recording[] = "/tmp/qoba-tone-XXXXXX";
 		close(mkstemp(recording));
 		std::string command = "PULSE_SERVER=" + server() + " timeout " + std::to_string(seconds) +
-			" parec --latency-msec=20 -d qoba_null.monitor --raw --format=float32le --channels=2 --rate=48000 > " + recording + " 2>/dev/null";
+			" parec --latency-msec=20 -d " + sink + ".monitor --raw --format=float32le --channels=2 --rate=48000 > " + recording + " 2>/dev/null";
 		std::thread recorder([&] { (void)system(command.c_str()); });
 		play();
 		recorder.join();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -154,6 +155,51 @@ TEST_F(ZelAudioLinuxServerTest, AToneSentToTheDefaultOutputReachesTheSoundServer
 	EXPECT_GT(played.load(), 24000u);
 	// The RMS of a sine of amplitude 0.5 is 0.354; the null sink stores 16 bits.
 	EXPECT_NEAR(0.3536, SoundServer::loudestRms(samples), 0.02) << samples.size() << " samples recorded";
+}
+
+TEST_F(ZelAudioLinuxServerTest, AStreamOnAnotherOutputIsHeardThereAloneInBuffersOnAnEvenClock)
+{
+	// A second device that is not the default: the stream plays on the one it was opened on.
+	ASSERT_TRUE(server->addNamedSink("qoba_second", "QOBA_Second"));
+	std::vector<DeviceInfo> devices;
+	ASSERT_TRUE(linux->listDevices(devices, error)) << error;
+	auto second = std::find_if(devices.begin(), devices.end(), [](const DeviceInfo &d) { return d.name == "QOBA_Second"; });
+	ASSERT_NE(devices.end(), second);
+	ASSERT_FALSE(second->isDefaultOutput);
+
+	std::atomic<uint64_t> played{0};
+	std::atomic<bool> unevenBuffer{false}, unevenTime{false};
+	double nextTime = 0;  // the stream's thread alone
+	auto play = [&](uint32_t device) {
+		return linux->openStream({device, 2, 0, 48000, 512}, [&](double *out, const double *, uint32_t frames, double time, uint32_t) {
+			if (frames != 512)
+				unevenBuffer = true;
+			if (std::fabs(time - nextTime) > 1e-9)
+				unevenTime = true;
+			nextTime = time + frames / 48000.;
+			uint64_t start = played.fetch_add(frames);
+			for (uint32_t j = 0; j < frames; ++j)
+				out[j] = out[frames + j] = 0.5 * sin(2 * M_PI * 1000. * double(start + j) / 48000.);
+		}, error);
+	};
+	std::unique_ptr<zel::audio::Stream> stream;
+	std::vector<float> there = server->recordMonitor(2.5, [&] {
+		stream = play(second->id);
+		ASSERT_NE(nullptr, stream) << error;
+	}, "qoba_second");
+	std::vector<float> elsewhere = server->recordMonitor(1, [] {});
+	stream.reset();
+	EXPECT_GT(played.load(), 24000u);
+	EXPECT_NEAR(0.3536, SoundServer::loudestRms(there), 0.02) << there.size() << " samples recorded";
+	EXPECT_LT(SoundServer::loudestRms(elsewhere), 0.01) << "the default output played the stream too";
+	EXPECT_FALSE(unevenBuffer.load()) << "every buffer has the frames asked for";
+	EXPECT_FALSE(unevenTime.load()) << "each buffer's time is the last one's and its length";
+
+	// A device that went from the server opens nothing and says why.
+	ASSERT_EQ(0, system(("PULSE_SERVER=" + server->server() + " pactl unload-module $(PULSE_SERVER=" + server->server() +
+		" pactl list short modules | awk '/qoba_second/ {print $1}') >/dev/null 2>&1").c_str()));
+	EXPECT_EQ(nullptr, play(second->id));
+	EXPECT_FALSE(error.empty());
 }
 
 TEST_F(ZelAudioLinuxServerTest, TheSoundServerHoldsLittleOfTheStreamsSoundAndTheStreamKnowsHowMuch)
