@@ -622,33 +622,45 @@ void ZelVideoPlayer::sendAudioFrame()
 	// it, and each such fire woke the timer's thread and a pool thread. A
 	// few at most, so that a run far behind its time still goes through the
 	// timer's queue now and then.
+	//
+	// The frames are decoded and the timer set for the next one before the
+	// frames due now go out, so that sending them is the last thing this
+	// block does: the events they fire then run on this thread once the
+	// block returns instead of waking others (the sound goes out later by a
+	// decoding or two of a frame, tens of microseconds, against the buffers
+	// the mixer holds).
 	constexpr int sentAtOnce = 8;
-	for (int sent = 1;; ++sent)
+	ZelAudioFrame due[sentAtOnce];
+	int dueCount = 0;
+	for (;;)
 	{
 		if (pendingAudioFrame.channels)
-		{
-			ZelAudioDelegate delegate = audioDelegate;
-			if (delegate && ZelListGetCount_ZelAudioSamples(pendingAudioFrame.channels) > 0)
-				delegate(pendingAudioFrame.channels);
-			ZelList_ZelAudioSamples_release(pendingAudioFrame.channels);
-			pendingAudioFrame = {nullptr, -1};
-		}
+			due[dueCount++] = pendingAudioFrame;
+		pendingAudioFrame = {nullptr, -1};
 		ZelList_ZelAudioSamples channels = ZelListCreate_ZelAudioSamples();
 		ZelList_ZelAudioSamples_retain(channels);
-		ZelAudioFrame frame{channels, 0};
-		if (!decoder->NextAudioFrame(&frame))
+		ZelAudioFrame next{channels, 0};
+		if (!decoder->NextAudioFrame(&next))
 		{
 			ZelList_ZelAudioSamples_release(channels);
-			return;
+			break;
 		}
-		pendingAudioFrame = frame;
-		double delay = (frame.timestamp - playbackStartTimestamp) / playbackRate;
-		ZelDispatchTime due = ZelDispatch_time(playbackStartTime, nanoseconds(delay));
-		if (audioTimer->stopping || sent == sentAtOnce || due > ZelDispatch_now())
+		pendingAudioFrame = next;
+		double delay = (next.timestamp - playbackStartTimestamp) / playbackRate;
+		ZelDispatchTime nextDue = ZelDispatch_time(playbackStartTime, nanoseconds(delay));
+		if (audioTimer->stopping || dueCount == sentAtOnce || nextDue > ZelDispatch_now())
 		{
-			ZelDispatchTimer_setTimer(audioTimer->source, due, 0, 0);
-			return;
+			ZelDispatchTimer_setTimer(audioTimer->source, nextDue, 0, 0);
+			break;
 		}
+	}
+	zel::dispatch::ReturningSoon last;
+	for (int i = 0; i < dueCount; ++i)
+	{
+		ZelAudioDelegate delegate = audioDelegate;
+		if (delegate && ZelListGetCount_ZelAudioSamples(due[i].channels) > 0)
+			delegate(due[i].channels);
+		ZelList_ZelAudioSamples_release(due[i].channels);
 	}
 }
 

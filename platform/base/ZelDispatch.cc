@@ -1516,18 +1516,31 @@ void submitFunction(ZelDispatchQueueInternal *q, ZelDispatchFunction function, v
 		submit(q, Task(function, first, second, third), onReturn);
 }
 
+/// The ReturningSoon scopes the calling thread holds.
+constinit thread_local unsigned returningSoonScopes = 0;
+
 } // namespace
 
 void ZelDispatch_async(ZelDispatchQueue queue, ZelDispatchBlock block)
 {
 	if (queue && block)
-		submit(queue, Task(std::move(block)));
+		submit(queue, Task(std::move(block)), returningSoonScopes > 0);
 }
 
 void ZelDispatch_asyncFunction(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third)
 {
 	if (queue && function)
-		submitFunction(queue, function, first, second, third, false);
+		submitFunction(queue, function, first, second, third, returningSoonScopes > 0);
+}
+
+zel::dispatch::ReturningSoon::ReturningSoon()
+{
+	++returningSoonScopes;
+}
+
+zel::dispatch::ReturningSoon::~ReturningSoon()
+{
+	--returningSoonScopes;
 }
 
 void zel::dispatch::asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third)

@@ -167,6 +167,20 @@ namespace zel::dispatch
 /// before returning; waiting on a group, a semaphore, a sync or the main
 /// queue first hands it to another thread (see beforeBlocking).
 void asyncFunctionOnReturn(ZelDispatchQueue queue, ZelDispatchFunction function, void *first, void *second, void *third);
+/// Held around the last thing a block does before it returns when that is
+/// someone else's code which queues work (a delegate that fires an event,
+/// say): what ZelDispatch_async and ZelDispatch_asyncFunction queue on the
+/// calling thread meanwhile is queued as asyncFunctionOnReturn queues it,
+/// so the same rules hold (nothing waited for before the block returns).
+/// Scopes nest; the main queue is not affected.
+class ReturningSoon
+{
+public:
+	ReturningSoon();
+	~ReturningSoon();
+	ReturningSoon(const ReturningSoon &) = delete;
+	ReturningSoon &operator=(const ReturningSoon &) = delete;
+};
 /// For waits outside this module (node locks, say): call before blocking, so
 /// that work promised by asyncFunctionOnReturn goes to another thread. Cheap
 /// when nothing is promised.

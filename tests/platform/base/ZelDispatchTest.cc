@@ -677,6 +677,28 @@ TEST(ZelDispatchPool, WorkQueuedOnReturnWaitsForTheReturningThread)
 		EXPECT_LE(zel::dispatch::getPoolWakeUpCount() - wakeUps, 1u) << "only the block's own thread was woken";
 	}
 	{
+		// What plain async calls queue inside a ReturningSoon scope (a
+		// delegate that fires an event, as the block's last step) waits so
+		// too, on a serial queue as on a global one.
+		std::this_thread::sleep_for(50ms);
+		Owned<ZelDispatchQueue> serial(ZelDispatch_createSerialQueue("test.returning-soon"));
+		Case c[2];
+		uint64_t wakeUps = zel::dispatch::getPoolWakeUpCount();
+		std::thread::id submitter;
+		ZelDispatch_async(global, [&] {
+			submitter = std::this_thread::get_id();
+			zel::dispatch::ReturningSoon last;
+			ZelDispatch_async(serial.get(), [&] { record(&c[0], nullptr, nullptr); });
+			ZelDispatch_asyncFunction(global, record, &c[1], nullptr, nullptr);
+		});
+		for (Case &one : c)
+		{
+			ASSERT_TRUE(one.ran.wait());
+			EXPECT_EQ(one.runner, submitter);
+		}
+		EXPECT_LE(zel::dispatch::getPoolWakeUpCount() - wakeUps, 1u) << "only the block's own thread was woken";
+	}
+	{
 		// The block waits for the work it queued: the wait hands all of it on.
 		std::this_thread::sleep_for(50ms);
 		Owned<ZelDispatchSemaphore> signalled(ZelDispatchSemaphore_create(0));
