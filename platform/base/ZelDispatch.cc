@@ -985,7 +985,13 @@ void relinquishSerialQueue(ZelDispatchQueueInternal *queue, SerialItem *done)
 	if (SerialItem *next = nextSerialItem(queue, done, false))
 	{
 		queue->head = next;
-		poolSubmit(queue->priority, PoolItem{queue, {}}); // The owner's reference moves to the drain item.
+		// A sync caller waits next: the queue passes to it straight away
+		// (its owner's reference with it), as a drain would pass it, without
+		// a pool thread woken only to wake that caller.
+		if (next->kind == SerialItem::Kind::Barrier)
+			next->waiter->signal();
+		else
+			poolSubmit(queue->priority, PoolItem{queue, {}}); // The owner's reference moves to the drain item.
 	}
 	else
 		ZelDispatch_release(queue);

@@ -437,6 +437,42 @@ TEST(ZelDispatchSync, WaitingAmongQueuedBlocksKeepsTheirOrder)
 	EXPECT_EQ(ran, expected);
 }
 
+// A sync caller waiting behind another sync caller gets the queue from it
+// when it is done, with no pool thread woken or started in between; and
+// blocks queued behind both still run, in order.
+TEST(ZelDispatchSync, ASyncCallerWaitingBehindAnotherIsHandedTheQueueDirectly)
+{
+	Owned<ZelDispatchQueue> queue(ZelDispatch_createSerialQueue("test.sync.hand-over"));
+	std::vector<int> ran; // Guarded by the queue.
+	Countdown secondDone;
+	std::atomic<bool> secondSyncing{false};
+	std::thread second;
+	uint64_t wakeUps = 0;
+	size_t threads = 0;
+	ZelDispatch_sync(queue.get(), [&] {
+		ran.push_back(1);
+		second = std::thread([&] {
+			secondSyncing = true;
+			ZelDispatch_sync(queue.get(), [&] { ran.push_back(2); });
+			secondDone.countDown();
+		});
+		while (!secondSyncing)
+			std::this_thread::yield();
+		std::this_thread::sleep_for(50ms); // Lets the second caller queue its wait.
+		ZelDispatch_async(queue.get(), [&] { ran.push_back(3); });
+		wakeUps = zel::dispatch::getPoolWakeUpCount();
+		threads = ZelDispatch_getPoolThreadCount();
+	});
+	ASSERT_TRUE(secondDone.wait());
+	uint64_t wokenBetween = zel::dispatch::getPoolWakeUpCount() - wakeUps;
+	size_t startedBetween = ZelDispatch_getPoolThreadCount() - std::min(threads, ZelDispatch_getPoolThreadCount());
+	second.join();
+	flush(queue.get());
+	EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+	// The block queued behind the second caller wakes a thread once that one is done: at most that.
+	EXPECT_LE(wokenBetween + startedBetween, 1u) << "a pool thread was woken only to wake the second caller";
+}
+
 TEST(ZelDispatchSync, OntoAQueueTheThreadIsAlreadyRunningDoesNotDeadlock)
 {
 	Owned<ZelDispatchQueue> outer(ZelDispatch_createSerialQueue("test.outer"));
