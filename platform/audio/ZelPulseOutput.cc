@@ -158,7 +158,7 @@ struct PulseOutput::State
 			if (!waitUntil([&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) || pa_context_get_state(context) == PA_CONTEXT_READY; }) ||
 				pa_context_get_state(context) != PA_CONTEXT_READY)
 			{
-				error = pa_context_get_state(context) == PA_CONTEXT_READY || PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ? "the sound server did not answer" : reason();
+				error = PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ? "the sound server did not answer" : reason();
 				return false;
 			}
 			std::string sink;
