@@ -30,7 +30,9 @@ Everything is measured from outside the players, the same way for all three:
   than a poll, or never drawn). At 4x qoba shows at most one frame per display
   refresh (60 Hz), by design: half the frames.
 - RSS and threads: VmRSS and Threads of /proc/<pid>/status when the frame
-  10 s into the stretch is shown (the middle, for a shorter stretch).
+  10 s into the stretch is shown (the middle, for a shorter stretch); RSS's
+  parts on a line below: anonymous memory (RssAnon), pages of files such as
+  the libraries (RssFile) and shared memory (RssShmem).
 - movie/wall: the stretch's movie time over the time it took (the speed, when
   the player keeps up).
 - The players' own counts beside them: qoba's QOBA_PLAYBACK_STATS=1 line for
@@ -198,13 +200,15 @@ def cpu_seconds(pid):
 
 
 def memory(pid):
-    """Resident memory (MiB) and threads of the process."""
+    """Resident memory (MiB), its parts (anonymous, pages of files such as the libraries, shared memory) and the threads
+    of the process."""
     values = {}
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             key, _, value = line.partition(":")
             values[key] = value.split()
-    return int(values["VmRSS"][0]) / 1024, int(values["Threads"][0])
+    parts = {part: int(values[key][0]) / 1024 for part, key in (("anon", "RssAnon"), ("file", "RssFile"), ("shmem", "RssShmem"))}
+    return int(values["VmRSS"][0]) / 1024, parts, int(values["Threads"][0])
 
 
 def niced(command):
@@ -511,7 +515,7 @@ def measure(player, case, options):
         windows = {watch.window}
         before = player.counts()
         watch.until(middle, allowed(middle - f0), what)
-        rss, threads = memory(pid)
+        rss, rss_parts, threads = memory(pid)
         t1, f1 = watch.until(last, allowed(last - middle), what)
         cpu1 = cpu_seconds(pid)
         windows.add(watch.window)
@@ -527,7 +531,7 @@ def measure(player, case, options):
               f"its picture {WINDOW[0]}x{WINDOW[1]} at its top-left", file=sys.stderr)
     movie_s = (f1 - f0) / FPS
     return {"cpu": (cpu1 - cpu0) / movie_s, "movie": movie_s, "wall": t1 - t0, "seen": watch.seen(f0, f1), "frames": f1 - f0 + 1,
-            "rss": rss, "threads": threads, "own": own if before is None else {k: after[k] - before[k] for k in after}}
+            "rss": rss, "rss_parts": rss_parts, "threads": threads, "own": own if before is None else {k: after[k] - before[k] for k in after}}
 
 
 def measure_sync(player, case, options):
@@ -574,6 +578,8 @@ def print_case(case, results, options):
         skipped = own.get("skipped", "-")
         print(f" {name:<15} {r['cpu']:>13.3f} {r['seen']:>6} {r['frames'] - r['seen']:>6}  {shown if shown is not None else '-':>9} "
               f"{dropped if dropped is not None else '-':>11} ({share}) {skipped:>11} {r['rss']:>9.0f} {r['threads']:>7} {r['movie'] / r['wall']:>10.2f}")
+    parts = "; ".join(f"{name} " + " ".join(f"{part} {mib:.0f}" for part, mib in r["rss_parts"].items()) for name, r in results)
+    print(f" RSS parts, MiB: {parts}")
     by = dict(results)
     q = by["qoba"]
     for peer in ("vlc xcb_x11", "mpv --vo=x11"):
