@@ -63,6 +63,7 @@ Damage findDamage(ZelSceneRenderer renderer, const ZelSceneRenderer_MultisampleS
 		last.alignsToPixels != renderer->alignsToPixels.load() || last.entries.size() != drawing.size() || last.opaqueCount != renderer->renderListOpaque.size() ||
 		!sameMatrix(last.projectionMatrix, renderer->projectionMatrix) || !sameMatrix(last.cameraMatrixInverse, renderer->cameraMatrixInverse))
 		return damage;
+	damage.compared = true;
 	int32_t box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 	for (size_t i = 0; i < drawing.size(); ++i)
 	{
@@ -115,9 +116,21 @@ bool drawsOnCanvas(ZelSceneRenderer renderer, const Damage &damage, bool multisa
 	uint64_t changed = damage.whole ? area : uint64_t(damage.box[2] - damage.box[0]) * uint64_t(damage.box[3] - damage.box[1]);
 	if (!damage.whole && 2 * changed <= area)
 	{
-		frame.directRenders = 0;
+		frame.directRenders = frame.unlikeRenders = 0;
 		return true;
 	}
+	// A frame with other layers than the canvas's (one added to a control
+	// window, say) goes on the canvas, so that the renders after it are
+	// compared with it and drawn only where they change; it tells nothing
+	// of whether they will change much. A run of such frames goes on as a
+	// moving picture.
+	if (!damage.compared)
+	{
+		if (frame.unlikeRenders++ == 0)
+			return true;
+	}
+	else
+		frame.unlikeRenders = 0;
 	// A picture moving under the frame changes it all each time: the copy
 	// from the canvas would only add to it. Every 16th such render goes on
 	// the canvas again, to find whether the frames after it change less.

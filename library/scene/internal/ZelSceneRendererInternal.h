@@ -97,6 +97,8 @@ struct ZelSceneRenderer_DrawnFrame
 	/// Renders since the last that changed little, each drawn straight into
 	/// its output: a moving picture gains nothing from the canvas.
 	uint32_t directRenders = 0;
+	/// Renders in a row that could not be compared with the canvas's frame.
+	uint32_t unlikeRenders = 0;
 };
 
 struct ZelSceneRendererInternal
@@ -197,11 +199,15 @@ struct Damage
 {
 	bool whole = true;
 	int32_t box[4] = {0, 0, 0, 0};
+	/// The frame was compared with the canvas's, entry by entry (false: it
+	/// has other entries, storage or camera, or the canvas holds none).
+	bool compared = false;
 };
 Damage findDamage(ZelSceneRenderer renderer, const ZelSceneRenderer_MultisampleStorage &storage);
 /// Whether the render of `damage` is drawn on the canvas: always when
 /// multisampled (it is resolved somewhere), else when it changes at most half
-/// the frame, and now and then when it changes more. Lock held.
+/// the frame or is the first of a run unlike the canvas's frame, and now and
+/// then when it changes more. Lock held.
 bool drawsOnCanvas(ZelSceneRenderer renderer, const Damage &damage, bool multisampled);
 /// Keeps `renderer->drawing` as what the canvas holds, drawn for `storage`. Lock held.
 void rememberDrawn(ZelSceneRenderer renderer, const ZelSceneRenderer_MultisampleStorage &storage);

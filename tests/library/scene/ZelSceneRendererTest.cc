@@ -978,6 +978,31 @@ TEST_F(ZelSceneRendererTest, ARenderDrawsAgainOnlyWhatChangedAndGivesTheWholeRen
 	HeldImage markedReference(render(markedFresh));
 	EXPECT_TRUE(ZelImage_areEqual(markedImage, markedReference));
 
+	// A layer added once the picture stops (a control window's new label):
+	// that frame goes on the canvas whatever the renders before it, so the
+	// small change after it is drawn alone.
+	auto labelled = [&](ZelColor label) {
+		return group({colorQuad(ZelColor{0, 0, 1, 1}, 0, 0, 0, 3, 2), colorQuad(ZelColor{1, 1, 1, 1}, 0, 0, 0, 0.25f, 0.25f),
+					  colorQuad(label, 1, 0.5f, 0, 0.25f, 0.25f)});
+	};
+	HeldRenderer relabelled(makeRenderer(none, 48, 32));
+	for (int i = 0; i < 20; ++i)
+	{
+		HeldObject frame(picture(i, false));
+		ZelSceneRenderer_setRootSceneObject(relabelled, frame);
+		HeldImage image(render(relabelled));
+	}
+	HeldObject red(labelled(ZelColor{1, 0, 0, 1})), green(labelled(ZelColor{0, 1, 0, 1}));
+	ZelSceneRenderer_setRootSceneObject(relabelled, red);
+	HeldImage redImage(render(relabelled));
+	EXPECT_EQ(ZelSceneRenderer_getLastRedrawnPixels(relabelled), whole);
+	ZelSceneRenderer_setRootSceneObject(relabelled, green);
+	HeldImage greenImage(render(relabelled));
+	EXPECT_LE(ZelSceneRenderer_getLastRedrawnPixels(relabelled), whole / 4) << "the relabelled frame is drawn whole";
+	HeldRenderer greenFresh(makeRenderer(green, 48, 32));
+	HeldImage greenReference(render(greenFresh));
+	EXPECT_TRUE(ZelImage_areEqual(greenImage, greenReference));
+
 	// A layer that reads the frame drawn before it (frosted glass) changes
 	// what it draws with what lies outside it: drawn again whole.
 	auto glass = [](float brightness) {
