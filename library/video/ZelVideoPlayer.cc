@@ -139,8 +139,16 @@ ZelVideoPlayer *ZelVideoPlayer::CreateWithDecoders(ZelText url, ZelVideoOptimiza
 		player->Destroy();
 		return nullptr;
 	}
-	player->isReady = player->decoder->IsReady();
 	player->wire(player->decoder);
+	// A decoder that finished loading while it was made is ready now: it gets
+	// what its report would have given it (the platform decoder, for one,
+	// plays no sound until it is told its rate). The report itself, when it
+	// comes, then finds the player ready and changes nothing.
+	if (player->decoder->IsReady())
+	{
+		std::lock_guard lock(player->decoderMutex);
+		player->readyLocked(true);
+	}
 	return player;
 }
 

@@ -590,7 +590,11 @@ TEST_F(VideoPlayer, keepsAReportMadeBeforeThePlayerIsWired)
 		},
 		nullptr);
 	ASSERT_NE(player, nullptr);
-	EXPECT_TRUE(eventually([&] { return player->IsReady(); }));
+	EXPECT_TRUE(player->IsReady()) << "a decoder ready when the player is made makes it ready";
+	// It is given its rate there and then (without it the platform decoder
+	// plays silent), and the report, delivered later, gives it nothing again.
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	EXPECT_EQ(decoder->Calls(), (std::vector<std::string>{"rate 1.0"}));
 	player->Destroy();
 }
 
