@@ -23,7 +23,10 @@ public:
 			return;
 		std::string displayFd = std::to_string(fds[1]);
 		std::string screen = std::string(size) + "x24";
-		const char *argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
+		// -noreset: when its last client leaves, the server stays up as it is
+		// instead of starting over (a connection made meanwhile, the test's
+		// next one, could be refused).
+		const char *argv[] = {"Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
 		if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, const_cast<char **>(argv), environ) != 0)
 			pid = 0;
 		close(fds[1]);
