@@ -638,6 +638,13 @@ TEST_F(WindowClasses, APressAndAKeyThroughTheXServerReachTheTriggers)
 	const int left = 60, top = 70, width = 400, height = 300;
 	ZelList_ZelLayer red = layersOf({colour(1, 0, 0, 0, 2)});
 	place(viewer, left, top, width, height, "Keys and buttons", red);
+	// The click goes where the window is placed, so it waits for the window
+	// to be there at its size (on a busy machine that can take a while).
+	ASSERT_TRUE(pumpUntil([&] {
+		ZelPlatformWindowState state = ZelWindowPlatform_getState(viewer.platform());
+		return state.frame.width == width && state.frame.height == height;
+	})) << "the window takes its size";
+	ASSERT_TRUE(shows(left, top, width, height, 0xFF0000, 0xFF0000, width)) << "and its place";
 	ZelWindowPlatform_focus(viewer.platform());
 	pumpFor(0.2);
 	ZelRenderedLayers inViewer = renderedLayers(viewer.window);
