@@ -143,11 +143,13 @@ ZelVideoPlayer *ZelVideoPlayer::CreateWithDecoders(ZelText url, ZelVideoOptimiza
 	// A decoder that finished loading while it was made is ready now: it gets
 	// what its report would have given it (the platform decoder, for one,
 	// plays no sound until it is told its rate). The report itself, when it
-	// comes, then finds the player ready and changes nothing.
-	if (player->decoder->IsReady())
+	// comes, then finds the player ready and changes nothing. Once wired, the
+	// report may already be swapping the decoder on a pool thread, so the
+	// decoder is read under the lock.
 	{
 		std::lock_guard lock(player->decoderMutex);
-		player->readyLocked(true);
+		if (player->decoder && player->decoder->IsReady())
+			player->readyLocked(true);
 	}
 	return player;
 }
