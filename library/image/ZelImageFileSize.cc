@@ -133,6 +133,34 @@ FileSize wbmpSize(const uint8_t *bytes, uint32_t length, unsigned *width, unsign
 		return FileSize::Damaged;
 	return known(w, h, width, height);
 }
+
+/// Whether the numbers of a portable bitmap, grey map or pixel map header
+/// (its width, its height and, but for bitmaps, its largest value) fit the
+/// decoder's int, read as it reads them: after the two-byte magic, anything
+/// up to a digit is passed over, a '#' to the end of its line. A larger one
+/// wraps, and a width that wraps to a negative one has the decoder write past
+/// the rows it allocated for the width it reports.
+bool pnmNumbersFit(const uint8_t *bytes, uint32_t length)
+{
+	int numbers = length >= 2 && (bytes[1] == '1' || bytes[1] == '4') ? 2 : 3;
+	size_t at = 2;
+	for (int n = 0; n < numbers; ++n)
+	{
+		while (at < length && !(bytes[at] >= '0' && bytes[at] <= '9'))
+		{
+			if (bytes[at] == '#')
+				while (at < length && bytes[at] != '\n')
+					++at;
+			++at;
+		}
+		uint64_t value = 0;
+		for (; at < length && bytes[at] >= '0' && bytes[at] <= '9'; ++at)
+			if ((value = value * 10 + (bytes[at] - '0')) > uint64_t(INT32_MAX))
+				return false;
+	}
+	return true;  // cut short in the header: the decoder finds it out
+}
+
 }
 
 zel::image::FileSize zel::image::readFileSize(int format, const uint8_t *bytes, uint32_t length, unsigned *width, unsigned *height)
@@ -168,6 +196,9 @@ bool zel::image::blocksFit(int format, const uint8_t *bytes, uint32_t length)
 		size_t map = bytes[1] ? size_t(little16(bytes + 5)) * ((bytes[7] + 7u) / 8) : 0;
 		return 18 + size_t(bytes[0]) + map <= length;
 	}
+	if (format == FIF_PBM || format == FIF_PBMRAW || format == FIF_PGM || format == FIF_PGMRAW || format == FIF_PPM ||
+		format == FIF_PPMRAW)
+		return pnmNumbersFit(bytes, length);
 	if (format != FIF_PNG)
 		return true;
 	// The signature, then chunks of a length, a type, the data and a checksum, to the end chunk.

@@ -27,6 +27,9 @@ FileSize readFileSize(int format, const uint8_t *bytes, uint32_t length, unsigne
 /// declared length (whose buffer the decoder allocates before it reads the
 /// chunk, gigabytes for a few bytes); for Targa, the identification and
 /// colour map before the pixels (whose length the decoder takes for what is
-/// left); other formats are taken as they are.
+/// left); for the portable bitmap, grey and pixel maps, the header's numbers
+/// (which the decoder wraps into negative ones); other formats are taken as
+/// they are. Asked before any of the file is handed to the decoder, its
+/// header included.
 bool blocksFit(int format, const uint8_t *bytes, uint32_t length);
 }

@@ -144,20 +144,26 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 		}
 		// JPEG files are turned upright; CMYK files stay CMYK, so that they are refused rather than mistaken for RGB.
 		int flags = type == FIF_JPEG ? JPEG_EXIFROTATE | JPEG_CMYK : type == FIF_TIFF ? TIFF_CMYK : 0;
-		unsigned width = 0, height = 0;
-		zel::image::FileSize size = declaredSize(type, stream, static_cast<const uint8_t *>(bytes), length, flags, &width, &height);
 		auto refuse = [&] {
 			FreeImage_CloseMemory(stream);
 			free(bytes);
 			return nullptr;
 		};
+		// The blocks first: the decoder's own header read allocates what a chunk before the pixels claims.
+		if (!zel::image::blocksFit(type, static_cast<const uint8_t *>(bytes), length))
+		{
+			ZEL_LOG_ERROR("'%s': FreeImage couldn't read this image. The file might be corrupted.", name);
+			return refuse();
+		}
+		unsigned width = 0, height = 0;
+		zel::image::FileSize size = declaredSize(type, stream, static_cast<const uint8_t *>(bytes), length, flags, &width, &height);
 		if (size == zel::image::FileSize::NotReadable)
 		{
 			ZEL_LOG_ERROR("'%s': The size of %s files can't be read before they are decoded: this type of image isn't read.", name,
 				FreeImage_GetFormatFromFIF(type));
 			return refuse();
 		}
-		if (size == zel::image::FileSize::Damaged || !zel::image::blocksFit(type, static_cast<const uint8_t *>(bytes), length))
+		if (size == zel::image::FileSize::Damaged)
 		{
 			ZEL_LOG_ERROR("'%s': FreeImage couldn't read this image. The file might be corrupted.", name);
 			return refuse();

@@ -179,41 +179,71 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 		EXPECT_TRUE(log.contains("this type of image isn't read"));
 	}
 
-	// A PNG with a chunk after its picture whose length claims 1.8 GB: refused before the
-	// decoder allocates a buffer of that length.
+	// A PNG with a chunk whose length claims 1.8 GB, after its picture or before it (where the
+	// decoder's read of the header alone meets it): refused before the decoder allocates a
+	// buffer of that length.
 	if (LargestAllocation::available())
 	{
+		std::string chunk("\x6E\x74\x45\x58" "tEXt" "date", 12);
+		size_t afterHeader = 8 + 25;  // the signature, then the header chunk of 13 bytes
 		size_t end = png.rfind("IEND") - 4;
-		std::string claiming = png.substr(0, end) + std::string("\x6E\x74\x45\x58" "tEXt" "date", 12) + png.substr(end);
-		LogCapture log;
-		LargestAllocation largest;
-		EXPECT_EQ(ZelImage_get(writeBytes("claiming.png", claiming).c_str()), nullptr);
-		EXPECT_LT(largest.bytes(), size_t(64) << 20) << "the chunk's claimed length was allocated";
-		EXPECT_TRUE(log.contains("FreeImage couldn't read this image"));
+		for (size_t at : {end, afterHeader})
+		{
+			SCOPED_TRACE(at);
+			std::string claiming = png.substr(0, at) + chunk + png.substr(at);
+			LogCapture log;
+			LargestAllocation largest;
+			EXPECT_EQ(ZelImage_get(writeBytes("claiming.png", claiming).c_str()), nullptr);
+			EXPECT_LT(largest.bytes(), size_t(64) << 20) << "the chunk's claimed length was allocated";
+			EXPECT_TRUE(log.contains("FreeImage couldn't read this image"));
+		}
 	}
 
-	// A Targa file whose identification runs past its end (the decoder took the
-	// negative length left for the pixels for one to allocate): refused, as is
-	// the same file cut at the end of its header; with the identification in
-	// the file, the 7x5 picture is read.
+	// Headers whose decoders misread them, refused before any pixel is decoded, beside a
+	// sound file of each format that is read (its width and height, or 0 x 0 for refused):
+	// a Targa file whose identification runs past its end (the decoder took the negative
+	// length left for the pixels for one to allocate), the same cut at the end of its header;
+	// portable bitmaps and grey maps whose width or largest value is 2^32 - 1, which the
+	// decoder wraps to -1 (it then writes past the rows it allocated), beside one with that
+	// number in a comment.
 	{
 		std::string header("\x2a\x00\x0a\x00\x31\x00\x00\x00" "\x00\x00\x00\x00\x07\x00\x05\x00\x18\x20", 18);
 		std::string rle = std::string("\x80\x10\x20\x30", 4);  // one packet of 1 pixel, repeated below
 		std::string pixels;
 		for (int i = 0; i < 35; ++i)
 			pixels += rle;
-		for (const auto &[name, bytes, readable] : {std::tuple{"short-id.tga", header + std::string(14, 'i'), false},
-				 std::tuple{"header-only.tga", header.substr(0, 17), false},
-				 std::tuple{"whole.tga", header + std::string(42, 'i') + pixels, true}})
+		std::string rows(71, '\x55');
+		const char *readFailed = "FreeImage couldn't read this image";
+		struct Case
 		{
-			SCOPED_TRACE(name);
+			const char *name;
+			std::string bytes;
+			unsigned width, height;
+			const char *message;
+		} cases[] = {
+			{"short-id.tga", header + std::string(14, 'i'), 0, 0, readFailed},
+			{"header-only.tga", header.substr(0, 17), 0, 0, "FreeImage couldn't determine the image type"},
+			{"whole.tga", header + std::string(42, 'i') + pixels, 7, 5, ""},
+			{"wraps.pbm", "P4 4294967295 71\n" + rows, 0, 0, readFailed},
+			{"wraps-grey.pgm", "P5 3 5 4294967295\n" + std::string(15, 'g'), 0, 0, readFailed},
+			{"fits.pbm", "P4\n# 4294967295\n7 71\n" + rows, 7, 71, ""},
+		};
+		for (const Case &c : cases)
+		{
+			SCOPED_TRACE(c.name);
 			LogCapture log;
-			Held image(ZelImage_get(writeBytes(name, bytes).c_str()));
-			EXPECT_EQ(image.image != nullptr, readable);
+			Held image(ZelImage_get(writeBytes(c.name, c.bytes).c_str()));
+			ASSERT_EQ(image.image != nullptr, c.width != 0);
 			if (image.image)
-				EXPECT_EQ(image.image->pixelsWide * 10 + image.image->pixelsHigh, 75u);
+			{
+				EXPECT_EQ(image.image->pixelsWide, c.width);
+				EXPECT_EQ(image.image->pixelsHigh, c.height);
+			}
 			else
-				EXPECT_TRUE(log.contains(name)) << "a line names the file";
+			{
+				EXPECT_TRUE(log.contains(c.name)) << "a line names the file";
+				EXPECT_TRUE(log.contains(c.message));
+			}
 		}
 	}
 
