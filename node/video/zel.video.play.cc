@@ -21,8 +21,6 @@ namespace
 {
 using Record = ZelVideoPlayRecord;
 
-constexpr double rateTolerance = 0.00001;
-
 void logSeekFailure(const char *function)
 {
 	ZelLog(ZelLog_moduleName(), ZEL_FILE_STEM, __LINE__, function, "Error: Couldn't seek.");
