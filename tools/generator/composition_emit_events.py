@@ -82,6 +82,15 @@ def trigger_record(e, t):
 				  '};']
 
 
+def runs_on_its_record(e, t):
+	"""Whether a trigger's worker runs on its own trigger record. In a
+	subcomposition, the frame's published-inputs and manual triggers run on
+	the subcomposition's record instead, and nothing enters them from outside:
+	their own record would be printed for nothing."""
+	f = e.m.frame
+	return not (e.is_child and f is not None and t.node in (f.inputs_trigger, f.manual))
+
+
 def triggers(e):
 	names = e.names
 	out = [f'void {names.chain_worker(t, c)}(void *chainWorkerContext);'
@@ -91,7 +100,8 @@ def triggers(e):
 		chains = sorted(t.chains.values(), key=lambda c: c.index)
 		for c in chains:
 			out += chain_tables(e, t, c)
-		out += trigger_record(e, t)
+		if runs_on_its_record(e, t):
+			out += trigger_record(e, t)
 		for c in chains:
 			out += [f'void {names.chain_worker(t, c)}(void *chainWorkerContext)', '{',
 					f'\tzel::engine::runChain(chainWorkerContext, {names.chain_record(t, c)});', '}']
