@@ -132,9 +132,11 @@ ZelImage ZelImage_getFromMemory(void *bytes, uint32_t length, const char *url)
 		}
 		// Decoders that damaged files make write past their bitmap (icons), lose
 		// memory (X pixmaps), hang (X bitmaps), allocate gigabytes and hang in
-		// the header (OpenEXR), or free memory they never allocated (Radiance):
+		// the header (OpenEXR), free memory they never allocated (Radiance), or
+		// read and write through wild pointers, on a negative width or height or
+		// a colour map unlike its header's, even in the header (Sun rasters):
 		// files of these types are not handed to them.
-		if (type == FIF_ICO || type == FIF_XPM || type == FIF_XBM || type == FIF_EXR || type == FIF_HDR)
+		if (type == FIF_ICO || type == FIF_XPM || type == FIF_XBM || type == FIF_EXR || type == FIF_HDR || type == FIF_RAS)
 		{
 			ZEL_LOG_ERROR("'%s': FreeImage's decoder of %s files isn't safe on damaged files: this type of image isn't read.", name,
 				FreeImage_GetFormatFromFIF(type));

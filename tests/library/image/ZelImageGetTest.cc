@@ -118,8 +118,9 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 	ASSERT_TRUE(FreeImage_Save(FIF_TIFF, cmyk, path("ink.tiff").c_str(), TIFF_CMYK));
 	FreeImage_Unload(cmyk);
 	std::string png = readBytes(writePng("whole.png"));
-	// An icon, an OpenEXR and a Radiance file: their decoders write past their bitmap, hang,
-	// or free what they never allocated, on some damaged files, so none is read.
+	// An icon, an OpenEXR, a Radiance file and a Sun raster: their decoders write past their
+	// bitmap, hang, free what they never allocated, or follow wild pointers, on some damaged
+	// files, so none is read. (The raster is one whose height is -8, which its decoder took.)
 	FIBITMAP *icon = FreeImage_Allocate(16, 16, 32);
 	ASSERT_TRUE(FreeImage_Save(FIF_ICO, icon, path("icon.ico").c_str(), 0));
 	FreeImage_Unload(icon);
@@ -147,6 +148,10 @@ TEST_F(ZelImageGetTest, UndecodableFilesGiveTheirErrorAndNoImage)
 		{path("icon.ico"), "this type of image isn't read"},
 		{path("float.exr"), "this type of image isn't read"},
 		{path("float.hdr"), "this type of image isn't read"},
+		{writeBytes("negative.ras", std::string("\x59\xa6\x6a\x95" "\x00\x00\x00\x07" "\xff\xff\xff\xf8" "\x00\x00\x00\x18"
+												 "\x00\x00\x00\x00" "\x00\x00\x00\x01" "\x00\x00\x00\x00" "\x00\x00\x00\x00", 32) +
+										 std::string(168, 'r')),
+		 "this type of image isn't read"},
 		{writeBytes("wide.bmp", wideBmp), "The image is 40000x2 pixels, larger than images can be"},
 		{writeBytes("tall.gif", tallGif), "The image is 8000x8000 pixels, larger than images can be"},
 		// An X bitmap whose second number lacks its "0x": its decoder loops on it for ever.
